@@ -1,0 +1,6 @@
+#include "app/globals.h"
+
+QString g_strProgramPath;
+bool g_bDaemon = false;
+FILE* g_pLogFile = nullptr;
+bool g_bNoDebugLog = true;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+// Process-wide state fixed by start-up before the event loop runs; read everywhere afterwards.
+extern QString g_strProgramPath;  // absolute program directory, also the working directory
+extern bool g_bDaemon;            // no windows; message boxes become log lines
+extern FILE* g_pLogFile;          // log stream (file or stdout); null when the log could not be opened
+extern bool g_bNoDebugLog;        // debug and warning lines are dropped unless a log was requested

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+
+// An INI file opened for the span of one read or write; values written reach the file when it is destroyed.
+// Objects keep only the file path and open a new Settings each time.
+class Settings : public QSettings
+{
+public:
+    explicit Settings(const QString& strFileName);
+};
+
+// Prefix arguments are regular-expression patterns matched at the start of each name ("^" + prefix).
+QString getNextUnusedGroup(const QString& strSettingsFile, const QString& strPrefix);
+QString getNextUnusedKey(const QString& strSettingsFile, const QString& strGroup, const QString& strKeyBase);
+QStringList getChildGroups(const QString& strSettingsFile, const QString& strPrefix);
+QStringList getChildKeys(const QString& strSettingsFile, const QString& strGroup, const QString& strPrefix);
+void removeChildKeys(const QString& strSettingsFile, const QString& strGroup, const QString& strPrefix);
+QStringList getGroupKeyValues(const QString& strSettingsFile, const QString& strGroup);
+QString getConfigItemByItemName(const QString& strSettingsFile, const QString& strItemName);
+QList<QVariant> readGroupValues(const QString& strSettingsFile, const QStringList& lGroups, const QString& strKey);
+QString getUnusedFileName(const QString& strBase, const QString& strSuffix, int n);
+
+// The whole match when the expression has no capturing group, else groups 1..n joined; empty without a match.
+QString getCapturedTexts(const QRegularExpression& re, const QString& strText);
+QString removeTrailingDigits(const QString& str);

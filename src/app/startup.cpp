@@ -1,0 +1,118 @@
+#include "app/startup.h"
+
+#include "app/commandline.h"
+#include "app/globals.h"
+#include "app/message.h"
+#include "app/messagehandler.h"
+#include "app/msgbox.h"
+#include "app/pidfileguard.h"
+#include "app/quitonsignal.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMainWindow>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The directory of the running executable, independent of how it was started (PATH, relative path, link).
+QString programDirectory(const char* pszArgv0)
+{
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    const QString strExe = exe.canonicalFilePath();
+    if (!strExe.isEmpty())
+        return QFileInfo(strExe).absolutePath();
+    return QFileInfo(QString::fromUtf8(pszArgv0)).absolutePath();
+}
+
+void openLog(const CommandLine& cmd)
+{
+    if (cmd.strLogFileName.isEmpty())
+        g_pLogFile = stdout;
+    else
+        g_pLogFile = std::fopen(QFile::encodeName(cmd.strLogFileName).constData(), "a+");
+}
+
+} // namespace
+
+int runVorantis(int argc, char* argv[])
+{
+    g_strProgramPath = programDirectory(argv[0]);
+    QDir::setCurrent(g_strProgramPath);
+
+    QStringList lArguments;
+    for (int i = 1; i < argc; ++i)
+        lArguments.append(QString::fromUtf8(argv[i]));
+    const CommandLine cmd = parseCommandLine(lArguments);
+    g_bDaemon = cmd.bDaemon;
+    g_bNoDebugLog = !cmd.bLogRequested;
+
+    openLog(cmd);
+    qInstallMessageHandler(messageHandler);
+
+    // In daemon mode the application runs on the offscreen platform, without a display.
+    std::vector<char*> vArgv(argv, argv + argc);
+    char szPlatform[] = "-platform";
+    char szOffscreen[] = "offscreen";
+    if (g_bDaemon) {
+        vArgv.push_back(szPlatform);
+        vArgv.push_back(szOffscreen);
+    }
+    int iAppArgc = int(vArgv.size());
+    vArgv.push_back(nullptr);
+    auto* pApplication = new QApplication(iAppArgc, vArgv.data());
+
+    auto* pPidFile = new PidFileGuard(g_strProgramPath + QStringLiteral("/Vorantis.pid"));
+    if (!pPidFile->acquire()) {
+        MsgBox::warning(nullptr, QStringLiteral("Vorantis"),
+                        QStringLiteral("Another instance of Vorantis seems to be running.\nCheck if that is the case.\n"
+                                       "If not, delete this file: \n%1")
+                            .arg(pPidFile->path()),
+                        QMessageBox::Ok, QMessageBox::NoButton);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral("images/Vorantis-64x64.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.halvorne.Vorantis"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("halvorne.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    registerMessageMetaType();
+
+    qDebug().noquote() << QStringLiteral("main: Vorantis started, pid %1").arg(QCoreApplication::applicationPid());
+    for (const QString& strEntry : cmd.lStartList)
+        qDebug().noquote() << QStringLiteral("main: start list entry:") << strEntry;
+
+    auto* pQuitOnSignal = new QuitOnSignal;
+    auto* pMainWindow = new QMainWindow;
+    pMainWindow->setWindowTitle(QStringLiteral("Vorantis"));
+    pMainWindow->resize(1024, 768);
+    if (!g_bDaemon)
+        pMainWindow->show();
+
+    const int iExitCode = QApplication::exec();
+
+    qDebug().noquote() << QStringLiteral("main: Vorantis closed");
+    if (g_pLogFile) {
+        if (g_pLogFile != stdout)
+            std::fclose(g_pLogFile);
+        g_pLogFile = nullptr;
+    }
+    pPidFile->release();
+    delete pMainWindow;
+    delete pQuitOnSignal;
+    delete pPidFile;
+    delete pApplication;
+    return iExitCode;
+}
