@@ -90,11 +90,11 @@ int runVorantis(int argc, char* argv[])
     QSettings::setDefaultFormat(QSettings::IniFormat);
     registerMessageMetaType();
 
+    auto* pQuitOnSignal = new QuitOnSignal;
     qDebug().noquote() << QStringLiteral("main: Vorantis started, pid %1").arg(QCoreApplication::applicationPid());
     for (const QString& strEntry : cmd.lStartList)
         qDebug().noquote() << QStringLiteral("main: start list entry:") << strEntry;
 
-    auto* pQuitOnSignal = new QuitOnSignal;
     auto* pMainWindow = new QMainWindow;
     pMainWindow->setWindowTitle(QStringLiteral("Vorantis"));
     pMainWindow->resize(1024, 768);

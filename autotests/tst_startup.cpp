@@ -1,0 +1,258 @@
+#include "app/commandline.h"
+#include "app/messagehandler.h"
+#include "app/pidfileguard.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// Runs copies of the real program in a temporary program directory: log, pid file and working directory
+// all live there.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strProgram;
+
+    QString programFile(const QString& strName) const { return m_dir.filePath(strName); }
+
+    // Starts the program and waits until it has logged its start (needs "-l stdout" on the command line).
+    bool startAndWaitForStart(QProcess& process, const QStringList& lArguments, QByteArray* pbaOutput)
+    {
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(m_strProgram, lArguments);
+        if (!process.waitForStarted(30000))
+            return false;
+        while (!pbaOutput->contains("main: Vorantis started")) {
+            if (!process.waitForReadyRead(30000))
+                return false;
+            *pbaOutput += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    // Ends the program the way a terminal or service manager does and collects the rest of its output.
+    static int terminate(QProcess& process, QByteArray* pbaOutput)
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        *pbaOutput += process.readAllStandardOutput();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    static bool fileContains(const QString& strPath, const QByteArray& baText)
+    {
+        QFile file(strPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(baText);
+    }
+
+    static QStringList startListOf(const QByteArray& baOutput)
+    {
+        static const QRegularExpression re(QStringLiteral("main: start list entry: (.*)$"),
+                                           QRegularExpression::MultilineOption);
+        QStringList lEntries;
+        auto it = re.globalMatch(QString::fromLatin1(baOutput));
+        while (it.hasNext())
+            lEntries.append(it.next().captured(1));
+        return lEntries;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_strProgram = programFile(QStringLiteral("vorantis"));
+        QVERIFY(QFile::copy(QStringLiteral(VORANTIS_BINARY), m_strProgram));
+        QFile::setPermissions(m_strProgram, QFile::permissions(m_strProgram) | QFile::ExeOwner);
+    }
+
+    void cleanup()
+    {
+        QFile::remove(programFile(QStringLiteral("Vorantis.pid")));
+        QFile::remove(programFile(QStringLiteral("Vorantis.log")));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("startList");
+        QTest::addColumn<QString>("logFile");
+        QTest::addColumn<bool>("logRequested");
+        QTest::addColumn<bool>("daemon");
+
+        const QString def = QStringLiteral("Vorantis.log");
+        QTest::newRow("projects and stdout") << QStringList{"-p", "a.vop", "B.VOP", "-l", "stdout"}
+                                             << QStringList{"a.vop", "B.VOP"} << "" << true << false;
+        QTest::newRow("-o replaces projects") << QStringList{"-p", "x.vop", "-o"}
+                                              << QStringList{"--OpenLastProjects"} << def << false << false;
+        QTest::newRow("long options") << QStringList{"--project", "a", "--OpenLastProjects", "--daemon"}
+                                      << QStringList{"--OpenLastProjects"} << def << false << true;
+        QTest::newRow("start honoured once") << QStringList{"-s", "a.vop", "-s", "b.vop"}
+                                             << QStringList{"--start:a.vop", "b.vop"} << def << false << false;
+        QTest::newRow("second start without .vop") << QStringList{"--start", "a.vop", "--start", "b.txt"}
+                                                   << QStringList{"--start:a.vop"} << def << false << false;
+        QTest::newRow("suffix rules") << QStringList{"notes.vop.bak", "Project.VoP"}
+                                      << QStringList{"Project.VoP"} << def << false << false;
+        QTest::newRow("-l last is ignored") << QStringList{"a.vop", "-l"} << QStringList{"a.vop"} << def << false << false;
+        QTest::newRow("-l file, last wins") << QStringList{"-l", "one.log", "-l", "two.log"}
+                                            << QStringList() << "two.log" << true << false;
+        QTest::newRow("value taken whatever it is") << QStringList{"-p", "-d"} << QStringList{"-d"} << def << false << false;
+        QTest::newRow("options are case-sensitive") << QStringList{"-P", "x.vop", "-D"}
+                                                    << QStringList{"x.vop"} << def << false << false;
+        QTest::newRow("-p keeps any name") << QStringList{"-p", "plain"} << QStringList{"plain"} << def << false << false;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, startList);
+        QFETCH(QString, logFile);
+        QFETCH(bool, logRequested);
+        QFETCH(bool, daemon);
+        const CommandLine cmd = parseCommandLine(arguments);
+        QCOMPARE(cmd.lStartList, startList);
+        QCOMPARE(cmd.strLogFileName, logFile);
+        QCOMPARE(cmd.bLogRequested, logRequested);
+        QCOMPARE(cmd.bDaemon, daemon);
+    }
+
+    void logLineFormat()
+    {
+        const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+        QCOMPARE(formatLogLine(t, QStringLiteral("Class::method: caf\u00e9 \u20ac")),
+                 QByteArray("2026.03.04 05:06:07.089 Class::method: caf\xe9 ?\n"));
+    }
+
+    void realProgramLogsStartListAndEnds()
+    {
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-p", "a.vop", "B.VOP", "-l", "stdout", "notes.txt"}, &baOutput));
+        QVERIFY(QFile::exists(programFile(QStringLiteral("Vorantis.pid"))));
+        QCOMPARE(terminate(process, &baOutput), 0);
+
+        QCOMPARE(startListOf(baOutput), QStringList({"a.vop", "B.VOP"}));
+        static const QRegularExpression reLine(QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S"));
+        const QList<QByteArray> lLines = baOutput.trimmed().split('\n');
+        for (const QByteArray& baLine : lLines)
+            QVERIFY2(QString::fromLatin1(baLine).contains(reLine), baLine.constData());
+        QVERIFY(baOutput.contains(" main: Vorantis closed\n"));
+        QVERIFY2(!QFile::exists(programFile(QStringLiteral("Vorantis.pid"))), "the pid file must be removed at the end");
+        // "-l stdout" writes nothing to the default log file and does not create it.
+        QVERIFY(!QFile::exists(programFile(QStringLiteral("Vorantis.log"))));
+    }
+
+    void logFileRelativeToProgramDirectory()
+    {
+        QFile existing(programFile(QStringLiteral("run.log")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier line\n");
+        existing.close();
+
+        QProcess process;
+        process.setWorkingDirectory(QDir::tempPath());
+        process.start(m_strProgram, {"-d", "-l", "run.log", "-s", "x.vop"});
+        QVERIFY(process.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(fileContains(existing.fileName(), "main: Vorantis started"), 30000);
+        QByteArray baOutput;
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY(!baOutput.contains("main: "));
+
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        const QByteArray baLog = existing.readAll();
+        QVERIFY(baLog.startsWith("earlier line\n"));
+        QCOMPARE(startListOf(baLog), QStringList({"--start:x.vop"}));
+        QVERIFY(baLog.contains("main: Vorantis closed"));
+    }
+
+    void withoutLogOptionTheDefaultLogStaysEmpty()
+    {
+        QProcess process;
+        process.start(m_strProgram, {"-d"});
+        QVERIFY(process.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("Vorantis.pid"))), 30000);
+        QByteArray baOutput;
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY(QFile::exists(programFile(QStringLiteral("Vorantis.log"))));
+        QCOMPARE(QFileInfo(programFile(QStringLiteral("Vorantis.log"))).size(), 0);
+        QVERIFY(!baOutput.contains("main: "));
+    }
+
+    void secondInstanceIsRefused()
+    {
+        QProcess first;
+        QByteArray baFirst;
+        QVERIFY(startAndWaitForStart(first, {"-d", "-l", "stdout"}, &baFirst));
+        QFile pidFile(programFile(QStringLiteral("Vorantis.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const QByteArray baPid = pidFile.readAll();
+        pidFile.close();
+        QCOMPARE(baPid, QByteArray::number(first.processId()));
+
+        QProcess second;
+        second.start(m_strProgram, {"-d"});
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray baSecond = second.readAllStandardOutput();
+        QCOMPARE(baSecond.count("MessageBox::warning: Vorantis Another instance of Vorantis seems to be running.\n"), 1);
+        QVERIFY(baSecond.contains("If not, delete this file: \n" + QFile::encodeName(pidFile.fileName())));
+
+        // The refused start leaves the file of the running instance alone.
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pidFile.readAll(), baPid);
+        pidFile.close();
+        QCOMPARE(terminate(first, &baFirst), 0);
+    }
+
+    void stalePidFileIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        // A live process that is not this program: the test itself.
+        QTest::newRow("other program") << QByteArray::number(QCoreApplication::applicationPid());
+        QTest::newRow("no such process") << QByteArray("999999999");
+        QTest::newRow("line end") << QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        QTest::newRow("not a number") << QByteArray(".*");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void stalePidFileIsReplaced()
+    {
+        QFETCH(QByteArray, content);
+        QFile pidFile(programFile(QStringLiteral("Vorantis.pid")));
+        QVERIFY(pidFile.open(QIODevice::WriteOnly));
+        pidFile.write(content);
+        pidFile.close();
+
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout"}, &baOutput));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pidFile.readAll(), QByteArray::number(process.processId()));
+        pidFile.close();
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY(baOutput.contains("main: strOldPid: "));
+    }
+
+    void ownExecutableCheck()
+    {
+        QVERIFY(!PidFileGuard::isOwnExecutableRunning(QStringLiteral("1")));       // init, another program
+        QVERIFY(!PidFileGuard::isOwnExecutableRunning(QStringLiteral("abc")));
+        QVERIFY(!PidFileGuard::isOwnExecutableRunning(QStringLiteral("12 ")));
+        // Our own pid is never "another" instance, even though the executable matches.
+        QVERIFY(!PidFileGuard::isOwnExecutableRunning(QString::number(QCoreApplication::applicationPid())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
