@@ -4,3 +4,4 @@ QString g_strProgramPath;
 bool g_bDaemon = false;
 FILE* g_pLogFile = nullptr;
 bool g_bNoDebugLog = true;
+QString g_strEditor;

@@ -8,3 +8,7 @@ extern QString g_strProgramPath;  // absolute program directory, also the workin
 extern bool g_bDaemon;            // no windows; message boxes become log lines
 extern FILE* g_pLogFile;          // log stream (file or stdout); null when the log could not be opened
 extern bool g_bNoDebugLog;        // debug and warning lines are dropped unless a log was requested
+
+// The external text editor of the configuration dialogs; read from and written to the per-user settings by
+// the main window, changed by its editor chooser. Empty: files are opened with the desktop's handler.
+extern QString g_strEditor;

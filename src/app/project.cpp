@@ -1,0 +1,433 @@
+#include "app/project.h"
+
+#include "app/dialogrename.h"
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/settings.h"
+#include "app/subwindow.h"
+#include "app/treewidgetitem.h"
+#include "scene/childwindow.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+struct WindowKindInfo
+{
+    const char* pszName;     // as logged by slotCloseChildWindow
+    const char* pszTreeText; // column "Type" of the window's row
+    const char* pszIcon;
+};
+
+WindowKindInfo kindInfo(Project::WindowKind eKind)
+{
+    switch (eKind) {
+    case Project::WindowKind::LogViewer:
+        return {"LogViewer", "LogViewer", "./images/logviewer.png"};
+    case Project::WindowKind::TraceViewer:
+        return {"TraceViewer", "TraceViewer", "./images/logviewer.png"};
+    case Project::WindowKind::UserInterface:
+        return {"UserInterface", "UserInterface", "./images/userinterface.png"};
+    case Project::WindowKind::Plotter:
+        return {"Plotter", "PlotterObject", "./images/plotter.png"};
+    case Project::WindowKind::TerminalObject:
+        return {"TerminalObject", "TerminalObject", "./images/terminal.png"};
+    case Project::WindowKind::TestObject:
+        return {"TestObject", "TestObject", "./images/testobject.png"};
+    case Project::WindowKind::TranslatorObject:
+        return {"TranslatorObject", "TranslatorObject", "./images/translatorobject.png"};
+    }
+    return {"", "", ""};
+}
+
+// The order in which the project walks its windows.
+constexpr Project::WindowKind g_aWindowKinds[] = {
+    Project::WindowKind::LogViewer,      Project::WindowKind::TraceViewer, Project::WindowKind::UserInterface,
+    Project::WindowKind::Plotter,        Project::WindowKind::TerminalObject, Project::WindowKind::TestObject,
+    Project::WindowKind::TranslatorObject,
+};
+
+QMessageBox::StandardButton askRestoreQuestion(QWidget* pParent, const QString& strTitle, const QString& strText)
+{
+    return QMessageBox::information(pParent, strTitle, strText, QMessageBox::Yes | QMessageBox::No);
+}
+
+// Replaces strTarget by a copy of strSource through a temporary file beside the target that is renamed over
+// it, so the target is either the old file or the complete copy, never missing or half written.
+bool copyOver(const QString& strSource, const QString& strTarget, QString* pstrError)
+{
+    QFile source(strSource);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *pstrError = QStringLiteral("cannot read %1: %2").arg(strSource, source.errorString());
+        return false;
+    }
+    QSaveFile target(strTarget);
+    if (!target.open(QIODevice::WriteOnly)) {
+        *pstrError = QStringLiteral("cannot write %1: %2").arg(strTarget, target.errorString());
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const qint64 iRead = source.read(buffer, sizeof buffer);
+        if (iRead < 0) {
+            *pstrError = QStringLiteral("cannot read %1: %2").arg(strSource, source.errorString());
+            target.cancelWriting();
+            target.commit();
+            return false;
+        }
+        if (iRead == 0)
+            break;
+        if (target.write(buffer, iRead) != iRead)
+            break; // the failed write is reported by commit
+    }
+    if (!target.commit()) {
+        *pstrError = QStringLiteral("cannot write %1: %2").arg(strTarget, target.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Project::RestoreQuestion Project::s_pfnRestoreQuestion = askRestoreQuestion;
+
+Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExplorer* pProjectExplorer)
+    : m_strProjectName(strFileName)
+    , m_strFileName(strFileName)
+    , m_pMainWindow(pMainWindow)
+    , m_pProjectExplorer(pProjectExplorer)
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+
+    // Daemon mode has nobody to ask and keeps no backup.
+    if (!g_bDaemon) {
+        const QString strBackup = backupFileName(m_strFileName);
+        if (QFile::exists(strBackup)) {
+            const QMessageBox::StandardButton answer = s_pfnRestoreQuestion(
+                m_pMainWindow, QStringLiteral("Open Project"),
+                QStringLiteral("A backup file exists:\n") + strBackup + QStringLiteral("\nDo you want to restore it?"));
+            if (answer == QMessageBox::Yes) {
+                qDebug().noquote() << QStringLiteral("Project::Project: restore from Backup");
+                restoreFromBackup("Project::Project");
+            } else {
+                qDebug().noquote() << QStringLiteral("Project::Project: keep Backup");
+            }
+        } else {
+            qDebug().noquote() << QStringLiteral("Project::Project: Make a new backup");
+            QString strError;
+            if (!copyOver(m_strFileName, strBackup, &strError))
+                qWarning().noquote() << QStringLiteral("Project::Project: no backup made:") << strError;
+        }
+    }
+    readSettings();
+}
+
+Project::~Project()
+{
+    // The explorer deletes the project row before the project; the windows must not reach it any more.
+    m_pTreeWidgetItem = nullptr;
+    delete m_pConfigViewer;
+    m_pConfigViewer = nullptr;
+
+    const QString strBackup = backupFileName(m_strFileName);
+    if (QFile::exists(strBackup)) {
+        if (m_bKeepBackup)
+            qWarning().noquote() << QStringLiteral("Project::~Project: backup kept, it holds the last saved state:")
+                                 << strBackup;
+        else
+            QFile::remove(strBackup);
+    }
+    qDebug().noquote() << QStringLiteral("Project::~Project: project closed");
+}
+
+QString Project::backupFileName(const QString& strFileName)
+{
+    return QStringLiteral("%1%2").arg(strFileName, QStringLiteral("~"));
+}
+
+bool Project::openConfigViewer(QTreeWidgetItem* pItem)
+{
+    m_pTreeWidgetItem = pItem;
+    // The scene window of the project is created here and handed to setConfigViewer once it exists.
+    return true;
+}
+
+void Project::setConfigViewer(ChildWindow* pConfigViewer)
+{
+    m_pConfigViewer = pConfigViewer;
+    if (!pConfigViewer)
+        return;
+    connect(pConfigViewer, &QObject::destroyed, this, [this, pConfigViewer]() {
+        if (m_pConfigViewer == pConfigViewer)
+            m_pConfigViewer = nullptr;
+    });
+    if (pConfigViewer->m_strTitle.isEmpty())
+        pConfigViewer->setTitle(QStringLiteral("ConfigViewer"));
+    if (!m_pTreeWidgetItem)
+        return;
+    auto* pRow = new TreeWidgetItem({pConfigViewer->m_strTitle, QStringLiteral("ConfigViewer")}, this,
+                                    pConfigViewer->getSubWindow(), QStringLiteral("./images/configviewer.png"));
+    m_pTreeWidgetItem->addChild(pRow);
+    pConfigViewer->m_pTreeWidgetItem = pRow;
+}
+
+void Project::closeConfigViewer()
+{
+    delete m_pConfigViewer;
+    m_pConfigViewer = nullptr;
+}
+
+QList<ChildWindow*>& Project::windowList(WindowKind eKind)
+{
+    switch (eKind) {
+    case WindowKind::LogViewer:
+        return m_lLogViewers;
+    case WindowKind::TraceViewer:
+        return m_lTraceViewers;
+    case WindowKind::UserInterface:
+        return m_lUserInterfaces;
+    case WindowKind::Plotter:
+        return m_lPlotters;
+    case WindowKind::TerminalObject:
+        return m_lTerminalObjects;
+    case WindowKind::TestObject:
+        return m_lTestObjects;
+    case WindowKind::TranslatorObject:
+        return m_lTranslatorObjects;
+    }
+    return m_lLogViewers;
+}
+
+ChildWindow* Project::addChildWindow(WindowKind eKind, ChildWindow* pChildWindow, const QString& strTitle)
+{
+    if (!pChildWindow)
+        return nullptr;
+    windowList(eKind).append(pChildWindow);
+    // A window may be deleted by its scene object on paths the project does not see; the lists must only
+    // ever hold live windows, because the project walks them.
+    connect(pChildWindow, &QObject::destroyed, this, [this, pChildWindow]() {
+        for (WindowKind e : g_aWindowKinds)
+            windowList(e).removeAll(pChildWindow);
+    });
+    if (m_pTreeWidgetItem) {
+        const WindowKindInfo info = kindInfo(eKind);
+        auto* pRow = new TreeWidgetItem({pChildWindow->m_strSettingsKey, QLatin1String(info.pszTreeText)}, this,
+                                        pChildWindow->getSubWindow(), QLatin1String(info.pszIcon));
+        m_pTreeWidgetItem->addChild(pRow);
+        pChildWindow->m_pTreeWidgetItem = pRow;
+    }
+    pChildWindow->setTitle(strTitle);
+    if (pChildWindow->m_pTreeWidgetItem)
+        pChildWindow->m_pTreeWidgetItem->setText(0, strTitle);
+    return pChildWindow;
+}
+
+QList<ChildWindow*> Project::allWindows() const
+{
+    QList<ChildWindow*> lWindows;
+    for (WindowKind eKind : g_aWindowKinds)
+        lWindows += const_cast<Project*>(this)->windowList(eKind);
+    lWindows.removeAll(nullptr);
+    if (m_pConfigViewer)
+        lWindows.append(m_pConfigViewer);
+    return lWindows;
+}
+
+void Project::readSettings()
+{
+    {
+        Settings settings(m_strFileName);
+        settings.beginGroup(QStringLiteral("Project"));
+        m_strProjectName = settings.value(QStringLiteral("ProjectName"), m_strProjectName).toString();
+        if (m_pTreeWidgetItem)
+            m_pTreeWidgetItem->setExpanded(settings.value(QStringLiteral("ProjectTreeExpanded"), false).toBool());
+        settings.endGroup();
+    }
+    for (ChildWindow* pWindow : allWindows())
+        pWindow->readSettings();
+}
+
+void Project::writeSettings()
+{
+    qDebug().noquote() << QStringLiteral("Project::writeSettings: to: ") + m_strFileName;
+    {
+        Settings settings(m_strFileName);
+        settings.beginGroup(QStringLiteral("Project"));
+        qDebug().noquote() << QStringLiteral("Project::writeSettings: m_strProjectName=") + m_strProjectName;
+        settings.setValue(QStringLiteral("ProjectName"), m_strProjectName);
+        settings.setValue(QStringLiteral("ProjectTreeExpanded"), m_pTreeWidgetItem && m_pTreeWidgetItem->isExpanded());
+        settings.endGroup();
+    }
+    if (m_pConfigViewer)
+        m_pConfigViewer->writeSettings();
+}
+
+void Project::store()
+{
+    const QString strBackup = backupFileName(m_strFileName);
+    qDebug().noquote() << QStringLiteral("Project::store: copy the project to ") + strBackup;
+    QString strError;
+    if (!copyOver(m_strFileName, strBackup, &strError)) {
+        qWarning().noquote() << QStringLiteral("Project::store: backup not written:") << strError;
+        return;
+    }
+    m_bKeepBackup = false;
+}
+
+void Project::restore()
+{
+    qDebug().noquote() << QStringLiteral("Project::restore");
+    restoreFromBackup("Project::restore");
+}
+
+// Without a backup (daemon mode makes none, or it could not be made) there is nothing to go back to, and the
+// project file is the only copy: it is left alone. A failed copy leaves the project file as it was and keeps
+// the backup beyond the project's life.
+bool Project::restoreFromBackup(const char* pszCaller)
+{
+    const QString strBackup = backupFileName(m_strFileName);
+    if (!QFile::exists(strBackup)) {
+        qWarning().noquote() << QString::fromLatin1(pszCaller)
+                                    + QStringLiteral(": no backup, the project file is left as it is:")
+                             << m_strFileName;
+        return false;
+    }
+    QString strError;
+    if (!copyOver(strBackup, m_strFileName, &strError)) {
+        m_bKeepBackup = true;
+        qWarning().noquote() << QString::fromLatin1(pszCaller) + QStringLiteral(": restoring from the backup failed:")
+                             << strError << QStringLiteral("- the backup is kept:") << strBackup;
+        return false;
+    }
+    return true;
+}
+
+bool Project::changed()
+{
+    const QString strBackup = backupFileName(m_strFileName);
+    if (QFileInfo(m_strFileName).size() != QFileInfo(strBackup).size()) {
+        qDebug().noquote() << QStringLiteral("Project::changed: sizes are different: return true");
+        return true;
+    }
+    QFile project(m_strFileName);
+    if (!project.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << QStringLiteral("Project::changed: cannot open ") + m_strFileName;
+        return true;
+    }
+    QFile backup(strBackup);
+    if (!backup.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << QStringLiteral("Project::changed: cannot open ") + strBackup;
+        return true;
+    }
+    QTextStream streamProject(&project);
+    QTextStream streamBackup(&backup);
+    int iLine = 0;
+    while (!streamProject.atEnd() && !streamBackup.atEnd()) {
+        ++iLine;
+        const QString strProject = streamProject.readLine();
+        const QString strBackupLine = streamBackup.readLine();
+        if (strProject != strBackupLine) {
+            qDebug().noquote() << QStringLiteral("Project::changed: iLine =") << iLine;
+            qDebug().noquote() << QStringLiteral("Project::changed: strProject =") << strProject;
+            qDebug().noquote() << QStringLiteral("Project::changed: strBackup  =") << strBackupLine;
+            qDebug().noquote() << QStringLiteral("Project::changed: true");
+            return true;
+        }
+    }
+    qDebug().noquote() << QStringLiteral("Project::changed: false");
+    return false;
+}
+
+void Project::removeProjectFile()
+{
+    QFile::remove(m_strFileName);
+}
+
+QString Project::showRenameDialog(const QString& strTitle)
+{
+    qDebug().noquote() << QStringLiteral("Project::showRenameDialog");
+    DialogRename dialog(strTitle, QString(), m_strProjectName, QString(), QString());
+    dialog.exec();
+    m_strProjectName = dialog.m_strText1;
+    if (m_pTreeWidgetItem)
+        m_pTreeWidgetItem->setText(0, m_strProjectName);
+    return m_strProjectName;
+}
+
+void Project::hideWindows()
+{
+    for (ChildWindow* pWindow : allWindows())
+        pWindow->hideWindow();
+}
+
+void Project::showWindows()
+{
+    for (ChildWindow* pWindow : allWindows())
+        pWindow->showWindow();
+}
+
+void Project::hideConfigViewerToolBar()
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->showToolBar(false);
+}
+
+void Project::activate()
+{
+    // Reports the project to the project explorer as the current one; joins with the explorer.
+}
+
+void Project::slotCloseChildWindow(ChildWindow* pChildWindow)
+{
+    qDebug().noquote() << QStringLiteral("Project::slotCloseChildWindow: pChildWindow=")
+                       << static_cast<const void*>(pChildWindow);
+    qDebug().noquote() << QStringLiteral("Project::slotCloseChildWindow: ConfigViewer=")
+                       << static_cast<const void*>(pChildWindow && pChildWindow == m_pConfigViewer ? pChildWindow
+                                                                                                    : nullptr);
+    for (WindowKind eKind : g_aWindowKinds) {
+        const bool bOfKind = pChildWindow && windowList(eKind).contains(pChildWindow);
+        qDebug().noquote() << QStringLiteral("Project::slotCloseChildWindow: %1=").arg(kindInfo(eKind).pszName)
+                           << static_cast<const void*>(bOfKind ? pChildWindow : nullptr);
+    }
+    if (!pChildWindow)
+        return;
+    if (pChildWindow == m_pConfigViewer) {
+        closeConfigViewer();
+        return;
+    }
+    for (WindowKind eKind : g_aWindowKinds) {
+        QList<ChildWindow*>& lWindows = windowList(eKind);
+        if (!lWindows.contains(pChildWindow))
+            continue;
+        lWindows.removeAll(pChildWindow);
+        // The row would otherwise point at a frame that no longer exists.
+        delete pChildWindow->m_pTreeWidgetItem;
+        pChildWindow->m_pTreeWidgetItem = nullptr;
+        pChildWindow->cleanUp();
+        delete pChildWindow;
+        return;
+    }
+}
+
+void Project::setFileName(const QString& strFileName)
+{
+    m_strFileName = strFileName;
+    if (m_pTreeWidgetItem)
+        m_pTreeWidgetItem->setText(2, strFileName);
+    for (ChildWindow* pWindow : allWindows())
+        pWindow->setFileName(strFileName);
+}
+
+void Project::setProjectName(const QString& strName)
+{
+    m_strProjectName = strName;
+    if (m_pTreeWidgetItem)
+        m_pTreeWidgetItem->setText(0, strName);
+    for (ChildWindow* pWindow : allWindows())
+        pWindow->setProjectName(strName);
+}

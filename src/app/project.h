@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/message.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+class ChildWindow;
+class ConfigItem;
+class MainWindow;
+class ProjectExplorer;
+class QTreeWidgetItem;
+
+// One open project: the project file, which always holds the live state, its backup (the file name followed
+// by "~"), which holds the state of the last save, the project's windows and its row in the project tree.
+// Saving copies the file to the backup, discarding copies the backup back, and "changed" compares the two.
+class Project : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The kinds of viewer window a scene object can open, each with its own list.
+    enum class WindowKind { LogViewer, TraceViewer, UserInterface, Plotter, TerminalObject, TestObject,
+                            TranslatorObject };
+
+    // Asks whether to restore a backup found at opening; returns Yes or No. Replaceable so that tests can
+    // answer without a modal box.
+    using RestoreQuestion = QMessageBox::StandardButton (*)(QWidget* pParent, const QString& strTitle,
+                                                            const QString& strText);
+    static RestoreQuestion s_pfnRestoreQuestion;
+
+    Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExplorer* pProjectExplorer);
+    ~Project() override;
+
+    static QString backupFileName(const QString& strFileName);
+
+    bool openConfigViewer(QTreeWidgetItem* pItem);
+    void closeConfigViewer();
+    void readSettings();
+    void writeSettings();
+    void store();
+    void restore();
+    bool changed();
+    void removeProjectFile();
+    QString showRenameDialog(const QString& strTitle);
+    void hideWindows();
+    void showWindows();
+    void hideConfigViewerToolBar();
+    void activate();
+
+    // Takes a window that a kind's open operation has just created for a scene object: appends it to the
+    // kind's list, gives it a row under the project row and the scene object's title. Returns the window.
+    ChildWindow* addChildWindow(WindowKind eKind, ChildWindow* pChildWindow, const QString& strTitle);
+    // Takes the project's scene window: default title, row under the project row.
+    void setConfigViewer(ChildWindow* pConfigViewer);
+    QList<ChildWindow*>& windowList(WindowKind eKind);
+
+    QString m_strProjectName;
+    QString m_strFileName;
+    MainWindow* m_pMainWindow = nullptr;           // not owned
+    ProjectExplorer* m_pProjectExplorer = nullptr; // not owned; owns the project
+    QTreeWidgetItem* m_pTreeWidgetItem = nullptr;  // owned by the tree
+    QList<ChildWindow*> m_lLogViewers;
+    QList<ChildWindow*> m_lTraceViewers;
+    QList<ChildWindow*> m_lUserInterfaces;
+    QList<ChildWindow*> m_lPlotters;
+    QList<ChildWindow*> m_lTestObjects;
+    QList<ChildWindow*> m_lTranslatorObjects;
+    QList<ChildWindow*> m_lTerminalObjects;
+    ChildWindow* m_pConfigViewer = nullptr; // owned
+    bool m_bConnected = false;
+    bool m_bStarted = false;
+
+public Q_SLOTS:
+    void slotCloseChildWindow(ChildWindow* pChildWindow);
+    void setFileName(const QString& strFileName);
+    void setProjectName(const QString& strName);
+
+private:
+    // Every window of the project: the viewer windows in list order, then the scene window.
+    QList<ChildWindow*> allWindows() const;
+    bool restoreFromBackup(const char* pszCaller);
+
+    // Set when restoring from the backup failed: the backup is then the only copy of the saved state.
+    bool m_bKeepBackup = false;
+};

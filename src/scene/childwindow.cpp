@@ -1,0 +1,323 @@
+#include "scene/childwindow.h"
+
+#include "app/dialogrename.h"
+#include "app/mainwindow.h"
+#include "app/project.h"
+#include "app/settings.h"
+#include "app/subwindow.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+ChildWindow* g_pActiveChildWindow = nullptr;
+
+ChildWindow::ChildWindow(Project* pProject, ConfigItem* pConfigItem, const QString& strSettingsKey)
+    : m_strSettingsKey(strSettingsKey)
+    , m_pConfigItem(pConfigItem)
+    , m_pProject(pProject)
+{
+    if (pProject) {
+        m_strSettingsFile = pProject->m_strFileName;
+        m_strProjectName = pProject->m_strFileName;
+        m_pMainWindow = pProject->m_pMainWindow;
+    }
+    m_dirProjectPath = QDir(QFileInfo(m_strSettingsFile).absolutePath());
+
+    // No frame yet: this reads the project name, the flags and the title only.
+    readWindowSettings(false);
+
+    m_pSubWindow = new SubWindow(frameTitle(), this);
+    if (QMdiArea* pArea = mdiArea(); pArea && !m_bDetached)
+        pArea->addSubWindow(m_pSubWindow);
+    if (pProject)
+        connect(this, &ChildWindow::signalCloseChildWindow, pProject, &Project::slotCloseChildWindow,
+                Qt::QueuedConnection);
+
+    m_pStatusBar = new QStatusBar;
+    m_pCentralWidget = new QWidget;
+    m_pSubWindow->setWidget(m_pCentralWidget);
+    m_pWidget = m_pCentralWidget;
+    m_pSubWindow->show();
+    m_bHidden = false;
+
+    m_pLayout = new QVBoxLayout(m_pCentralWidget);
+    m_pLayout->setSpacing(0);
+    m_pStatusBar->setFixedHeight(QFontInfo(m_pStatusBar->font()).pixelSize() + 4);
+    m_pLayout->addWidget(m_pStatusBar);
+
+    m_pSubWindow->hide();
+    m_pSubWindow->show();
+
+    readWindowSettings(true);
+}
+
+ChildWindow::~ChildWindow()
+{
+    if (g_pActiveChildWindow == this)
+        g_pActiveChildWindow = nullptr;
+    // setMainWidget takes the content widget out of the frame; it would outlive the frame otherwise.
+    QWidget* pOrphan = nullptr;
+    if (m_pCentralWidget && m_pSubWindow && !m_pSubWindow->isAncestorOf(m_pCentralWidget))
+        pOrphan = m_pCentralWidget;
+    delete m_pSubWindow;
+    m_pSubWindow = nullptr;
+    delete pOrphan;
+    delete m_pToolBar;
+    m_pToolBar = nullptr;
+}
+
+void ChildWindow::cleanUp()
+{
+}
+
+void ChildWindow::setFileName(const QString& strFileName)
+{
+    m_strSettingsFile = strFileName;
+    m_dirProjectPath = QDir(QFileInfo(strFileName).absolutePath());
+}
+
+void ChildWindow::readSettings()
+{
+    readWindowSettings(false);
+}
+
+void ChildWindow::writeSettings(const QString& strSettingsKey)
+{
+    Settings settings(m_strSettingsFile);
+    if (!strSettingsKey.isEmpty())
+        m_strSettingsKey = strSettingsKey;
+    if (m_strSettingsKey.isEmpty())
+        return;
+    settings.beginGroup(m_strSettingsKey);
+    settings.setValue(QStringLiteral("Title"), m_strTitle);
+    settings.setValue(QStringLiteral("Active"), m_bActive);
+    settings.setValue(QStringLiteral("Hidden"), m_bHidden);
+    settings.setValue(QStringLiteral("Detached"), m_bDetached);
+    if (m_pSubWindow)
+        settings.setValue(QStringLiteral("Geometry"), m_pSubWindow->geometry());
+    settings.endGroup();
+}
+
+void ChildWindow::writeSettings()
+{
+    writeSettings(QString());
+}
+
+void ChildWindow::connectSignalToDevice()
+{
+}
+
+void ChildWindow::disconnectSignalToDevice()
+{
+}
+
+void ChildWindow::connectSignalFromDevice()
+{
+}
+
+void ChildWindow::disconnectSignalFromDevice()
+{
+}
+
+void ChildWindow::startDevice()
+{
+}
+
+void ChildWindow::stopDevice()
+{
+}
+
+void ChildWindow::startSimulation()
+{
+}
+
+void ChildWindow::stopSimulation()
+{
+}
+
+QToolBar* ChildWindow::getToolBar()
+{
+    return m_pToolBar;
+}
+
+void ChildWindow::readWindowSettings(bool bApply)
+{
+    Settings settings(m_strSettingsFile);
+    m_strProjectName = settings.value(QStringLiteral("Project/ProjectName"), m_strProjectName).toString();
+    if (m_strSettingsKey.isEmpty())
+        return;
+
+    settings.beginGroup(m_strSettingsKey);
+    m_bHidden = settings.value(QStringLiteral("Hidden"), false).toBool();
+    m_bDetached = settings.value(QStringLiteral("Detached"), false).toBool();
+    const QString strTitle = settings.value(QStringLiteral("Title"), m_strSettingsKey).toString();
+    const bool bHasGeometry = settings.contains(QStringLiteral("Geometry"));
+    const QRect rect = settings.value(QStringLiteral("Geometry")).toRect();
+    settings.endGroup();
+    setTitle(strTitle);
+
+    if (!m_pSubWindow)
+        return;
+    m_pSubWindow->setWindowTitle(frameTitle());
+    if (bHasGeometry) {
+        if (!bApply)
+            return;
+        m_pSubWindow->setGeometry(rect);
+    } else {
+        m_pSubWindow->setGeometry(0, 0, 100, 100);
+        if (!bApply)
+            return;
+    }
+    if (m_bHidden)
+        hideWindow();
+    else
+        showWindow();
+}
+
+void ChildWindow::setTitle(const QString& strTitle)
+{
+    m_strTitle = strTitle;
+    if (m_pSubWindow)
+        m_pSubWindow->setWindowTitle(frameTitle());
+    if (m_pTreeWidgetItem)
+        m_pTreeWidgetItem->setText(0, strTitle);
+}
+
+void ChildWindow::setProjectName(const QString& strProjectName)
+{
+    m_strProjectName = strProjectName;
+    if (m_pSubWindow)
+        m_pSubWindow->setWindowTitle(frameTitle());
+}
+
+void ChildWindow::showWindow()
+{
+    if (m_pSubWindow)
+        m_pSubWindow->show();
+    m_bHidden = false;
+    writeSettings(QString());
+}
+
+void ChildWindow::hideWindow()
+{
+    if (m_pSubWindow)
+        m_pSubWindow->hide();
+    m_bHidden = true;
+    writeSettings(QString());
+}
+
+void ChildWindow::addWidget(QWidget* pWidget)
+{
+    if (!m_pSubWindow || !pWidget || !m_pLayout)
+        return;
+    m_pWidget = pWidget;
+    m_pLayout->insertWidget(m_iWidgetCount, pWidget);
+    ++m_iWidgetCount;
+}
+
+void ChildWindow::setMainWidget(QWidget* pWidget)
+{
+    if (!pWidget || !m_pSubWindow)
+        return;
+    m_pWidget = pWidget;
+    m_pSubWindow->setWidget(pWidget);
+    m_pSubWindow->show();
+    m_bHidden = false;
+}
+
+SubWindow* ChildWindow::getSubWindow() const
+{
+    return m_pSubWindow;
+}
+
+void ChildWindow::focusIn()
+{
+    if (!m_pTreeWidgetItem)
+        return;
+    if (QTreeWidget* pTree = m_pTreeWidgetItem->treeWidget()) {
+        const QList<QTreeWidgetItem*> lSelected = pTree->selectedItems();
+        for (QTreeWidgetItem* pItem : lSelected)
+            pItem->setSelected(false);
+    }
+    m_pTreeWidgetItem->setSelected(true);
+}
+
+QString ChildWindow::showRenameDialog(const QString& strDialogTitle)
+{
+    qDebug().noquote() << QStringLiteral("ChildWindow::showRenameDialog");
+    DialogRename dialog(strDialogTitle, QString(), m_strTitle, QString(), QString());
+    dialog.exec();
+    setTitle(dialog.m_strText1);
+    if (m_pTreeWidgetItem)
+        m_pTreeWidgetItem->setText(0, dialog.m_strText1);
+    return dialog.m_strText1;
+}
+
+void ChildWindow::showToolBar(bool bShow)
+{
+    Q_UNUSED(bShow)
+}
+
+void ChildWindow::windowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+{
+    Q_UNUSED(oldState)
+    // While the project explorer closes all projects, windows stop reporting themselves; that check and the
+    // hiding of the other projects' scene-window tool bars are the explorer's and join here with it.
+    if (!m_pProject)
+        return;
+    if (newState == Qt::WindowActive) {
+        g_pActiveChildWindow = this;
+        m_pProject->activate();
+        showToolBar(true);
+    } else if (g_pActiveChildWindow == this) {
+        showToolBar(true);
+    }
+}
+
+void ChildWindow::attach()
+{
+    m_bDetached = false;
+    if (QMdiArea* pArea = mdiArea(); pArea && m_pSubWindow && m_pSubWindow->mdiArea() != pArea)
+        pArea->addSubWindow(m_pSubWindow);
+    if (m_pSubWindow)
+        m_pSubWindow->show();
+    m_bHidden = false;
+    writeSettings(QString());
+}
+
+void ChildWindow::detach()
+{
+    m_bDetached = true;
+    if (m_pSubWindow) {
+        if (QMdiArea* pArea = m_pSubWindow->mdiArea())
+            pArea->removeSubWindow(m_pSubWindow);
+        m_pSubWindow->setParent(nullptr);
+        m_pSubWindow->show();
+    }
+    m_bHidden = false;
+    writeSettings(QString());
+}
+
+void ChildWindow::moveSubWindow()
+{
+    if (m_pSubWindow)
+        m_pSubWindow->move(20, 35);
+    writeSettings(QString());
+}
+
+QMdiArea* ChildWindow::mdiArea() const
+{
+    return m_pMainWindow ? qobject_cast<QMdiArea*>(m_pMainWindow->centralWidget()) : nullptr;
+}
+
+QString ChildWindow::frameTitle() const
+{
+    return QStringLiteral("%1: %2").arg(m_strProjectName, m_strTitle);
+}
