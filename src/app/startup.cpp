@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/globals.h"
+#include "app/mainwindow.h"
 #include "app/message.h"
 #include "app/messagehandler.h"
 #include "app/msgbox.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMainWindow>
 #include <QSettings>
 
 #include <cstdio>
@@ -95,9 +95,7 @@ int runVorantis(int argc, char* argv[])
     for (const QString& strEntry : cmd.lStartList)
         qDebug().noquote() << QStringLiteral("main: start list entry:") << strEntry;
 
-    auto* pMainWindow = new QMainWindow;
-    pMainWindow->setWindowTitle(QStringLiteral("Vorantis"));
-    pMainWindow->resize(1024, 768);
+    auto* pMainWindow = new MainWindow(cmd.lStartList);
     if (!g_bDaemon)
         pMainWindow->show();
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QStringList>
+
+#include <memory>
+
+class Project;
+class ProjectExplorer;
+class QAction;
+class QDockWidget;
+class QMdiSubWindow;
+class QToolBar;
+class Ui_MainWindowClass;
+
+// The one top-level window: the MDI area that holds the windows of all open projects, the menus, the
+// "Control" tool bar with the project run controls, the "Project Explorer" dock and a status bar with a
+// clock. It keeps the per-user settings group "MainWindow".
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(const QStringList& lProjectFiles, QWidget* pParent = nullptr);
+    ~MainWindow() override;
+
+    void createControlToolbar();
+    void setTitle(const QString& strProjectName);
+    void readSettings();
+    void writeSettings();
+
+    Project* m_pCurrentProject = nullptr; // not owned
+    std::unique_ptr<Ui_MainWindowClass> ui;
+    QStatusBar m_statusBar;
+    QLabel m_labelRealtime;
+    QToolBar* m_pToolBarControl = nullptr;
+    QAction* m_pActionConnect = nullptr;
+    QAction* m_pActionConnectAll = nullptr;
+    QAction* m_pActionStart = nullptr;
+    QAction* m_pActionStartAll = nullptr;
+    QAction* m_pActionNew = nullptr;
+    QAction* m_pActionOpen = nullptr;
+    QAction* m_pActionSave = nullptr;
+    QDockWidget* m_pDockProjectExplorer = nullptr;
+    ProjectExplorer* m_pProjectExplorer = nullptr;
+    QStringList m_lProjectFiles; // the start list handed over by main
+
+public Q_SLOTS:
+    void slotExit();
+    void slotShowControlToolbar();
+    void slotShowProjectExplorer();
+    void slotDialogRegExpTester();
+    void slotInstallExternalTextEditor();
+    void slotShowDialogLibpcap();
+    void slotOpenHelp();
+    void slotSubWindowActivated(QMdiSubWindow* pSubWindow);
+    void slotConfigure();
+    void slotRealtimeTimer();
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
+    QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected,
+                       bool bExecutablesOnly);
+};
