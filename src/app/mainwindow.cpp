@@ -117,6 +117,8 @@ void MainWindow::createControlToolbar()
     pPlaceholder->setAlignment(Qt::AlignCenter);
     pPlaceholder->setEnabled(false);
     m_pDockProjectExplorer->setWidget(pPlaceholder);
+    // Wide enough for its title and buttons, which are clipped otherwise.
+    m_pDockProjectExplorer->setMinimumWidth(fontMetrics().horizontalAdvance(m_pDockProjectExplorer->windowTitle()) + 64);
     addDockWidget(Qt::LeftDockWidgetArea, m_pDockProjectExplorer);
 }
 
