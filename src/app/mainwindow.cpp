@@ -151,7 +151,8 @@ void MainWindow::writeSettings()
     QSettings settings;
     settings.beginGroup(g_strGroup);
     // A maximized window's geometry is the screen's; the one to come back to is the normal geometry.
-    settings.setValue(QStringLiteral("Geometry"), isMaximized() ? normalGeometry() : geometry());
+    const QRect rectNormal = normalGeometry();
+    settings.setValue(QStringLiteral("Geometry"), isMaximized() && rectNormal.isValid() ? rectNormal : geometry());
     settings.setValue(QStringLiteral("Maximized"), isMaximized());
     settings.setValue(QStringLiteral("Editor"), g_strEditor);
     if (m_pToolBarControl)
