@@ -201,13 +201,10 @@ void MainWindow::slotDialogRegExpTester()
     pDialog->activateWindow();
 }
 
-QString MainWindow::chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected,
-                               bool bExecutablesOnly)
+QString MainWindow::chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected)
 {
     QFileDialog dialog(this, strCaption, QString(), strFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (bExecutablesOnly)
-        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
     if (!strPreselected.isEmpty())
         dialog.selectFile(strPreselected);
     // A cancelled dialog still reports its current directory as "selected": only an accepted choice counts.
@@ -220,7 +217,7 @@ QString MainWindow::chooseFile(const QString& strCaption, const QString& strFilt
 void MainWindow::slotInstallExternalTextEditor()
 {
     const QString strFile =
-        chooseFile(QStringLiteral("External TextEditor to use"), QStringLiteral("Executable (*)"), g_strEditor, true);
+        chooseFile(QStringLiteral("External TextEditor to use"), QStringLiteral("Executable (*)"), g_strEditor);
     if (strFile.isEmpty())
         return;
     qDebug().noquote() << QStringLiteral("MainWindow::slotInstallExternalTextEditor:") << strFile;
@@ -231,7 +228,7 @@ void MainWindow::slotInstallExternalTextEditor()
 void MainWindow::slotShowDialogLibpcap()
 {
     const QString strFile = chooseFile(QStringLiteral("Optional Library to use"),
-                                       QStringLiteral("Shared Library (*.so*)"), getLibPcapFileName(), false);
+                                       QStringLiteral("Shared Library (*.so*)"), getLibPcapFileName());
     if (strFile.isEmpty())
         return;
     qDebug().noquote() << QStringLiteral("MainWindow::slotShowDialogLibpcap:") << strFile;

@@ -64,6 +64,5 @@ protected:
 
 private:
     // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
-    QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected,
-                       bool bExecutablesOnly);
+    QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected);
 };

@@ -49,6 +49,8 @@ ChildWindow::ChildWindow(Project* pProject, ConfigItem* pConfigItem, const QStri
 
     m_pLayout = new QVBoxLayout(m_pCentralWidget);
     m_pLayout->setSpacing(0);
+    // Views fill the frame edge to edge, with the status bar flush at the bottom.
+    m_pLayout->setContentsMargins(0, 0, 0, 0);
     m_pStatusBar->setFixedHeight(QFontInfo(m_pStatusBar->font()).pixelSize() + 4);
     m_pLayout->addWidget(m_pStatusBar);
 
