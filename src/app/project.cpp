@@ -178,6 +178,8 @@ void Project::setConfigViewer(ChildWindow* pConfigViewer)
 
 void Project::closeConfigViewer()
 {
+    if (m_pConfigViewer)
+        m_pConfigViewer->cleanUp();
     delete m_pConfigViewer;
     m_pConfigViewer = nullptr;
 }
