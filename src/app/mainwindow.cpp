@@ -4,6 +4,10 @@
 #include "app/dialogregexptester.h"
 #include "app/globals.h"
 #include "app/message.h"
+#include "app/msgbox.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "app/settings.h"
 #include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
 #include "ui_mainwindow.h"
@@ -13,12 +17,15 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QIcon>
 #include <QJSValue>
 #include <QMdiArea>
 #include <QMetaType>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTime>
 #include <QTimer>
@@ -53,11 +60,12 @@ MainWindow::MainWindow(const QStringList& lProjectFiles, QWidget* pParent)
     setCentralWidget(ui->mdiArea);
     connect(ui->mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::slotSubWindowActivated);
 
-    // The project entries of the File menu belong to the project commands, which come with the project
-    // explorer; until then they are shown but not offered.
-    for (QAction* pAction : {ui->actionNewProject, ui->actionOpenProject, ui->actionSaveProject,
-                             ui->actionCloseProject, ui->actionCloseAllProjects, ui->actionOpenLastProjects})
-        pAction->setEnabled(false);
+    connect(ui->actionNewProject, &QAction::triggered, this, &MainWindow::slotCreateProject);
+    connect(ui->actionOpenProject, &QAction::triggered, this, qOverload<>(&MainWindow::slotOpenProject));
+    connect(ui->actionSaveProject, &QAction::triggered, this, &MainWindow::slotSaveProject);
+    connect(ui->actionCloseProject, &QAction::triggered, this, &MainWindow::slotCloseProject);
+    connect(ui->actionCloseAllProjects, &QAction::triggered, this, &MainWindow::slotCloseProjects);
+    connect(ui->actionOpenLastProjects, &QAction::triggered, this, &MainWindow::slotOpenProjects);
     // The Project menu has no entries of its own; a greyed title says so instead of opening an empty menu.
     ui->menuProject->setEnabled(!ui->menuProject->actions().isEmpty());
     connect(ui->actionExit, &QAction::triggered, this, &MainWindow::slotExit);
@@ -88,7 +96,10 @@ MainWindow::MainWindow(const QStringList& lProjectFiles, QWidget* pParent)
     qunsetenv("QT_PLUGIN_PATH");
     qunsetenv("LD_LIBRARY_PATH");
 
-    // The start list is acted on by the project explorer's open operations, which land with the explorer.
+    if (m_lProjectFiles.size() == 1 && m_lProjectFiles.first().contains(QStringLiteral("--OpenLastProjects")))
+        slotOpenProjects();
+    else if (!m_lProjectFiles.isEmpty())
+        slotOpenProjectList();
 }
 
 MainWindow::~MainWindow() = default;
@@ -97,10 +108,9 @@ void MainWindow::createControlToolbar()
 {
     m_pToolBarControl = addToolBar(tr("Control"));
     m_pToolBarControl->setObjectName(QStringLiteral("Control"));
-    // New, Open and Save are enabled and connected by the project commands, which come with the explorer.
-    m_pActionNew = addControlAction(m_pToolBarControl, QStringLiteral("./images/document-new.png"), tr("New"), false);
-    m_pActionOpen = addControlAction(m_pToolBarControl, QStringLiteral("./images/document-open.png"), tr("Open"), false);
-    m_pActionSave = addControlAction(m_pToolBarControl, QStringLiteral("./images/harddisk.png"), tr("Save"), false);
+    m_pActionNew = addControlAction(m_pToolBarControl, QStringLiteral("./images/document-new.png"), tr("New"), true);
+    m_pActionOpen = addControlAction(m_pToolBarControl, QStringLiteral("./images/document-open.png"), tr("Open"), true);
+    m_pActionSave = addControlAction(m_pToolBarControl, QStringLiteral("./images/harddisk.png"), tr("Save"), true);
     m_pToolBarControl->addSeparator();
     m_pActionConnect = addControlAction(m_pToolBarControl, QStringLiteral("./images/connect.png"), tr("Connect"), false);
     m_pActionStart = addControlAction(m_pToolBarControl, QStringLiteral("./images/start.png"), tr("Start"), false);
@@ -109,14 +119,18 @@ void MainWindow::createControlToolbar()
         addControlAction(m_pToolBarControl, QStringLiteral("./images/connectall.png"), tr("ConnectAll"), false);
     m_pActionStartAll =
         addControlAction(m_pToolBarControl, QStringLiteral("./images/startall.png"), tr("StartAll"), false);
+    connect(m_pActionNew, &QAction::triggered, this, &MainWindow::slotCreateProject);
+    connect(m_pActionOpen, &QAction::triggered, this, &MainWindow::slotOpen);
+    connect(m_pActionSave, &QAction::triggered, this, &MainWindow::slotSave);
+    connect(m_pActionConnect, &QAction::triggered, this, &MainWindow::slotConnect);
+    connect(m_pActionStart, &QAction::triggered, this, &MainWindow::slotStart);
+    connect(m_pActionConnectAll, &QAction::triggered, this, &MainWindow::slotConnectAll);
+    connect(m_pActionStartAll, &QAction::triggered, this, &MainWindow::slotStartAll);
 
     m_pDockProjectExplorer = new QDockWidget(tr("Project Explorer"), this);
     m_pDockProjectExplorer->setObjectName(QStringLiteral("ProjectExplorer"));
-    // The project explorer takes this place when it lands.
-    auto* pPlaceholder = new QLabel(tr("No project open"), m_pDockProjectExplorer);
-    pPlaceholder->setAlignment(Qt::AlignCenter);
-    pPlaceholder->setEnabled(false);
-    m_pDockProjectExplorer->setWidget(pPlaceholder);
+    m_pProjectExplorer = new ProjectExplorer(this);
+    m_pDockProjectExplorer->setWidget(m_pProjectExplorer);
     // Wide enough for its title and buttons, which are clipped otherwise.
     m_pDockProjectExplorer->setMinimumWidth(fontMetrics().horizontalAdvance(m_pDockProjectExplorer->windowTitle()) + 64);
     addDockWidget(Qt::LeftDockWidgetArea, m_pDockProjectExplorer);
@@ -163,10 +177,15 @@ void MainWindow::writeSettings()
     settings.endGroup();
 }
 
-// The save questions and the closing of the projects run first here once the project explorer lands.
+// Every close request of the window: the save questions first, then all projects close; a cancelled
+// question keeps the window and the projects open.
 void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
+    if (m_pProjectExplorer && (!m_pProjectExplorer->saveProjects() || !closeProjects())) {
+        pEvent->ignore();
+        return;
+    }
     writeSettings();
     pEvent->accept();
 }
@@ -176,7 +195,321 @@ void MainWindow::slotExit()
     qDebug().noquote() << QStringLiteral("MainWindow::slotExit");
     QCloseEvent event;
     closeEvent(&event);
+    // The user cancelled a save question: the program goes on.
+    if (!event.isAccepted())
+        return;
     QCoreApplication::quit();
+}
+
+// ---- project commands ---------------------------------------------------------------------------------
+
+QString MainWindow::chooseProjectFile(QFileDialog::AcceptMode eMode)
+{
+    QFileDialog dialog(this, QStringLiteral("Open Project"), QString(), QStringLiteral("Vorantis Project Files (*.vop)"));
+    dialog.setAcceptMode(eMode);
+    dialog.setFileMode(eMode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString MainWindow::newProjectFileName(const QString& strName)
+{
+    const QString strCleanName = QDir::cleanPath(strName);
+    const QFileInfo info(strCleanName);
+    const QString strSuffix = info.suffix();
+    QString strPath;
+    QString strFile;
+    if (strSuffix.contains(QStringLiteral("vop"), Qt::CaseInsensitive) ||
+        strSuffix.contains(QStringLiteral("tvp"), Qt::CaseInsensitive)) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject: a project is given");
+        strPath = info.absolutePath();
+        strFile = info.baseName() + QStringLiteral(".vop");
+    } else {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject: a project directory is given");
+        strPath = strCleanName;
+        strFile = QString(strCleanName).remove(QRegularExpression(QStringLiteral("^.*/"))) + QStringLiteral(".vop");
+    }
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject: Path =") << strPath;
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject: File =") << strFile;
+    return strPath + QStringLiteral("/") + strFile;
+}
+
+Project* MainWindow::createProject(const QString& strName)
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject: ") + strName;
+    const QString strFullName = newProjectFileName(strName);
+    QDir().mkpath(QFileInfo(strFullName).absolutePath());
+    if (QFileInfo::exists(strFullName)) {
+        MsgBox::warning(this, QStringLiteral("New Project"), QStringLiteral("Project exists already"));
+        return nullptr;
+    }
+    QFile file(strFullName);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text)) {
+        MsgBox::warning(this, QStringLiteral("New Project"), QStringLiteral("Error on creating project file"));
+        return nullptr;
+    }
+    file.close();
+    {
+        Settings settings(strFullName);
+        settings.beginGroup(QStringLiteral("Project"));
+        settings.setValue(QStringLiteral("ProjectName"), QFileInfo(QDir::cleanPath(strName)).baseName());
+        settings.endGroup();
+    }
+    return slotOpenProject(strFullName);
+}
+
+void MainWindow::slotCreateProject()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCreateProject");
+    const QString strName = chooseProjectFile(QFileDialog::AcceptSave);
+    if (strName.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProject: no project file selected");
+        return;
+    }
+    createProject(strName);
+}
+
+void MainWindow::slotNewProject()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotNewProject");
+    m_pProjectExplorer->newUnnamedProject();
+    enableConnectAll();
+}
+
+void MainWindow::slotNew()
+{
+    slotNewProject();
+}
+
+void MainWindow::slotOpenProject()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProject");
+    const QString strFile = chooseProjectFile(QFileDialog::AcceptOpen);
+    if (strFile.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProject: no project file selected");
+        return;
+    }
+    slotOpenProject(strFile);
+}
+
+void MainWindow::slotOpen()
+{
+    slotOpenProject();
+}
+
+Project* MainWindow::slotOpenProject(const QString& strFile)
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProject");
+    if (strFile.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProject: no project file selected");
+        return nullptr;
+    }
+    Project* pProject = m_pProjectExplorer->openProject(strFile);
+    enableConnectAll();
+    return pProject;
+}
+
+void MainWindow::slotOpenProjectList()
+{
+    const QStringList lFiles = m_lProjectFiles;
+    for (const QString& strFile : lFiles)
+        slotOpenProject(strFile);
+}
+
+void MainWindow::slotOpenProjects()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotOpenProjects");
+    if (m_pProjectExplorer->openProjects() > 0)
+        enableConnectAll();
+}
+
+// A project that has no name of its own yet is saved through the save-as dialog, never into its scratch file.
+void MainWindow::saveProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::saveProject");
+    if (pProject && m_pProjectExplorer->saveProject(pProject))
+        m_statusBar.showMessage(QStringLiteral("Project %1 saved").arg(pProject->m_strProjectName), 4000);
+}
+
+void MainWindow::slotSaveProject()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotSaveProject");
+    if (m_pCurrentProject)
+        saveProject(m_pCurrentProject);
+    m_pActionSave->setEnabled(!m_pProjectExplorer->m_lProjects.isEmpty());
+}
+
+void MainWindow::slotSave()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotSave: saved");
+    if (m_pCurrentProject)
+        m_pProjectExplorer->slotSaveProject();
+}
+
+// The explorer clears the current project when it closes it and then names the next one; a cancelled close
+// leaves the project current, so the run controls keep acting on what they show.
+bool MainWindow::closeProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::closeProject");
+    return m_pProjectExplorer->closeProject(pProject);
+}
+
+void MainWindow::slotCloseProject()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCloseProject");
+    if (m_pCurrentProject)
+        closeProject(m_pCurrentProject);
+    enableConnectAll();
+}
+
+bool MainWindow::closeProjects()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::closeProjects");
+    return m_pProjectExplorer->closeProjects();
+}
+
+void MainWindow::slotCloseProjects()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotCloseProjects");
+    closeProjects();
+    enableConnectAll();
+}
+
+// ---- run controls -------------------------------------------------------------------------------------
+
+void MainWindow::setAction(QAction* pAction, const QString& strIcon, const QString& strText, bool bEnabled)
+{
+    pAction->setIcon(QIcon(strIcon));
+    pAction->setText(strText);
+    pAction->setEnabled(bEnabled);
+}
+
+void MainWindow::enableConnectAll()
+{
+    m_pActionConnectAll->setEnabled(!m_pProjectExplorer->m_lProjects.isEmpty() &&
+                                    m_pActionStartAll->text() != QLatin1String("StopAll"));
+}
+
+void MainWindow::slotProjectClicked(Project* pProject)
+{
+    if (!m_pProjectExplorer)
+        return;
+    m_pCurrentProject = pProject;
+    if (!pProject && m_pProjectExplorer->m_lProjects.size() == 1)
+        m_pCurrentProject = m_pProjectExplorer->m_lProjects.first();
+    showRunControls();
+}
+
+void MainWindow::showRunControls()
+{
+    const QString strStart = QStringLiteral("./images/start.png");
+    const QString strConnect = QStringLiteral("./images/connect.png");
+    const QString strDisconnect = QStringLiteral("./images/disconnect.png");
+    Project* pProject = m_pCurrentProject;
+    if (!pProject) {
+        setAction(m_pActionStart, strStart, QStringLiteral("Start"), false);
+        setAction(m_pActionConnect, strConnect, QStringLiteral("Connect"), false);
+        return;
+    }
+    const QString& strName = pProject->m_strProjectName;
+    if (!pProject->m_bConnected) {
+        setAction(m_pActionStart, strStart, QStringLiteral("Start ") + strName, false);
+        setAction(m_pActionConnect, strConnect, QStringLiteral("Connect ") + strName, true);
+    } else if (!pProject->m_bStarted) {
+        setAction(m_pActionStart, strStart, QStringLiteral("Start ") + strName, true);
+        setAction(m_pActionConnect, strDisconnect, QStringLiteral("Disconnect ") + strName, true);
+    } else {
+        setAction(m_pActionStart, QStringLiteral("./images/stop.png"), QStringLiteral("Stop ") + strName, true);
+        setAction(m_pActionConnect, strDisconnect, QStringLiteral("Disconnect ") + strName, false);
+    }
+}
+
+void MainWindow::slotConnect()
+{
+    Project* pProject = m_pCurrentProject;
+    if (!pProject)
+        return;
+    const QString strName = pProject->m_strProjectName;
+    qDebug().noquote() << QStringLiteral("MainWindow::slotConnect:") << static_cast<const void*>(pProject) << strName;
+    int n = 0;
+    if (pProject->m_bConnected) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotConnect: disconnect");
+        setAction(m_pActionConnect, QStringLiteral("./images/connect.png"), QStringLiteral("Connect ") + strName, true);
+        m_pActionStart->setEnabled(false);
+        n = m_pProjectExplorer->disconnectProject(pProject);
+    } else {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotConnect: connect");
+        setAction(m_pActionConnect, QStringLiteral("./images/disconnect.png"), QStringLiteral("Disconnect ") + strName,
+                  true);
+        m_pActionStart->setEnabled(true);
+        n = m_pProjectExplorer->connectProject(pProject);
+    }
+    if (n == 0) {
+        setAction(m_pActionConnect, QStringLiteral("./images/connect.png"), QStringLiteral("Connect ") + strName, true);
+        m_pActionStart->setEnabled(false);
+        m_pActionConnectAll->setText(QStringLiteral("ConnectAll"));
+        m_pActionConnectAll->setIcon(QIcon(QStringLiteral("./images/connectall.png")));
+        m_pActionStartAll->setEnabled(false);
+    }
+}
+
+void MainWindow::slotStart()
+{
+    Project* pProject = m_pCurrentProject;
+    if (!pProject)
+        return;
+    if (pProject->m_bStarted) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotStart: stop");
+        m_pActionStart->setIcon(QIcon(QStringLiteral("./images/start.png")));
+        m_pActionStart->setText(QStringLiteral("Start"));
+        m_pActionConnect->setEnabled(true);
+        m_pProjectExplorer->stopProject(pProject);
+    } else {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotStart: start");
+        m_pActionStart->setIcon(QIcon(QStringLiteral("./images/stop.png")));
+        m_pActionStart->setText(QStringLiteral("Stop"));
+        m_pActionConnect->setEnabled(false);
+        m_pProjectExplorer->startProject(pProject);
+    }
+}
+
+void MainWindow::slotConnectAll()
+{
+    if (m_pActionConnectAll->text() != QLatin1String("ConnectAll")) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotConnectAll: disconnect");
+        m_pActionConnect->setIcon(QIcon(QStringLiteral("./images/connect.png")));
+        m_pActionConnect->setText(QStringLiteral("Connect"));
+        m_pActionStart->setEnabled(false);
+        m_pActionConnectAll->setText(QStringLiteral("ConnectAll"));
+        m_pActionConnectAll->setIcon(QIcon(QStringLiteral("./images/connectall.png")));
+        m_pActionStartAll->setEnabled(false);
+        m_pProjectExplorer->disconnectAllProjects();
+    } else {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotConnectAll: connect");
+        m_pActionConnectAll->setText(QStringLiteral("DisconnectAll"));
+        m_pActionConnectAll->setIcon(QIcon(QStringLiteral("./images/disconnectall.png")));
+        m_pActionStartAll->setEnabled(true);
+        m_pProjectExplorer->connectAllProjects();
+    }
+}
+
+void MainWindow::slotStartAll()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotStartAll:") << m_pActionStartAll->text();
+    if (m_pActionStartAll->text() != QLatin1String("StartAll")) {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotStartAll: stop");
+        m_pActionConnectAll->setEnabled(true);
+        m_pActionStartAll->setText(QStringLiteral("StartAll"));
+        m_pActionStartAll->setIcon(QIcon(QStringLiteral("./images/startall.png")));
+        m_pProjectExplorer->stopAllScriptObjects();
+    } else {
+        qDebug().noquote() << QStringLiteral("MainWindow::slotStartAll: start");
+        m_pActionConnectAll->setEnabled(false);
+        m_pActionStartAll->setText(QStringLiteral("StopAll"));
+        m_pActionStartAll->setIcon(QIcon(QStringLiteral("./images/stopall.png")));
+        m_pProjectExplorer->startAllScriptObjects();
+    }
 }
 
 void MainWindow::slotShowControlToolbar()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -47,7 +48,23 @@ public:
     ProjectExplorer* m_pProjectExplorer = nullptr;
     QStringList m_lProjectFiles; // the start list handed over by main
 
+    // The project file a new project gets for the name chosen in its dialog: a name whose suffix holds
+    // "vop" (or the older "tvp") names the file, any other name a directory that gets a file of its own.
+    static QString newProjectFileName(const QString& strName);
+    // Creates the file of a new project for the chosen name and opens it; null when it exists already or
+    // cannot be created (the user is told).
+    Project* createProject(const QString& strName);
+
 public Q_SLOTS:
+    void slotCreateProject();
+    void slotNewProject();
+    void slotOpenProject();
+    Project* slotOpenProject(const QString& strFile);
+    void slotOpenProjects();
+    void slotOpenProjectList();
+    void slotSaveProject();
+    void slotCloseProject();
+    void slotCloseProjects();
     void slotExit();
     void slotShowControlToolbar();
     void slotShowProjectExplorer();
@@ -56,7 +73,18 @@ public Q_SLOTS:
     void slotShowDialogLibpcap();
     void slotOpenHelp();
     void slotSubWindowActivated(QMdiSubWindow* pSubWindow);
+    void slotProjectClicked(Project* pProject);
+    void saveProject(Project* pProject);
+    bool closeProject(Project* pProject);
+    bool closeProjects();
     void slotConfigure();
+    void slotConnect();
+    void slotConnectAll();
+    void slotStart();
+    void slotStartAll();
+    void slotNew();
+    void slotOpen();
+    void slotSave();
     void slotRealtimeTimer();
 
 protected:
@@ -65,4 +93,11 @@ protected:
 private:
     // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
     QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected);
+    // Runs a project file dialog modally; empty when the user chose none.
+    QString chooseProjectFile(QFileDialog::AcceptMode eMode);
+    // Sets the Connect and Start actions from the current project.
+    void showRunControls();
+    // The all-project controls are usable while projects are open, except that ConnectAll waits for StopAll.
+    void enableConnectAll();
+    void setAction(QAction* pAction, const QString& strIcon, const QString& strText, bool bEnabled);
 };

@@ -3,6 +3,7 @@
 #include "app/dialogrename.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
@@ -148,6 +149,11 @@ Project::~Project()
 QString Project::backupFileName(const QString& strFileName)
 {
     return QStringLiteral("%1%2").arg(strFileName, QStringLiteral("~"));
+}
+
+bool Project::copyFile(const QString& strSource, const QString& strTarget, QString* pstrError)
+{
+    return copyOver(strSource, strTarget, pstrError);
 }
 
 bool Project::openConfigViewer(QTreeWidgetItem* pItem)
@@ -381,7 +387,8 @@ void Project::hideConfigViewerToolBar()
 
 void Project::activate()
 {
-    // Reports the project to the project explorer as the current one; joins with the explorer.
+    if (m_pProjectExplorer)
+        m_pProjectExplorer->projectActivated(this);
 }
 
 void Project::slotCloseChildWindow(ChildWindow* pChildWindow)

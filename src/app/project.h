@@ -35,6 +35,8 @@ public:
     ~Project() override;
 
     static QString backupFileName(const QString& strFileName);
+    // Replaces strTarget by a complete copy of strSource or leaves it as it was; false with the reason.
+    static bool copyFile(const QString& strSource, const QString& strTarget, QString* pstrError);
 
     bool openConfigViewer(QTreeWidgetItem* pItem);
     void closeConfigViewer();

@@ -3,6 +3,7 @@
 #include "app/dialogrename.h"
 #include "app/mainwindow.h"
 #include "app/project.h"
+#include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 
@@ -270,13 +271,14 @@ void ChildWindow::showToolBar(bool bShow)
 void ChildWindow::windowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
 {
     Q_UNUSED(oldState)
-    // While the project explorer closes all projects, windows stop reporting themselves; that check and the
-    // hiding of the other projects' scene-window tool bars are the explorer's and join here with it.
-    if (!m_pProject)
+    // While the project explorer closes all projects, windows stop reporting themselves.
+    if (!m_pProject || (g_pProjectExplorer && g_pProjectExplorer->isClosing()))
         return;
     if (newState == Qt::WindowActive) {
         g_pActiveChildWindow = this;
         m_pProject->activate();
+        if (g_pProjectExplorer)
+            g_pProjectExplorer->hideConfigViewerToolBars();
         showToolBar(true);
     } else if (g_pActiveChildWindow == this) {
         showToolBar(true);

@@ -1,0 +1,710 @@
+#include "app/projectexplorer.h"
+
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/msgbox.h"
+#include "app/project.h"
+#include "app/subwindow.h"
+#include "app/treewidgetitem.h"
+#include "scene/childwindow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJSEngine>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QToolBar>
+#include <QUrl>
+
+ProjectExplorer* g_pProjectExplorer = nullptr;
+
+namespace {
+
+const QString g_strGroup = QStringLiteral("MainWindow");
+const QString g_strSaveQuestionText = QStringLiteral("Do you want to save the project\nbefore closing it?");
+
+QMessageBox::StandardButton askQuestion(QWidget* pParent, const QString& strTitle, const QString& strText)
+{
+    return QMessageBox::question(pParent, strTitle, strText,
+                                 QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Save);
+}
+
+// The picture of a tool-bar action: the base picture unscaled on a 64 x 64 canvas with the overlay, scaled
+// to 48 x 48, over its lower right part. Missing files draw nothing.
+QPixmap overlayIcon(const QString& strBase, const QString& strOverlay)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawPixmap(0, 0, QPixmap(strBase));
+    const QPixmap overlay(strOverlay);
+    if (!overlay.isNull())
+        painter.drawPixmap(16, 16, overlay.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return pixmap;
+}
+
+bool isSameFile(const QString& strFile1, const QString& strFile2)
+{
+    return QFileInfo(strFile1).absoluteFilePath() == QFileInfo(strFile2).absoluteFilePath();
+}
+
+QMenu* newContextMenu(QWidget* pParent, const QString& strCaption)
+{
+    auto* pMenu = new QMenu(QStringLiteral("ProjectExplorer"), pParent);
+    pMenu->addAction(strCaption)->setEnabled(false);
+    pMenu->addSeparator();
+    return pMenu;
+}
+
+} // namespace
+
+ProjectExplorer::SaveQuestion ProjectExplorer::s_pfnSaveQuestion = askQuestion;
+
+ProjectExplorer::ProjectExplorer(QMainWindow* pMainWindow)
+    : m_pMainWindow(qobject_cast<MainWindow*>(pMainWindow))
+{
+    g_pProjectExplorer = this;
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Value")});
+
+    if (m_pMainWindow)
+        connect(this, &ProjectExplorer::signalProjectClicked, m_pMainWindow, &MainWindow::slotProjectClicked);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &ProjectExplorer::slotItemDoubleClicked);
+    connect(this, &QTreeView::clicked, this, &ProjectExplorer::slotItemClicked);
+
+    createToolBar();
+    readGlobalSettings();
+}
+
+ProjectExplorer::~ProjectExplorer()
+{
+    if (g_pProjectExplorer == this)
+        g_pProjectExplorer = nullptr;
+}
+
+bool ProjectExplorer::isUnnamed(const QString& strFileName)
+{
+    static const QRegularExpression reUnnamed(QStringLiteral("^unnamed.*.vop$"));
+    return strFileName.isEmpty() || reUnnamed.match(strFileName).hasMatch();
+}
+
+Project* ProjectExplorer::currentProjectOfMainWindow() const
+{
+    return m_pMainWindow ? m_pMainWindow->m_pCurrentProject : nullptr;
+}
+
+bool ProjectExplorer::isOpenFile(const QString& strFileName) const
+{
+    for (const Project* pProject : m_lProjects) {
+        if (isSameFile(pProject->m_strFileName, strFileName))
+            return true;
+    }
+    return false;
+}
+
+void ProjectExplorer::showStatusMessage(const QString& strMessage)
+{
+    if (m_pMainWindow)
+        m_pMainWindow->m_statusBar.showMessage(strMessage, 4000);
+}
+
+QMessageBox::StandardButton ProjectExplorer::askSaveQuestion(const QString& strTitle)
+{
+    return s_pfnSaveQuestion(this, strTitle, g_strSaveQuestionText);
+}
+
+// ---- opening ------------------------------------------------------------------------------------------
+
+Project* ProjectExplorer::openProject(QString strProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openProject: ") + strProject;
+    static const QRegularExpression reStart(QStringLiteral("^--start:"));
+    const bool bStart = strProject.contains(reStart);
+    strProject.remove(reStart);
+
+    Project* pProject = nullptr;
+    if (QFileInfo(strProject).isFile()) {
+        pProject = new Project(strProject, m_pMainWindow, this);
+        if (!m_lProjects.contains(pProject))
+            m_lProjects.append(pProject);
+        hideConfigViewerToolBars();
+        addProject(pProject);
+        if (bStart) {
+            connectProject(pProject);
+            startProject(pProject);
+        }
+        // Opening does not change the project the main window's run controls act on; they are refreshed.
+        Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
+    }
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openProject: m_lProjects.size=") << m_lProjects.size();
+    return pProject;
+}
+
+bool ProjectExplorer::addProject(Project* pProject)
+{
+    if (!pProject)
+        return false;
+    auto* pRow = new TreeWidgetItem({pProject->m_strProjectName, QStringLiteral("Project"), pProject->m_strFileName},
+                                    pProject, nullptr, QStringLiteral("./images/connect.png"));
+    addTopLevelItem(pRow);
+    m_pSelectedProject = pProject;
+    const bool bResult = pProject->openConfigViewer(pRow);
+    // Now that the rows exist, the stored expansion and the windows' settings apply.
+    pProject->readSettings();
+    return bResult;
+}
+
+Project* ProjectExplorer::newUnnamedProject()
+{
+    int n = 1;
+    for (const Project* pProject : m_lProjects) {
+        if (isUnnamed(pProject->m_strFileName))
+            ++n;
+    }
+    // After a lower-numbered unnamed project was closed, the count can name a file that a project still
+    // uses; that file is never taken away from it.
+    while (isOpenFile(QStringLiteral("unnamed%1.vop").arg(n)))
+        ++n;
+    const QString strFile = QStringLiteral("unnamed%1.vop").arg(n);
+    // A file left over from an earlier run, and its backup, which would otherwise be offered for restoring.
+    QFile::remove(strFile);
+    QFile::remove(Project::backupFileName(strFile));
+
+    auto* pProject = new Project(strFile, m_pMainWindow, this);
+    if (!m_lProjects.contains(pProject))
+        m_lProjects.append(pProject);
+    hideConfigViewerToolBars();
+    addProject(pProject);
+    if (ChildWindow* pConfigViewer = pProject->m_pConfigViewer) {
+        if (pConfigViewer->getSubWindow())
+            pConfigViewer->getSubWindow()->show();
+        pConfigViewer->m_bHidden = false;
+    }
+    Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
+    return pProject;
+}
+
+int ProjectExplorer::openProjects()
+{
+    const QStringList lFiles = m_lLastProjectFiles;
+    for (const QString& strFile : lFiles)
+        openProject(strFile);
+    m_lLastProjectFiles.clear();
+    hideConfigViewerToolBars();
+    return int(m_lProjects.size());
+}
+
+// ---- rows ---------------------------------------------------------------------------------------------
+
+void ProjectExplorer::slotItemClicked(const QModelIndex& iItemIndex)
+{
+    auto* pRow = dynamic_cast<TreeWidgetItem*>(itemFromIndex(iItemIndex));
+    if (!pRow)
+        return;
+    m_pSelectedProject = pRow->m_pProject;
+    if (!pRow->m_pSubWindow) {
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::slotItemClicked: Check if this item is a project item");
+    } else if (!pRow->m_pSubWindow->isHidden()) {
+        pRow->m_pSubWindow->raise();
+        pRow->m_pSubWindow->activateWindow();
+        pRow->m_pSubWindow->setFocus(Qt::OtherFocusReason);
+    }
+    Q_EMIT signalProjectClicked(pRow->m_pProject);
+}
+
+// Only the frame and the flag change; the window writes "Hidden" with its next settings write.
+void ProjectExplorer::slotItemDoubleClicked(QTreeWidgetItem* pItem, int column)
+{
+    Q_UNUSED(column)
+    auto* pRow = dynamic_cast<TreeWidgetItem*>(pItem);
+    if (!pRow || !pRow->m_pSubWindow)
+        return;
+    ChildWindow* pChildWindow = pRow->m_pSubWindow->m_pChildWindow;
+    const bool bShow = pRow->m_pSubWindow->isHidden();
+    pRow->m_pSubWindow->setVisible(bShow);
+    if (pChildWindow)
+        pChildWindow->m_bHidden = !bShow;
+}
+
+void ProjectExplorer::mousePressEvent(QMouseEvent* pEvent)
+{
+    m_ptMenuPosition = pEvent->globalPosition().toPoint();
+    auto* pRow = dynamic_cast<TreeWidgetItem*>(itemAt(pEvent->position().toPoint()));
+    if (pRow && pEvent->button() == Qt::RightButton) {
+        if (!pRow->m_pSubWindow) {
+            // The menu belongs to the selected project, not necessarily to the row under the pointer.
+            openProjectContextMenu(m_pSelectedProject);
+        } else if (ChildWindow* pChildWindow = pRow->m_pSubWindow->m_pChildWindow) {
+            if (pRow->m_pProject && pChildWindow == pRow->m_pProject->m_pConfigViewer)
+                openConfigViewerContextMenu(pChildWindow);
+            // The rows of viewer windows get the menu of their scene object when scene objects exist.
+        }
+    }
+    QTreeWidget::mousePressEvent(pEvent);
+}
+
+void ProjectExplorer::openProjectContextMenu(Project* pProject)
+{
+    if (!pProject)
+        return;
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openProjectContextMenu: for project ") +
+                              pProject->m_strProjectName;
+    QMenu* pMenu = newContextMenu(this, tr("Project: %1").arg(pProject->m_strProjectName));
+    const QIcon icon(QStringLiteral("./images/configure.png"));
+    pMenu->addAction(icon, tr("&Rename Project"), this, &ProjectExplorer::slotRenameProject);
+    pMenu->addSeparator();
+    pMenu->addAction(icon, tr("&Save"), this, &ProjectExplorer::slotSaveProject);
+    pMenu->addAction(icon, tr("Save &as ..."), this, &ProjectExplorer::slotSaveProjectAs);
+    pMenu->addAction(icon, tr("&Close"), this, &ProjectExplorer::slotCloseProject);
+    pMenu->addSeparator();
+    pMenu->addAction(icon, tr("&Hide SubWindows"), this, &ProjectExplorer::slotHideProjectWindows);
+    pMenu->addAction(icon, tr("&Show SubWindows"), this, &ProjectExplorer::slotShowProjectWindows);
+    if (!m_ptMenuPosition.isNull())
+        pMenu->move(m_ptMenuPosition);
+    pMenu->exec(pMenu->pos());
+    delete pMenu;
+}
+
+void ProjectExplorer::openConfigViewerContextMenu(ChildWindow* pChildWindow)
+{
+    if (!pChildWindow)
+        return;
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openConfigViewerContextMenu: for ChildWindow ") +
+                              pChildWindow->m_strTitle;
+    QMenu* pMenu = newContextMenu(this, tr("ConfigItem: %1").arg(pChildWindow->m_strTitle));
+    pMenu->addAction(QIcon(QStringLiteral("./images/configure.png")), tr("&Move ChildWindow"), pChildWindow,
+                     &ChildWindow::moveSubWindow);
+    if (!m_ptMenuPosition.isNull())
+        pMenu->move(m_ptMenuPosition);
+    pMenu->exec(pMenu->pos());
+    delete pMenu;
+}
+
+void ProjectExplorer::slotRenameProject()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotRenameProject");
+    if (!m_pSelectedProject)
+        return;
+    const QString strName = m_pSelectedProject->showRenameDialog(QStringLiteral("Rename Project"));
+    m_pSelectedProject->setProjectName(strName);
+    m_pSelectedProject->writeSettings();
+}
+
+void ProjectExplorer::slotHideProjectWindows()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotHideProjectWindows");
+    if (m_pSelectedProject)
+        m_pSelectedProject->hideWindows();
+}
+
+void ProjectExplorer::slotShowProjectWindows()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotShowProjectWindows");
+    if (m_pSelectedProject)
+        m_pSelectedProject->showWindows();
+}
+
+void ProjectExplorer::slotHelp()
+{
+    const QUrl url =
+        QUrl::fromLocalFile(g_strProgramPath + QStringLiteral("/doc/html/") + QStringLiteral("pageProjectExplorer.html"));
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotHelp:") << url.toString();
+    QDesktopServices::openUrl(url);
+}
+
+void ProjectExplorer::createToolBar()
+{
+    if (m_pToolBar || !m_pMainWindow)
+        return;
+    m_pToolBar = new QToolBar(tr("Project Explorer"), this);
+    m_pToolBar->setObjectName(QStringLiteral("ProjectExplorerToolBar"));
+    QAction* pAction = m_pToolBar->addAction(
+        QIcon(overlayIcon(QStringLiteral("./images/help.png"), QStringLiteral("./images/projectexplorer.png"))),
+        QStringLiteral("ProjectExplorer Help"));
+    connect(pAction, &QAction::triggered, this, &ProjectExplorer::slotHelp);
+    m_pMainWindow->addToolBar(m_pToolBar);
+}
+
+void ProjectExplorer::projectActivated(Project* pProject)
+{
+    if (pProject)
+        Q_EMIT signalProjectClicked(pProject);
+}
+
+void ProjectExplorer::hideConfigViewerToolBars()
+{
+    if (m_bClosingProjects)
+        return;
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->hideConfigViewerToolBar();
+}
+
+bool ProjectExplorer::isClosing() const
+{
+    return m_bClosingProjects;
+}
+
+void ProjectExplorer::removeProject(Project* pProject)
+{
+    if (pProject)
+        pProject->removeProjectFile();
+}
+
+// ---- saving -------------------------------------------------------------------------------------------
+
+void ProjectExplorer::storeProject(Project* pProject)
+{
+    if (!pProject)
+        return;
+    pProject->writeSettings();
+    pProject->store();
+}
+
+bool ProjectExplorer::saveProject(Project* pProject)
+{
+    if (!pProject)
+        return false;
+    if (isUnnamed(pProject->m_strFileName))
+        return askAndSaveProjectAs(pProject);
+    storeProject(pProject);
+    // The backup equals the file only when both were written: anything else must not be called saved.
+    if (pProject->changed()) {
+        MsgBox::warning(this, QStringLiteral("Save Project"),
+                        QStringLiteral("Project %1 could not be saved to\n%2")
+                            .arg(pProject->m_strProjectName, pProject->m_strFileName));
+        return false;
+    }
+    return true;
+}
+
+void ProjectExplorer::slotSaveProject()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProject");
+    Project* pProject = m_pSelectedProject;
+    if (!pProject || !m_lProjects.contains(pProject))
+        return;
+    if (saveProject(pProject))
+        showStatusMessage(QStringLiteral("Project %1 saved").arg(pProject->m_strProjectName));
+}
+
+void ProjectExplorer::slotSaveProjectAs()
+{
+    if (m_pSelectedProject && m_lProjects.contains(m_pSelectedProject))
+        askAndSaveProjectAs(m_pSelectedProject);
+}
+
+bool ProjectExplorer::askAndSaveProjectAs(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: old name=") + pProject->m_strProjectName;
+    if (isUnnamed(pProject->m_strFileName))
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: strUnnamed=") + pProject->m_strFileName;
+    // Nobody could answer a file dialog on the daemon's invisible screen.
+    if (g_bDaemon) {
+        qInfo().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: no file dialog in daemon mode, not saved:")
+                          << pProject->m_strFileName;
+        return false;
+    }
+    QFileDialog dialog(this, QStringLiteral("Save Project as"), QString(),
+                       QStringLiteral("Vorantis Project Files (*.vop)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return saveProjectAs(pProject, dialog.selectedFiles().constFirst());
+}
+
+bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
+{
+    if (!pProject)
+        return false;
+    if (!strFile.endsWith(QStringLiteral(".vop")))
+        strFile += QStringLiteral(".vop");
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: new name=") + strFile;
+    if (strFile.isEmpty() || isUnnamed(strFile)) {
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: file name is invalid: ") + strFile;
+        return false;
+    }
+
+    const QString strOldFile = pProject->m_strFileName;
+    const bool bWasUnnamed = isUnnamed(strOldFile);
+    const bool bSameFile = isSameFile(strOldFile, strFile);
+    // The new file starts as a copy of the project's file, so that it keeps every group and key, also those
+    // that only a configuration dialog writes; the project then writes its own groups over it.
+    if (!bSameFile) {
+        QString strError;
+        bool bReady = true;
+        if (QFileInfo::exists(strOldFile)) {
+            bReady = Project::copyFile(strOldFile, strFile, &strError);
+        } else if (QFileInfo::exists(strFile) && !QFile::remove(strFile)) {
+            strError = QStringLiteral("cannot replace %1").arg(strFile);
+            bReady = false;
+        }
+        if (!bReady) {
+            qWarning().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs:") << strError;
+            MsgBox::warning(this, QStringLiteral("Save Project as"),
+                            QStringLiteral("The project could not be saved as\n%1\n%2").arg(strFile, strError));
+            return false;
+        }
+    }
+    pProject->setFileName(strFile);
+    pProject->writeSettings();
+    if (!QFileInfo::exists(strFile)) {
+        qWarning().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: not written:") << strFile;
+        MsgBox::warning(this, QStringLiteral("Save Project as"),
+                        QStringLiteral("The project could not be saved as\n%1").arg(strFile));
+        pProject->setFileName(strOldFile);
+        return false;
+    }
+    pProject->store();
+
+    // An unnamed project's file is a scratch file of the program directory; it goes, with its backup, only
+    // once the project lives in its new file.
+    if (bWasUnnamed && !bSameFile && !strOldFile.isEmpty()) {
+        QFile::remove(strOldFile);
+        QFile::remove(Project::backupFileName(strOldFile));
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: removed ") + strOldFile;
+    }
+    return true;
+}
+
+// ---- closing ------------------------------------------------------------------------------------------
+
+bool ProjectExplorer::closeProject(Project* pProject)
+{
+    if (!pProject)
+        pProject = m_pSelectedProject;
+    if (!pProject)
+        return true;
+    if (!m_lProjects.contains(pProject)) {
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProject: not an open project");
+        return true;
+    }
+
+    bool bRestore = false;
+    if (!g_bDaemon && pProject->changed()) {
+        const QMessageBox::StandardButton answer =
+            askSaveQuestion(QStringLiteral("Project %1 has changed!").arg(pProject->m_strProjectName));
+        if (answer == QMessageBox::Save) {
+            // A save that did not happen (dialog cancelled, file not writable) keeps the project open.
+            if (!saveProject(pProject))
+                return false;
+        } else if (answer == QMessageBox::Discard) {
+            bRestore = true;
+        } else {
+            return false;
+        }
+    }
+    // The devices of a closing project must not outlive its objects.
+    if (pProject->m_bStarted)
+        stopProject(pProject);
+    if (pProject->m_bConnected)
+        disconnectProject(pProject);
+    pProject->closeConfigViewer();
+    if (bRestore)
+        pProject->restore();
+
+    m_lProjects.removeAll(pProject);
+    if (m_pSelectedProject == pProject)
+        m_pSelectedProject = nullptr;
+    if (m_pMainWindow && m_pMainWindow->m_pCurrentProject == pProject)
+        m_pMainWindow->m_pCurrentProject = nullptr;
+    delete pProject->m_pTreeWidgetItem;
+    delete pProject;
+    Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
+    return true;
+}
+
+void ProjectExplorer::slotCloseProject()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::slotCloseProject");
+    Project* pProject = m_pSelectedProject;
+    if (!pProject)
+        return;
+    if (isUnnamed(pProject->m_strFileName) && !g_bDaemon) {
+        const QMessageBox::StandardButton answer = askSaveQuestion(QStringLiteral("Unnamed project"));
+        if (answer == QMessageBox::Save) {
+            if (!askAndSaveProjectAs(pProject))
+                return;
+        } else if (answer != QMessageBox::Discard) {
+            return;
+        }
+    }
+    closeProject(pProject);
+    m_pSelectedProject = nullptr;
+}
+
+bool ProjectExplorer::closeProjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProjects");
+    if (m_lProjects.isEmpty())
+        return true;
+    writeGlobalSettings();
+    m_bClosingProjects = true;
+    bool bAllClosed = true;
+    const QList<Project*> lProjects = m_lProjects;
+    for (Project* pProject : lProjects) {
+        if (!closeProject(pProject))
+            bAllClosed = false;
+    }
+    // Projects that stayed open, or are opened later, report their windows again.
+    m_bClosingProjects = false;
+    return bAllClosed;
+}
+
+bool ProjectExplorer::saveProjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::saveProjects");
+    const QList<Project*> lProjects = m_lProjects;
+    for (Project* pProject : lProjects) {
+        m_pSelectedProject = pProject;
+        if (g_bDaemon) {
+            // The changes since the last save are dropped, but only where a backup holds that save; a daemon
+            // makes no backup of its own, and without one the file is the only copy and stays as it is.
+            if (QFileInfo::exists(Project::backupFileName(pProject->m_strFileName)))
+                pProject->restore();
+            continue;
+        }
+        pProject->writeSettings();
+        if (!pProject->changed())
+            continue;
+        const QMessageBox::StandardButton answer =
+            askSaveQuestion(QStringLiteral("Project %1 has changed!").arg(pProject->m_strProjectName));
+        if (answer == QMessageBox::Save) {
+            if (!saveProject(pProject))
+                return false;
+        } else if (answer == QMessageBox::Discard) {
+            pProject->restore();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- per-user settings --------------------------------------------------------------------------------
+
+void ProjectExplorer::readGlobalSettings()
+{
+    QSettings settings;
+    settings.beginGroup(g_strGroup);
+    for (int i = 0; i < 3; ++i)
+        setColumnWidth(i, settings.value(QStringLiteral("ProjectExplorerColumn%1Width").arg(i), 20).toInt());
+    const QStringList lFiles = settings.value(QStringLiteral("ProjectFile")).toStringList();
+    for (const QString& strFile : lFiles) {
+        if (!m_lLastProjectFiles.contains(strFile))
+            m_lLastProjectFiles.append(strFile);
+    }
+    settings.endGroup();
+}
+
+void ProjectExplorer::writeGlobalSettings()
+{
+    QSettings settings;
+    settings.beginGroup(g_strGroup);
+    for (int i = 0; i < 3; ++i)
+        settings.setValue(QStringLiteral("ProjectExplorerColumn%1Width").arg(i), columnWidth(i));
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of ")
+                       << m_lProjects.size() << QStringLiteral(" projects");
+    QStringList lFiles;
+    for (const Project* pProject : std::as_const(m_lProjects)) {
+        if (!isUnnamed(pProject->m_strFileName))
+            lFiles.append(pProject->m_strFileName);
+    }
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of ")
+                       << lFiles.size() << QStringLiteral(" projects");
+    if (!lFiles.isEmpty())
+        settings.setValue(QStringLiteral("ProjectFile"), lFiles);
+    settings.endGroup();
+}
+
+// ---- run control --------------------------------------------------------------------------------------
+// Opening, starting, stopping and closing the devices and simulations of a project, and wiring its objects
+// to them, join these operations with the device layer. Until then they keep the connected and started
+// states, which the run controls and the project rows show.
+
+int ProjectExplorer::connectedProjects() const
+{
+    int n = 0;
+    for (const Project* pProject : m_lProjects) {
+        if (pProject->m_bConnected)
+            ++n;
+    }
+    return n;
+}
+
+void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
+{
+    pProject->m_bConnected = bConnected;
+    if (auto* pRow = dynamic_cast<TreeWidgetItem*>(pProject->m_pTreeWidgetItem))
+        pRow->setIcon(bConnected ? QStringLiteral("./images/disconnect.png") : QStringLiteral("./images/connect.png"));
+}
+
+int ProjectExplorer::connectProject(Project* pProject)
+{
+    if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
+        pProject->readSettings();
+        setConnected(pProject, true);
+    }
+    return connectedProjects();
+}
+
+int ProjectExplorer::disconnectProject(Project* pProject)
+{
+    if (pProject && m_lProjects.contains(pProject) && pProject->m_bConnected)
+        setConnected(pProject, false);
+    return connectedProjects();
+}
+
+void ProjectExplorer::startProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
+    if (pProject && m_lProjects.contains(pProject) && !pProject->m_bStarted)
+        pProject->m_bStarted = true;
+}
+
+void ProjectExplorer::stopProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopScriptObjects");
+    if (pProject && m_lProjects.contains(pProject) && pProject->m_bStarted)
+        pProject->m_bStarted = false;
+}
+
+void ProjectExplorer::connectAllProjects()
+{
+    if (m_lProjects.isEmpty())
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::openComObjects: ERROR: the list of projects is empty");
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (!pProject->m_bConnected)
+            pProject->readSettings();
+    }
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, true);
+}
+
+void ProjectExplorer::disconnectAllProjects()
+{
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, false);
+}
+
+void ProjectExplorer::startAllScriptObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllScriptObjects");
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->m_bStarted = true;
+}
+
+void ProjectExplorer::stopAllScriptObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllScriptObjects");
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->m_bStarted = false;
+}

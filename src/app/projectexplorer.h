@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+class ChildWindow;
+class MainWindow;
+class Project;
+class QMainWindow;
+class QMouseEvent;
+class QToolBar;
+class QTreeWidgetItem;
+
+// The tree of open projects in the main window's dock. It owns the open projects and runs every
+// project-level command: open, new unnamed project, reopen the projects of the last run, rename, save,
+// save as, hide and show windows, close, close all, the save questions at exit, and the run controls.
+// One row per project with one row per project window below it. Scripts reach it as g_pProjectExplorer;
+// every slot can be called from a script by name.
+class ProjectExplorer : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    // Asks whether to save a changed project; returns Save, Discard or Cancel. Replaceable so that tests
+    // can answer without a modal box.
+    using SaveQuestion = QMessageBox::StandardButton (*)(QWidget* pParent, const QString& strTitle,
+                                                         const QString& strText);
+    static SaveQuestion s_pfnSaveQuestion;
+
+    explicit ProjectExplorer(QMainWindow* pMainWindow);
+    ~ProjectExplorer() override;
+
+    // A project counts as unnamed while it lives in a file "unnamed%1.vop" of the program directory
+    // (relative path), or has no file name at all.
+    static bool isUnnamed(const QString& strFileName);
+
+    bool addProject(Project* pProject);
+    Project* newUnnamedProject();
+    int openProjects();
+    void storeProject(Project* pProject);
+    // Saves a project: a named one in place, an unnamed one through the save-as dialog. True when the
+    // project was written and its backup made; false when the user cancelled or writing failed.
+    bool saveProject(Project* pProject);
+    // Moves the project to strFile (".vop" appended when missing) with every key it holds and makes the
+    // new backup; an unnamed project's old file goes once the new one is written. False when the name is
+    // refused or the file cannot be written; the project then keeps its file.
+    bool saveProjectAs(Project* pProject, QString strFile);
+    bool saveProjects();
+    bool closeProjects();
+    void projectActivated(Project* pProject);
+    void hideConfigViewerToolBars();
+    bool isClosing() const;
+    void readGlobalSettings();
+    void writeGlobalSettings();
+    void createToolBar();
+    void openProjectContextMenu(Project* pProject);
+    void openConfigViewerContextMenu(ChildWindow* pChildWindow);
+
+    void connectAllProjects();
+    void disconnectAllProjects();
+    void startAllScriptObjects();
+    void stopAllScriptObjects();
+    // Number of open projects whose devices are open.
+    int connectedProjects() const;
+
+    MainWindow* m_pMainWindow = nullptr; // not owned; may be null
+    QToolBar* m_pToolBar = nullptr;      // the help tool bar; owned by the main window once added
+    QList<Project*> m_lProjects;         // owned, in the order of opening
+    QStringList m_lLastProjectFiles;     // the projects open at the last exit; emptied by openProjects
+    bool m_bClosingProjects = false;
+    QPoint m_ptMenuPosition;
+    Project* m_pSelectedProject = nullptr; // the project the project commands act on; not owned
+
+Q_SIGNALS:
+    void signalProjectClicked(Project* pProject);
+
+public Q_SLOTS:
+    void slotItemDoubleClicked(QTreeWidgetItem* pItem, int column);
+    void slotItemClicked(const QModelIndex& iItemIndex);
+    void slotRenameProject();
+    void slotSaveProject();
+    void slotSaveProjectAs();
+    void slotCloseProject();
+    void slotHideProjectWindows();
+    void slotShowProjectWindows();
+    void slotHelp();
+    Project* openProject(QString strProject);
+    bool closeProject(Project* pProject);
+    void removeProject(Project* pProject);
+    void startProject(Project* pProject);
+    void stopProject(Project* pProject);
+    int connectProject(Project* pProject);
+    int disconnectProject(Project* pProject);
+
+protected:
+    void mousePressEvent(QMouseEvent* pEvent) override;
+
+private:
+    // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
+    bool askAndSaveProjectAs(Project* pProject);
+    QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);
+    bool isOpenFile(const QString& strFileName) const;
+    void setConnected(Project* pProject, bool bConnected);
+    void showStatusMessage(const QString& strMessage);
+    Project* currentProjectOfMainWindow() const;
+};
+
+// The one explorer of the program run; set by its constructor.
+extern ProjectExplorer* g_pProjectExplorer;
