@@ -1,9 +1,14 @@
 // The main window keeps its per-user settings in group "MainWindow" (read when it is built, written when it
 // closes) and offers the tools of the program: panels, the tester, the editor and library choosers, help.
+// It turns the File menu, the Control tool bar and the start list into project commands, and closes only
+// when every save question was answered.
 
 #include "app/dialogregexptester.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "app/settings.h"
 #include "devices/pcaplibrary.h"
 
 #include <QDesktopServices>
@@ -13,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +48,58 @@ void answerFileDialog(const QString& strFile)
         QMetaObject::invokeMethod(pDialog, "accept");
     });
     pTimer->start();
+}
+
+// Closes the next message box and keeps its text.
+void closeNextMessageBox(QString* pstrText)
+{
+    auto* pTimer = new QTimer;
+    pTimer->setInterval(20);
+    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, pstrText]() {
+        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!pBox)
+            return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        *pstrText = pBox->text();
+        pBox->reject();
+    });
+    pTimer->start();
+}
+
+QList<QMessageBox::StandardButton> g_lAnswers; // answers of the next save questions, in order
+int g_iSaveQuestions = 0;
+
+QMessageBox::StandardButton answerSaveQuestion(QWidget*, const QString&, const QString&)
+{
+    ++g_iSaveQuestions;
+    return g_lAnswers.isEmpty() ? QMessageBox::Cancel : g_lAnswers.takeFirst();
+}
+
+QMessageBox::StandardButton answerRestoreQuestion(QWidget*, const QString&, const QString&)
+{
+    return QMessageBox::No;
+}
+
+QByteArray readAll(const QString& strFile)
+{
+    QFile file(strFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QAction* menuAction(const MainWindow& window, const char* pszName)
+{
+    auto* pAction = window.findChild<QAction*>(QLatin1String(pszName));
+    Q_ASSERT(pAction);
+    return pAction;
+}
+
+QStringList projectFiles(const MainWindow& window)
+{
+    QStringList lFiles;
+    for (const Project* pProject : window.m_pProjectExplorer->m_lProjects)
+        lFiles.append(pProject->m_strFileName);
+    return lFiles;
 }
 
 } // namespace
@@ -76,13 +134,31 @@ private Q_SLOTS:
     void choosersKeepThePreviousChoiceOnCancel();
     void clockTicks();
 
+    void newProjectNames_data();
+    void newProjectNames();
+    void newProjectThroughTheDialog();
+    void startListOpensProjects();
+    void lastProjectsComeBackWithoutUnnamedOnes();
+    void cancelledSaveQuestionKeepsTheWindowOpen();
+    void daemonEndLeavesTheProjectFileAlone();
+    void runControlsFollowTheCurrentProject();
+    void fileMenuSavesAndClosesTheCurrentProject();
+
 private:
+    QString makeProject(const QString& strName) const
+    {
+        const QString strFile = m_pDir->filePath(strName + QStringLiteral(".vop"));
+        Settings(strFile).setValue(QStringLiteral("Project/ProjectName"), strName);
+        return strFile;
+    }
+
     QSettings userSettings() const
     {
         return QSettings(m_pDir->filePath(QStringLiteral("config/Halvorne/Vorantis.ini")), QSettings::IniFormat);
     }
 
     std::unique_ptr<QTemporaryDir> m_pDir;
+    QString m_strSavedCurrent;
 };
 
 void TestMainWindow::initTestCase()
@@ -90,6 +166,9 @@ void TestMainWindow::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
     QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    m_strSavedCurrent = QDir::currentPath();
+    Project::s_pfnRestoreQuestion = answerRestoreQuestion;
+    ProjectExplorer::s_pfnSaveQuestion = answerSaveQuestion;
 }
 
 void TestMainWindow::init()
@@ -99,10 +178,17 @@ void TestMainWindow::init()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
     g_strEditor.clear();
     setLibPcapFileName(QString());
+    // The program directory, where unnamed projects live.
+    QVERIFY(QDir::setCurrent(m_pDir->path()));
+    g_bDaemon = false;
+    g_lAnswers.clear();
+    g_iSaveQuestions = 0;
 }
 
 void TestMainWindow::cleanup()
 {
+    g_bDaemon = false;
+    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
     m_pDir.reset();
 }
 
@@ -274,6 +360,234 @@ void TestMainWindow::clockTicks()
     const QString strFirst = window.m_labelRealtime.text();
     QTRY_VERIFY_WITH_TIMEOUT(window.m_labelRealtime.text() != strFirst, 10000);
     QVERIFY(reTime.match(window.m_labelRealtime.text()).hasMatch());
+}
+
+void TestMainWindow::newProjectNames_data()
+{
+    QTest::addColumn<QString>("strChosen");
+    QTest::addColumn<QString>("strFile");
+    QTest::addColumn<QString>("strProjectName");
+
+    QTest::newRow("project file") << "alpha.vop" << "alpha.vop" << "alpha";
+    QTest::newRow("suffix in capitals") << "alpha.VOP" << "alpha.vop" << "alpha";
+    QTest::newRow("suffix holding vop") << "archive.vopx" << "archive.vop" << "archive";
+    QTest::newRow("older suffix") << "old.tvp" << "old.vop" << "old";
+    QTest::newRow("name ends at the first dot") << "my.test.vop" << "my.vop" << "my";
+    QTest::newRow("directory") << "beta" << "beta/beta.vop" << "beta";
+    QTest::newRow("directory with a dot") << "notes.txt" << "notes.txt/notes.txt.vop" << "notes";
+    QTest::newRow("nested directory") << "lab/rig" << "lab/rig/rig.vop" << "rig";
+}
+
+void TestMainWindow::newProjectNames()
+{
+    QFETCH(QString, strChosen);
+    QFETCH(QString, strFile);
+    QFETCH(QString, strProjectName);
+
+    MainWindow window({});
+    Project* pProject = window.createProject(m_pDir->filePath(strChosen));
+    QVERIFY(pProject);
+    const QString strExpected = m_pDir->filePath(strFile);
+    QCOMPARE(pProject->m_strFileName, strExpected);
+    QCOMPARE(Settings(strExpected).value(QStringLiteral("Project/ProjectName")).toString(), strProjectName);
+    QCOMPARE(pProject->m_strProjectName, strProjectName);
+    QVERIFY(window.m_pProjectExplorer->closeProjects());
+}
+
+void TestMainWindow::newProjectThroughTheDialog()
+{
+    MainWindow window({});
+    answerFileDialog(m_pDir->filePath(QStringLiteral("gamma")));
+    window.m_pActionNew->trigger();
+    QCOMPARE(projectFiles(window), QStringList{m_pDir->filePath(QStringLiteral("gamma/gamma.vop"))});
+
+    // The same name again: refused with a warning, nothing else opened.
+    QString strBoxText;
+    closeNextMessageBox(&strBoxText);
+    QVERIFY(!window.createProject(m_pDir->filePath(QStringLiteral("gamma"))));
+    QCOMPARE(strBoxText, QStringLiteral("Project exists already"));
+    QCOMPARE(window.m_pProjectExplorer->m_lProjects.size(), 1);
+    QVERIFY(window.m_pProjectExplorer->closeProjects());
+}
+
+void TestMainWindow::startListOpensProjects()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    const QString strBeta = makeProject(QStringLiteral("beta"));
+    MainWindow window({strAlpha, QStringLiteral("--start:") + strBeta, m_pDir->filePath(QStringLiteral("missing.vop"))});
+
+    QCOMPARE(projectFiles(window), QStringList({strAlpha, strBeta}));
+    const QList<Project*> lProjects = window.m_pProjectExplorer->m_lProjects;
+    QVERIFY(!lProjects.at(0)->m_bConnected);
+    QVERIFY(lProjects.at(1)->m_bConnected && lProjects.at(1)->m_bStarted);
+    // The first project opened became the current one and stays so.
+    QCOMPARE(window.m_pCurrentProject, lProjects.at(0));
+    QCOMPARE(window.m_pActionConnect->text(), QStringLiteral("Connect alpha"));
+    QVERIFY(window.m_pActionConnect->isEnabled());
+    QVERIFY(window.m_pActionConnectAll->isEnabled());
+    QVERIFY(window.m_pProjectExplorer->closeProjects());
+}
+
+void TestMainWindow::lastProjectsComeBackWithoutUnnamedOnes()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    const QString strBeta = makeProject(QStringLiteral("beta"));
+    {
+        MainWindow window({strAlpha, strBeta});
+        window.slotNewProject();
+        QCOMPARE(window.m_pProjectExplorer->m_lProjects.size(), 3);
+        // Each project is asked about once: the unnamed one has no backup to go back to, and its Discard
+        // is not asked again when it closes.
+        g_lAnswers = QList<QMessageBox::StandardButton>(3, QMessageBox::Discard);
+        QVERIFY(window.close());
+        QCOMPARE(g_iSaveQuestions, 3);
+        QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
+    }
+    QCOMPARE(userSettings().value(QStringLiteral("MainWindow/ProjectFile")).toStringList(),
+             QStringList({strAlpha, strBeta}));
+
+    MainWindow window({QStringLiteral("--OpenLastProjects")});
+    QCOMPARE(projectFiles(window), QStringList({strAlpha, strBeta}));
+    QVERIFY(window.m_pActionConnectAll->isEnabled());
+    // Reopened once per run.
+    menuAction(window, "actionOpenLastProjects")->trigger();
+    QCOMPARE(window.m_pProjectExplorer->m_lProjects.size(), 2);
+    g_lAnswers = QList<QMessageBox::StandardButton>(2, QMessageBox::Discard);
+    QVERIFY(window.close());
+}
+
+void TestMainWindow::cancelledSaveQuestionKeepsTheWindowOpen()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    const QByteArray baSaved = readAll(strAlpha);
+    MainWindow window({strAlpha});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Settings(strAlpha).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("Log"));
+
+    g_lAnswers = {QMessageBox::Cancel};
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QCOMPARE(projectFiles(window), QStringList{strAlpha});
+
+    g_lAnswers = {QMessageBox::Cancel};
+    menuAction(window, "actionExit")->trigger();
+    QVERIFY(window.isVisible());
+    QCOMPARE(projectFiles(window), QStringList{strAlpha});
+    QCOMPARE(g_iSaveQuestions, 2);
+
+    g_lAnswers = {QMessageBox::Discard};
+    QVERIFY(window.close());
+    QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
+    QCOMPARE(readAll(strAlpha), baSaved);
+    QVERIFY(!QFile::exists(strAlpha + QLatin1Char('~')));
+}
+
+void TestMainWindow::daemonEndLeavesTheProjectFileAlone()
+{
+    g_bDaemon = true;
+    // Written by hand, with a comment and its own spacing: any rewrite of the file would show.
+    const QString strAlpha = m_pDir->filePath(QStringLiteral("alpha.vop"));
+    const QByteArray baContent = "; rig in lab 2\n[Project]\nProjectName = alpha\n\n[ComDevice1]\nDeviceName = can0\n";
+    {
+        QFile file(strAlpha);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(baContent);
+    }
+    MainWindow window({QStringLiteral("--start:") + strAlpha});
+    QCOMPARE(projectFiles(window), QStringList{strAlpha});
+
+    window.slotExit();
+    QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
+    QCOMPARE(g_iSaveQuestions, 0);
+    QCOMPARE(readAll(strAlpha), baContent);
+    QVERIFY(!QFile::exists(strAlpha + QLatin1Char('~')));
+}
+
+void TestMainWindow::runControlsFollowTheCurrentProject()
+{
+    MainWindow window({makeProject(QStringLiteral("alpha"))});
+    QAction* pConnect = window.m_pActionConnect;
+    QAction* pStart = window.m_pActionStart;
+    Project* pAlpha = window.m_pCurrentProject;
+    QVERIFY(pAlpha);
+    QCOMPARE(pConnect->text(), QStringLiteral("Connect alpha"));
+    QVERIFY(pConnect->isEnabled() && !pStart->isEnabled());
+
+    pConnect->trigger();
+    QVERIFY(pAlpha->m_bConnected);
+    QCOMPARE(pConnect->text(), QStringLiteral("Disconnect alpha"));
+    QVERIFY(pConnect->isEnabled() && pStart->isEnabled());
+
+    pStart->trigger();
+    QVERIFY(pAlpha->m_bStarted);
+    QCOMPARE(pStart->text(), QStringLiteral("Stop"));
+    QVERIFY(!pConnect->isEnabled());
+    window.slotProjectClicked(pAlpha);
+    QCOMPARE(pStart->text(), QStringLiteral("Stop alpha"));
+    QCOMPARE(pConnect->text(), QStringLiteral("Disconnect alpha"));
+    QVERIFY(!pConnect->isEnabled() && pStart->isEnabled());
+
+    pStart->trigger();
+    QVERIFY(!pAlpha->m_bStarted);
+    QCOMPARE(pStart->text(), QStringLiteral("Start"));
+    QVERIFY(pConnect->isEnabled());
+
+    // The last connected project disconnected: everything falls back to connect.
+    window.m_pActionConnectAll->setEnabled(true);
+    window.m_pActionConnectAll->trigger();
+    QCOMPARE(window.m_pActionConnectAll->text(), QStringLiteral("DisconnectAll"));
+    pConnect->trigger();
+    QVERIFY(!pAlpha->m_bConnected);
+    QCOMPARE(pConnect->text(), QStringLiteral("Connect alpha"));
+    QVERIFY(!pStart->isEnabled());
+    QCOMPARE(window.m_pActionConnectAll->text(), QStringLiteral("ConnectAll"));
+    QVERIFY(!window.m_pActionStartAll->isEnabled());
+
+    window.m_pActionConnectAll->trigger();
+    QVERIFY(pAlpha->m_bConnected);
+    window.m_pActionStartAll->trigger();
+    QVERIFY(pAlpha->m_bStarted);
+    QCOMPARE(window.m_pActionStartAll->text(), QStringLiteral("StopAll"));
+    QVERIFY(!window.m_pActionConnectAll->isEnabled());
+    window.m_pActionStartAll->trigger();
+    QVERIFY(!pAlpha->m_bStarted);
+    QVERIFY(window.m_pActionConnectAll->isEnabled());
+    window.m_pActionConnectAll->trigger();
+    QVERIFY(!pAlpha->m_bConnected);
+    QCOMPARE(pConnect->text(), QStringLiteral("Connect"));
+
+    QVERIFY(window.m_pProjectExplorer->closeProjects());
+    QCOMPARE(window.m_pCurrentProject, nullptr);
+    QCOMPARE(pConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(!pConnect->isEnabled() && !pStart->isEnabled());
+}
+
+void TestMainWindow::fileMenuSavesAndClosesTheCurrentProject()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    const QString strBeta = makeProject(QStringLiteral("beta"));
+    MainWindow window({strAlpha, strBeta});
+    Project* pAlpha = window.m_pCurrentProject;
+    QCOMPARE(pAlpha->m_strFileName, strAlpha);
+
+    Settings(strAlpha).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("Log"));
+    QVERIFY(pAlpha->changed());
+    menuAction(window, "actionSaveProject")->trigger();
+    QVERIFY(!pAlpha->changed());
+    QCOMPARE(window.m_statusBar.currentMessage(), QStringLiteral("Project alpha saved"));
+
+    // Closed without a question, and the one project left becomes the current one.
+    menuAction(window, "actionCloseProject")->trigger();
+    QCOMPARE(g_iSaveQuestions, 0);
+    QCOMPARE(projectFiles(window), QStringList{strBeta});
+    QCOMPARE(window.m_pCurrentProject, window.m_pProjectExplorer->m_lProjects.first());
+    QCOMPARE(window.m_pActionConnect->text(), QStringLiteral("Connect beta"));
+    QVERIFY(window.m_pActionConnectAll->isEnabled());
+
+    menuAction(window, "actionCloseAllProjects")->trigger();
+    QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
+    QVERIFY(!window.m_pActionConnectAll->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)

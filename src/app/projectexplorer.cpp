@@ -489,7 +489,8 @@ bool ProjectExplorer::closeProject(Project* pProject)
     }
 
     bool bRestore = false;
-    if (!g_bDaemon && pProject->changed()) {
+    const bool bAnswered = m_lDiscardedWithoutBackup.removeAll(pProject) > 0;
+    if (!g_bDaemon && !bAnswered && pProject->changed()) {
         const QMessageBox::StandardButton answer =
             askSaveQuestion(QStringLiteral("Project %1 has changed!").arg(pProject->m_strProjectName));
         if (answer == QMessageBox::Save) {
@@ -562,6 +563,7 @@ bool ProjectExplorer::closeProjects()
 bool ProjectExplorer::saveProjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::saveProjects");
+    m_lDiscardedWithoutBackup.clear();
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
         m_pSelectedProject = pProject;
@@ -578,11 +580,17 @@ bool ProjectExplorer::saveProjects()
         const QMessageBox::StandardButton answer =
             askSaveQuestion(QStringLiteral("Project %1 has changed!").arg(pProject->m_strProjectName));
         if (answer == QMessageBox::Save) {
-            if (!saveProject(pProject))
+            if (!saveProject(pProject)) {
+                m_lDiscardedWithoutBackup.clear();
                 return false;
+            }
         } else if (answer == QMessageBox::Discard) {
-            pProject->restore();
+            if (QFileInfo::exists(Project::backupFileName(pProject->m_strFileName)))
+                pProject->restore();
+            else
+                m_lDiscardedWithoutBackup.append(pProject);
         } else {
+            m_lDiscardedWithoutBackup.clear();
             return false;
         }
     }

@@ -108,6 +108,10 @@ private:
     void setConnected(Project* pProject, bool bConnected);
     void showStatusMessage(const QString& strMessage);
     Project* currentProjectOfMainWindow() const;
+
+    // Projects whose changes the user discarded at exit though no backup exists to go back to (a project
+    // never saved); closing them does not ask the same question again.
+    QList<Project*> m_lDiscardedWithoutBackup;
 };
 
 // The one explorer of the program run; set by its constructor.
