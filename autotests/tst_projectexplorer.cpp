@@ -146,6 +146,7 @@ private Q_SLOTS:
     void daemonExitRestoresOnlyFromABackup();
     void contextMenuBelongsToTheSelectedProject();
     void connectedStateShowsInTheRow();
+    void columnWidthsComeFromTheUserSettings();
 
 private:
     QString file(const QString& strName) const { return m_pDir->filePath(strName); }
@@ -711,6 +712,22 @@ void TestProjectExplorer::connectedStateShowsInTheRow()
     QCOMPARE(iconImage(rowOf(pAlpha)->icon(0)), imageConnect);
     QCOMPARE(m_pExplorer->disconnectProject(pBeta), 0);
     QCOMPARE(m_pExplorer->connectProject(nullptr), 0);
+}
+
+void TestProjectExplorer::columnWidthsComeFromTheUserSettings()
+{
+    // First start: the name and type columns show a project name and every row type whole.
+    const QFontMetrics metrics = m_pExplorer->fontMetrics();
+    QVERIFY(m_pExplorer->columnWidth(0) > metrics.horizontalAdvance(QStringLiteral("vehicle-gateway")));
+    QVERIFY(m_pExplorer->columnWidth(1) > metrics.horizontalAdvance(QStringLiteral("TranslatorObject")));
+
+    m_pExplorer->setColumnWidth(0, 123);
+    m_pExplorer->setColumnWidth(1, 45);
+    m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
+    QVERIFY(m_pExplorer->closeProjects());
+    m_pExplorer = std::make_unique<ProjectExplorer>(nullptr);
+    QCOMPARE(m_pExplorer->columnWidth(0), 123);
+    QCOMPARE(m_pExplorer->columnWidth(1), 45);
 }
 
 QTEST_MAIN(TestProjectExplorer)

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 
@@ -601,10 +602,17 @@ bool ProjectExplorer::saveProjects()
 
 void ProjectExplorer::readGlobalSettings()
 {
+    // Until the user has widths of their own, the columns fit a project name and the longest row type;
+    // 20 pixels would show neither.
+    const int iColumn0 = indentation() + style()->pixelMetric(QStyle::PM_SmallIconSize) + fontMetrics().horizontalAdvance(QStringLiteral("x")) * 18;
+    const int iColumn1 = fontMetrics().horizontalAdvance(QStringLiteral("TranslatorObject")) + 12;
+    const int aiDefaultWidths[3] = {iColumn0, iColumn1, 20};
     QSettings settings;
     settings.beginGroup(g_strGroup);
-    for (int i = 0; i < 3; ++i)
-        setColumnWidth(i, settings.value(QStringLiteral("ProjectExplorerColumn%1Width").arg(i), 20).toInt());
+    for (int i = 0; i < 3; ++i) {
+        const QVariant vWidth = settings.value(QStringLiteral("ProjectExplorerColumn%1Width").arg(i));
+        setColumnWidth(i, vWidth.isValid() ? vWidth.toInt() : aiDefaultWidths[i]);
+    }
     const QStringList lFiles = settings.value(QStringLiteral("ProjectFile")).toStringList();
     for (const QString& strFile : lFiles) {
         if (!m_lLastProjectFiles.contains(strFile))
