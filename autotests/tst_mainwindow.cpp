@@ -436,11 +436,9 @@ void TestMainWindow::lastProjectsComeBackWithoutUnnamedOnes()
         MainWindow window({strAlpha, strBeta});
         window.slotNewProject();
         QCOMPARE(window.m_pProjectExplorer->m_lProjects.size(), 3);
-        // Each project is asked about once: the unnamed one has no backup to go back to, and its Discard
-        // is not asked again when it closes.
-        g_lAnswers = QList<QMessageBox::StandardButton>(3, QMessageBox::Discard);
+        // Nothing was changed: nothing is asked.
         QVERIFY(window.close());
-        QCOMPARE(g_iSaveQuestions, 3);
+        QCOMPARE(g_iSaveQuestions, 0);
         QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
     }
     QCOMPARE(userSettings().value(QStringLiteral("MainWindow/ProjectFile")).toStringList(),
@@ -452,15 +450,14 @@ void TestMainWindow::lastProjectsComeBackWithoutUnnamedOnes()
     // Reopened once per run.
     menuAction(window, "actionOpenLastProjects")->trigger();
     QCOMPARE(window.m_pProjectExplorer->m_lProjects.size(), 2);
-    g_lAnswers = QList<QMessageBox::StandardButton>(2, QMessageBox::Discard);
     QVERIFY(window.close());
 }
 
 void TestMainWindow::cancelledSaveQuestionKeepsTheWindowOpen()
 {
     const QString strAlpha = makeProject(QStringLiteral("alpha"));
-    const QByteArray baSaved = readAll(strAlpha);
     MainWindow window({strAlpha});
+    const QByteArray baSaved = readAll(strAlpha);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Settings(strAlpha).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("Log"));

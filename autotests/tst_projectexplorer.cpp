@@ -140,6 +140,8 @@ private Q_SLOTS:
     void saveAsNames();
     void saveAsToUnwritablePlaceKeepsTheProject();
     void onlyNamedProjectsAreRemembered();
+    void untouchedProjectsAskNothing();
+    void discardWithoutBackupIsAskedOnce();
     void exitQuestions_data();
     void exitQuestions();
     void daemonExitRestoresOnlyFromABackup_data();
@@ -599,6 +601,45 @@ void TestProjectExplorer::onlyNamedProjectsAreRemembered()
     m_pExplorer->openProject(strAlpha);
     m_pExplorer->writeGlobalSettings();
     QCOMPARE(userSettings().value(QStringLiteral("MainWindow/ProjectFile")).toStringList(), QStringList{strAlpha});
+}
+
+void TestProjectExplorer::untouchedProjectsAskNothing()
+{
+    // Written by hand: the program adds keys of its own (row expansion) the first time it writes.
+    const QString strAlpha = file(QStringLiteral("alpha.vop"));
+    writeAll(strAlpha, "; bench\n[Project]\nProjectName = alpha\n");
+    Project* pAlpha = m_pExplorer->openProject(strAlpha);
+    Project* pUnnamed = m_pExplorer->newUnnamedProject();
+    QVERIFY(!pAlpha->changed());
+    QVERIFY(!pUnnamed->changed());
+    QVERIFY(m_pExplorer->saveProjects());
+    QVERIFY(m_pExplorer->closeProjects());
+    QVERIFY(g_lQuestionTitles.isEmpty());
+
+    // A file that differs from a backup kept at opening holds unsaved work: it is asked about.
+    writeAll(strAlpha, "[Project]\nProjectName=alpha\n[LogViewer1]\nTitle=unsaved\n");
+    writeAll(strAlpha + QLatin1Char('~'), "[Project]\nProjectName=alpha\n");
+    pAlpha = m_pExplorer->openProject(strAlpha);
+    QCOMPARE(g_iRestoreQuestions, 1);
+    QVERIFY(pAlpha->changed());
+    g_lAnswers = {QMessageBox::Cancel};
+    QVERIFY(!m_pExplorer->saveProjects());
+    QCOMPARE(g_lQuestionTitles, QStringList{QStringLiteral("Project alpha has changed!")});
+}
+
+void TestProjectExplorer::discardWithoutBackupIsAskedOnce()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    m_pExplorer->openProject(strAlpha);
+    Settings(strAlpha).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("Log"));
+    QVERIFY(QFile::remove(strAlpha + QLatin1Char('~')));
+
+    g_lAnswers = {QMessageBox::Discard, QMessageBox::Cancel};
+    QVERIFY(m_pExplorer->saveProjects());
+    QVERIFY(m_pExplorer->closeProjects());
+    QCOMPARE(g_lQuestionTitles.size(), 1);
+    // Nothing to go back to: the file stays as it is.
+    QCOMPARE(valueIn(strAlpha, QStringLiteral("LogViewer1/Title")).toString(), QStringLiteral("Log"));
 }
 
 void TestProjectExplorer::exitQuestions_data()

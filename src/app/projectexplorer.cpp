@@ -139,6 +139,11 @@ Project* ProjectExplorer::openProject(QString strProject)
             m_lProjects.append(pProject);
         hideConfigViewerToolBars();
         addProject(pProject);
+        // The saved state is the project as the program writes it; otherwise keys it adds on its own
+        // (row expansion, window places) would count as changes the user never made. A file that differs
+        // from a backup kept at opening holds unsaved work and is left for the save question.
+        if (!g_bDaemon && !pProject->changed())
+            storeProject(pProject);
         if (bStart) {
             connectProject(pProject);
             startProject(pProject);
@@ -185,6 +190,10 @@ Project* ProjectExplorer::newUnnamedProject()
         m_lProjects.append(pProject);
     hideConfigViewerToolBars();
     addProject(pProject);
+    // Written at once, so that an untouched new project has nothing to ask about; daemon mode keeps no
+    // backups.
+    if (!g_bDaemon)
+        storeProject(pProject);
     if (ChildWindow* pConfigViewer = pProject->m_pConfigViewer) {
         if (pConfigViewer->getSubWindow())
             pConfigViewer->getSubWindow()->show();
