@@ -151,7 +151,7 @@ Project* ProjectExplorer::openProject(QString strProject)
         // Opening does not change the project the main window's run controls act on; they are refreshed.
         Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
     }
-    qDebug().noquote() << QStringLiteral("ProjectExplorer::openProject: m_lProjects.size=") << m_lProjects.size();
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openProject: m_lProjects.size=%1").arg(m_lProjects.size());
     return pProject;
 }
 
@@ -636,15 +636,15 @@ void ProjectExplorer::writeGlobalSettings()
     settings.beginGroup(g_strGroup);
     for (int i = 0; i < 3; ++i)
         settings.setValue(QStringLiteral("ProjectExplorerColumn%1Width").arg(i), columnWidth(i));
-    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of ")
-                       << m_lProjects.size() << QStringLiteral(" projects");
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of %1 projects")
+                              .arg(m_lProjects.size());
     QStringList lFiles;
     for (const Project* pProject : std::as_const(m_lProjects)) {
         if (!isUnnamed(pProject->m_strFileName))
             lFiles.append(pProject->m_strFileName);
     }
-    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of ")
-                       << lFiles.size() << QStringLiteral(" projects");
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::writeGlobalSettings: write the settings of %1 projects")
+                              .arg(lFiles.size());
     if (!lFiles.isEmpty())
         settings.setValue(QStringLiteral("ProjectFile"), lFiles);
     settings.endGroup();
