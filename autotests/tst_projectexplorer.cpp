@@ -149,6 +149,7 @@ private Q_SLOTS:
     void contextMenuBelongsToTheSelectedProject();
     void connectedStateShowsInTheRow();
     void columnWidthsComeFromTheUserSettings();
+    void activeWindowReportsItsProject();
 
 private:
     QString file(const QString& strName) const { return m_pDir->filePath(strName); }
@@ -769,6 +770,33 @@ void TestProjectExplorer::columnWidthsComeFromTheUserSettings()
     m_pExplorer = std::make_unique<ProjectExplorer>(nullptr);
     QCOMPARE(m_pExplorer->columnWidth(0), 123);
     QCOMPARE(m_pExplorer->columnWidth(1), 45);
+}
+
+void TestProjectExplorer::activeWindowReportsItsProject()
+{
+    Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
+    Project* pBeta = m_pExplorer->openProject(makeProject(QStringLiteral("beta")));
+    auto* pAlphaScene = new TestChildWindow(pAlpha, QStringLiteral("ConfigViewer"));
+    pAlpha->setConfigViewer(pAlphaScene);
+    auto* pBetaScene = new TestChildWindow(pBeta, QStringLiteral("ConfigViewer"));
+    pBeta->setConfigViewer(pBetaScene);
+    QSignalSpy spy(m_pExplorer.get(), &ProjectExplorer::signalProjectClicked);
+
+    pAlphaScene->windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Project*>(), pAlpha);
+    // The other projects' scene tool bars make room; the active window shows its own.
+    QCOMPARE(pBetaScene->m_bToolBarShown, false);
+    QVERIFY(pBetaScene->m_iShowToolBarCalls > 0);
+    QCOMPARE(pAlphaScene->m_bToolBarShown, true);
+    // The selected project is the one last clicked or added, not the active one.
+    QCOMPARE(m_pExplorer->m_pSelectedProject, pBeta);
+
+    // While all projects close, windows becoming active report nothing.
+    m_pExplorer->m_bClosingProjects = true;
+    pBetaScene->windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
+    m_pExplorer->m_bClosingProjects = false;
+    QCOMPARE(spy.size(), 1);
 }
 
 QTEST_MAIN(TestProjectExplorer)

@@ -363,9 +363,10 @@ bool ProjectExplorer::isClosing() const
     return m_bClosingProjects;
 }
 
+// Scripts call this by name; a pointer that is not an open project is never followed.
 void ProjectExplorer::removeProject(Project* pProject)
 {
-    if (pProject)
+    if (pProject && m_lProjects.contains(pProject))
         pProject->removeProjectFile();
 }
 
