@@ -10,6 +10,8 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "devices/pcaplibrary.h"
+#include "modaldialogs.h"
+#include "testfiles.h"
 
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -26,45 +28,13 @@
 
 namespace {
 
-// Answers the next modal file dialog: chooses strFile, or cancels when it is empty.
-void answerFileDialog(const QString& strFile)
-{
-    auto* pTimer = new QTimer;
-    pTimer->setInterval(20);
-    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, strFile]() {
-        auto* pDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!pDialog)
-            return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        if (strFile.isEmpty()) {
-            pDialog->reject();
-            return;
-        }
-        // Typed into the name field: selectFile leaves a focused field alone.
-        auto* pNameEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(pNameEdit);
-        pNameEdit->setText(strFile);
-        QMetaObject::invokeMethod(pDialog, "accept");
-    });
-    pTimer->start();
-}
-
 // Closes the next message box and keeps its text.
 void closeNextMessageBox(QString* pstrText)
 {
-    auto* pTimer = new QTimer;
-    pTimer->setInterval(20);
-    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, pstrText]() {
-        auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!pBox)
-            return;
-        pTimer->stop();
-        pTimer->deleteLater();
+    answerNextModal<QMessageBox>([pstrText](QMessageBox* pBox) {
         *pstrText = pBox->text();
         pBox->reject();
     });
-    pTimer->start();
 }
 
 QList<QMessageBox::StandardButton> g_lAnswers; // answers of the next save questions, in order
@@ -79,12 +49,6 @@ QMessageBox::StandardButton answerSaveQuestion(QWidget*, const QString&, const Q
 QMessageBox::StandardButton answerRestoreQuestion(QWidget*, const QString&, const QString&)
 {
     return QMessageBox::No;
-}
-
-QByteArray readAll(const QString& strFile)
-{
-    QFile file(strFile);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QAction* menuAction(const MainWindow& window, const char* pszName)
@@ -486,11 +450,7 @@ void TestMainWindow::daemonEndLeavesTheProjectFileAlone()
     // Written by hand, with a comment and its own spacing: any rewrite of the file would show.
     const QString strAlpha = m_pDir->filePath(QStringLiteral("alpha.vop"));
     const QByteArray baContent = "; rig in lab 2\n[Project]\nProjectName = alpha\n\n[ComDevice1]\nDeviceName = can0\n";
-    {
-        QFile file(strAlpha);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(baContent);
-    }
+    writeAll(strAlpha, baContent);
     MainWindow window({QStringLiteral("--start:") + strAlpha});
     QCOMPARE(projectFiles(window), QStringList{strAlpha});
 

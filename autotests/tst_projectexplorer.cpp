@@ -9,6 +9,8 @@
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
+#include "modaldialogs.h"
+#include "testfiles.h"
 #include "testchildwindow.h"
 
 #include <QFileDialog>
@@ -37,54 +39,15 @@ QMessageBox::StandardButton answerRestoreQuestion(QWidget*, const QString&, cons
     return QMessageBox::No;
 }
 
-QByteArray readAll(const QString& strFile)
-{
-    QFile file(strFile);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& strFile, const QByteArray& baContent)
-{
-    QFile file(strFile);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(baContent), baContent.size());
-}
-
+// Read from a private copy: the settings cache keeps what it read of a file that was replaced within the
+// same millisecond by one of the same size (a restore that undoes a one-character change).
 QVariant valueIn(const QString& strFile, const QString& strKey)
 {
-    return Settings(strFile).value(strKey);
-}
-
-// Runs fnAnswer on the next modal widget of type T once it is shown.
-template <typename T, typename F>
-void answerNextModal(F fnAnswer)
-{
-    auto* pTimer = new QTimer;
-    pTimer->setInterval(20);
-    QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, fnAnswer]() {
-        auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!pDialog)
-            return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fnAnswer(pDialog);
-    });
-    pTimer->start();
-}
-
-// Chooses strFile in the next file dialog, or cancels it when strFile is empty.
-void answerFileDialog(const QString& strFile)
-{
-    answerNextModal<QFileDialog>([strFile](QFileDialog* pDialog) {
-        if (strFile.isEmpty()) {
-            pDialog->reject();
-            return;
-        }
-        auto* pNameEdit = pDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(pNameEdit);
-        pNameEdit->setText(strFile);
-        QMetaObject::invokeMethod(pDialog, "accept");
-    });
+    QTemporaryDir dir;
+    const QString strCopy = dir.filePath(QStringLiteral("copy.vop"));
+    if (!QFile::copy(strFile, strCopy))
+        return QVariant();
+    return Settings(strCopy).value(strKey);
 }
 
 void answerRenameDialog(const QString& strName)
