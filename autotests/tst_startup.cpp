@@ -188,6 +188,27 @@ private Q_SLOTS:
         QVERIFY(!baOutput.contains("main: "));
     }
 
+    void signalRunsTheCloseSequence()
+    {
+        const QByteArray baProject = "[Project]\nName=demo\n";
+        QFile project(programFile(QStringLiteral("demo.vop")));
+        QVERIFY(project.open(QIODevice::WriteOnly));
+        project.write(baProject);
+        project.close();
+
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", project.fileName()}, &baOutput));
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY2(baOutput.contains("MainWindow::closeEvent"), baOutput.constData());
+        QVERIFY(baOutput.contains("main: Vorantis closed"));
+        // A daemon changes nothing in the project and leaves no backup behind.
+        QVERIFY(project.open(QIODevice::ReadOnly));
+        QCOMPARE(project.readAll(), baProject);
+        QVERIFY(!QFile::exists(project.fileName() + QLatin1Char('~')));
+        QVERIFY(!QFile::exists(programFile(QStringLiteral("Vorantis.pid"))));
+    }
+
     void secondInstanceIsRefused()
     {
         QProcess first;

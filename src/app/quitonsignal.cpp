@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMetaMethod>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -51,7 +52,15 @@ QuitOnSignal::~QuitOnSignal()
 void QuitOnSignal::slotSignalArrived()
 {
     char c = 0;
-    if (::read(g_aiSignalFds[1], &c, 1) == 1)
+    if (::read(g_aiSignalFds[1], &c, 1) != 1)
+        return;
+    const bool bListened = isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalCloseRequested));
+    if (m_bCloseRequested || !bListened) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting").arg(int(c));
-    QCoreApplication::quit();
+        QCoreApplication::quit();
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing").arg(int(c));
+    m_bCloseRequested = true;
+    Q_EMIT signalCloseRequested();
 }

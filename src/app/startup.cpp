@@ -71,6 +71,8 @@ int runVorantis(int argc, char* argv[])
     vArgv.push_back(nullptr);
     auto* pApplication = new QApplication(iAppArgc, vArgv.data());
 
+    // Before the guard, so that a signal that arrives once the pid file exists still ends the program cleanly.
+    auto* pQuitOnSignal = new QuitOnSignal;
     auto* pPidFile = new PidFileGuard(g_strProgramPath + QStringLiteral("/Vorantis.pid"));
     if (!pPidFile->acquire()) {
         MsgBox::warning(nullptr, QStringLiteral("Vorantis"),
@@ -90,12 +92,12 @@ int runVorantis(int argc, char* argv[])
     QSettings::setDefaultFormat(QSettings::IniFormat);
     registerMessageMetaType();
 
-    auto* pQuitOnSignal = new QuitOnSignal;
     qDebug().noquote() << QStringLiteral("main: Vorantis started, pid %1").arg(QCoreApplication::applicationPid());
     for (const QString& strEntry : cmd.lStartList)
         qDebug().noquote() << QStringLiteral("main: start list entry:") << strEntry;
 
     auto* pMainWindow = new MainWindow(cmd.lStartList);
+    QObject::connect(pQuitOnSignal, &QuitOnSignal::signalCloseRequested, pMainWindow, &MainWindow::slotExit);
     if (!g_bDaemon)
         pMainWindow->show();
 
