@@ -8,6 +8,8 @@
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
 #include "scene/childwindow.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
 
 #include <QDebug>
 #include <QFile>
@@ -159,11 +161,11 @@ bool Project::copyFile(const QString& strSource, const QString& strTarget, QStri
 bool Project::openConfigViewer(QTreeWidgetItem* pItem)
 {
     m_pTreeWidgetItem = pItem;
-    // The scene window of the project is created here and handed to setConfigViewer once it exists.
+    setConfigViewer(ChildWindowConfigViewer::create(this));
     return true;
 }
 
-void Project::setConfigViewer(ChildWindow* pConfigViewer)
+void Project::setConfigViewer(ChildWindowConfigViewer* pConfigViewer)
 {
     m_pConfigViewer = pConfigViewer;
     if (!pConfigViewer)
@@ -233,6 +235,87 @@ ChildWindow* Project::addChildWindow(WindowKind eKind, ChildWindow* pChildWindow
     if (pChildWindow->m_pTreeWidgetItem)
         pChildWindow->m_pTreeWidgetItem->setText(0, strTitle);
     return pChildWindow;
+}
+
+ChildWindow* Project::openViewerWindow(const char* pszCaller, ConfigItem* pConfigItem)
+{
+    if (!pConfigItem)
+        return nullptr;
+    qDebug().noquote() << QStringLiteral("Project::%1: strKey=").arg(QLatin1String(pszCaller))
+                              + pConfigItem->m_strItemName;
+    // No window kind is built here yet: each kind creates its window with its create(this, pConfigItem,
+    // m_strItemName) and hands it to addChildWindow.
+    return nullptr;
+}
+
+ChildWindow* Project::openLogViewer(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openLogViewer", pConfigItem);
+}
+
+ChildWindow* Project::openLogViewer(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenLogViewer(n) : nullptr;
+}
+
+ChildWindow* Project::openTraceViewer(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openTraceViewer", pConfigItem);
+}
+
+ChildWindow* Project::openTraceViewer(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenTraceViewer(n) : nullptr;
+}
+
+ChildWindow* Project::openUserInterface(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openUserInterface", pConfigItem);
+}
+
+ChildWindow* Project::openUserInterface(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenUserInterface(n) : nullptr;
+}
+
+ChildWindow* Project::openTerminalObject(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openTerminalObject", pConfigItem);
+}
+
+ChildWindow* Project::openTerminalObject(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenTerminalObject(n) : nullptr;
+}
+
+ChildWindow* Project::openTestObject(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openTestObject", pConfigItem);
+}
+
+ChildWindow* Project::openTestObject(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenTestObject(n) : nullptr;
+}
+
+ChildWindow* Project::openTranslatorObject(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openTranslatorObject", pConfigItem);
+}
+
+ChildWindow* Project::openTranslatorObject(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenTranslatorObject(n) : nullptr;
+}
+
+ChildWindow* Project::openPlotter(ConfigItem* pConfigItem)
+{
+    return openViewerWindow("openPlotter", pConfigItem);
+}
+
+ChildWindow* Project::openPlotter(int n)
+{
+    return m_pConfigViewer ? m_pConfigViewer->slotOpenPlotter(n) : nullptr;
 }
 
 QList<ChildWindow*> Project::allWindows() const

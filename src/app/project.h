@@ -8,6 +8,7 @@
 #include <QString>
 
 class ChildWindow;
+class ChildWindowConfigViewer;
 class ConfigItem;
 class MainWindow;
 class ProjectExplorer;
@@ -56,7 +57,7 @@ public:
     // kind's list, gives it a row under the project row and the scene object's title. Returns the window.
     ChildWindow* addChildWindow(WindowKind eKind, ChildWindow* pChildWindow, const QString& strTitle);
     // Takes the project's scene window: default title, row under the project row.
-    void setConfigViewer(ChildWindow* pConfigViewer);
+    void setConfigViewer(ChildWindowConfigViewer* pConfigViewer);
     QList<ChildWindow*>& windowList(WindowKind eKind);
 
     QString m_strProjectName;
@@ -71,16 +72,35 @@ public:
     QList<ChildWindow*> m_lTestObjects;
     QList<ChildWindow*> m_lTranslatorObjects;
     QList<ChildWindow*> m_lTerminalObjects;
-    ChildWindow* m_pConfigViewer = nullptr; // owned
+    ChildWindowConfigViewer* m_pConfigViewer = nullptr; // owned
     bool m_bConnected = false;
     bool m_bStarted = false;
 
 public Q_SLOTS:
     void slotCloseChildWindow(ChildWindow* pChildWindow);
+    // The viewer window of a scene object, added to its kind's list with a row and the object's title; null for
+    // a null object. Each viewer kind creates its window here. The variants with a number build the object of
+    // a window stored under a numbered name through the scene window first.
+    ChildWindow* openLogViewer(ConfigItem* pConfigItem);
+    ChildWindow* openLogViewer(int n);
+    ChildWindow* openTraceViewer(ConfigItem* pConfigItem);
+    ChildWindow* openTraceViewer(int n);
+    ChildWindow* openUserInterface(ConfigItem* pConfigItem);
+    ChildWindow* openUserInterface(int n);
+    ChildWindow* openTerminalObject(ConfigItem* pConfigItem);
+    ChildWindow* openTerminalObject(int n);
+    ChildWindow* openTestObject(ConfigItem* pConfigItem);
+    ChildWindow* openTestObject(int n);
+    ChildWindow* openTranslatorObject(ConfigItem* pConfigItem);
+    ChildWindow* openTranslatorObject(int n);
+    ChildWindow* openPlotter(ConfigItem* pConfigItem);
+    ChildWindow* openPlotter(int n);
     void setFileName(const QString& strFileName);
     void setProjectName(const QString& strName);
 
 private:
+    // Logs the key of the object's window; null for a null object.
+    ChildWindow* openViewerWindow(const char* pszCaller, ConfigItem* pConfigItem);
     // Every window of the project: the viewer windows in list order, then the scene window.
     QList<ChildWindow*> allWindows() const;
     bool restoreFromBackup(const char* pszCaller);

@@ -1,0 +1,59 @@
+#include "scene/configitemfactory.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace {
+
+struct FactoryRow
+{
+    item_t eType;
+    ConfigItemConstructor pfnConstructor;
+};
+
+// One row per object kind whose class exists, for example
+//     {IT_FILTEROBJECT, &constructConfigItem<ConfigItemFilterObject>},
+// Kinds without a row (among them "OptolyzerObject" and "MostObject", which have no class) are not built.
+const std::initializer_list<FactoryRow> g_lFactoryRows = {
+};
+
+std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
+{
+    static std::array<ConfigItemConstructor, g_iItemTypeCount + 1> s_aTable = [] {
+        std::array<ConfigItemConstructor, g_iItemTypeCount + 1> aTable{};
+        for (const FactoryRow& row : g_lFactoryRows) {
+            if (row.eType > IT_INVALID && row.eType <= g_iItemTypeCount)
+                aTable[row.eType] = row.pfnConstructor;
+        }
+        return aTable;
+    }();
+    return s_aTable;
+}
+
+bool isKnown(item_t eType)
+{
+    return eType > IT_INVALID && eType <= g_iItemTypeCount;
+}
+
+} // namespace
+
+ConfigItem* ConfigItemFactory::construct(const QString& strType, ConfigScene* pScene, QList<ConfigItem*>* plItems,
+                                         const QString& strSettingsFile, const QString& strSettingsKey)
+{
+    const ConfigItemConstructor pfnConstructor = constructorFor(itemTypeFromName(strType));
+    return pfnConstructor ? pfnConstructor(pScene, plItems, strSettingsFile, strSettingsKey) : nullptr;
+}
+
+ConfigItemConstructor ConfigItemFactory::constructorFor(item_t eType)
+{
+    return isKnown(eType) ? table()[eType] : nullptr;
+}
+
+ConfigItemConstructor ConfigItemFactory::setConstructor(item_t eType, ConfigItemConstructor pfnConstructor)
+{
+    if (!isKnown(eType))
+        return nullptr;
+    const ConfigItemConstructor pfnOld = table()[eType];
+    table()[eType] = pfnConstructor;
+    return pfnOld;
+}

@@ -1,0 +1,86 @@
+#include "scene/configuredialog.h"
+
+#include "app/globals.h"
+#include "app/msgbox.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+ConfigureDialog::ConfigureDialog(const QString& strSettingsFile, const QString& strSettingsKey,
+                                 ConfigItem* pConfigItem)
+    : QDialog(nullptr, Qt::Window)
+    , m_pConfigItem(pConfigItem)
+    , m_strSettingsFile(strSettingsFile)
+    , m_strSettingsKey(strSettingsKey)
+    , m_dirProjectPath(QFileInfo(strSettingsFile).absolutePath())
+{
+    // A dialog that was never closed must not count as accepted.
+    setResult(-1);
+}
+
+ConfigureDialog::~ConfigureDialog() = default;
+
+void ConfigureDialog::openFileEditor(const QString& strFile)
+{
+    if (strFile.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("ConfigureDialog::openFileEditor: strFile is empty!");
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("ConfigureDialog::openFileEditor: g_strEditor:") << g_strEditor;
+    // The name comes from the project file: as an absolute path it can never be taken for an editor option.
+    const QString strPath = QFileInfo(strFile).absoluteFilePath();
+    if (!g_strEditor.isEmpty()) {
+        QProcess::startDetached(g_strEditor, {strPath}, QDir::currentPath());
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(strPath);
+    qDebug().noquote() << QStringLiteral("ConfigureDialog::openFileEditor: strUrl:") << url.toString();
+    QDesktopServices::openUrl(url);
+}
+
+QString ConfigureDialog::createFileFromTemplate(const QString& strFile, const QString& strSuffix,
+                                                const QString& strAltSuffix, const QString& strTemplateName)
+{
+    const QRegularExpression reSuffix(strSuffix, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression reAltSuffix(strAltSuffix, QRegularExpression::CaseInsensitiveOption);
+    const QFileInfo fileInfo(strFile);
+    const QString strFileSuffix = fileInfo.suffix();
+
+    // An empty pattern matches every suffix, also none: it stands for "no alternative".
+    const bool bHasSuffix = strFileSuffix.contains(reSuffix)
+                            || (!strAltSuffix.isEmpty() && strFileSuffix.contains(reAltSuffix));
+    QString strFileName = fileInfo.fileName();
+    if (bHasSuffix) {
+        qDebug().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: a suffix is given");
+    } else {
+        qDebug().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: no suffix is given");
+        strFileName += QLatin1Char('.') + strSuffix;
+    }
+
+    const QString strPath = fileInfo.absolutePath();
+    qDebug().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: Path =") << strPath;
+    qDebug().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: File =") << strFileName;
+    if (!QDir(strPath).exists()) {
+        MsgBox::warning(this, QStringLiteral("Configure") + strTemplateName,
+                        QStringLiteral("The path does not exists!"), QMessageBox::Ok);
+        return QString();
+    }
+
+    const QString strResult = strPath + QLatin1Char('/') + strFileName;
+    if (!QFile::exists(strResult)) {
+        const QString strTemplate =
+            QStringLiteral("templates") + QLatin1Char('/') + strTemplateName + QLatin1Char('.') + strSuffix;
+        qDebug().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: file does not exists, copy template")
+                           << strTemplate << QStringLiteral("to") << strResult;
+        // The caller gets the path either way and finds no file there; the log says why.
+        if (!QFile::copy(strTemplate, strResult))
+            qWarning().noquote() << QStringLiteral("ConfigureDialog::createFileFromTemplate: cannot copy")
+                                 << strTemplate << QStringLiteral("to") << strResult;
+    }
+    return strResult;
+}
