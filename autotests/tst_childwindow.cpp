@@ -255,8 +255,10 @@ void TestChildWindow_::projectKeepsItsWindows()
     QCOMPARE(m_pProject->m_lLogViewers, QList<ChildWindow*>{pLog});
     QCOMPARE(m_pProject->m_lPlotters, QList<ChildWindow*>{pPlot});
 
-    QCOMPARE(pProjectRow->childCount(), 2);
-    auto* pRow = dynamic_cast<TreeWidgetItem*>(pProjectRow->child(1));
+    // The scene window's row comes first.
+    QCOMPARE(pProjectRow->childCount(), 3);
+    QCOMPARE(pProjectRow->child(0)->text(1), QStringLiteral("ConfigViewer"));
+    auto* pRow = dynamic_cast<TreeWidgetItem*>(pProjectRow->child(2));
     QVERIFY(pRow);
     QCOMPARE(pRow->text(0), QStringLiteral("Speed"));
     QCOMPARE(pRow->text(1), QStringLiteral("PlotterObject"));
@@ -311,7 +313,7 @@ void TestChildWindow_::closeRequestDeletesTheWindow()
     QVERIFY(pGuard); // queued: the emitter returns first
     QTRY_VERIFY(!pGuard);
     QVERIFY(m_pProject->m_lTerminalObjects.isEmpty());
-    QCOMPARE(pProjectRow->childCount(), 0);
+    QCOMPARE(pProjectRow->childCount(), 1); // the scene window's
 
     // A window the project does not list is left alone.
     TestChildWindow stranger(m_pProject.get(), QStringLiteral("TerminalObject2"));
