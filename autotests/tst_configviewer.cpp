@@ -84,6 +84,7 @@ private Q_SLOTS:
     void projectFileOpensIntoTheScene();
     void projectSavesTheSameKeysBack();
     void emptyProjectGivesAnEmptyScene();
+    void frameIsRoomyUnlessStored();
     void newObjectTakesTheLowestFreeKey();
     void newViewerObjectIsNamedAfterItsKind();
     void kindsWithoutAClassAddNothingButTheProjectIsWritten_data();
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void messagesFromOtherProjectsReachExactTitles();
     void fanOutSetsTheFlagsAroundTheCalls();
     void newFileNameAndRereadingReachEveryObject();
+    void draggedObjectMovesAloneAndIsStored();
     void toolBars();
     void attachAndDetachTheLastClickedObjectsWindow();
     void helpOpensThePage();
@@ -249,6 +251,24 @@ void TestConfigViewer::emptyProjectGivesAnEmptyScene()
     openProject();
     QVERIFY(items().isEmpty());
     QCOMPARE(viewer()->m_strTitle, QStringLiteral("ConfigViewer"));
+}
+
+void TestConfigViewer::frameIsRoomyUnlessStored()
+{
+    openProject();
+    QCOMPARE(viewer()->getSubWindow()->size(), QSize(640, 420));
+    QCOMPARE(Settings(projectFile()).value(QStringLiteral("ConfigViewer/Geometry")).toRect().size(), QSize(640, 420));
+    // Re-reading the settings, as the explorer does after opening, keeps it.
+    m_pProject->readSettings();
+    QCOMPARE(viewer()->getSubWindow()->size(), QSize(640, 420));
+    m_pProject.reset();
+
+    {
+        Settings settings(projectFile());
+        settings.setValue(QStringLiteral("ConfigViewer/Geometry"), QRect(10, 20, 300, 200));
+    }
+    openProject();
+    QCOMPARE(viewer()->getSubWindow()->geometry(), QRect(10, 20, 300, 200));
 }
 
 void TestConfigViewer::newObjectTakesTheLowestFreeKey()
@@ -412,6 +432,32 @@ void TestConfigViewer::newFileNameAndRereadingReachEveryObject()
     m_pProject->readSettings();
     QCOMPARE(items().at(1)->m_strTitle, QStringLiteral("Warnings"));
     QCOMPARE(viewer()->m_strTitle, QStringLiteral("Saved scene"));
+}
+
+void TestConfigViewer::draggedObjectMovesAloneAndIsStored()
+{
+    useFixture();
+    openProject();
+    ConfigView* pView = viewer()->m_pConfigView;
+    ConfigItem* pPump = items().at(0);
+    ConfigItem* pFilter = items().at(1);
+    QVERIFY(QTest::qWaitForWindowExposed(pView->viewport()));
+    // Stored positions are shown as they are: the canvas reaches the origin at the view's top left.
+    QCOMPARE(pView->mapFromScene(QPointF(0, 0)), QPoint(0, 0));
+    const QPoint filterBefore = pView->mapFromScene(pFilter->pos());
+
+    const QPoint from = pView->mapFromScene(pPump->sceneBoundingRect().center());
+    const QPoint to = from + QPoint(300, 200); // beyond the objects' bounds: the canvas grows
+    QTest::mousePress(pView->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i)
+        QTest::mouseMove(pView->viewport(), from + (to - from) * i / 10);
+    QTest::mouseRelease(pView->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(pPump->pos(), QPointF(340, 260));
+    QCOMPARE(pView->mapFromScene(pFilter->pos()), filterBefore);
+    QCOMPARE(g_pLastClickedItem, pPump);
+
+    m_pProject->writeSettings();
+    QCOMPARE(Settings(projectFile()).value(QStringLiteral("ConfigItem1/Position")).toPointF(), QPointF(340, 260));
 }
 
 void TestConfigViewer::toolBars()

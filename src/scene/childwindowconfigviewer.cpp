@@ -19,6 +19,8 @@
 namespace {
 
 const QString g_strItemGroupPrefix = QStringLiteral("ConfigItem");
+constexpr int g_iDefaultWidth = 640;
+constexpr int g_iDefaultHeight = 420;
 
 void logSlot(const char* pszSlot)
 {
@@ -29,10 +31,13 @@ void logSlot(const char* pszSlot)
 
 ChildWindowConfigViewer* ChildWindowConfigViewer::create(Project* pProject)
 {
-    return new ChildWindowConfigViewer(pProject);
+    // Asked before the window base writes its keys, which it does as soon as it has its frame.
+    const bool bStoredFrame =
+        pProject && Settings(pProject->m_strFileName).contains(QStringLiteral("ConfigViewer/Geometry"));
+    return new ChildWindowConfigViewer(pProject, bStoredFrame);
 }
 
-ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject)
+ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject, bool bStoredFrame)
     : ChildWindow(pProject, nullptr, QStringLiteral("ConfigViewer"))
 {
     createToolBar();
@@ -42,6 +47,11 @@ ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject)
     m_pConfigScene = new ConfigScene(this);
     m_pConfigView = new ConfigView(m_pConfigScene, this, m_pMainWindow);
     addWidget(m_pConfigView);
+    // Without a stored frame the window base gives a token size; a project's canvas needs room to be used.
+    if (m_pSubWindow && !bStoredFrame) {
+        m_pSubWindow->resize(g_iDefaultWidth, g_iDefaultHeight);
+        ChildWindow::writeSettings(QString());
+    }
 
     openConfigItems();
 

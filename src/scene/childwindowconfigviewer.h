@@ -115,7 +115,8 @@ public Q_SLOTS:
     virtual void slotHelp();
 
 protected:
-    explicit ChildWindowConfigViewer(Project* pProject);
+    // bStoredFrame: the project file holds the frame's geometry; a new scene window gets a usable size.
+    ChildWindowConfigViewer(Project* pProject, bool bStoredFrame);
 
 private:
     // A new viewer object named and titled with the next free name of strPrefix.
