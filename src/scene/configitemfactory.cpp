@@ -14,7 +14,7 @@ struct FactoryRow
 // One row per object kind whose class exists, for example
 //     {IT_FILTEROBJECT, &constructConfigItem<ConfigItemFilterObject>},
 // Kinds without a row (among them "OptolyzerObject" and "MostObject", which have no class) are not built.
-const std::initializer_list<FactoryRow> g_lFactoryRows = {
+constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
