@@ -243,8 +243,8 @@ ChildWindow* Project::openViewerWindow(const char* pszCaller, ConfigItem* pConfi
         return nullptr;
     qDebug().noquote() << QStringLiteral("Project::%1: strKey=").arg(QLatin1String(pszCaller))
                               + pConfigItem->m_strItemName;
-    // No window kind is built here yet: each kind creates its window with its create(this, pConfigItem,
-    // m_strItemName) and hands it to addChildWindow.
+    // A viewer kind opens its window in its own operation above: create(this, pConfigItem, m_strItemName),
+    // handed to addChildWindow with the object's title. A kind without a window class gets none.
     return nullptr;
 }
 
