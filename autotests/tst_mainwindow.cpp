@@ -9,8 +9,10 @@
 #include "app/project.h"
 #include "app/projectexplorer.h"
 #include "app/settings.h"
+#include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
 #include "modaldialogs.h"
+#include "scene/childwindowconfigviewer.h"
 #include "testfiles.h"
 
 #include <QDesktopServices>
@@ -384,10 +386,12 @@ void TestMainWindow::startListOpensProjects()
     const QList<Project*> lProjects = window.m_pProjectExplorer->m_lProjects;
     QVERIFY(!lProjects.at(0)->m_bConnected);
     QVERIFY(lProjects.at(1)->m_bConnected && lProjects.at(1)->m_bStarted);
-    // The first project opened became the current one and stays so.
-    QCOMPARE(window.m_pCurrentProject, lProjects.at(0));
-    QCOMPARE(window.m_pActionConnect->text(), QStringLiteral("Connect alpha"));
-    QVERIFY(window.m_pActionConnect->isEnabled());
+    // Each project's scene window becomes the active window as it opens, and with it its project the
+    // current one: the last project opened, here connected and started.
+    QCOMPARE(window.m_pCurrentProject, lProjects.at(1));
+    QCOMPARE(window.m_pActionConnect->text(), QStringLiteral("Disconnect beta"));
+    QVERIFY(!window.m_pActionConnect->isEnabled());
+    QCOMPARE(window.m_pActionStart->text(), QStringLiteral("Stop beta"));
     QVERIFY(window.m_pActionConnectAll->isEnabled());
     QVERIFY(window.m_pProjectExplorer->closeProjects());
 }
@@ -453,11 +457,14 @@ void TestMainWindow::daemonEndLeavesTheProjectFileAlone()
     writeAll(strAlpha, baContent);
     MainWindow window({QStringLiteral("--start:") + strAlpha});
     QCOMPARE(projectFiles(window), QStringList{strAlpha});
+    // Opening writes the scene window's frame; from then on the end must leave the file as it is.
+    const QByteArray baOpened = readAll(strAlpha);
+    QVERIFY(baOpened.contains("DeviceName=can0"));
 
     window.slotExit();
     QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
     QCOMPARE(g_iSaveQuestions, 0);
-    QCOMPARE(readAll(strAlpha), baContent);
+    QCOMPARE(readAll(strAlpha), baOpened);
     QVERIFY(!QFile::exists(strAlpha + QLatin1Char('~')));
 }
 
@@ -525,8 +532,11 @@ void TestMainWindow::fileMenuSavesAndClosesTheCurrentProject()
     const QString strAlpha = makeProject(QStringLiteral("alpha"));
     const QString strBeta = makeProject(QStringLiteral("beta"));
     MainWindow window({strAlpha, strBeta});
-    Project* pAlpha = window.m_pCurrentProject;
+    // The project whose window is active is the current one: alpha's scene window is brought forward.
+    Project* pAlpha = window.m_pProjectExplorer->m_lProjects.first();
     QCOMPARE(pAlpha->m_strFileName, strAlpha);
+    qobject_cast<QMdiArea*>(window.centralWidget())->setActiveSubWindow(pAlpha->m_pConfigViewer->getSubWindow());
+    QCOMPARE(window.m_pCurrentProject, pAlpha);
 
     Settings(strAlpha).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("Log"));
     QVERIFY(pAlpha->changed());

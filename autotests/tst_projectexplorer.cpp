@@ -10,8 +10,10 @@
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
 #include "modaldialogs.h"
+#include "scene/childwindowconfigviewer.h"
 #include "testfiles.h"
 #include "testchildwindow.h"
+#include "testconfigitem.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -110,11 +113,13 @@ private Q_SLOTS:
     void daemonExitRestoresOnlyFromABackup_data();
     void daemonExitRestoresOnlyFromABackup();
     void contextMenuBelongsToTheSelectedProject();
+    void windowRowsHaveTheirOwnMenus();
     void connectedStateShowsInTheRow();
     void columnWidthsComeFromTheUserSettings();
     void activeWindowReportsItsProject();
 
 private:
+    QStringList menuOfRow(QTreeWidgetItem* pRow, const QString& strChoose);
     QString file(const QString& strName) const { return m_pDir->filePath(strName); }
     QString makeProject(const QString& strName, const QByteArray& baExtra = QByteArray());
     QSettings userSettings() const
@@ -231,8 +236,8 @@ void TestProjectExplorer::renameChangesRowTitlesAndFile()
 {
     Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
     Project* pBeta = m_pExplorer->openProject(makeProject(QStringLiteral("beta")));
-    auto* pWindow = new TestChildWindow(pAlpha, QStringLiteral("ConfigViewer"));
-    pAlpha->setConfigViewer(pWindow);
+    ChildWindow* pWindow = pAlpha->m_pConfigViewer;
+    QVERIFY(pWindow);
 
     m_pExplorer->slotItemClicked(m_pExplorer->indexFromItem(pAlpha->m_pTreeWidgetItem));
     answerRenameDialog(QStringLiteral("gamma"));
@@ -248,8 +253,8 @@ void TestProjectExplorer::renameChangesRowTitlesAndFile()
 void TestProjectExplorer::hideAndShowWindows()
 {
     Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
-    auto* pScene = new TestChildWindow(pAlpha, QStringLiteral("ConfigViewer"));
-    pAlpha->setConfigViewer(pScene);
+    ChildWindow* pScene = pAlpha->m_pConfigViewer;
+    QVERIFY(pScene);
     auto* pLog = new TestChildWindow(pAlpha, QStringLiteral("LogViewer1"));
     pAlpha->addChildWindow(Project::WindowKind::LogViewer, pLog, QStringLiteral("Log"));
     QCOMPARE(pAlpha->m_pTreeWidgetItem->childCount(), 2);
@@ -270,8 +275,8 @@ void TestProjectExplorer::hideAndShowWindows()
 void TestProjectExplorer::doubleClickTogglesAWindowWithoutWriting()
 {
     Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
-    auto* pScene = new TestChildWindow(pAlpha, QStringLiteral("ConfigViewer"));
-    pAlpha->setConfigViewer(pScene);
+    ChildWindow* pScene = pAlpha->m_pConfigViewer;
+    QVERIFY(pScene);
     pScene->writeSettings();
     const QByteArray baBefore = readAll(pAlpha->m_strFileName);
 
@@ -654,7 +659,7 @@ void TestProjectExplorer::daemonExitRestoresOnlyFromABackup()
     QFETCH(bool, bBackup);
 
     g_bDaemon = true;
-    // Written by hand, with a comment: any rewrite of the file would show.
+    // Written by hand, with a comment: a copy from the backup shows.
     const QByteArray baContent = "; bench setup\n[Project]\nProjectName = alpha\n[ComDevice1]\nDeviceName = can1\n";
     const QString strAlpha = file(QStringLiteral("alpha.vop"));
     writeAll(strAlpha, baContent);
@@ -663,11 +668,14 @@ void TestProjectExplorer::daemonExitRestoresOnlyFromABackup()
         writeAll(strAlpha + QLatin1Char('~'), baSaved);
     Project* pAlpha = m_pExplorer->openProject(strAlpha);
     QVERIFY(pAlpha);
+    // Opening writes the scene window's frame; without a backup the file stays as it is from here on.
+    const QByteArray baOpened = readAll(strAlpha);
+    QVERIFY(baOpened.contains("DeviceName=can1"));
 
     QVERIFY(m_pExplorer->saveProjects());
     QVERIFY(m_pExplorer->closeProjects());
     QVERIFY(g_lQuestionTitles.isEmpty());
-    QCOMPARE(readAll(strAlpha), bBackup ? baSaved : baContent);
+    QCOMPARE(readAll(strAlpha), bBackup ? baSaved : baOpened);
 }
 
 void TestProjectExplorer::contextMenuBelongsToTheSelectedProject()
@@ -699,6 +707,70 @@ void TestProjectExplorer::contextMenuBelongsToTheSelectedProject()
                                     "-", "&Hide SubWindows", "&Show SubWindows"}));
     // A right press does not change the selected project.
     QCOMPARE(m_pExplorer->m_pSelectedProject, pAlpha);
+}
+
+// Right-clicks a row and returns the entries of the menu it opens, choosing strChoose when it is one.
+QStringList TestProjectExplorer::menuOfRow(QTreeWidgetItem* pRow, const QString& strChoose)
+{
+    QStringList lEntries;
+    auto* pTimer = new QTimer(this);
+    pTimer->setInterval(20);
+    connect(pTimer, &QTimer::timeout, this, [pTimer, &lEntries, strChoose]() {
+        auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!pMenu)
+            return;
+        pTimer->stop();
+        pTimer->deleteLater();
+        QAction* pChosen = nullptr;
+        for (QAction* pAction : pMenu->actions()) {
+            lEntries.append(pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+            if (pAction->text() == strChoose)
+                pChosen = pAction;
+        }
+        pMenu->close();
+        if (pChosen)
+            pChosen->trigger();
+    });
+    pTimer->start();
+    m_pExplorer->scrollToItem(pRow);
+    QTest::mouseClick(m_pExplorer->viewport(), Qt::RightButton, Qt::NoModifier,
+                      m_pExplorer->visualItemRect(pRow).center());
+    return lEntries;
+}
+
+void TestProjectExplorer::windowRowsHaveTheirOwnMenus()
+{
+    TestKindRegistration kind(IT_LOGVIEWER, &constructConfigItem<TestConfigItem<IT_LOGVIEWER>>);
+    Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
+    pAlpha->m_pTreeWidgetItem->setExpanded(true);
+    m_pExplorer->resize(400, 300);
+    m_pExplorer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pExplorer.get()));
+
+    // The scene window's row.
+    QTreeWidgetItem* pSceneRow = pAlpha->m_pConfigViewer->m_pTreeWidgetItem;
+    QCOMPARE(menuOfRow(pSceneRow, QString()),
+             QStringList({"ConfigItem: ConfigViewer", "-", "&Move ChildWindow"}));
+
+    // A viewer window's row: the menu of its scene object.
+    ConfigItem* pItem = pAlpha->m_pConfigViewer->newConfigItem(QStringLiteral("LogViewerObject"));
+    QVERIFY(pItem);
+    pItem->setTitle(QStringLiteral("Errors"));
+    auto* pWindow = new TestChildWindow(pAlpha, QStringLiteral("LogViewer1"));
+    pWindow->m_pConfigItem = pItem;
+    pItem->m_pChildWindow = pWindow;
+    pAlpha->addChildWindow(Project::WindowKind::LogViewer, pWindow, pItem->m_strTitle);
+    QCOMPARE(menuOfRow(pWindow->m_pTreeWidgetItem, QStringLiteral("&Detach ChildWindow")),
+             QStringList({"ConfigItem: Errors", "-", "&Open ConfigureDialog", "-", "&Detach ChildWindow",
+                          "&Move ChildWindow"}));
+    QVERIFY(pWindow->m_bDetached);
+    QCOMPARE(menuOfRow(pWindow->m_pTreeWidgetItem, QStringLiteral("&Attach ChildWindow")),
+             QStringList({"ConfigItem: Errors", "-", "&Open ConfigureDialog", "-", "&Attach ChildWindow",
+                          "&Move ChildWindow"}));
+    QVERIFY(!pWindow->m_bDetached);
+
+    pItem->m_pChildWindow = nullptr;
+    delete pWindow;
 }
 
 void TestProjectExplorer::connectedStateShowsInTheRow()
@@ -739,19 +811,20 @@ void TestProjectExplorer::activeWindowReportsItsProject()
 {
     Project* pAlpha = m_pExplorer->openProject(makeProject(QStringLiteral("alpha")));
     Project* pBeta = m_pExplorer->openProject(makeProject(QStringLiteral("beta")));
-    auto* pAlphaScene = new TestChildWindow(pAlpha, QStringLiteral("ConfigViewer"));
-    pAlpha->setConfigViewer(pAlphaScene);
-    auto* pBetaScene = new TestChildWindow(pBeta, QStringLiteral("ConfigViewer"));
-    pBeta->setConfigViewer(pBetaScene);
+    ChildWindowConfigViewer* pAlphaScene = pAlpha->m_pConfigViewer;
+    ChildWindowConfigViewer* pBetaScene = pBeta->m_pConfigViewer;
+    // Without a main window the scene windows have no tool bar of their own: give them one to watch.
+    pAlphaScene->m_pToolBar = new QToolBar;
+    pBetaScene->m_pToolBar = new QToolBar;
+    pBetaScene->m_pToolBar->show();
     QSignalSpy spy(m_pExplorer.get(), &ProjectExplorer::signalProjectClicked);
 
     pAlphaScene->windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<Project*>(), pAlpha);
     // The other projects' scene tool bars make room; the active window shows its own.
-    QCOMPARE(pBetaScene->m_bToolBarShown, false);
-    QVERIFY(pBetaScene->m_iShowToolBarCalls > 0);
-    QCOMPARE(pAlphaScene->m_bToolBarShown, true);
+    QVERIFY(pBetaScene->m_pToolBar->isHidden());
+    QVERIFY(!pAlphaScene->m_pToolBar->isHidden());
     // The selected project is the one last clicked or added, not the active one.
     QCOMPARE(m_pExplorer->m_pSelectedProject, pBeta);
 

@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <utility>
+
 namespace {
 
 struct WindowKindInfo
@@ -134,8 +136,7 @@ Project::~Project()
 {
     // The explorer deletes the project row before the project; the windows must not reach it any more.
     m_pTreeWidgetItem = nullptr;
-    delete m_pConfigViewer;
-    m_pConfigViewer = nullptr;
+    delete std::exchange(m_pConfigViewer, nullptr);
 
     const QString strBackup = backupFileName(m_strFileName);
     if (QFile::exists(strBackup)) {
@@ -188,8 +189,9 @@ void Project::closeConfigViewer()
 {
     if (m_pConfigViewer)
         m_pConfigViewer->cleanUp();
-    delete m_pConfigViewer;
-    m_pConfigViewer = nullptr;
+    // Cleared first: while the window goes, its frame leaves the work area and another window becomes
+    // active, which reaches every project's scene window; this one must not be among them any more.
+    delete std::exchange(m_pConfigViewer, nullptr);
 }
 
 QList<ChildWindow*>& Project::windowList(WindowKind eKind)

@@ -7,6 +7,8 @@
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
 #include "scene/childwindow.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
 
 #include <QAction>
 #include <QDebug>
@@ -135,6 +137,8 @@ Project* ProjectExplorer::openProject(QString strProject)
     Project* pProject = nullptr;
     if (QFileInfo(strProject).isFile()) {
         pProject = new Project(strProject, m_pMainWindow, this);
+        // Asked before the scene window exists: it writes its frame into the file as soon as it opens.
+        const bool bUnsavedWork = pProject->changed();
         if (!m_lProjects.contains(pProject))
             m_lProjects.append(pProject);
         hideConfigViewerToolBars();
@@ -142,7 +146,7 @@ Project* ProjectExplorer::openProject(QString strProject)
         // The saved state is the project as the program writes it; otherwise keys it adds on its own
         // (row expansion, window places) would count as changes the user never made. A file that differs
         // from a backup kept at opening holds unsaved work and is left for the save question.
-        if (!g_bDaemon && !pProject->changed())
+        if (!g_bDaemon && !bUnsavedWork)
             storeProject(pProject);
         if (bStart) {
             connectProject(pProject);
@@ -254,9 +258,10 @@ void ProjectExplorer::mousePressEvent(QMouseEvent* pEvent)
             // The menu belongs to the selected project, not necessarily to the row under the pointer.
             openProjectContextMenu(m_pSelectedProject);
         } else if (ChildWindow* pChildWindow = pRow->m_pSubWindow->m_pChildWindow) {
-            if (pRow->m_pProject && pChildWindow == pRow->m_pProject->m_pConfigViewer)
+            if (qobject_cast<ChildWindowConfigViewer*>(pChildWindow))
                 openConfigViewerContextMenu(pChildWindow);
-            // The rows of viewer windows get the menu of their scene object when scene objects exist.
+            else
+                openChildWindowContextMenu(pChildWindow->m_pConfigItem);
         }
     }
     QTreeWidget::mousePressEvent(pEvent);
@@ -278,6 +283,29 @@ void ProjectExplorer::openProjectContextMenu(Project* pProject)
     pMenu->addSeparator();
     pMenu->addAction(icon, tr("&Hide SubWindows"), this, &ProjectExplorer::slotHideProjectWindows);
     pMenu->addAction(icon, tr("&Show SubWindows"), this, &ProjectExplorer::slotShowProjectWindows);
+    if (!m_ptMenuPosition.isNull())
+        pMenu->move(m_ptMenuPosition);
+    pMenu->exec(pMenu->pos());
+    delete pMenu;
+}
+
+void ProjectExplorer::openChildWindowContextMenu(ConfigItem* pConfigItem)
+{
+    if (!pConfigItem)
+        return;
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::openChildWindowContextMenu: for ConfigItem ") +
+                              pConfigItem->m_strTitle;
+    QMenu* pMenu = newContextMenu(this, tr("ConfigItem: %1").arg(pConfigItem->m_strTitle));
+    const QIcon icon(QStringLiteral("./images/configure.png"));
+    pMenu->addAction(icon, tr("&Open ConfigureDialog"), pConfigItem, &ConfigItem::slotConfigure);
+    pMenu->addSeparator();
+    if (ChildWindow* pChildWindow = pConfigItem->m_pChildWindow) {
+        if (pChildWindow->m_bDetached)
+            pMenu->addAction(icon, tr("&Attach ChildWindow"), pChildWindow, &ChildWindow::attach);
+        else
+            pMenu->addAction(icon, tr("&Detach ChildWindow"), pChildWindow, &ChildWindow::detach);
+    }
+    pMenu->addAction(icon, tr("&Move ChildWindow"), pConfigItem, &ConfigItem::slotMove);
     if (!m_ptMenuPosition.isNull())
         pMenu->move(m_ptMenuPosition);
     pMenu->exec(pMenu->pos());

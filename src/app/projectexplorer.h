@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 class ChildWindow;
+class ConfigItem;
 class MainWindow;
 class Project;
 class QMainWindow;
@@ -59,6 +60,8 @@ public:
     void writeGlobalSettings();
     void createToolBar();
     void openProjectContextMenu(Project* pProject);
+    // The menu of a viewer window's row: the window's scene object and the window.
+    void openChildWindowContextMenu(ConfigItem* pConfigItem);
     void openConfigViewerContextMenu(ChildWindow* pChildWindow);
 
     void connectAllProjects();

@@ -62,6 +62,10 @@ ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject, bool bStored
 
 ChildWindowConfigViewer::~ChildWindowConfigViewer()
 {
+    // The frame goes with the window base; on its way out of the work area it must not report to a window
+    // that is half destroyed.
+    if (m_pSubWindow)
+        disconnect(m_pSubWindow, nullptr, this, nullptr);
     g_pLastClickedItem = nullptr;
     // The objects have one owner: this window. They go now, while the scene they stand on and the list they
     // look each other up in still exist; the scene then holds none of them when it is deleted.
