@@ -10,6 +10,7 @@
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void cleanup();
 
     void newWindowWritesItsKeys();
+    void daemonWritesNoWindowKeys();
     void hideShowDetachAttachAreWrittenAtOnce();
     void storedStateIsAppliedAtConstruction_data();
     void storedStateIsAppliedAtConstruction();
@@ -95,6 +97,27 @@ void TestChildWindow_::newWindowWritesItsKeys()
     QCOMPARE(key(QStringLiteral("LogViewer1/Hidden")).toBool(), false);
     QCOMPARE(key(QStringLiteral("LogViewer1/Detached")).toBool(), false);
     QCOMPARE(key(QStringLiteral("LogViewer1/Geometry")).toRect(), QRect(0, 0, 100, 100));
+}
+
+// Nobody can move, hide or rename a window of a daemon; the project file stays as it was opened.
+void TestChildWindow_::daemonWritesNoWindowKeys()
+{
+    const QByteArray baBefore = [this] {
+        QFile file(projectFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    g_bDaemon = true;
+    {
+        TestChildWindow window(m_pProject.get(), QStringLiteral("LogViewer1"));
+        window.hideWindow();
+        window.detach();
+        window.writeSettings(QStringLiteral("LogViewer2"));
+        QCOMPARE(window.m_strSettingsKey, QStringLiteral("LogViewer2"));
+    }
+    g_bDaemon = false;
+    QFile file(projectFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), baBefore);
 }
 
 void TestChildWindow_::hideShowDetachAttachAreWrittenAtOnce()

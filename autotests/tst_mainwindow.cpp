@@ -457,14 +457,11 @@ void TestMainWindow::daemonEndLeavesTheProjectFileAlone()
     writeAll(strAlpha, baContent);
     MainWindow window({QStringLiteral("--start:") + strAlpha});
     QCOMPARE(projectFiles(window), QStringList{strAlpha});
-    // Opening writes the scene window's frame; from then on the end must leave the file as it is.
-    const QByteArray baOpened = readAll(strAlpha);
-    QVERIFY(baOpened.contains("DeviceName=can0"));
 
     window.slotExit();
     QVERIFY(window.m_pProjectExplorer->m_lProjects.isEmpty());
     QCOMPARE(g_iSaveQuestions, 0);
-    QCOMPARE(readAll(strAlpha), baOpened);
+    QCOMPARE(readAll(strAlpha), baContent);
     QVERIFY(!QFile::exists(strAlpha + QLatin1Char('~')));
 }
 

@@ -659,7 +659,7 @@ void TestProjectExplorer::daemonExitRestoresOnlyFromABackup()
     QFETCH(bool, bBackup);
 
     g_bDaemon = true;
-    // Written by hand, with a comment: a copy from the backup shows.
+    // Written by hand, with a comment: any rewrite of the file would show.
     const QByteArray baContent = "; bench setup\n[Project]\nProjectName = alpha\n[ComDevice1]\nDeviceName = can1\n";
     const QString strAlpha = file(QStringLiteral("alpha.vop"));
     writeAll(strAlpha, baContent);
@@ -668,14 +668,11 @@ void TestProjectExplorer::daemonExitRestoresOnlyFromABackup()
         writeAll(strAlpha + QLatin1Char('~'), baSaved);
     Project* pAlpha = m_pExplorer->openProject(strAlpha);
     QVERIFY(pAlpha);
-    // Opening writes the scene window's frame; without a backup the file stays as it is from here on.
-    const QByteArray baOpened = readAll(strAlpha);
-    QVERIFY(baOpened.contains("DeviceName=can1"));
 
     QVERIFY(m_pExplorer->saveProjects());
     QVERIFY(m_pExplorer->closeProjects());
     QVERIFY(g_lQuestionTitles.isEmpty());
-    QCOMPARE(readAll(strAlpha), bBackup ? baSaved : baOpened);
+    QCOMPARE(readAll(strAlpha), bBackup ? baSaved : baContent);
 }
 
 void TestProjectExplorer::contextMenuBelongsToTheSelectedProject()

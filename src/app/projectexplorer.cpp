@@ -20,8 +20,6 @@
 #include <QJSEngine>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
@@ -39,20 +37,6 @@ QMessageBox::StandardButton askQuestion(QWidget* pParent, const QString& strTitl
 {
     return QMessageBox::question(pParent, strTitle, strText,
                                  QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Discard, QMessageBox::Save);
-}
-
-// The picture of a tool-bar action: the base picture unscaled on a 64 x 64 canvas with the overlay, scaled
-// to 48 x 48, over its lower right part. Missing files draw nothing.
-QPixmap overlayIcon(const QString& strBase, const QString& strOverlay)
-{
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.drawPixmap(0, 0, QPixmap(strBase));
-    const QPixmap overlay(strOverlay);
-    if (!overlay.isNull())
-        painter.drawPixmap(16, 16, overlay.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    return pixmap;
 }
 
 bool isSameFile(const QString& strFile1, const QString& strFile2)
@@ -366,7 +350,8 @@ void ProjectExplorer::createToolBar()
     m_pToolBar = new QToolBar(tr("Project Explorer"), this);
     m_pToolBar->setObjectName(QStringLiteral("ProjectExplorerToolBar"));
     QAction* pAction = m_pToolBar->addAction(
-        QIcon(overlayIcon(QStringLiteral("./images/help.png"), QStringLiteral("./images/projectexplorer.png"))),
+        QIcon(ConfigItem::createOverlayIcon(QStringLiteral("./images/help.png"),
+                                            QStringLiteral("./images/projectexplorer.png"))),
         QStringLiteral("ProjectExplorer Help"));
     connect(pAction, &QAction::triggered, this, &ProjectExplorer::slotHelp);
     m_pMainWindow->addToolBar(m_pToolBar);

@@ -1,6 +1,7 @@
 #include "scene/childwindow.h"
 
 #include "app/dialogrename.h"
+#include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
@@ -93,11 +94,13 @@ void ChildWindow::readSettings()
 
 void ChildWindow::writeSettings(const QString& strSettingsKey)
 {
-    Settings settings(m_strSettingsFile);
     if (!strSettingsKey.isEmpty())
         m_strSettingsKey = strSettingsKey;
-    if (m_strSettingsKey.isEmpty())
+    // A daemon shows no window that could be moved, hidden or renamed: the keys stay as the project holds
+    // them, and a project run headless is not rewritten by opening it.
+    if (m_strSettingsKey.isEmpty() || g_bDaemon)
         return;
+    Settings settings(m_strSettingsFile);
     settings.beginGroup(m_strSettingsKey);
     settings.setValue(QStringLiteral("Title"), m_strTitle);
     settings.setValue(QStringLiteral("Active"), m_bActive);
