@@ -108,6 +108,7 @@ private Q_SLOTS:
     void cancelledSaveQuestionKeepsTheWindowOpen();
     void daemonEndLeavesTheProjectFileAlone();
     void runControlsFollowTheCurrentProject();
+    void destroyingTheWindowWithOpenProjects();
     void fileMenuSavesAndClosesTheCurrentProject();
 
 private:
@@ -394,6 +395,16 @@ void TestMainWindow::startListOpensProjects()
     QCOMPARE(window.m_pActionStart->text(), QStringLiteral("Stop beta"));
     QVERIFY(window.m_pActionConnectAll->isEnabled());
     QVERIFY(window.m_pProjectExplorer->closeProjects());
+}
+
+// The projects' windows close while the main window is half destroyed; UBSan and ASan watch this.
+void TestMainWindow::destroyingTheWindowWithOpenProjects()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"));
+    const QString strBeta = makeProject(QStringLiteral("beta"));
+    auto* pWindow = new MainWindow({strAlpha, strBeta});
+    QCOMPARE(pWindow->m_pProjectExplorer->m_lProjects.size(), 2);
+    delete pWindow;
 }
 
 void TestMainWindow::lastProjectsComeBackWithoutUnnamedOnes()

@@ -102,7 +102,11 @@ MainWindow::MainWindow(const QStringList& lProjectFiles, QWidget* pParent)
         slotOpenProjectList();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Projects still open close their windows while this window is half destroyed: no more activations.
+    disconnect(ui->mdiArea, nullptr, this, nullptr);
+}
 
 void MainWindow::createControlToolbar()
 {
