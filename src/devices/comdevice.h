@@ -96,7 +96,7 @@ public:
     QString m_strTitle;
     QIODevice::OpenMode m_eOpenMode = QIODevice::NotOpen;
     bool m_bIsOpen = false;
-    // A driver that blocks in a read waits through this, so that cancelRead can end the wait.
+    // A driver that blocks in a read waits through this, so that cancelRead can end the wait from any thread.
     PendingRead m_hPendingRead;
     // Read unlocked by slotSendMessage in the sender's thread.
     std::atomic<bool> m_bStopReadRequested{false};

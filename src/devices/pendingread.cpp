@@ -8,43 +8,45 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-PendingRead::~PendingRead()
+namespace {
+
+int createWakeDescriptor()
 {
-    const int iFd = m_iWakeFd.load();
-    if (iFd >= 0)
-        ::close(iFd);
+    const int iFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (iFd < 0)
+        qWarning().noquote() << QStringLiteral("PendingRead::PendingRead: eventfd failed, errno=%1; reads cannot "
+                                               "be cancelled")
+                                    .arg(errno);
+    return iFd;
 }
 
-int PendingRead::wakeDescriptor()
+} // namespace
+
+PendingRead::PendingRead()
+    : m_iWakeFd(createWakeDescriptor())
 {
-    int iFd = m_iWakeFd.load();
-    if (iFd >= 0)
-        return iFd;
-    iFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (iFd < 0) {
-        qWarning().noquote() << QStringLiteral("PendingRead::waitReadable: eventfd failed, errno=%1").arg(errno);
-        return -1;
-    }
-    m_iWakeFd.store(iFd);
-    return iFd;
+}
+
+PendingRead::~PendingRead()
+{
+    if (m_iWakeFd >= 0)
+        ::close(m_iWakeFd);
 }
 
 PendingRead::Result PendingRead::waitReadable(int iFd, int iTimeoutMs)
 {
-    const int iWakeFd = wakeDescriptor();
-    if (iWakeFd < 0)
-        return Readable;
-    pollfd fds[2] = {{iFd, POLLIN, 0}, {iWakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{iFd, POLLIN, 0}, {m_iWakeFd, POLLIN, 0}};
+    const nfds_t nFds = m_iWakeFd >= 0 ? 2 : 1;
     int iReady = 0;
     do {
-        iReady = ::poll(fds, 2, iTimeoutMs);
+        iReady = ::poll(fds, nFds, iTimeoutMs);
     } while (iReady < 0 && errno == EINTR);
     if (iReady < 0)
         return Readable;
-    if (fds[1].revents & POLLIN) {
+    if (nFds == 2 && (fds[1].revents & POLLIN)) {
+        // Resets the counter: several cancels before one wait end that one wait only.
         std::uint64_t uCount = 0;
-        // Resets the counter; several cancels before one wait end that one wait only.
-        while (::read(iWakeFd, &uCount, sizeof(uCount)) < 0 && errno == EINTR) {
+        while (::read(m_iWakeFd, &uCount, sizeof(uCount)) < 0 && errno == EINTR) {
         }
         return Cancelled;
     }
@@ -53,10 +55,9 @@ PendingRead::Result PendingRead::waitReadable(int iFd, int iTimeoutMs)
 
 void PendingRead::cancel()
 {
-    const int iWakeFd = m_iWakeFd.load();
-    if (iWakeFd < 0)
+    if (m_iWakeFd < 0)
         return;
     const std::uint64_t uOne = 1;
-    while (::write(iWakeFd, &uOne, sizeof(uOne)) < 0 && errno == EINTR) {
+    while (::write(m_iWakeFd, &uOne, sizeof(uOne)) < 0 && errno == EINTR) {
     }
 }
