@@ -1,12 +1,14 @@
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
 
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <mutex>
 
 namespace {
 
@@ -51,7 +53,7 @@ public:
     {
         if (baData.isEmpty())
             return 0;
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_lWrites.append({baData, strMetadata});
         return m_lResults.isEmpty() ? baData.size() : m_lResults.takeFirst();
     }
@@ -64,12 +66,12 @@ public:
 
     QList<Write> writes()
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         return m_lWrites;
     }
     void script(const QList<qint64>& lResults)
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(m_mutex);
         m_lResults = lResults;
     }
 
@@ -80,7 +82,7 @@ public:
     int m_iNextReadInterval = -1;
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QList<Write> m_lWrites;
     QList<qint64> m_lResults;
 };
@@ -126,7 +128,14 @@ private:
     template <class F>
     void inDriverThread(F f)
     {
-        QMetaObject::invokeMethod(m_pWorkerContext, f, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_pWorkerContext,
+            [this, f] {
+                f();
+                markHandOver(this);
+            },
+            Qt::BlockingQueuedConnection);
+        markTakeOver(this);
     }
 
     void openDriver(const QVariantMap& keys)
@@ -135,7 +144,11 @@ private:
         m_pDriver = new ScriptedDriver(projectFile(), QStringLiteral("ComDevice1"));
         m_pDriver->moveToThread(&m_thread);
         ScriptedDriver* pDriver = m_pDriver;
-        inDriverThread([pDriver] { pDriver->slotOpen(QStringLiteral("ComDevice1")); });
+        markHandOver(this);
+        inDriverThread([this, pDriver] {
+            markTakeOver(this);
+            pDriver->slotOpen(QStringLiteral("ComDevice1"));
+        });
     }
 
     // Holds the driver's thread until the returned semaphore is released, so that sends pile up in the queue.
@@ -164,6 +177,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        inDriverThread([] {});
         m_thread.quit();
         m_thread.wait();
         // The thread has ended, so its objects may be deleted from here.
@@ -175,7 +189,7 @@ private Q_SLOTS:
         ScriptedDriver* pDriver = m_pDriver;
         m_pDriver = nullptr;
         if (pDriver)
-            QMetaObject::invokeMethod(m_pWorkerContext, [pDriver] { delete pDriver; }, Qt::BlockingQueuedConnection);
+            inDriverThread([pDriver] { delete pDriver; });
     }
 
     void packing_data()

@@ -1,6 +1,7 @@
 #include "devices/comdevice.h"
 
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "devices/comthread.h"
 
 #include <QDebug>
@@ -41,11 +42,23 @@ ComDevice::ComDevice(ComThread* pThread, const QString& strSettingsFile, const Q
     m_semTxQueue.release();
 }
 
-ComDevice::~ComDevice()
+void ComDevice::lockTxQueue()
 {
     m_semTxQueue.acquire();
-    m_lTxQueue.clear();
+    markTakeOver(&m_semTxQueue);
+}
+
+void ComDevice::unlockTxQueue()
+{
+    markHandOver(&m_semTxQueue);
     m_semTxQueue.release();
+}
+
+ComDevice::~ComDevice()
+{
+    lockTxQueue();
+    m_lTxQueue.clear();
+    unlockTxQueue();
     delete m_pWriteTimer;
 }
 
@@ -84,7 +97,7 @@ bool ComDevice::openDevice(const QString& strKey)
 void ComDevice::completeRequest()
 {
     if (m_pThread)
-        m_pThread->m_semWaitForComplete.release();
+        m_pThread->releaseCaller();
 }
 
 void ComDevice::slotOpen(const QString& strKey)
@@ -188,19 +201,19 @@ void ComDevice::slotSendMessage(const Message& mMsg)
 {
     if (m_bStopReadRequested)
         return;
-    m_semTxQueue.acquire();
+    lockTxQueue();
     m_lTxQueue.append(mMsg);
     const bool bWakeUp = m_lTxQueue.size() < kMaxWakeUps;
-    m_semTxQueue.release();
+    unlockTxQueue();
     if (bWakeUp)
         Q_EMIT signalSendMessages();
 }
 
 qsizetype ComDevice::queuedCount()
 {
-    m_semTxQueue.acquire();
+    lockTxQueue();
     const qsizetype iCount = m_lTxQueue.size();
-    m_semTxQueue.release();
+    unlockTxQueue();
     return iCount;
 }
 
@@ -210,7 +223,7 @@ qsizetype ComDevice::queuedCount()
 bool ComDevice::takeQueuedMessages()
 {
     bool bTaken = false;
-    m_semTxQueue.acquire();
+    lockTxQueue();
     while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
         const Message& msg = m_lTxQueue.first();
         const bool bText = !msg.m_strPayload.isEmpty();
@@ -233,7 +246,7 @@ bool ComDevice::takeQueuedMessages()
         if (!m_bAppendMessages)
             break;
     }
-    m_semTxQueue.release();
+    unlockTxQueue();
     return bTaken;
 }
 

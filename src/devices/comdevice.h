@@ -115,6 +115,8 @@ public:
     int m_iMaxMessagesSizeTx = 65535;
 
 private:
+    void lockTxQueue();
+    void unlockTxQueue();
     qsizetype queuedCount();
     bool takeQueuedMessages();
 

@@ -43,7 +43,8 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     Q_UNUSED(eOpenMode);
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::open:") << m_strDevice;
     // An "open" command on a running device would otherwise leave the old child running out of reach.
-    close();
+    if (m_pProcess)
+        close();
     // No shell and no quoting: each blank-separated word is one argument.
     const QStringList lArguments = m_strParameters.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     m_pProcess = new QProcess(this);

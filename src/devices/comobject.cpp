@@ -1,6 +1,7 @@
 #include "devices/comobject.h"
 
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "devices/comthread.h"
 
 #include <QDebug>
@@ -82,6 +83,7 @@ ComObject::~ComObject()
                                   .arg(quintptr(m_pThread), 0, 16);
         m_pThread->quit();
         m_pThread->wait();
+        markTakeOver(m_pThread);
         qDebug().noquote() << QStringLiteral("ComObject::~ComObject: try delete m_pThread");
         delete m_pThread;
     }

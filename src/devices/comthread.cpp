@@ -1,5 +1,6 @@
 #include "devices/comthread.h"
 
+#include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
 #include "devices/comdevicefactory.h"
 
@@ -13,7 +14,19 @@ ComThread::ComThread(const QString& strSettingsFile, const QString& strKey, devi
     , m_strDevice(strDevice)
 {
     start(QThread::InheritPriority);
+    waitForWorker();
+}
+
+void ComThread::releaseCaller()
+{
+    markHandOver(&m_semWaitForComplete);
+    m_semWaitForComplete.release();
+}
+
+void ComThread::waitForWorker()
+{
     m_semWaitForComplete.acquire();
+    markTakeOver(&m_semWaitForComplete);
 }
 
 ComThread::~ComThread()
@@ -23,6 +36,7 @@ ComThread::~ComThread()
     // may still be inside one of its read steps would pull it away under the worker.
     quit();
     wait();
+    markTakeOver(this);
     qDebug().noquote() << QStringLiteral("ComThread::~ComThread: finished");
 }
 
@@ -36,16 +50,18 @@ void ComThread::run()
     m_pComDevice = createComDevice(m_eDeviceType, this, m_strSettingsFile, m_strKey);
     if (!m_pComDevice) {
         qDebug().noquote() << QStringLiteral("ComThread::run: m_pComDevice is 0");
-        m_semWaitForComplete.release();
+        markHandOver(this);
+        releaseCaller();
         return;
     }
     connectDriver();
     m_bIsRunning = true;
-    m_semWaitForComplete.release();
+    releaseCaller();
     exec();
     qDebug().noquote() << QStringLiteral("ComThread::run: main loop has ended");
     delete m_pComDevice;
     m_pComDevice = nullptr;
+    markHandOver(this);
 }
 
 void ComThread::connectDriver()
@@ -74,7 +90,7 @@ bool ComThread::open(const QString& strKey)
         return false;
     }
     Q_EMIT signalOpen(strKey);
-    m_semWaitForComplete.acquire();
+    waitForWorker();
     if (!m_pComDevice->m_bIsOpen) {
         qDebug().noquote() << QStringLiteral("ComThread::open: failure on open ") + strKey;
         return false;
@@ -89,7 +105,7 @@ void ComThread::close()
     if (m_pComDevice) {
         Q_EMIT signalClose();
         qDebug().noquote() << QStringLiteral("ComThread::close: try m_semWaitForComplete.acquire()");
-        m_semWaitForComplete.acquire();
+        waitForWorker();
     }
     qDebug().noquote() << QStringLiteral("ComThread::close: finished");
 }

@@ -28,6 +28,8 @@ public:
     // Closes the driver; blocks until the worker has done it.
     void close();
     QString getErrorString() const;
+    // Worker side of the hand-shake: lets the waiting caller go on (once per start-up, open and close).
+    void releaseCaller();
 
     QSemaphore m_semWaitForComplete;
     QString m_strSettingsFile;
@@ -67,4 +69,5 @@ protected:
 
 private:
     void connectDriver();
+    void waitForWorker();
 };
