@@ -286,22 +286,26 @@ private Q_SLOTS:
 
     void runLengthZeroIsAFramingError_data()
     {
+        QTest::addColumn<bool>("binary");
         QTest::addColumn<qint32>("fieldSize");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("frames");
-        QTest::newRow("zero length field") << 2 << QByteArray::fromHex("00000003AA") << QStringList{"0003AA"};
-        QTest::newRow("no length field") << 0 << QByteArray::fromHex("010203") << QStringList();
+        QTest::newRow("zero length field") << true << 2 << QByteArray::fromHex("00000003AA") << QStringList{"0003AA"};
+        QTest::newRow("no length field") << true << 0 << QByteArray::fromHex("010203") << QStringList();
+        // Text leaves an odd number of characters: the last "byte" is one character.
+        QTest::newRow("no length field, odd text") << false << 0 << QByteArray("abc") << QStringList();
     }
 
     void runLengthZeroIsAFramingError()
     {
+        QFETCH(bool, binary);
         QFETCH(qint32, fieldSize);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, frames);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MessageCollector::collect: run-length")));
         Config config;
         config.eFraming = RunLength;
-        config.bBinary = true;
+        config.bBinary = binary;
         config.iRleLength = fieldSize;
         QCOMPARE(framed(config, {bytes}), frames);
     }

@@ -51,6 +51,22 @@ quint32 hexValue(QStringView str)
     return uValue;
 }
 
+// The bytes of a hex text; text that is not all hex digits is decoded the lenient way (other characters
+// skipped), as QByteArray::fromHex does.
+QByteArray bytesOfHex(QStringView hex)
+{
+    QByteArray baBytes;
+    baBytes.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int iHigh = hexNibble(hex.at(i).unicode());
+        const int iLow = hexNibble(hex.at(i + 1).unicode());
+        if (iHigh < 0 || iLow < 0)
+            return QByteArray::fromHex(hex.toLatin1());
+        baBytes += char(iHigh << 4 | iLow);
+    }
+    return baBytes;
+}
+
 void appendHex(QString& str, const QByteArray& baBytes)
 {
     const qsizetype iOld = str.size();
@@ -527,18 +543,7 @@ void MessageCollector::cutStuffedFrames(Framing& framing)
         return;
     }
     while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
-        QByteArray baFrame;
-        const QStringView inner = QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2);
-        baFrame.reserve(inner.size() / 2);
-        bool bHex = true;
-        for (qsizetype i = 0; i + 1 < inner.size() && bHex; i += 2) {
-            const int iHigh = hexNibble(inner.at(i).unicode());
-            const int iLow = hexNibble(inner.at(i + 1).unicode());
-            bHex = iHigh >= 0 && iLow >= 0;
-            baFrame += char(iHigh << 4 | iLow);
-        }
-        if (!bHex)
-            baFrame = QByteArray::fromHex(inner.toLatin1());
+        const QByteArray baFrame = bytesOfHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2));
         QByteArray baUnstuffed;
         baUnstuffed.reserve(baFrame.size());
         for (qsizetype i = 0; i < baFrame.size(); ++i) {
@@ -576,7 +581,11 @@ void MessageCollector::cutRunLengthFrames(Framing& framing)
     const quint64 uHeaderChars = 2 * (uOffset + uFieldSize);
     qsizetype iPos = 0;
     qint64 iDropped = 0;
-    while (quint64(strWork.size() - iPos) > uHeaderChars) {
+    for (;;) {
+        // Text chunks may leave an odd number of characters, so a byte may be a single character at the end.
+        const qsizetype iAvailable = strWork.size() - iPos;
+        if (iAvailable <= 0 || quint64(iAvailable) <= uHeaderChars)
+            break;
         quint64 uValue = 0;
         for (quint64 k = 0; k < uFieldSize; ++k) {
             const quint8 uByte = hexByteAt(strWork, iPos + qsizetype(2 * (uOffset + k)));
@@ -587,11 +596,11 @@ void MessageCollector::cutRunLengthFrames(Framing& framing)
         }
         if (uValue == 0 && uOffset == 0) {
             // A frame of no bytes would never consume anything: drop one byte and look for the next frame there.
-            iPos += 2;
+            iPos += qMin<qsizetype>(2, iAvailable);
             ++iDropped;
             continue;
         }
-        const quint64 uAvailable = quint64(strWork.size() - iPos) / 2;
+        const quint64 uAvailable = quint64(iAvailable) / 2;
         if (uValue > uAvailable - uOffset)
             break;
         const qsizetype iFrameChars = qsizetype(2 * (uValue + uOffset));
