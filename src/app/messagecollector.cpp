@@ -19,15 +19,28 @@ constexpr qsizetype kRegexLookBehind = 1024;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// Value of a hex digit, -1 for any other character. A table, because the digits of random data alternate
+// unpredictably between the ranges 0-9 and A-F.
+struct HexDigitTable
+{
+    constexpr HexDigitTable()
+    {
+        for (int c = 0; c < 128; ++c)
+            values[c] = -1;
+        for (int c = '0'; c <= '9'; ++c)
+            values[c] = qint8(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            values[c] = qint8(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c)
+            values[c] = qint8(c - 'a' + 10);
+    }
+    qint8 values[128] = {};
+};
+constexpr HexDigitTable kHexDigitValues;
+
 int hexNibble(char16_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
+    return c < 128 ? kHexDigitValues.values[c] : -1;
 }
 
 // The byte of the two hex characters at iPos; a pair that is not hexadecimal counts as 0.
@@ -55,16 +68,36 @@ quint32 hexValue(QStringView str)
 // skipped), as QByteArray::fromHex does.
 QByteArray bytesOfHex(QStringView hex)
 {
-    QByteArray baBytes;
-    baBytes.reserve(hex.size() / 2);
+    QByteArray baBytes(hex.size() / 2, Qt::Uninitialized);
+    char* pOut = baBytes.data();
     for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
         const int iHigh = hexNibble(hex.at(i).unicode());
         const int iLow = hexNibble(hex.at(i + 1).unicode());
         if (iHigh < 0 || iLow < 0)
             return QByteArray::fromHex(hex.toLatin1());
-        baBytes += char(iHigh << 4 | iLow);
+        *pOut++ = char(iHigh << 4 | iLow);
     }
     return baBytes;
+}
+
+// The frame between two markers, unstuffed: an escape byte and the byte after it become one byte, their sum
+// (modulo 256); an escape byte at the very end stays as it is. Result as upper-case hex text.
+QString unstuffedHex(QStringView hex, quint8 ucEscape)
+{
+    const QByteArray baFrame = bytesOfHex(hex);
+    const auto* p = reinterpret_cast<const quint8*>(baFrame.constData());
+    const qsizetype n = baFrame.size();
+    QString strHex(2 * n, Qt::Uninitialized);
+    char16_t* pOut = reinterpret_cast<char16_t*>(strHex.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        quint8 u = p[i];
+        if (u == ucEscape && i + 1 < n)
+            u = quint8(u + p[++i]);
+        *pOut++ = char16_t(kHexDigits[u >> 4]);
+        *pOut++ = char16_t(kHexDigits[u & 15]);
+    }
+    strHex.truncate(pOut - reinterpret_cast<char16_t*>(strHex.data()));
+    return strHex;
 }
 
 void appendHex(QString& str, const QByteArray& baBytes)
@@ -204,7 +237,8 @@ qsizetype findMarker(const QString& str, QStringView marker, qsizetype iFrom)
 
 } // namespace
 
-// What every message of one collect call shares; the time is taken when the first message is framed.
+// What every message of one collect call shares. The message is built once, at the first frame (which also
+// fixes the time of framing); each frame only replaces its text, so a frame costs its text and the emission.
 struct MessageCollector::Framing
 {
     Framing(const QString& strSourceIn, QString strMetadataIn)
@@ -214,7 +248,8 @@ struct MessageCollector::Framing
     }
     const QString& strSource;
     const QString strMetadata;
-    QDateTime tFramed;
+    Message msg;
+    bool bStarted = false;
 };
 
 MessageCollector::MessageCollector()
@@ -237,10 +272,13 @@ void MessageCollector::emitMessage(const QString& strSource, const QString& strT
 
 void MessageCollector::emitFramed(Framing& framing, const QString& strText)
 {
-    if (!framing.tFramed.isValid())
-        framing.tFramed = QDateTime::currentDateTime();
-    const Message msg(framing.strSource, QString(), framing.tFramed, strText, framing.strMetadata);
-    Q_EMIT signalMessage(msg);
+    if (!framing.bStarted) {
+        framing.msg = Message(framing.strSource, QString(), QDateTime::currentDateTime(), strText, framing.strMetadata);
+        framing.bStarted = true;
+    } else {
+        framing.msg.m_strPayload = strText;
+    }
+    Q_EMIT signalMessage(framing.msg);
 }
 
 void MessageCollector::clearRxBuffer()
@@ -373,48 +411,77 @@ void MessageCollector::moveRestToText()
     m_strRxBuffer += decodeUtf8(std::exchange(m_baRxRest, QByteArray()));
 }
 
-// Lines end at each occurrence of the literal delimiter and at every CR and LF; a run of them ends one line,
-// because empty lines are never emitted. Searching bytes gives the same lines as searching the decoded text:
-// ASCII bytes never occur inside a multi-byte UTF-8 character.
-void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChunk)
+// The first line end (a CR, an LF or the whole delimiter) in [p, pEnd); null when there is none.
+const char* MessageCollector::nextLineEnd(const char* p, const char* pEnd, const char** ppEndOfLineEnd) const
 {
-    // Taken out of the member, so that a receiver that feeds this collector again cannot pull the data away
-    // under the pointers below.
-    QByteArray baWork = std::exchange(m_baRxRest, QByteArray());
-    const qsizetype iOld = baWork.size();
-    if (iOld == 0)
-        baWork = baChunk;
-    else
-        baWork.append(baChunk);
-
     const char* pDelimiter = m_baDelimiterLiteral.constData();
     const qsizetype iDelimiter = m_baDelimiterLiteral.size();
-    const char cFirst = pDelimiter[0];
-    const char* pBegin = baWork.constData();
-    const char* pEnd = pBegin + baWork.size();
-    const char* pLine = pBegin;
-    // The old rest holds no line end, only possibly the first bytes of a delimiter.
-    const char* p = pBegin + qMax<qsizetype>(0, iOld - (iDelimiter - 1));
     while (p < pEnd) {
-        p = findAnyOf3(p, pEnd, cFirst, '\r', '\n');
+        p = findAnyOf3(p, pEnd, pDelimiter[0], '\r', '\n');
         if (p == pEnd)
-            break;
-        const char* pTerminatorEnd = nullptr;
-        if (*p == cFirst && pEnd - p >= iDelimiter && std::memcmp(p, pDelimiter, size_t(iDelimiter)) == 0)
-            pTerminatorEnd = p + iDelimiter;
-        else if (*p == '\r' || *p == '\n')
-            pTerminatorEnd = p + 1;
-        if (!pTerminatorEnd) {
-            ++p;
-            continue;
+            return nullptr;
+        if (pEnd - p >= iDelimiter && std::memcmp(p, pDelimiter, size_t(iDelimiter)) == 0) {
+            *ppEndOfLineEnd = p + iDelimiter;
+            return p;
         }
+        if (*p == '\r' || *p == '\n') {
+            *ppEndOfLineEnd = p + 1;
+            return p;
+        }
+        ++p;
+    }
+    return nullptr;
+}
+
+// How many of the last bytes of the rest begin a delimiter that the chunk completes (0 when none does). The
+// longest such start is the leftmost one, as a regular-expression search would find it.
+qsizetype MessageCollector::delimiterAcross(const QByteArray& baRest, const QByteArray& baChunk) const
+{
+    const qsizetype iDelimiter = m_baDelimiterLiteral.size();
+    for (qsizetype k = qMin(iDelimiter - 1, baRest.size()); k > 0; --k) {
+        if (baChunk.size() >= iDelimiter - k && baRest.endsWith(QByteArrayView(m_baDelimiterLiteral).first(k))
+            && baChunk.startsWith(QByteArrayView(m_baDelimiterLiteral).sliced(k))) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+// Lines end at each occurrence of the literal delimiter and at every CR and LF; a run of them ends one line,
+// because empty lines are never emitted. Searching bytes gives the same lines as searching the decoded text:
+// ASCII bytes never occur inside a multi-byte UTF-8 character. The chunk is scanned where it lies; only the
+// line that continues the rest of the previous chunk is put together.
+void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChunk)
+{
+    // Taken out of the member, so that a receiver that feeds this collector again cannot change it under us.
+    const QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
+    const char* pBegin = baChunk.constData();
+    const char* pEnd = pBegin + baChunk.size();
+    const char* pLine = pBegin;
+    const char* pEndOfLineEnd = nullptr;
+    if (!baRest.isEmpty()) {
+        // The rest holds no line end, only possibly the first bytes of a delimiter.
+        const qsizetype iAcross = delimiterAcross(baRest, baChunk);
+        if (iAcross > 0) {
+            if (baRest.size() > iAcross)
+                emitFramed(framing, QString::fromUtf8(baRest.constData(), baRest.size() - iAcross));
+            pLine = pBegin + (m_baDelimiterLiteral.size() - iAcross);
+        } else if (const char* p = nextLineEnd(pBegin, pEnd, &pEndOfLineEnd)) {
+            emitFramed(framing, QString::fromUtf8(baRest + QByteArray::fromRawData(pBegin, p - pBegin)));
+            pLine = pEndOfLineEnd;
+        } else {
+            m_baRxRest = baRest + baChunk;
+            finishLines(framing);
+            return;
+        }
+    }
+    while (const char* p = nextLineEnd(pLine, pEnd, &pEndOfLineEnd)) {
         if (p > pLine)
             emitFramed(framing, QString::fromUtf8(pLine, p - pLine));
-        pLine = p = pTerminatorEnd;
+        pLine = pEndOfLineEnd;
     }
-    const qsizetype iConsumed = pLine - pBegin;
-    if (iConsumed < baWork.size())
-        m_baRxRest = iConsumed == 0 ? baWork : baWork.mid(iConsumed);
+    if (pLine < pEnd)
+        m_baRxRest = pLine == pBegin ? baChunk : baChunk.sliced(pLine - pBegin);
     finishLines(framing);
 }
 
@@ -543,18 +610,7 @@ void MessageCollector::cutStuffedFrames(Framing& framing)
         return;
     }
     while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
-        const QByteArray baFrame = bytesOfHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2));
-        QByteArray baUnstuffed;
-        baUnstuffed.reserve(baFrame.size());
-        for (qsizetype i = 0; i < baFrame.size(); ++i) {
-            const auto c = quint8(baFrame.at(i));
-            if (c == m_ucEscape && i + 1 < baFrame.size())
-                baUnstuffed += char(quint8(c + quint8(baFrame.at(++i))));
-            else
-                baUnstuffed += char(c);
-        }
-        QString strHex;
-        appendHex(strHex, baUnstuffed);
+        const QString strHex = unstuffedHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2), m_ucEscape);
         emitFramed(framing, strHex);
         const qsizetype iNext = iEnd + 2;
         iStart = findMarker(strWork, start, iNext);

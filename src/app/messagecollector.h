@@ -75,6 +75,8 @@ private:
     void updateDelimiter();
     void moveRestToBytes();
     void moveRestToText();
+    const char* nextLineEnd(const char* p, const char* pEnd, const char** ppEndOfLineEnd) const;
+    qsizetype delimiterAcross(const QByteArray& baRest, const QByteArray& baChunk) const;
     void frameLinesBytes(Framing& framing, const QByteArray& baChunk);
     void frameLinesText(Framing& framing, const QString& strChunk);
     void finishLines(Framing& framing);
