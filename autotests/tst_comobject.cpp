@@ -58,6 +58,21 @@ private:
         return pReader;
     }
 
+    // A process device in line mode running a script, opened and started; its lines go to sink.
+    std::unique_ptr<ComObject> startScript(const QString& strName, const QByteArray& baBody, MessageSink& sink)
+    {
+        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                   {QStringLiteral("DeviceName"), writeScript(m_dir.path(), strName, baBody)},
+                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                                   {QStringLiteral("LineMode"), true},
+                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        if (!pObject->open(QStringLiteral("ComDevice1")))
+            return nullptr;
+        pObject->startDevice();
+        return pObject;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -263,16 +278,9 @@ private Q_SLOTS:
 
     void commandReachesTheDriver()
     {
-        const QString strScript = writeScript(m_dir.path(), QStringLiteral("pid.sh"), "echo $$\nexec cat\n");
-        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                                   {QStringLiteral("DeviceName"), strScript},
-                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                                   {QStringLiteral("LineMode"), true},
-                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
         MessageSink sink;
-        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
-        QVERIFY(pObject->open(QStringLiteral("ComDevice1")));
-        pObject->startDevice();
+        auto pObject = startScript(QStringLiteral("pid.sh"), "echo $$\nexec cat\n", sink);
+        QVERIFY(pObject);
         QTRY_COMPARE(sink.m_lMessages.size(), 1);
         const qint64 iPid = sink.texts().toLongLong();
         QVERIFY(processExists(iPid));
@@ -381,16 +389,9 @@ private Q_SLOTS:
 
     void destroyedWhileDataFlows()
     {
-        const QString strScript = writeScript(m_dir.path(), QStringLiteral("flood.sh"), "echo $$\nexec yes\n");
-        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                                   {QStringLiteral("DeviceName"), strScript},
-                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                                   {QStringLiteral("LineMode"), true},
-                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
         MessageSink sink;
-        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
-        QVERIFY(pObject->open(QStringLiteral("ComDevice1")));
-        pObject->startDevice();
+        auto pObject = startScript(QStringLiteral("flood.sh"), "echo $$\nexec yes\n", sink);
+        QVERIFY(pObject);
         QTRY_VERIFY(sink.m_lMessages.size() > 1000);
         const qint64 iPid = sink.m_lMessages.first().m_strPayload.toLongLong();
         QVERIFY(processExists(iPid));
