@@ -246,7 +246,8 @@ struct MessageCollector::Framing
         , strMetadata(std::move(strMetadataIn))
     {
     }
-    const QString& strSource;
+    // A copy: the caller may pass m_strLastSource, which a receiver that feeds this collector again replaces.
+    const QString strSource;
     const QString strMetadata;
     Message msg;
     bool bStarted = false;

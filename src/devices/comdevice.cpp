@@ -219,10 +219,9 @@ qsizetype ComDevice::queuedCount()
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
 // (one message only without "AppendMessages"). A message that could never fit is refused here, so that it
-// cannot block the messages behind it. Returns whether anything was taken.
-bool ComDevice::takeQueuedMessages()
+// cannot block the messages behind it.
+void ComDevice::takeQueuedMessages()
 {
-    bool bTaken = false;
     lockTxQueue();
     while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
         const Message& msg = m_lTxQueue.first();
@@ -242,12 +241,10 @@ bool ComDevice::takeQueuedMessages()
         m_baTxBuffer += bText ? msg.m_strPayload.toLatin1() : msg.m_baPayload;
         m_strTxMetadata = msg.m_strMetadata;
         m_lTxQueue.removeFirst();
-        bTaken = true;
         if (!m_bAppendMessages)
             break;
     }
     unlockTxQueue();
-    return bTaken;
 }
 
 void ComDevice::slotSendMessages()

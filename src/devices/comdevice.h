@@ -118,7 +118,7 @@ private:
     void lockTxQueue();
     void unlockTxQueue();
     qsizetype queuedCount();
-    bool takeQueuedMessages();
+    void takeQueuedMessages();
 
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
