@@ -14,7 +14,7 @@ namespace {
 constexpr int kDelimiterTimeoutMs = 333;
 // How far back into the unterminated rest a receive delimiter given as a regular expression is searched again
 // when more data arrives, so that a delimiter split across two chunks is still found. Bounded, so that a long
-// line arriving in small pieces is not rescanned from its start each time.
+// line arriving in many small chunks is not rescanned from its start each time.
 constexpr qsizetype kRegexLookBehind = 1024;
 
 const char kHexDigits[] = "0123456789ABCDEF";
