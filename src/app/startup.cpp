@@ -8,6 +8,7 @@
 #include "app/msgbox.h"
 #include "app/pidfileguard.h"
 #include "app/quitonsignal.h"
+#include "devices/devicetype.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -91,6 +92,7 @@ int runVorantis(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     registerMessageMetaType();
+    registerDeviceTypeMetaType();
 
     qDebug().noquote() << QStringLiteral("main: Vorantis started, pid %1").arg(QCoreApplication::applicationPid());
     for (const QString& strEntry : cmd.lStartList)

@@ -1,0 +1,368 @@
+#include "app/settings.h"
+#include "app/threadsanitizer.h"
+#include "devices/comdevice.h"
+
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+struct Write
+{
+    QByteArray baData;
+    QString strMetadata;
+    bool operator==(const Write& other) const { return baData == other.baData && strMetadata == other.strMetadata; }
+};
+
+} // namespace
+
+// A driver whose link is scripted: each write takes what the next scripted result says (all by default).
+class ScriptedDriver : public ComDevice
+{
+    Q_OBJECT
+
+public:
+    ScriptedDriver(const QString& strSettingsFile, const QString& strKey)
+        : ComDevice(nullptr, strSettingsFile, strKey)
+    {
+    }
+
+    void readSettings() override {}
+    bool open(QIODevice::OpenMode eOpenMode) override
+    {
+        m_lOpenModes.append(eOpenMode);
+        m_bIsOpen = true;
+        return true;
+    }
+    void close() override
+    {
+        ++m_iCloses;
+        m_bIsOpen = false;
+    }
+    void read() override
+    {
+        ++m_iReads;
+        m_iReadInterval = m_iNextReadInterval;
+    }
+    qint64 write(const QByteArray& baData, const QString& strMetadata) override
+    {
+        if (baData.isEmpty())
+            return 0;
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_lWrites.append({baData, strMetadata});
+        return m_lResults.isEmpty() ? baData.size() : m_lResults.takeFirst();
+    }
+
+    void slotStartDevice() override { ComDevice::slotStartRead(0); }
+    void slotStopDevice() override { requestStop(); }
+    void slotStartSimulation() override {}
+    void slotStopSimulation() override {}
+    void slotStartRead() override { ComDevice::slotStartRead(0); }
+
+    QList<Write> writes()
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        return m_lWrites;
+    }
+    void script(const QList<qint64>& lResults)
+    {
+        std::lock_guard<std::mutex> locker(m_mutex);
+        m_lResults = lResults;
+    }
+
+    // Driver thread only; read by the test after a barrier.
+    QList<QIODevice::OpenMode> m_lOpenModes;
+    int m_iCloses = 0;
+    int m_iReads = 0;
+    int m_iNextReadInterval = -1;
+
+private:
+    std::mutex m_mutex;
+    QList<Write> m_lWrites;
+    QList<qint64> m_lResults;
+};
+
+Q_DECLARE_METATYPE(Write)
+
+namespace {
+
+char* toString(const Write& write)
+{
+    return qstrdup(QStringLiteral("%1 [%2]").arg(QString::fromLatin1(write.baData), write.strMetadata).toUtf8());
+}
+
+Message text(const QString& strText, const QString& strMetadata = QString())
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), strText, strMetadata);
+}
+
+} // namespace
+
+class TestComDevice : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QThread m_thread;
+    QObject* m_pWorkerContext = nullptr;
+    ScriptedDriver* m_pDriver = nullptr;
+
+    QString projectFile() const { return m_dir.filePath(QStringLiteral("project.vop")); }
+
+    void writeKeys(const QVariantMap& keys)
+    {
+        QFile::remove(projectFile());
+        Settings settings(projectFile());
+        settings.beginGroup(QStringLiteral("ComDevice1"));
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+
+    // Runs f in the driver's thread and returns when it has run; everything queued before runs first.
+    template <class F>
+    void inDriverThread(F f)
+    {
+        QMetaObject::invokeMethod(
+            m_pWorkerContext,
+            [this, f] {
+                f();
+                markHandOver(this);
+            },
+            Qt::BlockingQueuedConnection);
+        markTakeOver(this);
+    }
+
+    void openDriver(const QVariantMap& keys)
+    {
+        writeKeys(keys);
+        m_pDriver = new ScriptedDriver(projectFile(), QStringLiteral("ComDevice1"));
+        m_pDriver->moveToThread(&m_thread);
+        ScriptedDriver* pDriver = m_pDriver;
+        markHandOver(this);
+        inDriverThread([this, pDriver] {
+            markTakeOver(this);
+            pDriver->slotOpen(QStringLiteral("ComDevice1"));
+        });
+    }
+
+    // Holds the driver's thread until the returned semaphore is released, so that sends pile up in the queue.
+    QSemaphore* blockDriverThread()
+    {
+        auto* pGate = new QSemaphore;
+        QSemaphore entered;
+        QMetaObject::invokeMethod(m_pWorkerContext, [pGate, &entered] {
+            entered.release();
+            pGate->acquire();
+            delete pGate;
+        });
+        entered.acquire();
+        return pGate;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        QVERIFY(m_dir.isValid());
+        m_pWorkerContext = new QObject;
+        m_pWorkerContext->moveToThread(&m_thread);
+        m_thread.start();
+    }
+
+    void cleanupTestCase()
+    {
+        inDriverThread([] {});
+        m_thread.quit();
+        m_thread.wait();
+        // The thread has ended, so its objects may be deleted from here.
+        delete m_pWorkerContext;
+    }
+
+    void cleanup()
+    {
+        ScriptedDriver* pDriver = m_pDriver;
+        m_pDriver = nullptr;
+        if (pDriver)
+            inDriverThread([pDriver] { delete pDriver; });
+    }
+
+    void packing_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QList<Write>>("writes");
+        QTest::newRow("one write per message")
+            << false << QList<Write>{{"a", QStringLiteral("m1")}, {"b", QStringLiteral("m2")}, {"c", QStringLiteral("m3")}};
+        QTest::newRow("appended into one write") << true << QList<Write>{{"abc", QStringLiteral("m3")}};
+    }
+
+    void packing()
+    {
+        QFETCH(bool, append);
+        QFETCH(QList<Write>, writes);
+        openDriver({{QStringLiteral("AppendMessages"), append}});
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("a"), QStringLiteral("m1")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("b"), QStringLiteral("m2")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("c"), QStringLiteral("m3")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes(), writes);
+    }
+
+    void textGoesOutAsLatin1()
+    {
+        openDriver({});
+        Message msg = text(QStringLiteral("\u00e9"));
+        msg.m_baPayload = QByteArray("bytes");
+        m_pDriver->slotSendMessage(msg);
+        m_pDriver->slotSendMessage(Message(QString(), QString(), QDateTime(), QByteArray("\x00\xff", 2), QString()));
+        QTRY_COMPARE(m_pDriver->writes().size(), 2);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("\xe9"));
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("\x00\xff", 2));
+    }
+
+    void partialWriteKeepsTheRestInFront()
+    {
+        openDriver({{QStringLiteral("AppendMessages"), true}});
+        m_pDriver->script({3});
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("0123456789")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("AB")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes().size(), 2);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("0123456789AB"));
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("3456789AB"));
+    }
+
+    // Bytes the link did not take are offered again by the write timer, also when nothing else is queued.
+    void refusedBytesAreRetried()
+    {
+        openDriver({{QStringLiteral("WriteTimer"), 5}});
+        m_pDriver->script({0, 0});
+        m_pDriver->slotSendMessage(text(QStringLiteral("once")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 3);
+        for (const Write& write : m_pDriver->writes())
+            QCOMPARE(write.baData, QByteArray("once"));
+        m_pDriver->slotSendMessage(text(QStringLiteral("next")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 4);
+        QCOMPARE(m_pDriver->writes().at(3).baData, QByteArray("next"));
+    }
+
+    void failedWriteDropsTheBytes()
+    {
+        openDriver({});
+        m_pDriver->script({-1});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ComDevice::slotSendMessages: .*dropped")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("lost")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+        m_pDriver->slotSendMessage(text(QStringLiteral("next")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 2);
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("next"));
+    }
+
+    void writesStayWithinMaxMessagesSizeTx()
+    {
+        openDriver({{QStringLiteral("AppendMessages"), true}, {QStringLiteral("MaxMessagesSizeTx"), 4}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ComDevice::slotSendMessages: .*exceeds")));
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("12")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("toolong")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("34")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("56")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes().size(), 2);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("1234"));
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("56"));
+    }
+
+    // A driver woken by its device ends the read chain after each step; stopping it then must not leave a stop
+    // request behind that swallows every later send, and a later start must read again.
+    void eventDrivenReadLoopCanBeStoppedAndRestarted()
+    {
+        openDriver({{QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+        ScriptedDriver* pDriver = m_pDriver;
+        inDriverThread([pDriver] { pDriver->slotStartRead(); });
+        inDriverThread([pDriver] { pDriver->slotStopRead(); });
+        int iReads = 0;
+        inDriverThread([pDriver, &iReads] { iReads = pDriver->m_iReads; });
+        QCOMPARE(iReads, 1);
+        m_pDriver->slotSendMessage(text(QStringLiteral("sent")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+        inDriverThread([pDriver] { pDriver->slotStartRead(); });
+        inDriverThread([pDriver, &iReads] { iReads = pDriver->m_iReads; });
+        QCOMPARE(iReads, 2);
+    }
+
+    void stopWithoutLoopLeavesNoStop()
+    {
+        openDriver({{QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+        ScriptedDriver* pDriver = m_pDriver;
+        inDriverThread([pDriver] { pDriver->slotStopRead(); });
+        m_pDriver->slotSendMessage(text(QStringLiteral("sent")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+    }
+
+    void readLoopNeedsReadMode_data()
+    {
+        QTest::addColumn<QString>("openMode");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("ReadOnly") << QStringLiteral("ReadOnly") << 1;
+        QTest::newRow("ReadWrite") << QStringLiteral("ReadWrite") << 1;
+        QTest::newRow("WriteOnly") << QStringLiteral("WriteOnly") << 0;
+        QTest::newRow("wrong case") << QStringLiteral("readonly") << 0;
+    }
+
+    void readLoopNeedsReadMode()
+    {
+        QFETCH(QString, openMode);
+        QFETCH(int, reads);
+        openDriver({{QStringLiteral("OpenMode"), openMode}});
+        ScriptedDriver* pDriver = m_pDriver;
+        inDriverThread([pDriver] { pDriver->slotStartRead(); });
+        int iReads = -1;
+        inDriverThread([pDriver, &iReads] { iReads = pDriver->m_iReads; });
+        QCOMPARE(iReads, reads);
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<int>("opens");
+        QTest::newRow("close") << QStringLiteral("close") << 1 << 0;
+        QTest::newRow("open") << QStringLiteral("open") << 0 << 1;
+        QTest::newRow("reopen") << QStringLiteral("reopen") << 1 << 1;
+        QTest::newRow("case matters") << QStringLiteral("Close") << 0 << 0;
+    }
+
+    void commands()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, closes);
+        QFETCH(int, opens);
+        openDriver({{QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}});
+        m_pDriver->slotHandleCommand(text(command));
+        ScriptedDriver* pDriver = m_pDriver;
+        int iCloses = -1;
+        QList<QIODevice::OpenMode> lModes;
+        inDriverThread([pDriver, &iCloses, &lModes] {
+            iCloses = pDriver->m_iCloses;
+            lModes = pDriver->m_lOpenModes;
+        });
+        QCOMPARE(iCloses, closes);
+        // The first open is the device's own, with its configured mode; commands always open for both ways.
+        QCOMPARE(lModes.size(), 1 + opens);
+        QCOMPARE(lModes.first(), QIODevice::OpenMode(QIODevice::ReadOnly));
+        if (opens)
+            QCOMPARE(lModes.last(), QIODevice::OpenMode(QIODevice::ReadWrite));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComDevice)
+
+#include "tst_comdevice.moc"

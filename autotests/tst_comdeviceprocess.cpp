@@ -1,0 +1,155 @@
+#include "devicetestsupport.h"
+#include "devices/comdevice.h"
+#include "devices/comthread.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestComDeviceProcess : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strProject;
+    std::unique_ptr<ComThread> m_pThread;
+    MessageSink m_sink;
+
+    // Opens group ComDevice1 with these keys on a fresh device thread and starts reading.
+    bool start(const QVariantMap& keys)
+    {
+        QFile::remove(m_strProject);
+        QVariantMap allKeys = keys;
+        allKeys.insert(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+        allKeys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+        writeGroup(m_strProject, QStringLiteral("ComDevice1"), allKeys);
+        m_pThread = std::make_unique<ComThread>(m_strProject, QStringLiteral("ComDevice1"), DT_PROCESS, QString());
+        connect(m_pThread.get(), &ComThread::signalMessageReceived, &m_sink, &MessageSink::receive);
+        if (!m_pThread->open(QStringLiteral("ComDevice1")))
+            return false;
+        m_pThread->startDevice();
+        return true;
+    }
+
+    void send(const QByteArray& baData)
+    {
+        m_pThread->slotSendMessage(Message(QString(), QString(), QDateTime(), baData, QString()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        QVERIFY(m_dir.isValid());
+        m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
+    }
+
+    void cleanup()
+    {
+        if (m_pThread)
+            m_pThread->close();
+        m_pThread.reset();
+        m_sink.m_lMessages.clear();
+    }
+
+    void outputChannelsAreMarked()
+    {
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("both.sh"), "echo x\necho y >&2\n");
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
+        QTRY_COMPARE(m_sink.bytes(QStringLiteral("stdout")), QByteArray("x\n"));
+        QTRY_COMPARE(m_sink.bytes(QStringLiteral("stderr")), QByteArray("y\n"));
+        QCOMPARE(m_sink.m_lMessages.size(), 2);
+        for (const Message& msg : std::as_const(m_sink.m_lMessages)) {
+            QVERIFY(msg.m_strSource.isEmpty());
+            QVERIFY(msg.m_tTimestamp.isValid());
+        }
+    }
+
+    void sentDataReachesStandardInput()
+    {
+        QVERIFY(start({{QStringLiteral("DeviceName"), QStringLiteral("/bin/cat")}}));
+        QByteArray baAll;
+        for (int i = 0; i < 256; ++i)
+            baAll += char(i);
+        send(baAll);
+        send("end\n");
+        QTRY_COMPARE(m_sink.bytes(QStringLiteral("stdout")), baAll + "end\n");
+    }
+
+    void closeKillsTheProgram()
+    {
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("pid.sh"), "echo $$\nexec cat\n");
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
+        QTRY_VERIFY(m_sink.bytes().endsWith('\n'));
+        const qint64 iPid = m_sink.bytes().trimmed().toLongLong();
+        QVERIFY(processExists(iPid));
+        m_pThread->close();
+        QVERIFY(!m_pThread->m_pComDevice->m_bIsOpen);
+        QVERIFY(!processExists(iPid));
+    }
+
+    void missingProgramFailsToOpen()
+    {
+        QVERIFY(!start({{QStringLiteral("DeviceName"), m_dir.filePath(QStringLiteral("no-such-program"))}}));
+    }
+
+    // A relative program is looked for in the working directory only, never on the PATH.
+    void relativeProgramIsResolvedAgainstTheWorkingDirectory_data()
+    {
+        QTest::addColumn<QString>("workingDir");
+        QTest::newRow("project directory") << QString();
+        QTest::newRow("configured directory") << QStringLiteral("work");
+    }
+
+    void relativeProgramIsResolvedAgainstTheWorkingDirectory()
+    {
+        QFETCH(QString, workingDir);
+        const QString strDir = workingDir.isEmpty() ? m_dir.path() : m_dir.filePath(workingDir);
+        QVERIFY(QDir().mkpath(strDir));
+        writeScript(strDir, QStringLiteral("where.sh"), "pwd\n");
+        const QString strWorkingDir = workingDir.isEmpty() ? QString() : strDir;
+        QVERIFY(start({{QStringLiteral("DeviceName"), QStringLiteral("where.sh")},
+                       {QStringLiteral("WorkingDir"), strWorkingDir}}));
+        QTRY_VERIFY(m_sink.bytes().endsWith('\n'));
+        QCOMPARE(QDir(QString::fromLocal8Bit(m_sink.bytes().trimmed())).canonicalPath(), QDir(strDir).canonicalPath());
+    }
+
+    void programIsNotSearchedOnThePath()
+    {
+        QVERIFY(!start({{QStringLiteral("DeviceName"), QStringLiteral("cat")}}));
+    }
+
+    void parametersSplitAtBlanks_data()
+    {
+        QTest::addColumn<QString>("parameters");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("two blanks give two arguments") << QStringLiteral("a  b") << QByteArray("[a][b]\n");
+        QTest::newRow("leading and trailing blanks") << QStringLiteral(" a ") << QByteArray("[a]\n");
+        QTest::newRow("no parameters") << QString() << QByteArray("\n");
+    }
+
+    void parametersSplitAtBlanks()
+    {
+        QFETCH(QString, parameters);
+        QFETCH(QByteArray, output);
+        const QString strScript =
+            writeScript(m_dir.path(), QStringLiteral("args.sh"), "for a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n");
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}, {QStringLiteral("Parameters"), parameters}}));
+        QTRY_COMPARE(m_sink.bytes(QStringLiteral("stdout")), output);
+    }
+
+    // What a program writes before reading starts, or before it ends, is still delivered.
+    void outputOfAnEndedProgramIsRead()
+    {
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("quick.sh"), "echo done\n");
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
+        QTRY_COMPARE(m_sink.bytes(QStringLiteral("stdout")), QByteArray("done\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComDeviceProcess)
+
+#include "tst_comdeviceprocess.moc"

@@ -1,0 +1,405 @@
+#include "devicetestsupport.h"
+#include "devices/comobject.h"
+#include "devices/comthread.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Message textMessage(const QString& strText, const QString& strMetadata = QString())
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), strText, strMetadata);
+}
+
+Message bytesMessage(const QByteArray& baBytes, const QString& strMetadata = QString())
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), baBytes, strMetadata);
+}
+
+QVariantMap catDevice(const QVariantMap& extraKeys = QVariantMap())
+{
+    QVariantMap keys = extraKeys;
+    keys.insert(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+    keys.insert(QStringLiteral("DeviceName"), QStringLiteral("/bin/cat"));
+    keys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+    return keys;
+}
+
+} // namespace
+
+class TestComObject : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strProject;
+
+    std::unique_ptr<ComObject> makeObject(const QVariantMap& keys, const QString& strKey = QStringLiteral("ComDevice1"))
+    {
+        QFile::remove(m_strProject);
+        writeGroup(m_strProject, strKey, keys);
+        return std::make_unique<ComObject>(m_strProject, strKey);
+    }
+
+    // A second object on the sender's thread, in binary mode without framing: it sees the bytes that come back
+    // from cat as hex text, exactly as they went out.
+    std::unique_ptr<ComObject> wireReader(ComObject& sender, MessageSink& sink)
+    {
+        writeGroup(m_strProject, QStringLiteral("ComDevice2"), catDevice({{QStringLiteral("BinaryMode"), true}}));
+        auto pReader = std::make_unique<ComObject>(m_strProject, QStringLiteral("ComDevice2"), sender.m_pThread);
+        connect(pReader.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        if (!pReader->open(QStringLiteral("ComDevice2")))
+            return nullptr;
+        return pReader;
+    }
+
+    // A process device in line mode running a script, opened and started; its lines go to sink.
+    std::unique_ptr<ComObject> startScript(const QString& strName, const QByteArray& baBody, MessageSink& sink)
+    {
+        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                   {QStringLiteral("DeviceName"), writeScript(m_dir.path(), strName, baBody)},
+                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                                   {QStringLiteral("LineMode"), true},
+                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        if (!pObject->open(QStringLiteral("ComDevice1")))
+            return nullptr;
+        pObject->startDevice();
+        return pObject;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        QVERIFY(m_dir.isValid());
+        m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
+    }
+
+    void settingsNeedTypeAndName_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("type");
+        const QString strType = QStringLiteral("DeviceType");
+        const QString strName = QStringLiteral("DeviceName");
+        QTest::newRow("socket without name") << QVariantMap{{strType, QStringLiteral("Socket")}} << true << 7;
+        QTest::newRow("process without name") << QVariantMap{{strType, QStringLiteral("Process")}} << true << 5;
+        QTest::newRow("RS-232 without name") << QVariantMap{{strType, QStringLiteral("RS232")}} << false << 1;
+        QTest::newRow("no type") << QVariantMap{{strName, QStringLiteral("x")}} << false << 0;
+        QTest::newRow("unknown type") << QVariantMap{{strType, QStringLiteral("Teletype")}, {strName, QStringLiteral("x")}}
+                                      << true << 0;
+    }
+
+    void settingsNeedTypeAndName()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(bool, read);
+        QFETCH(int, type);
+        auto pObject = makeObject(keys);
+        QCOMPARE(pObject->m_pThread != nullptr, read);
+        QCOMPARE(int(pObject->m_eDeviceType), type);
+        QCOMPARE(pObject->readSettings(), read);
+    }
+
+    void titleAndMetadataPrefix()
+    {
+        auto pObject = makeObject(catDevice({{QStringLiteral("Title"), QStringLiteral("Dev")},
+                                             {QStringLiteral("MetaDataReceive"), QStringLiteral("P:")}}));
+        QCOMPARE(pObject->m_strTitle, QStringLiteral("Dev"));
+        QCOMPARE(pObject->m_strMetaDataReceive, QStringLiteral("P:"));
+        auto pUntitled = makeObject(catDevice());
+        QVERIFY(pUntitled->m_strTitle.isEmpty());
+    }
+
+    void emptyKeyIsRefused()
+    {
+        QTest::ignoreMessage(QtDebugMsg, "ComObject::readSettings: strKey is empty");
+        ComObject object(m_strProject, QString());
+        QVERIFY(!object.m_pThread);
+        QVERIFY(!object.open(QStringLiteral("ComDevice1")));
+        QVERIFY(object.getErrorString().isEmpty());
+    }
+
+    void framingKeys_data()
+    {
+        QTest::addColumn<bool>("stuffing");
+        QTest::addColumn<bool>("runLength");
+        QTest::addColumn<QString>("receive");
+        QTest::addColumn<QString>("send");
+        QTest::addColumn<uint>("escape");
+        QTest::addColumn<QString>("frameStart");
+        QTest::addColumn<uint>("frameStartByte");
+        QTest::addColumn<uint>("frameEndByte");
+        QTest::addColumn<quint32>("offset");
+        QTest::addColumn<qint32>("fieldSize");
+
+        QTest::newRow("stuffing") << true << false << "10" << "0203" << 0x10u << "02" << 2u << 3u << 0u << 0;
+        QTest::newRow("stuffing, send not four characters") << true << false << "10" << "02,03" << 0u << ""
+                                                            << 0u << 0u << 0u << 0;
+        QTest::newRow("stuffing, not hex") << true << false << "zz" << "0203" << 0u << "02" << 2u << 3u << 0u << 0;
+        QTest::newRow("stuffing, low 8 bits") << true << false << "1FF" << "0203" << 0xFFu << "02" << 2u << 3u << 0u
+                                              << 0;
+        QTest::newRow("run-length") << false << true << "1" << "-2" << 0u << "" << 0u << 0u << 1u << -2;
+        QTest::newRow("run-length, offset not a number") << false << true << "x" << "2" << 0u << "" << 0u << 0u
+                                                         << 0u << 2;
+        QTest::newRow("run-length, no send delimiter") << false << true << "3" << "" << 0u << "" << 0u << 0u << 0u
+                                                       << 0;
+    }
+
+    void framingKeys()
+    {
+        QFETCH(bool, stuffing);
+        QFETCH(bool, runLength);
+        QFETCH(QString, receive);
+        QFETCH(QString, send);
+        auto pObject = makeObject(catDevice({{QStringLiteral("BinaryMode"), true},
+                                             {QStringLiteral("ByteStuffingMode"), stuffing},
+                                             {QStringLiteral("RunLengthEncodedMode"), runLength},
+                                             {QStringLiteral("LineDelimiterReceive"), receive},
+                                             {QStringLiteral("LineDelimiterSend"), send}}));
+        QTEST(uint(pObject->m_ucEscape), "escape");
+        QTEST(pObject->m_strFrameStart, "frameStart");
+        QTEST(uint(pObject->m_ucFrameStart), "frameStartByte");
+        QTEST(uint(pObject->m_ucFrameEnd), "frameEndByte");
+        QTEST(pObject->m_uRleOffset, "offset");
+        QTEST(pObject->m_uRleLength, "fieldSize");
+    }
+
+    void sendFramingOnTheWire_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<Message>("message");
+        QTest::addColumn<QString>("wire");
+
+        const QString strBinary = QStringLiteral("BinaryMode");
+        const QString strRle = QStringLiteral("RunLengthEncodedMode");
+        const QString strStuffing = QStringLiteral("ByteStuffingMode");
+        const QString strReceive = QStringLiteral("LineDelimiterReceive");
+        const QString strSend = QStringLiteral("LineDelimiterSend");
+        const QVariantMap binary{{strBinary, true}};
+        // (The receive side of the sender frames by a 2-byte length field as well, so it drops nothing.)
+        const QVariantMap rle{{strBinary, true}, {strRle, true}, {strReceive, "0"}, {strSend, "2"}};
+        const QVariantMap stuffing{{strBinary, true}, {strStuffing, true}, {strReceive, "10"}, {strSend, "0203"}};
+        const QVariantMap line{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\r\n")}};
+
+        QTest::newRow("hex text") << binary << textMessage(QStringLiteral("0a1B")) << "0A1B";
+        QTest::newRow("bytes") << binary << bytesMessage("\x01\x02") << "0102";
+        QTest::newRow("length prefix") << rle << bytesMessage("\x01\x02\x03") << "0003010203";
+        QTest::newRow("length prefix, 300 bytes") << rle << bytesMessage(QByteArray(300, '\xAB'))
+                                                  << QStringLiteral("012C") + QStringLiteral("AB").repeated(300);
+        QTest::newRow("length prefix, 200 bytes") << rle << bytesMessage(QByteArray(200, '\x11'))
+                                                  << QStringLiteral("00C8") + QStringLiteral("11").repeated(200);
+        QTest::newRow("byte stuffing") << stuffing << bytesMessage("\x01\x02\x10\x03\x04") << "020110F2100010F30403";
+        QTest::newRow("byte stuffing, frame bytes unset")
+            << QVariantMap{{strBinary, true}, {strStuffing, true}, {strReceive, "10"}, {strSend, "02,03"}}
+            << bytesMessage(QByteArray("\x00\x01", 2)) << "0000000100";
+        QTest::newRow("length prefix, then stuffing")
+            << QVariantMap{{strBinary, true}, {strRle, true}, {strStuffing, true}, {strReceive, "10"}, {strSend, "0203"}}
+            << bytesMessage("\x02") << "02000110F203";
+        QTest::newRow("line mode, text") << line << textMessage(QStringLiteral("AT")) << "41540D0A";
+        QTest::newRow("line mode, bytes") << line << bytesMessage("AT") << "41540D0A";
+        QTest::newRow("no framing") << QVariantMap() << textMessage(QStringLiteral("AT")) << "4154";
+    }
+
+    void sendFramingOnTheWire()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(Message, message);
+        QFETCH(QString, wire);
+        auto pSender = makeObject(catDevice(keys));
+        MessageSink sink;
+        auto pReader = wireReader(*pSender, sink);
+        QVERIFY(pReader);
+        QVERIFY(pSender->open(QStringLiteral("ComDevice1")));
+        pSender->startDevice();
+        pSender->sendMessage(message);
+        QTRY_COMPARE(sink.texts(), wire);
+        pReader.reset();
+    }
+
+    void unsendableBinaryIsLogged_data()
+    {
+        QTest::addColumn<Message>("message");
+        QTest::addColumn<QString>("log");
+        const QString strHex = QStringLiteral("not an even number");
+        QTest::newRow("odd length") << textMessage(QStringLiteral("0A1")) << strHex;
+        QTest::newRow("blank") << textMessage(QStringLiteral("0A 1B")) << strHex;
+        QTest::newRow("not hex") << textMessage(QStringLiteral("0A[1")) << strHex;
+        QTest::newRow("empty") << Message() << QStringLiteral("empty payload");
+        QTest::newRow("too long for the length prefix") << bytesMessage(QByteArray(65536, 'x'))
+                                                        << QStringLiteral("16-bit length prefix");
+    }
+
+    void unsendableBinaryIsLogged()
+    {
+        QFETCH(Message, message);
+        QFETCH(QString, log);
+        auto pSender = makeObject(catDevice({{QStringLiteral("BinaryMode"), true},
+                                             {QStringLiteral("RunLengthEncodedMode"), true},
+                                             {QStringLiteral("LineDelimiterSend"), QStringLiteral("2")}}));
+        MessageSink sink;
+        auto pReader = wireReader(*pSender, sink);
+        QVERIFY(pReader);
+        QVERIFY(pSender->open(QStringLiteral("ComDevice1")));
+        pSender->startDevice();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ComObject::sendMessage: ComDevice1: .*")
+                                                              + QRegularExpression::escape(log)));
+        pSender->sendMessage(message);
+        pSender->sendMessage(textMessage(QStringLiteral("FF")));
+        QTRY_COMPARE(sink.texts(), QStringLiteral("0001FF"));
+    }
+
+    void setBinMode_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<Message>("command");
+        QTest::addColumn<bool>("binaryAfter");
+        QTest::newRow("metadata 0") << true << textMessage(QString(), QStringLiteral("setBinMode=0")) << false;
+        QTest::newRow("not a number") << true << textMessage(QStringLiteral("setBinMode=abc")) << false;
+        QTest::newRow("2") << false << textMessage(QStringLiteral("setBinMode=2")) << true;
+        QTest::newRow("among other items") << false << textMessage(QStringLiteral("a,setBinMode=1,b")) << true;
+        QTest::newRow("other command") << true << textMessage(QStringLiteral("open")) << true;
+    }
+
+    void setBinMode()
+    {
+        QFETCH(bool, binary);
+        QFETCH(Message, command);
+        auto pObject = makeObject(catDevice({{QStringLiteral("BinaryMode"), binary}}));
+        pObject->sendCommand(command);
+        QTEST(pObject->m_bBinaryMode, "binaryAfter");
+    }
+
+    void commandReachesTheDriver()
+    {
+        MessageSink sink;
+        auto pObject = startScript(QStringLiteral("pid.sh"), "echo $$\nexec cat\n", sink);
+        QVERIFY(pObject);
+        QTRY_COMPARE(sink.m_lMessages.size(), 1);
+        const qint64 iPid = sink.texts().toLongLong();
+        QVERIFY(processExists(iPid));
+        pObject->sendCommand(textMessage(QStringLiteral("close"), QStringLiteral("setBinMode=1")));
+        QVERIFY(pObject->m_bBinaryMode);
+        QTRY_VERIFY(!processExists(iPid));
+    }
+
+    void receivedMessagesAreFramedUnlessRaw()
+    {
+        auto pObject = makeObject(catDevice({{QStringLiteral("Title"), QStringLiteral("Dev")},
+                                             {QStringLiteral("MetaDataReceive"), QStringLiteral("P:")},
+                                             {QStringLiteral("LineMode"), true},
+                                             {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}}));
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        Message raw = bytesMessage("a\nb", QStringLiteral("block"));
+        raw.m_bRaw = true;
+        pObject->receiveMessage(raw);
+        pObject->receiveMessage(bytesMessage("c\n", QStringLiteral("stdout")));
+        QCOMPARE(sink.m_lMessages.size(), 2);
+        const Message passed = sink.m_lMessages.at(0);
+        QCOMPARE(passed.m_baPayload, raw.m_baPayload);
+        QCOMPARE(passed.m_strMetadata, raw.m_strMetadata);
+        QCOMPARE(passed.m_tTimestamp, raw.m_tTimestamp);
+        QVERIFY(passed.m_strSource.isEmpty());
+        QVERIFY(passed.m_bRaw);
+        const Message framed = sink.m_lMessages.at(1);
+        QCOMPARE(framed.m_strPayload, QStringLiteral("c"));
+        QCOMPARE(framed.m_strSource, QStringLiteral("Dev"));
+        QCOMPARE(framed.m_strMetadata, QStringLiteral("P:stdout"));
+    }
+
+    void startingTheDeviceForgetsThePartialLine()
+    {
+        auto pObject = makeObject(catDevice({{QStringLiteral("LineMode"), true},
+                                             {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}}));
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        QVERIFY(pObject->open(QStringLiteral("ComDevice1")));
+        pObject->receiveMessage(bytesMessage("stale"));
+        pObject->startDevice();
+        pObject->receiveMessage(bytesMessage("x\n"));
+        QCOMPARE(sink.texts(), QStringLiteral("x"));
+    }
+
+    void sharedThread()
+    {
+        const QVariantMap lineKeys{{QStringLiteral("LineMode"), true},
+                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                                   {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")}};
+        auto pOwner = makeObject(catDevice(lineKeys));
+        writeGroup(m_strProject, QStringLiteral("ComDevice2"), catDevice(lineKeys));
+        ComObject* pShared = new ComObject(m_strProject, QStringLiteral("ComDevice2"), pOwner->m_pThread);
+        MessageSink ownerSink;
+        MessageSink sharedSink;
+        connect(pOwner.get(), &ComObject::signalVMessage, &ownerSink, &MessageSink::receive);
+        connect(pShared, &ComObject::signalVMessage, &sharedSink, &MessageSink::receive);
+
+        QVERIFY(pOwner->open(QStringLiteral("ComDevice1")));
+        QVERIFY(pShared->open(QStringLiteral("ComDevice2")));
+        QVERIFY(pShared->m_bSharedThread);
+        QCOMPARE(pShared->m_pThread, pOwner->m_pThread);
+        QVERIFY(!pShared->open(QStringLiteral("ComDevice2")));
+        pOwner->startDevice();
+        // Closing and stopping the sharing object leave the device alone.
+        pShared->stopRead();
+        pShared->stopDevice();
+        pShared->close();
+        QVERIFY(pShared->m_bIsOpen);
+
+        pOwner->sendMessage(textMessage(QStringLiteral("from owner")));
+        pShared->sendMessage(textMessage(QStringLiteral("from shared")));
+        const QString strBoth = QStringLiteral("from ownerfrom shared");
+        QTRY_COMPARE(ownerSink.texts(), strBoth);
+        QTRY_COMPARE(sharedSink.texts(), strBoth);
+        for (const Message& msg : std::as_const(sharedSink.m_lMessages))
+            QCOMPARE(msg.m_strSource, QString());
+        delete pShared;
+        QVERIFY(pOwner->m_pThread->isRunning());
+    }
+
+    void failedOpenKeepsTheError_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::newRow("type without driver")
+            << QVariantMap{{QStringLiteral("DeviceType"), QStringLiteral("unknown")}, {QStringLiteral("DeviceName"), "x"}};
+        QTest::newRow("missing program") << QVariantMap{{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                                        {QStringLiteral("DeviceName"), QStringLiteral("/no/program")}};
+    }
+
+    void failedOpenKeepsTheError()
+    {
+        QFETCH(QVariantMap, keys);
+        auto pObject = makeObject(keys);
+        QVERIFY(pObject->m_pThread);
+        QVERIFY(!pObject->open(QStringLiteral("ComDevice1")));
+        QVERIFY(!pObject->m_pThread);
+        QVERIFY(pObject->getErrorString().isEmpty());
+        // Without a thread every request does nothing.
+        pObject->startDevice();
+        pObject->sendMessage(textMessage(QStringLiteral("x")));
+        pObject->sendCommand(textMessage(QStringLiteral("open")));
+        pObject->close();
+    }
+
+    void destroyedWhileDataFlows()
+    {
+        MessageSink sink;
+        auto pObject = startScript(QStringLiteral("flood.sh"), "echo $$\nexec yes\n", sink);
+        QVERIFY(pObject);
+        QTRY_VERIFY(sink.m_lMessages.size() > 1000);
+        const qint64 iPid = sink.m_lMessages.first().m_strPayload.toLongLong();
+        QVERIFY(processExists(iPid));
+        pObject.reset();
+        QVERIFY(!processExists(iPid));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComObject)
+
+#include "tst_comobject.moc"

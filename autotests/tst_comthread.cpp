@@ -1,0 +1,155 @@
+#include "devicetestsupport.h"
+#include "devices/comdevice.h"
+#include "devices/comthread.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestComThread : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strProject;
+    QString m_strCat;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        QVERIFY(m_dir.isValid());
+        m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
+        m_strCat = QStringLiteral("/bin/cat");
+        QVERIFY(QFile::exists(m_strCat));
+        writeGroup(m_strProject, QStringLiteral("ComDevice3"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), m_strCat},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+        writeGroup(m_strProject, QStringLiteral("ComDevice7"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), m_strCat}});
+        writeGroup(m_strProject, QStringLiteral("ComDevice9"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), m_dir.filePath(QStringLiteral("missing-program"))}});
+    }
+
+    void deviceTypeTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("driverType");
+        QTest::newRow("RS232") << QStringLiteral("RS232") << 1 << 1;
+        QTest::newRow("Can") << QStringLiteral("Can") << 2 << 2;
+        QTest::newRow("Process") << QStringLiteral("Process") << 5 << 5;
+        QTest::newRow("Socket") << QStringLiteral("Socket") << 7 << 7;
+        QTest::newRow("USB") << QStringLiteral("USB") << 9 << 9;
+        QTest::newRow("OptolyzerV2") << QStringLiteral("OptolyzerV2") << 11 << 1;
+        QTest::newRow("OptolyzerG2") << QStringLiteral("OptolyzerG2") << 12 << 7;
+        QTest::newRow("telmCanV1") << QStringLiteral("telmCanV1") << 13 << 9;
+        QTest::newRow("telmCanV2") << QStringLiteral("telmCanV2") << 14 << 1;
+        QTest::newRow("Varkett") << QStringLiteral("Varkett") << 15 << 9;
+        QTest::newRow("case matters") << QStringLiteral("process") << 0 << 0;
+        QTest::newRow("unknown") << QStringLiteral("unknown") << 0 << 0;
+        QTest::newRow("empty") << QString() << 0 << 0;
+    }
+
+    void deviceTypeTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, type);
+        QFETCH(int, driverType);
+        QCOMPARE(int(deviceTypeFromText(text)), type);
+        QCOMPARE(int(driverDeviceType(device_t(type))), driverType);
+    }
+
+    void reservedTypesRunOtherDrivers()
+    {
+        QCOMPARE(driverDeviceType(DT_RESERVED), DT_RS232);
+        QCOMPARE(driverDeviceType(device_t(16)), DT_INVALID);
+    }
+
+    void typeWithoutDriver_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("invalid") << 0;
+        QTest::newRow("beyond the table") << 16;
+    }
+
+    void typeWithoutDriver()
+    {
+        QFETCH(int, type);
+        QTest::ignoreMessage(QtDebugMsg, "ComThread::run: m_pComDevice is 0");
+        ComThread thread(m_strProject, QStringLiteral("ComDevice1"), device_t(type), QString());
+        QVERIFY(!thread.m_bIsRunning);
+        QVERIFY(!thread.m_pComDevice);
+        QTest::ignoreMessage(QtDebugMsg, "ComThread::open(ComDevice1): m_bIsRunning=0, m_pComDevice=0x0");
+        QVERIFY(!thread.open(QStringLiteral("ComDevice1")));
+        QVERIFY(thread.getErrorString().isEmpty());
+        QTest::ignoreMessage(QtDebugMsg, "ComThread::close");
+        QTest::ignoreMessage(QtDebugMsg, "ComThread::close: finished");
+        thread.close();
+        // Commands and messages without a driver are dropped.
+        thread.slotSendMessage(Message());
+        thread.slotSendCommand(Message());
+    }
+
+    void openTakesTheKeyOfTheGroup()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        QVERIFY(thread.m_bIsRunning);
+        QVERIFY(thread.open(QStringLiteral("ComDevice7")));
+        QCOMPARE(thread.m_strKey, QStringLiteral("ComDevice7"));
+        QVERIFY(thread.m_pComDevice->m_bIsOpen);
+        thread.close();
+        QVERIFY(!thread.m_pComDevice->m_bIsOpen);
+    }
+
+    void failedOpenLeavesTheThreadUsable()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice9"), DT_PROCESS, QString());
+        QTest::ignoreMessage(QtDebugMsg, "ComThread::open: failure on open ComDevice9");
+        QVERIFY(!thread.open(QStringLiteral("ComDevice9")));
+        QCOMPARE(thread.m_strKey, QStringLiteral("ComDevice9"));
+        thread.close();
+        QVERIFY(thread.open(QStringLiteral("ComDevice3")));
+        thread.close();
+    }
+
+    void driverLivesAndDiesInTheWorker()
+    {
+        QThread* pDeletingThread = nullptr;
+        QThread* pWorker = nullptr;
+        {
+            ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+            pWorker = &thread;
+            QCOMPARE(thread.m_pComDevice->thread(), pWorker);
+            connect(thread.m_pComDevice, &QObject::destroyed, thread.m_pComDevice,
+                    [&pDeletingThread] { pDeletingThread = QThread::currentThread(); }, Qt::DirectConnection);
+            QVERIFY(thread.open(QStringLiteral("ComDevice3")));
+            thread.startDevice();
+            // Keep the worker busy while the thread object goes away without a close.
+            for (int i = 0; i < 200; ++i)
+                thread.slotSendMessage(Message(QString(), QString(), QDateTime(), QByteArray(4096, 'x'), QString()));
+        }
+        QCOMPARE(pDeletingThread, pWorker);
+    }
+
+    void receivedMessagesArriveInTheCallersThread()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        MessageSink sink;
+        connect(&thread, &ComThread::signalMessageReceived, &sink, &MessageSink::receive);
+        QVERIFY(thread.open(QStringLiteral("ComDevice3")));
+        thread.startDevice();
+        thread.slotSendMessage(Message(QString(), QString(), QDateTime(), QStringLiteral("ping\n"), QString()));
+        QTRY_COMPARE(sink.bytes(), QByteArray("ping\n"));
+        thread.stopRead();
+        thread.stopDevice();
+        thread.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComThread)
+
+#include "tst_comthread.moc"

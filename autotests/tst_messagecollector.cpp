@@ -1,0 +1,439 @@
+#include "app/messagecollector.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+enum Framing { LineMode, ByteStuffing, RunLength, RunLengthLines, NoFraming };
+
+struct Config
+{
+    Framing eFraming = LineMode;
+    bool bBinary = false;
+    QString strDelimiter;
+    qint32 iRleLength = 2;
+    quint32 uRleOffset = 0;
+};
+
+void configure(MessageCollector& collector, const Config& config)
+{
+    collector.m_bBinaryMode = config.bBinary;
+    collector.m_bLineMode = config.eFraming == LineMode || config.eFraming == RunLengthLines;
+    collector.m_bRunLengthEncodedMode = config.eFraming == RunLength || config.eFraming == RunLengthLines;
+    collector.m_bByteStuffingMode = config.eFraming == ByteStuffing;
+    collector.m_strLineDelimiterReceive = config.strDelimiter;
+    if (config.eFraming == ByteStuffing) {
+        collector.m_strFrameStart = QStringLiteral("FD");
+        collector.m_strFrameEnd = QStringLiteral("FE");
+        collector.m_ucEscape = 0xFC;
+    }
+    collector.m_uRleOffset = config.uRleOffset;
+    collector.m_uRleLength = config.iRleLength;
+}
+
+Message bytesMessage(const QByteArray& baBytes, const QString& strMetadata = QString())
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), baBytes, strMetadata);
+}
+
+Message textMessage(const QString& strText)
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), strText, QString());
+}
+
+// Texts of everything the collector emits while the chunks are fed; with bFlush the rest that waits for its line
+// end is flushed as the delimiter time-out would.
+QStringList framed(const Config& config, const QList<QByteArray>& lChunks, bool bFlush = true)
+{
+    MessageCollector collector;
+    configure(collector, config);
+    QStringList lTexts;
+    QObject::connect(&collector, &MessageCollector::signalMessage,
+                     [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+    for (const QByteArray& baChunk : lChunks)
+        collector.collect(QStringLiteral("Source"), bytesMessage(baChunk), QString());
+    if (bFlush && collector.m_iDelimiterTimerState == 1)
+        collector.slotDelimiterTimeout();
+    return lTexts;
+}
+
+QList<QByteArray> splitAt(const QByteArray& ba, const QList<qsizetype>& lCuts)
+{
+    QList<QByteArray> lChunks;
+    qsizetype iFrom = 0;
+    for (const qsizetype iCut : lCuts) {
+        lChunks.append(ba.mid(iFrom, iCut - iFrom));
+        iFrom = iCut;
+    }
+    lChunks.append(ba.mid(iFrom));
+    return lChunks;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Config)
+
+class TestMessageCollector : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerMessageMetaType(); }
+
+    void lineMode_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<bool>("runLength");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("flushed");
+
+        const QString strCrLf = QStringLiteral("\\r\\n");
+        QTest::newRow("CR LF split over chunks") << strCrLf << false << false
+                                                 << QList<QByteArray>{"ab", "c\r\ndef\r\n"}
+                                                 << QStringList{"abc", "def"} << QStringList();
+        QTest::newRow("CR alone ends the line") << strCrLf << false << false << QList<QByteArray>{"abc\r", "\ndef"}
+                                                << QStringList{"abc"} << QStringList{"def"};
+        QTest::newRow("run of delimiters ends one line") << QStringLiteral(";") << false << false
+                                                         << QList<QByteArray>{"a;;;b;"} << QStringList{"a", "b"}
+                                                         << QStringList();
+        QTest::newRow("empty lines are never emitted") << QStringLiteral("\\n") << false << false
+                                                       << QList<QByteArray>{"\n\n\na\n\r\n"} << QStringList{"a"}
+                                                       << QStringList();
+        QTest::newRow("CR and LF end lines whatever the delimiter")
+            << QStringLiteral(";") << false << false << QList<QByteArray>{"a\rb\nc;d"} << QStringList{"a", "b", "c"}
+            << QStringList{"d"};
+        QTest::newRow("literal delimiter split over chunks") << QStringLiteral("END") << false << false
+                                                             << QList<QByteArray>{"aaEN", "Dbb"} << QStringList{"aa"}
+                                                             << QStringList{"bb"};
+        QTest::newRow("expression delimiter split over chunks")
+            << QStringLiteral("E.D") << false << false << QList<QByteArray>{"aaE", "xDbb"} << QStringList{"aa"}
+            << QStringList{"bb"};
+        QTest::newRow("delimiter is an expression, not text") << QStringLiteral("[0-9]") << false << false
+                                                              << QList<QByteArray>{"ab1cd23ef"}
+                                                              << QStringList{"ab", "cd"} << QStringList{"ef"};
+        QTest::newRow("UTF-8 character split over chunks") << QStringLiteral("\\n") << false << false
+                                                           << QList<QByteArray>{"\xC3", "\xA4x\n\xE2\x82", "\xAC\n"}
+                                                           << QStringList{QStringLiteral("äx"), QStringLiteral("€")}
+                                                           << QStringList();
+        QTest::newRow("UTF-8 split, expression delimiter")
+            << QStringLiteral("\\r?\\n") << false << false << QList<QByteArray>{"\xC3", "\xA4x\r\n"}
+            << QStringList{QStringLiteral("äx")} << QStringList();
+        QTest::newRow("binary: delimiter in the hex text") << QStringLiteral("0A") << true << false
+                                                           << QList<QByteArray>{"\x41\x42\x0A\x43"}
+                                                           << QStringList{"4142"} << QStringList{"43"};
+        QTest::newRow("binary: delimiter across a byte boundary") << QStringLiteral("0A") << true << false
+                                                                  << QList<QByteArray>{"\x10\xA0"}
+                                                                  << QStringList{"1"} << QStringList{"0"};
+        QTest::newRow("run-length lines") << QStringLiteral("XX") << true << true
+                                          << QList<QByteArray>{QByteArray::fromHex("00000002AABB0001CC")}
+                                          << QStringList{"0002AABB", "0001CC"} << QStringList();
+        QTest::newRow("run-length lines keep a lone 00")
+            << QStringLiteral("XX") << true << true
+            << QList<QByteArray>{QByteArray::fromHex("00"), QByteArray::fromHex("03AABBCC")}
+            << QStringList{"0003AABBCC"} << QStringList();
+    }
+
+    void lineMode()
+    {
+        QFETCH(QString, delimiter);
+        QFETCH(bool, binary);
+        QFETCH(bool, runLength);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, flushed);
+
+        Config config;
+        config.eFraming = runLength ? RunLengthLines : LineMode;
+        config.bBinary = binary;
+        config.strDelimiter = delimiter;
+        QCOMPARE(framed(config, chunks, false), lines);
+        QCOMPARE(framed(config, chunks, true), lines + flushed);
+    }
+
+    void invalidDelimiterLeavesCrLf()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MessageCollector::collect: .*valid")));
+        Config config;
+        config.strDelimiter = QStringLiteral("(");
+        QCOMPARE(framed(config, {"a(b\nc"}), (QStringList{"a(b", "c"}));
+    }
+
+    void binaryTextIsDecodedFromHex()
+    {
+        MessageCollector collector;
+        collector.m_bBinaryMode = true;
+        QSignalSpy spy(&collector, &MessageCollector::signalMessage);
+        collector.collect(QStringLiteral("S"), textMessage(QStringLiteral("43616E4572726F724672616D65")), QString());
+        collector.collect(QStringLiteral("S"), bytesMessage(QByteArray::fromHex("0102FF")), QString());
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).value<Message>().m_strPayload, QStringLiteral("CanErrorFrame"));
+        QCOMPARE(spy.at(1).at(0).value<Message>().m_strPayload, QStringLiteral("0102FF"));
+    }
+
+    void passThrough_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("messages");
+
+        Config line;
+        QTest::newRow("line mode without delimiter") << line << QList<QByteArray>{"a\r\n", "b", ""}
+                                                     << QStringList{"a\r\n", "b", ""};
+        Config none;
+        none.eFraming = NoFraming;
+        QTest::newRow("no framing") << none << QList<QByteArray>{"x;y", "z\n"} << QStringList{"x;y", "z\n"};
+        QTest::newRow("no framing keeps a split character whole")
+            << none << QList<QByteArray>{"a\xE2\x82", "\xAC"} << QStringList{"a", QStringLiteral("€")};
+        Config binary;
+        binary.eFraming = NoFraming;
+        binary.bBinary = true;
+        QTest::newRow("binary") << binary << QList<QByteArray>{"\x01\x02", "\xFF"} << QStringList{"0102", "FF"};
+    }
+
+    void passThrough()
+    {
+        QFETCH(Config, config);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, messages);
+        QCOMPARE(framed(config, chunks, false), messages);
+    }
+
+    void byteStuffing_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("frames");
+
+        auto hex = [](const char* p) { return QByteArray::fromHex(p); };
+        QTest::newRow("escape") << QList<QByteArray>{hex("FD01FC01FE")} << QStringList{"01FD"};
+        QTest::newRow("text in front stays out") << QList<QByteArray>{hex("AAFD0102FE")} << QStringList{"0102"};
+        QTest::newRow("no markers are dropped") << QList<QByteArray>{hex("0102"), hex("FD03FE")}
+                                                << QStringList{"03"};
+        QTest::newRow("waits for its end marker") << QList<QByteArray>{hex("FD0102"), hex("FE")}
+                                                  << QStringList{"0102"};
+        QTest::newRow("several frames") << QList<QByteArray>{hex("FD01FEFD02FEBBFD03FE")}
+                                        << QStringList{"01", "02", "03"};
+        // An end marker in front of the first start marker ends the call; the frame behind it waits for the next.
+        QTest::newRow("end marker without start") << QList<QByteArray>{hex("01FEFD02FE")} << QStringList();
+        QTest::newRow("end marker without start, next chunk") << QList<QByteArray>{hex("01FEFD02FE"), QByteArray()}
+                                                              << QStringList{"02"};
+        QTest::newRow("escape at the end is kept") << QList<QByteArray>{hex("FD01FCFE")} << QStringList{"01FC"};
+        QTest::newRow("markers only at byte boundaries") << QList<QByteArray>{hex("FD0FDEFE")}
+                                                         << QStringList{"0FDE"};
+    }
+
+    void byteStuffing()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, frames);
+        Config config;
+        config.eFraming = ByteStuffing;
+        config.bBinary = true;
+        QCOMPARE(framed(config, chunks), frames);
+    }
+
+    void byteStuffingDoesNotHoardNoise()
+    {
+        MessageCollector collector;
+        Config config;
+        config.eFraming = ByteStuffing;
+        config.bBinary = true;
+        configure(collector, config);
+        int iFrames = 0;
+        connect(&collector, &MessageCollector::signalMessage, [&iFrames]() { ++iFrames; });
+        for (int i = 0; i < 10000; ++i)
+            collector.collect(QStringLiteral("S"), bytesMessage(QByteArray::fromHex("AAFD01FE")), QString());
+        QCOMPARE(iFrames, 10000);
+        QVERIFY2(collector.m_strRxBuffer.size() < 16, qPrintable(QString::number(collector.m_strRxBuffer.size())));
+    }
+
+    void runLength_data()
+    {
+        QTest::addColumn<quint32>("offset");
+        QTest::addColumn<qint32>("fieldSize");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("frames");
+
+        auto hex = [](const char* p) { return QByteArray::fromHex(p); };
+        QTest::newRow("whole frame") << 0u << 2 << QList<QByteArray>{hex("0004AABB")} << QStringList{"0004AABB"};
+        QTest::newRow("rest waits") << 0u << 2 << QList<QByteArray>{hex("0003AA00"), hex("02BB")}
+                                    << QStringList{"0003AA", "0002"};
+        QTest::newRow("length field alone waits") << 0u << 2 << QList<QByteArray>{hex("0002"), hex("00")}
+                                                  << QStringList{"0002"};
+        QTest::newRow("least significant byte first") << 0u << -2 << QList<QByteArray>{hex("0400AABB")}
+                                                      << QStringList{"0400AABB"};
+        QTest::newRow("offset in front of the field") << 1u << 1 << QList<QByteArray>{hex("7E03AABB7E")}
+                                                      << QStringList{"7E03AABB"};
+    }
+
+    void runLength()
+    {
+        QFETCH(quint32, offset);
+        QFETCH(qint32, fieldSize);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, frames);
+        Config config;
+        config.eFraming = RunLength;
+        config.bBinary = true;
+        config.uRleOffset = offset;
+        config.iRleLength = fieldSize;
+        QCOMPARE(framed(config, chunks), frames);
+    }
+
+    void runLengthZeroIsAFramingError_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<qint32>("fieldSize");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("frames");
+        QTest::newRow("zero length field") << true << 2 << QByteArray::fromHex("00000003AA") << QStringList{"0003AA"};
+        QTest::newRow("no length field") << true << 0 << QByteArray::fromHex("010203") << QStringList();
+        // Text leaves an odd number of characters: the last "byte" is one character.
+        QTest::newRow("no length field, odd text") << false << 0 << QByteArray("abc") << QStringList();
+    }
+
+    void runLengthZeroIsAFramingError()
+    {
+        QFETCH(bool, binary);
+        QFETCH(qint32, fieldSize);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, frames);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MessageCollector::collect: run-length")));
+        Config config;
+        config.eFraming = RunLength;
+        config.bBinary = binary;
+        config.iRleLength = fieldSize;
+        QCOMPARE(framed(config, {bytes}), frames);
+    }
+
+    // Well-formed streams give the same messages however the link cuts them into chunks.
+    void chunkingGivesSameMessages_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<QByteArray>("stream");
+
+        Config crlf;
+        crlf.strDelimiter = QStringLiteral("\\r\\n");
+        QTest::newRow("CR LF") << crlf << QByteArray("one\r\ntwo\r\n\r\nthree\r\nfour");
+        Config word;
+        word.strDelimiter = QStringLiteral("END");
+        QTest::newRow("word") << word << QByteArray("aENDbENDENDc ENDd");
+        Config set;
+        set.strDelimiter = QStringLiteral("[;|]");
+        QTest::newRow("character class") << set << QByteArray("a;b||c;\nd|e");
+        Config optionalCr;
+        optionalCr.strDelimiter = QStringLiteral("\\r?\\n");
+        QTest::newRow("optional CR") << optionalCr << QByteArray("a\r\nb\nc\r\n\r\nd");
+        Config utf8;
+        utf8.strDelimiter = QStringLiteral("\\n");
+        QTest::newRow("UTF-8") << utf8 << QByteArray("\xC3\xA4\xC3\xB6\n\xE2\x82\xAC x \xF0\x9F\x98\x80\n");
+        Config binaryLines;
+        binaryLines.bBinary = true;
+        binaryLines.strDelimiter = QStringLiteral("0D0A");
+        QTest::newRow("binary lines") << binaryLines << QByteArray::fromHex("01020D0A03040D0A0D0A05");
+        Config stuffing;
+        stuffing.eFraming = ByteStuffing;
+        stuffing.bBinary = true;
+        QTest::newRow("byte stuffing") << stuffing << QByteArray::fromHex("FD01FC01FEFD02FC00FEFDFEFD0304FE");
+        Config runLength;
+        runLength.eFraming = RunLength;
+        runLength.bBinary = true;
+        QTest::newRow("run-length") << runLength << QByteArray::fromHex("0004AABB0003CC00050102030002" "0003EE");
+    }
+
+    void chunkingGivesSameMessages()
+    {
+        QFETCH(Config, config);
+        QFETCH(QByteArray, stream);
+
+        const QStringList lExpected = framed(config, {stream});
+        QVERIFY(!lExpected.isEmpty());
+        QList<QByteArray> lBytes;
+        for (const char c : stream)
+            lBytes.append(QByteArray(1, c));
+        QCOMPARE(framed(config, lBytes), lExpected);
+        for (qsizetype i = 1; i < stream.size(); ++i) {
+            for (qsizetype j = i; j < stream.size(); ++j) {
+                const QList<QByteArray> lChunks = splitAt(stream, {i, j});
+                QCOMPARE(framed(config, lChunks), lExpected);
+            }
+        }
+    }
+
+    void framedMessageCarriesSourceMetadataAndTime()
+    {
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("\\n");
+        QSignalSpy spy(&collector, &MessageCollector::signalMessage);
+        const QDateTime tBefore = QDateTime::currentDateTime();
+        Message received = bytesMessage("a\nb\n", QStringLiteral("stdout"));
+        received.m_tTimestamp = QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+        collector.collect(QStringLiteral("Title"), received, QStringLiteral("P:"));
+        QCOMPARE(spy.count(), 2);
+        for (const QList<QVariant>& args : std::as_const(spy)) {
+            const Message msg = args.at(0).value<Message>();
+            QCOMPARE(msg.m_strSource, QStringLiteral("Title"));
+            QCOMPARE(msg.m_strMetadata, QStringLiteral("P:stdout"));
+            QVERIFY(msg.m_strTarget.isEmpty());
+            QVERIFY(msg.m_baPayload.isEmpty());
+            QVERIFY(!msg.m_bRaw);
+            QVERIFY(msg.m_tTimestamp >= tBefore);
+        }
+    }
+
+    void delimiterTimeoutFlushesRest()
+    {
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("\\n");
+        QSignalSpy spy(&collector, &MessageCollector::signalMessage);
+        QElapsedTimer timer;
+        timer.start();
+        collector.collect(QStringLiteral("First"), bytesMessage("x\nab", QStringLiteral("m")), QStringLiteral("P:"));
+        collector.collect(QStringLiteral("Last"), bytesMessage("c", QStringLiteral("m")), QStringLiteral("P:"));
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(spy.wait(5000));
+        QVERIFY2(timer.elapsed() >= 330, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(spy.count(), 2);
+        const Message msg = spy.at(1).at(0).value<Message>();
+        QCOMPARE(msg.m_strPayload, QStringLiteral("abc"));
+        QCOMPARE(msg.m_strSource, QStringLiteral("Last"));
+        QVERIFY(msg.m_strMetadata.isEmpty());
+        QCOMPARE(collector.m_iDelimiterTimerState, 0);
+    }
+
+    void dataRestartsDelimiterTimeout()
+    {
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("\\n");
+        collector.collect(QStringLiteral("S"), bytesMessage("a"), QString());
+        QTest::qWait(50);
+        collector.collect(QStringLiteral("S"), bytesMessage("b"), QString());
+        QCOMPARE(collector.m_iDelimiterTimerState, 1);
+        QVERIFY(collector.m_timerDelimiter.remainingTime() > 300);
+    }
+
+    void clearedBufferIsNotFlushedLater()
+    {
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("\\n");
+        QSignalSpy spy(&collector, &MessageCollector::signalMessage);
+        collector.collect(QStringLiteral("S"), bytesMessage("old"), QString());
+        collector.clearRxBuffer();
+        collector.collect(QStringLiteral("S"), bytesMessage("new"), QString());
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(spy.wait(5000));
+        QCOMPARE(spy.at(0).at(0).value<Message>().m_strPayload, QStringLiteral("new"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageCollector)
+
+#include "tst_messagecollector.moc"

@@ -1,0 +1,189 @@
+// Feeds arbitrary chunks, in every framing mode, to MessageCollector::collect. Besides crashes, hangs and
+// sanitizer reports it checks two properties of the line framing with a plain-text delimiter: the lines do not
+// depend on how the stream was cut into chunks, and they equal those of the straightforward algorithm (replace
+// delimiter runs and CR/LF runs by one line feed in the decoded text, split, drop empty parts).
+#include "app/messagecollector.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+enum Mode { LineLiteral, LineExpression, LineRunLength, LineWithoutDelimiter, ByteStuffing, RunLength, PassThrough };
+
+struct Setup
+{
+    Mode eMode = PassThrough;
+    bool bBinary = false;
+    QString strDelimiter;
+    QString strFrameStart;
+    QString strFrameEnd;
+    quint8 ucEscape = 0;
+    quint32 uRleOffset = 0;
+    qint32 iRleLength = 0;
+};
+
+struct Step
+{
+    enum Kind { Bytes, Text, Timeout, Clear } eKind = Bytes;
+    QByteArray baData;
+};
+
+void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QString hexByte(quint8 u)
+{
+    return QStringLiteral("%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+Setup makeSetup(FuzzedDataProvider& data)
+{
+    static const char* const kExpressions[] = {"\\r?\\n", "[;|]", "E.D", "(ab)+", "x*", "^", "(", "\\d", "0A|0D"};
+    // A CR or LF inside a delimiter ends the line before the delimiter is complete, so the plain-text
+    // delimiters hold them only at their end: then the lines do not depend on the chunks.
+    static const char* const kLiterals[] = {"\\n", "\\r\\n", ";", "END", "0A", "0D0A", "\\.", "ab"};
+    Setup setup;
+    setup.eMode = Mode(data.ConsumeIntegralInRange<int>(LineLiteral, PassThrough));
+    setup.bBinary = data.ConsumeBool();
+    if (setup.eMode == LineExpression)
+        setup.strDelimiter = QString::fromLatin1(kExpressions[data.ConsumeIntegralInRange<size_t>(0, 8)]);
+    else if (setup.eMode == LineLiteral || setup.eMode == LineRunLength)
+        setup.strDelimiter = QString::fromLatin1(kLiterals[data.ConsumeIntegralInRange<size_t>(0, 7)]);
+    setup.ucEscape = data.ConsumeIntegral<quint8>();
+    setup.strFrameStart = hexByte(data.ConsumeIntegral<quint8>());
+    setup.strFrameEnd = hexByte(data.ConsumeIntegral<quint8>());
+    setup.uRleOffset = data.ConsumeIntegralInRange<quint32>(0, 6);
+    setup.iRleLength = data.ConsumeIntegralInRange<qint32>(-9, 9);
+    return setup;
+}
+
+QList<Step> makeSteps(FuzzedDataProvider& data)
+{
+    QList<Step> lSteps;
+    while (data.remaining_bytes() > 0 && lSteps.size() < 64) {
+        Step step;
+        const int iKind = data.ConsumeIntegralInRange<int>(0, 15);
+        step.eKind = iKind < 12 ? Step::Bytes : iKind < 14 ? Step::Text : iKind < 15 ? Step::Timeout : Step::Clear;
+        const std::string strData = data.ConsumeRandomLengthString(256);
+        step.baData = QByteArray(strData.data(), qsizetype(strData.size()));
+        lSteps.append(step);
+    }
+    return lSteps;
+}
+
+void configure(MessageCollector& collector, const Setup& setup)
+{
+    collector.m_bBinaryMode = setup.bBinary;
+    collector.m_bLineMode = setup.eMode <= LineWithoutDelimiter;
+    collector.m_bRunLengthEncodedMode = setup.eMode == LineRunLength || setup.eMode == RunLength;
+    collector.m_bByteStuffingMode = setup.eMode == ByteStuffing;
+    collector.m_strLineDelimiterReceive = setup.strDelimiter;
+    collector.m_strFrameStart = setup.strFrameStart;
+    collector.m_strFrameEnd = setup.strFrameEnd;
+    collector.m_ucEscape = setup.ucEscape;
+    collector.m_uRleOffset = setup.uRleOffset;
+    collector.m_uRleLength = setup.iRleLength;
+}
+
+Message messageOf(const Step& step)
+{
+    if (step.eKind == Step::Text)
+        return Message(QString(), QString(), QDateTime(), QString::fromUtf8(step.baData), QString());
+    return Message(QString(), QString(), QDateTime(), step.baData, QStringLiteral("m"));
+}
+
+// Runs the steps and returns every emitted text; the rest that waits at the end is flushed.
+QStringList run(const Setup& setup, const QList<Step>& lSteps)
+{
+    MessageCollector collector;
+    configure(collector, setup);
+    QStringList lTexts;
+    QObject::connect(&collector, &MessageCollector::signalMessage,
+                     [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+    for (const Step& step : lSteps) {
+        if (step.eKind == Step::Timeout) {
+            if (collector.m_iDelimiterTimerState == 1)
+                collector.slotDelimiterTimeout();
+        } else if (step.eKind == Step::Clear) {
+            collector.clearRxBuffer();
+        } else {
+            collector.collect(QStringLiteral("S"), messageOf(step), QStringLiteral("P"));
+        }
+    }
+    if (collector.m_iDelimiterTimerState == 1)
+        collector.slotDelimiterTimeout();
+    return lTexts;
+}
+
+// The line framing written the plain way, for one chunk that holds the whole stream.
+QStringList referenceLines(const Setup& setup, const QByteArray& baStream)
+{
+    QString strText;
+    if (setup.bBinary)
+        strText = QString::fromLatin1(baStream.toHex().toUpper());
+    else
+        strText = QString::fromUtf8(baStream);
+    strText.replace(QRegularExpression(QLatin1Char('(') + setup.strDelimiter + QStringLiteral(")+")),
+                    QStringLiteral("\n"));
+    strText.replace(QRegularExpression(QStringLiteral("(\\r)+")), QStringLiteral("\n"));
+    strText.replace(QRegularExpression(QStringLiteral("(\\n)+")), QStringLiteral("\n"));
+    QStringList lLines;
+    for (const QString& strPart : strText.split(QLatin1Char('\n'))) {
+        if (!strPart.isEmpty())
+            lLines.append(strPart);
+    }
+    return lLines;
+}
+
+[[noreturn]] void fail(const char* pWhat, const QStringList& lExpected, const QStringList& lActual)
+{
+    std::fprintf(stderr, "%s\nexpected: %s\nactual:   %s\n", pWhat,
+                 qPrintable(lExpected.join(QStringLiteral(" | "))), qPrintable(lActual.join(QStringLiteral(" | "))));
+    std::abort();
+}
+
+void checkLineProperties(const Setup& setup, const QList<Step>& lSteps)
+{
+    QByteArray baStream;
+    for (const Step& step : lSteps) {
+        if (step.eKind != Step::Bytes)
+            return;
+        baStream += step.baData;
+    }
+    Step whole;
+    whole.baData = baStream;
+    const QStringList lWhole = run(setup, {whole});
+    const QStringList lChunked = run(setup, lSteps);
+    if (lChunked != lWhole)
+        fail("lines depend on the chunks", lWhole, lChunked);
+    const QStringList lReference = referenceLines(setup, baStream);
+    if (lWhole != lReference)
+        fail("lines differ from the plain algorithm", lReference, lWhole);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv)
+{
+    qInstallMessageHandler(silence);
+    // The delimiter time-out is a QTimer, which needs an application object.
+    static QCoreApplication app(*pArgc, *pArgv);
+    registerMessageMetaType();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
+{
+    FuzzedDataProvider data(pData, iSize);
+    const Setup setup = makeSetup(data);
+    const QList<Step> lSteps = makeSteps(data);
+    run(setup, lSteps);
+    if (setup.eMode == LineLiteral)
+        checkLineProperties(setup, lSteps);
+    return 0;
+}

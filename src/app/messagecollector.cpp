@@ -1,0 +1,674 @@
+#include "app/messagecollector.h"
+
+#include <QDebug>
+
+#include <cstring>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kDelimiterTimeoutMs = 333;
+// How far back into the unterminated rest a receive delimiter given as a regular expression is searched again
+// when more data arrives, so that a delimiter split across two chunks is still found. Bounded, so that a long
+// line arriving in many small chunks is not rescanned from its start each time.
+constexpr qsizetype kRegexLookBehind = 1024;
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Value of a hex digit, -1 for any other character. A table, because the digits of random data alternate
+// unpredictably between the ranges 0-9 and A-F.
+struct HexDigitTable
+{
+    constexpr HexDigitTable()
+    {
+        for (int c = 0; c < 128; ++c)
+            values[c] = -1;
+        for (int c = '0'; c <= '9'; ++c)
+            values[c] = qint8(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            values[c] = qint8(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c)
+            values[c] = qint8(c - 'a' + 10);
+    }
+    qint8 values[128] = {};
+};
+constexpr HexDigitTable kHexDigitValues;
+
+int hexNibble(char16_t c)
+{
+    return c < 128 ? kHexDigitValues.values[c] : -1;
+}
+
+// The byte of the two hex characters at iPos; a pair that is not hexadecimal counts as 0.
+quint8 hexByteAt(const QString& str, qsizetype iPos)
+{
+    const int iHigh = hexNibble(str.at(iPos).unicode());
+    const int iLow = hexNibble(str.at(iPos + 1).unicode());
+    return (iHigh < 0 || iLow < 0) ? 0 : quint8(iHigh << 4 | iLow);
+}
+
+// The value of a run of hex digits; 0 when any character is not one.
+quint32 hexValue(QStringView str)
+{
+    quint32 uValue = 0;
+    for (QChar c : str) {
+        const int iNibble = hexNibble(c.unicode());
+        if (iNibble < 0)
+            return 0;
+        uValue = uValue << 4 | quint32(iNibble);
+    }
+    return uValue;
+}
+
+// The bytes of a hex text; text that is not all hex digits is decoded the lenient way (other characters
+// skipped), as QByteArray::fromHex does.
+QByteArray bytesOfHex(QStringView hex)
+{
+    QByteArray baBytes(hex.size() / 2, Qt::Uninitialized);
+    char* pOut = baBytes.data();
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int iHigh = hexNibble(hex.at(i).unicode());
+        const int iLow = hexNibble(hex.at(i + 1).unicode());
+        if (iHigh < 0 || iLow < 0)
+            return QByteArray::fromHex(hex.toLatin1());
+        *pOut++ = char(iHigh << 4 | iLow);
+    }
+    return baBytes;
+}
+
+// The frame between two markers, unstuffed: an escape byte and the byte after it become one byte, their sum
+// (modulo 256); an escape byte at the very end stays as it is. Result as upper-case hex text.
+QString unstuffedHex(QStringView hex, quint8 ucEscape)
+{
+    const QByteArray baFrame = bytesOfHex(hex);
+    const auto* p = reinterpret_cast<const quint8*>(baFrame.constData());
+    const qsizetype n = baFrame.size();
+    QString strHex(2 * n, Qt::Uninitialized);
+    char16_t* pOut = reinterpret_cast<char16_t*>(strHex.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        quint8 u = p[i];
+        if (u == ucEscape && i + 1 < n)
+            u = quint8(u + p[++i]);
+        *pOut++ = char16_t(kHexDigits[u >> 4]);
+        *pOut++ = char16_t(kHexDigits[u & 15]);
+    }
+    strHex.truncate(pOut - reinterpret_cast<char16_t*>(strHex.data()));
+    return strHex;
+}
+
+void appendHex(QString& str, const QByteArray& baBytes)
+{
+    const qsizetype iOld = str.size();
+    str.resize(iOld + 2 * baBytes.size());
+    char16_t* pOut = reinterpret_cast<char16_t*>(str.data()) + iOld;
+    for (const char c : baBytes) {
+        const auto u = quint8(c);
+        *pOut++ = char16_t(kHexDigits[u >> 4]);
+        *pOut++ = char16_t(kHexDigits[u & 15]);
+    }
+}
+
+void appendHex(QByteArray& ba, const QByteArray& baBytes)
+{
+    const qsizetype iOld = ba.size();
+    ba.resize(iOld + 2 * baBytes.size());
+    char* pOut = ba.data() + iOld;
+    for (const char c : baBytes) {
+        const auto u = quint8(c);
+        *pOut++ = kHexDigits[u >> 4];
+        *pOut++ = kHexDigits[u & 15];
+    }
+}
+
+// How many bytes at the end of ba begin a UTF-8 character that is not complete yet (0 to 3).
+qsizetype incompleteUtf8Tail(const QByteArray& ba)
+{
+    const qsizetype n = ba.size();
+    for (qsizetype i = 1; i <= 3 && i <= n; ++i) {
+        const auto c = quint8(ba.at(n - i));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        qsizetype iNeeded = 1;
+        if (c >= 0xC2 && c <= 0xDF)
+            iNeeded = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            iNeeded = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            iNeeded = 4;
+        return iNeeded > i ? i : 0;
+    }
+    return 0;
+}
+
+// A receive delimiter that matches exactly one fixed ASCII text, as that text; empty for any other expression.
+QByteArray literalOfPattern(const QString& strPattern)
+{
+    static const QString strSpecial = QStringLiteral("^$.|?*+()[]{}");
+    QByteArray baLiteral;
+    for (qsizetype i = 0; i < strPattern.size(); ++i) {
+        const QChar c = strPattern.at(i);
+        if (c.unicode() >= 0x80)
+            return QByteArray();
+        if (c != QLatin1Char('\\')) {
+            if (strSpecial.contains(c))
+                return QByteArray();
+            baLiteral += char(c.unicode());
+            continue;
+        }
+        if (++i == strPattern.size())
+            return QByteArray();
+        const QChar e = strPattern.at(i);
+        if (e == QLatin1Char('r'))
+            baLiteral += '\r';
+        else if (e == QLatin1Char('n'))
+            baLiteral += '\n';
+        else if (e == QLatin1Char('t'))
+            baLiteral += '\t';
+        else if (e.unicode() < 0x80 && e.isPrint() && !e.isLetterOrNumber())
+            baLiteral += char(e.unicode());
+        else
+            return QByteArray();
+    }
+    return baLiteral;
+}
+
+// First byte at or after p that is one of a, b, c; pEnd when there is none.
+const char* findAnyOf3(const char* p, const char* pEnd, char a, char b, char c)
+{
+#ifdef __SSE2__
+    const __m128i vA = _mm_set1_epi8(a);
+    const __m128i vB = _mm_set1_epi8(b);
+    const __m128i vC = _mm_set1_epi8(c);
+    while (pEnd - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vA), _mm_cmpeq_epi8(v, vB)),
+                                          _mm_cmpeq_epi8(v, vC));
+        const int iMask = _mm_movemask_epi8(vHit);
+        if (iMask != 0)
+            return p + __builtin_ctz(unsigned(iMask));
+        p += 16;
+    }
+#endif
+    for (; p < pEnd; ++p) {
+        if (*p == a || *p == b || *p == c)
+            return p;
+    }
+    return pEnd;
+}
+
+// Turns every maximal run of carriage returns and line feeds into one line feed.
+void collapseLineEnds(QString& str)
+{
+    const qsizetype n = str.size();
+    char16_t* pData = reinterpret_cast<char16_t*>(str.data());
+    qsizetype iOut = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = pData[i];
+        if (c != u'\r' && c != u'\n') {
+            pData[iOut++] = c;
+            continue;
+        }
+        if (iOut == 0 || pData[iOut - 1] != u'\n')
+            pData[iOut++] = u'\n';
+    }
+    str.truncate(iOut);
+}
+
+// Position of the first occurrence of a two-character marker at an even position at or after iFrom (even);
+// -1 when there is none. Markers of another length never match.
+qsizetype findMarker(const QString& str, QStringView marker, qsizetype iFrom)
+{
+    if (marker.size() != 2)
+        return -1;
+    const char16_t c0 = marker.at(0).unicode();
+    const char16_t c1 = marker.at(1).unicode();
+    const char16_t* pData = reinterpret_cast<const char16_t*>(str.constData());
+    const qsizetype n = str.size();
+    for (qsizetype i = iFrom; i + 2 <= n; i += 2) {
+        if (pData[i] == c0 && pData[i + 1] == c1)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// What every message of one collect call shares. The message is built once, at the first frame (which also
+// fixes the time of framing); each frame only replaces its text, so a frame costs its text and the emission.
+struct MessageCollector::Framing
+{
+    Framing(const QString& strSourceIn, QString strMetadataIn)
+        : strSource(strSourceIn)
+        , strMetadata(std::move(strMetadataIn))
+    {
+    }
+    // A copy: the caller may pass m_strLastSource, which a receiver that feeds this collector again replaces.
+    const QString strSource;
+    const QString strMetadata;
+    Message msg;
+    bool bStarted = false;
+};
+
+MessageCollector::MessageCollector()
+    : m_timerDelimiter(this)
+{
+    m_timerDelimiter.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, which would cut a line that is still arriving.
+    m_timerDelimiter.setTimerType(Qt::PreciseTimer);
+    connect(&m_timerDelimiter, &QTimer::timeout, this, &MessageCollector::slotDelimiterTimeout);
+}
+
+MessageCollector::~MessageCollector() = default;
+
+void MessageCollector::emitMessage(const QString& strSource, const QString& strText, const QString& strMetadata,
+                                   const QString& strMetadataPrefix)
+{
+    Framing framing(strSource, strMetadataPrefix.isEmpty() ? strMetadata : strMetadataPrefix + strMetadata);
+    emitFramed(framing, strText);
+}
+
+void MessageCollector::emitFramed(Framing& framing, const QString& strText)
+{
+    if (!framing.bStarted) {
+        framing.msg = Message(framing.strSource, QString(), QDateTime::currentDateTime(), strText, framing.strMetadata);
+        framing.bStarted = true;
+    } else {
+        framing.msg.m_strPayload = strText;
+    }
+    Q_EMIT signalMessage(framing.msg);
+}
+
+void MessageCollector::clearRxBuffer()
+{
+    m_strRxBuffer.clear();
+    m_baRxRest.clear();
+    m_baUtf8Pending.clear();
+    m_iStuffingScanned = 0;
+    m_timerDelimiter.stop();
+    m_iDelimiterTimerState = 0;
+}
+
+void MessageCollector::slotDelimiterTimeout()
+{
+    m_iDelimiterTimerState = 2;
+    collect(m_strLastSource, Message(), QString());
+}
+
+void MessageCollector::collect(const QString& strSource, const Message& mMsg, const QString& strMetadataPrefix)
+{
+    m_strLastSource = strSource;
+    const bool bHasData =
+        !mMsg.m_strPayload.isEmpty() || !mMsg.m_baPayload.isEmpty() || !mMsg.m_strMetadata.isEmpty();
+    if (m_iDelimiterTimerState == 1 && bHasData) {
+        m_timerDelimiter.stop();
+        m_iDelimiterTimerState = 0;
+    }
+    Framing framing(strSource,
+                    strMetadataPrefix.isEmpty() ? mMsg.m_strMetadata : strMetadataPrefix + mMsg.m_strMetadata);
+
+    if (!m_bLineMode) {
+        frameStream(framing, chunkText(mMsg));
+        return;
+    }
+    if (m_strLineDelimiterReceive.isEmpty()) {
+        emitFramed(framing, chunkText(mMsg));
+        return;
+    }
+    updateDelimiter();
+    if (m_bDelimiterIsLiteral && !m_bRunLengthEncodedMode) {
+        moveRestToBytes();
+        frameLinesBytes(framing, chunkBytes(mMsg));
+    } else {
+        moveRestToText();
+        frameLinesText(framing, chunkText(mMsg));
+    }
+}
+
+// ---- chunks ---------------------------------------------------------------------------------------------------
+
+QString MessageCollector::decodeUtf8(const QByteArray& baBytes)
+{
+    QByteArray baAll = baBytes;
+    if (!m_baUtf8Pending.isEmpty())
+        baAll.prepend(std::exchange(m_baUtf8Pending, QByteArray()));
+    const qsizetype iTail = incompleteUtf8Tail(baAll);
+    if (iTail == 0)
+        return QString::fromUtf8(baAll);
+    m_baUtf8Pending = baAll.right(iTail);
+    return QString::fromUtf8(baAll.constData(), baAll.size() - iTail);
+}
+
+QString MessageCollector::takeUtf8Pending()
+{
+    // Decoded as it is (a broken character) once nothing completes it any more.
+    return QString::fromUtf8(std::exchange(m_baUtf8Pending, QByteArray()));
+}
+
+QString MessageCollector::chunkText(const Message& mMsg)
+{
+    if (m_bBinaryMode) {
+        if (mMsg.m_baPayload.isEmpty())
+            return QString::fromUtf8(QByteArray::fromHex(mMsg.m_strPayload.toLatin1()));
+        QString strHex;
+        appendHex(strHex, mMsg.m_baPayload);
+        return strHex;
+    }
+    if (!mMsg.m_baPayload.isEmpty())
+        return decodeUtf8(mMsg.m_baPayload);
+    if (m_baUtf8Pending.isEmpty() || (mMsg.m_strPayload.isEmpty() && m_iDelimiterTimerState != 2))
+        return mMsg.m_strPayload;
+    return takeUtf8Pending() + mMsg.m_strPayload;
+}
+
+QByteArray MessageCollector::chunkBytes(const Message& mMsg)
+{
+    if (m_bBinaryMode) {
+        if (mMsg.m_baPayload.isEmpty())
+            return QByteArray::fromHex(mMsg.m_strPayload.toLatin1());
+        QByteArray baHex;
+        appendHex(baHex, mMsg.m_baPayload);
+        return baHex;
+    }
+    if (!mMsg.m_baPayload.isEmpty())
+        return mMsg.m_baPayload;
+    return mMsg.m_strPayload.toUtf8();
+}
+
+// ---- line mode ------------------------------------------------------------------------------------------------
+
+void MessageCollector::updateDelimiter()
+{
+    if (m_bDelimiterParsed && m_strParsedDelimiter == m_strLineDelimiterReceive)
+        return;
+    m_bDelimiterParsed = true;
+    m_strParsedDelimiter = m_strLineDelimiterReceive;
+    m_baDelimiterLiteral = literalOfPattern(m_strLineDelimiterReceive);
+    m_bDelimiterIsLiteral = !m_baDelimiterLiteral.isEmpty();
+    m_reLineDelimiterReceive.setPattern(QLatin1Char('(') + m_strLineDelimiterReceive + QStringLiteral(")+"));
+    if (!m_reLineDelimiterReceive.isValid()) {
+        qWarning().noquote() << QStringLiteral("MessageCollector::collect: receive delimiter %1 is not a valid "
+                                               "regular expression (%2); lines end at CR and LF only")
+                                    .arg(m_strLineDelimiterReceive, m_reLineDelimiterReceive.errorString());
+    }
+}
+
+// The rest waits in one representation at a time; a change of the delimiter kind moves it.
+void MessageCollector::moveRestToBytes()
+{
+    if (m_strRxBuffer.isEmpty() && m_baUtf8Pending.isEmpty())
+        return;
+    m_baRxRest = m_strRxBuffer.toUtf8() + m_baRxRest + std::exchange(m_baUtf8Pending, QByteArray());
+    m_strRxBuffer.clear();
+}
+
+void MessageCollector::moveRestToText()
+{
+    if (m_baRxRest.isEmpty())
+        return;
+    m_strRxBuffer += decodeUtf8(std::exchange(m_baRxRest, QByteArray()));
+}
+
+// The first line end (a CR, an LF or the whole delimiter) in [p, pEnd); null when there is none.
+const char* MessageCollector::nextLineEnd(const char* p, const char* pEnd, const char** ppEndOfLineEnd) const
+{
+    const char* pDelimiter = m_baDelimiterLiteral.constData();
+    const qsizetype iDelimiter = m_baDelimiterLiteral.size();
+    while (p < pEnd) {
+        p = findAnyOf3(p, pEnd, pDelimiter[0], '\r', '\n');
+        if (p == pEnd)
+            return nullptr;
+        if (pEnd - p >= iDelimiter && std::memcmp(p, pDelimiter, size_t(iDelimiter)) == 0) {
+            *ppEndOfLineEnd = p + iDelimiter;
+            return p;
+        }
+        if (*p == '\r' || *p == '\n') {
+            *ppEndOfLineEnd = p + 1;
+            return p;
+        }
+        ++p;
+    }
+    return nullptr;
+}
+
+// How many of the last bytes of the rest begin a delimiter that the chunk completes (0 when none does). The
+// longest such start is the leftmost one, as a regular-expression search would find it.
+qsizetype MessageCollector::delimiterAcross(const QByteArray& baRest, const QByteArray& baChunk) const
+{
+    const qsizetype iDelimiter = m_baDelimiterLiteral.size();
+    for (qsizetype k = qMin(iDelimiter - 1, baRest.size()); k > 0; --k) {
+        if (baChunk.size() >= iDelimiter - k && baRest.endsWith(QByteArrayView(m_baDelimiterLiteral).first(k))
+            && baChunk.startsWith(QByteArrayView(m_baDelimiterLiteral).sliced(k))) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+// Lines end at each occurrence of the literal delimiter and at every CR and LF; a run of them ends one line,
+// because empty lines are never emitted. Searching bytes gives the same lines as searching the decoded text:
+// ASCII bytes never occur inside a multi-byte UTF-8 character. The chunk is scanned where it lies; only the
+// line that continues the rest of the previous chunk is put together.
+void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChunk)
+{
+    // Taken out of the member, so that a receiver that feeds this collector again cannot change it under us.
+    const QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
+    const char* pBegin = baChunk.constData();
+    const char* pEnd = pBegin + baChunk.size();
+    const char* pLine = pBegin;
+    const char* pEndOfLineEnd = nullptr;
+    if (!baRest.isEmpty()) {
+        // The rest holds no line end, only possibly the first bytes of a delimiter.
+        const qsizetype iAcross = delimiterAcross(baRest, baChunk);
+        if (iAcross > 0) {
+            if (baRest.size() > iAcross)
+                emitFramed(framing, QString::fromUtf8(baRest.constData(), baRest.size() - iAcross));
+            pLine = pBegin + (m_baDelimiterLiteral.size() - iAcross);
+        } else if (const char* p = nextLineEnd(pBegin, pEnd, &pEndOfLineEnd)) {
+            emitFramed(framing, QString::fromUtf8(baRest + QByteArray::fromRawData(pBegin, p - pBegin)));
+            pLine = pEndOfLineEnd;
+        } else {
+            m_baRxRest = baRest + baChunk;
+            finishLines(framing);
+            return;
+        }
+    }
+    while (const char* p = nextLineEnd(pLine, pEnd, &pEndOfLineEnd)) {
+        if (p > pLine)
+            emitFramed(framing, QString::fromUtf8(pLine, p - pLine));
+        pLine = pEndOfLineEnd;
+    }
+    if (pLine < pEnd)
+        m_baRxRest = pLine == pBegin ? baChunk : baChunk.sliced(pLine - pBegin);
+    finishLines(framing);
+}
+
+void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
+{
+    QString strWork = std::exchange(m_strRxBuffer, QString());
+    const qsizetype iOld = strWork.size();
+    strWork += strChunk;
+    if (!strChunk.isEmpty()) {
+        // The rest holds no line end; only its last characters may begin a delimiter that this chunk completes.
+        const qsizetype iFrom = qMax<qsizetype>(0, iOld - kRegexLookBehind);
+        QString strTail = strWork.mid(iFrom);
+        if (m_reLineDelimiterReceive.isValid())
+            strTail.replace(m_reLineDelimiterReceive, QStringLiteral("\n"));
+        collapseLineEnds(strTail);
+        strWork.truncate(iFrom);
+        strWork += strTail;
+    }
+    if (m_bRunLengthEncodedMode)
+        cutRunLengthLines(strWork);
+
+    const qsizetype iLastEnd = strWork.lastIndexOf(QLatin1Char('\n'));
+    qsizetype iLine = 0;
+    while (iLine <= iLastEnd) {
+        const qsizetype iEnd = strWork.indexOf(QLatin1Char('\n'), iLine);
+        if (iEnd > iLine)
+            emitFramed(framing, strWork.mid(iLine, iEnd - iLine));
+        iLine = iEnd + 1;
+    }
+    if (iLine < strWork.size())
+        m_strRxBuffer = iLine == 0 ? strWork : strWork.mid(iLine);
+    finishLines(framing);
+}
+
+// A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own.
+void MessageCollector::finishLines(Framing& framing)
+{
+    const bool bRest = !m_baRxRest.isEmpty() || !m_strRxBuffer.isEmpty();
+    if (m_iDelimiterTimerState == 2) {
+        if (bRest) {
+            const QString strRest = m_strRxBuffer + QString::fromUtf8(m_baRxRest);
+            m_strRxBuffer.clear();
+            m_baRxRest.clear();
+            emitFramed(framing, strRest);
+        }
+        m_timerDelimiter.stop();
+        m_iDelimiterTimerState = 0;
+        return;
+    }
+    if (bRest && m_iDelimiterTimerState == 0) {
+        m_iDelimiterTimerState = 1;
+        m_timerDelimiter.start(kDelimiterTimeoutMs);
+    }
+}
+
+// Turns frames of a 16-bit big-endian byte count (4 hex digits) and that many bytes into lines of their own,
+// after skipping leading zero bytes that cannot start a frame.
+void MessageCollector::cutRunLengthLines(QString& strBuffer) const
+{
+    const qsizetype n = strBuffer.size();
+    qsizetype iPos = 0;
+    // A lone "00" at the end stays: it may be the first byte of the next length field.
+    while (n - iPos >= 4 && hexValue(QStringView(strBuffer).mid(iPos, 4)) == 0)
+        iPos += 2;
+    QString strFrames;
+    while (iPos < n) {
+        const qsizetype iLength = hexValue(QStringView(strBuffer).mid(iPos, qMin<qsizetype>(4, n - iPos)));
+        const qsizetype iFrame = 2 * iLength + 4;
+        if (n - iPos < iFrame)
+            break;
+        strFrames += QStringView(strBuffer).mid(iPos, iFrame);
+        strFrames += QLatin1Char('\n');
+        iPos += iFrame;
+    }
+    if (iPos == 0)
+        return;
+    strFrames += QStringView(strBuffer).mid(iPos);
+    strBuffer = strFrames;
+}
+
+// ---- binary frames and pass-through ---------------------------------------------------------------------------
+
+void MessageCollector::frameStream(Framing& framing, const QString& strChunk)
+{
+    if (m_strRxBuffer.isEmpty())
+        m_strRxBuffer = strChunk;
+    else
+        m_strRxBuffer += strChunk;
+    if (m_bByteStuffingMode && !m_strFrameStart.isEmpty() && !m_strFrameEnd.isEmpty()) {
+        cutStuffedFrames(framing);
+        return;
+    }
+    m_iStuffingScanned = 0;
+    if (m_bRunLengthEncodedMode) {
+        cutRunLengthFrames(framing);
+        return;
+    }
+    emitFramed(framing, std::exchange(m_strRxBuffer, QString()));
+}
+
+// Frames run from a start marker to the next end marker; markers count only at byte boundaries (even positions
+// of the hex text). Text in front of the first start marker can never become part of a frame and is dropped
+// (keeping it would change no result, but would let the buffer grow without bound on a noisy link).
+void MessageCollector::cutStuffedFrames(Framing& framing)
+{
+    const QString strWork = std::exchange(m_strRxBuffer, QString());
+    const qsizetype iScanned = m_iStuffingScanned;
+    m_iStuffingScanned = 0;
+    const QStringView start(m_strFrameStart);
+    const QStringView end(m_strFrameEnd);
+
+    qsizetype iEnd = findMarker(strWork, end, iScanned);
+    qsizetype iStart = findMarker(strWork, start, 0);
+    if (iEnd < 0) {
+        if (iStart >= 0) {
+            m_strRxBuffer = strWork.mid(iStart);
+            m_iStuffingScanned = m_strRxBuffer.size() & ~qsizetype(1);
+        }
+        return;
+    }
+    // Without any start marker every end marker is dropped with what precedes it, and so is the rest.
+    if (iStart < 0)
+        return;
+    if (iStart >= iEnd) {
+        m_strRxBuffer = strWork.mid(iEnd + 2);
+        return;
+    }
+    while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
+        const QString strHex = unstuffedHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2), m_ucEscape);
+        emitFramed(framing, strHex);
+        const qsizetype iNext = iEnd + 2;
+        iStart = findMarker(strWork, start, iNext);
+        iEnd = findMarker(strWork, end, iNext);
+        if (iEnd < 0) {
+            if (iStart >= 0) {
+                m_strRxBuffer = strWork.mid(iStart);
+                m_iStuffingScanned = m_strRxBuffer.size() & ~qsizetype(1);
+            }
+            return;
+        }
+    }
+    m_strRxBuffer = strWork.mid(iEnd + 2);
+}
+
+// A frame is o bytes, a length field of n bytes, and the rest; the field counts the bytes from its own first
+// byte to the end of the frame.
+void MessageCollector::cutRunLengthFrames(Framing& framing)
+{
+    const QString strWork = std::exchange(m_strRxBuffer, QString());
+    const quint64 uOffset = m_uRleOffset;
+    const bool bMostSignificantFirst = m_uRleLength >= 0;
+    const quint64 uFieldSize = bMostSignificantFirst ? quint64(m_uRleLength) : quint64(-qint64(m_uRleLength));
+    const quint64 uHeaderChars = 2 * (uOffset + uFieldSize);
+    qsizetype iPos = 0;
+    qint64 iDropped = 0;
+    for (;;) {
+        // Text chunks may leave an odd number of characters, so a byte may be a single character at the end.
+        const qsizetype iAvailable = strWork.size() - iPos;
+        if (iAvailable <= 0 || quint64(iAvailable) <= uHeaderChars)
+            break;
+        quint64 uValue = 0;
+        for (quint64 k = 0; k < uFieldSize; ++k) {
+            const quint8 uByte = hexByteAt(strWork, iPos + qsizetype(2 * (uOffset + k)));
+            if (bMostSignificantFirst)
+                uValue = uValue << 8 | uByte;
+            else if (k < 8)
+                uValue |= quint64(uByte) << (8 * k);
+        }
+        if (uValue == 0 && uOffset == 0) {
+            // A frame of no bytes would never consume anything: drop one byte and look for the next frame there.
+            iPos += qMin<qsizetype>(2, iAvailable);
+            ++iDropped;
+            continue;
+        }
+        const quint64 uAvailable = quint64(iAvailable) / 2;
+        if (uValue > uAvailable - uOffset)
+            break;
+        const qsizetype iFrameChars = qsizetype(2 * (uValue + uOffset));
+        emitFramed(framing, strWork.mid(iPos, iFrameChars));
+        iPos += iFrameChars;
+    }
+    if (iDropped > 0) {
+        qWarning().noquote() << QStringLiteral("MessageCollector::collect: run-length field gives a frame of 0 "
+                                               "bytes, dropped %1 byte(s) to resynchronise")
+                                    .arg(iDropped);
+    }
+    if (iPos < strWork.size())
+        m_strRxBuffer = iPos == 0 ? strWork : strWork.mid(iPos);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/message.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QRegularExpression>
+#include <QString>
+#include <QTimer>
+
+// Cuts the stream of received chunks back into messages. Line mode cuts text at the receive delimiter (a
+// regular expression), carriage returns and line feeds and flushes an unterminated rest after 333 ms of
+// silence; binary mode works on the upper-case hex text of the bytes and cuts frames between start and end
+// bytes (byte stuffing) or frames that carry their own length; without framing every chunk is one message.
+//
+// The owner writes the mode and delimiter members directly after reading its own settings and connects
+// signalMessage. Everything runs in the owner's thread.
+class MessageCollector : public QObject
+{
+    Q_OBJECT
+
+public:
+    MessageCollector();
+    ~MessageCollector() override;
+
+    // Frames one received message. Every message emitted by this call carries strSource as its source, the time
+    // of framing and strMetadataPrefix followed by the received message's metadata.
+    void collect(const QString& strSource, const Message& mMsg, const QString& strMetadataPrefix);
+    // Emits one message with the current time: source, text and the prefix in front of the metadata.
+    void emitMessage(const QString& strSource, const QString& strText, const QString& strMetadata,
+                     const QString& strMetadataPrefix);
+    // Forgets everything that waits for the end of its line or frame and stops the delimiter time-out. Use this
+    // rather than clearing m_strRxBuffer alone: the line framing also keeps undecoded bytes.
+    void clearRxBuffer();
+
+Q_SIGNALS:
+    void signalMessage(const Message& mMsg);
+
+public Q_SLOTS:
+    void slotDelimiterTimeout();
+
+public:
+    QString m_strRxBuffer;  // received and not yet emitted (text, or hex text in binary mode)
+    bool m_bBinaryMode = false;
+    bool m_bRunLengthEncodedMode = false;
+    bool m_bLineMode = false;
+    bool m_bByteStuffingMode = false;
+    QRegularExpression m_reLineDelimiterReceive;  // "(delimiter)+", rebuilt when the delimiter text changes
+    QTimer m_timerDelimiter;
+    int m_iDelimiterTimerState = 0;  // 0 idle, 1 running, 2 expired
+    QString m_strLineDelimiterReceive;
+    QString m_strLineDelimiterSend;  // for the owner's send framing
+    QString m_strEscape;
+    QString m_strFrameStart;  // two hex digits
+    QString m_strFrameEnd;    // two hex digits
+    QString m_strStuffedEscape;
+    quint8 m_ucEscape = 0;
+    quint8 m_ucFrameStart = 0;  // owner's send framing
+    quint8 m_ucFrameEnd = 0;    // owner's send framing
+    quint32 m_uRleOffset = 0;   // bytes in front of the length field
+    qint32 m_uRleLength = 0;    // bytes of the length field; negative: least significant byte first
+    QString m_strLastSource;
+
+private:
+    struct Framing;
+
+    void emitFramed(Framing& framing, const QString& strText);
+
+    QString chunkText(const Message& mMsg);
+    QByteArray chunkBytes(const Message& mMsg);
+    QString decodeUtf8(const QByteArray& baBytes);
+    QString takeUtf8Pending();
+
+    void updateDelimiter();
+    void moveRestToBytes();
+    void moveRestToText();
+    const char* nextLineEnd(const char* p, const char* pEnd, const char** ppEndOfLineEnd) const;
+    qsizetype delimiterAcross(const QByteArray& baRest, const QByteArray& baChunk) const;
+    void frameLinesBytes(Framing& framing, const QByteArray& baChunk);
+    void frameLinesText(Framing& framing, const QString& strChunk);
+    void finishLines(Framing& framing);
+    void cutRunLengthLines(QString& strBuffer) const;
+
+    void frameStream(Framing& framing, const QString& strChunk);
+    void cutStuffedFrames(Framing& framing);
+    void cutRunLengthFrames(Framing& framing);
+
+    // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
+    QByteArray m_baRxRest;
+    // The start of a UTF-8 character whose other bytes have not arrived yet.
+    QByteArray m_baUtf8Pending;
+    QString m_strParsedDelimiter;
+    bool m_bDelimiterParsed = false;
+    bool m_bDelimiterIsLiteral = false;
+    QByteArray m_baDelimiterLiteral;
+    // Byte stuffing: no end marker lies in front of this position of m_strRxBuffer (saves rescanning a long
+    // frame that arrives in many small chunks).
+    qsizetype m_iStuffingScanned = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+// ThreadSanitizer cannot see the synchronisation inside a Qt library that was not built with it: QSemaphore and
+// QMutex wait on futexes, and QThread::wait() joins through them. These marks tell it about the hand-overs our
+// own code relies on (semaphore release -> acquire, end of a worker -> wait for it). Without ThreadSanitizer they
+// compile to nothing.
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* pAddress);
+extern "C" void __tsan_release(void* pAddress);
+inline void markHandOver(const void* pChannel)
+{
+    __tsan_release(const_cast<void*>(pChannel));
+}
+inline void markTakeOver(const void* pChannel)
+{
+    __tsan_acquire(const_cast<void*>(pChannel));
+}
+#else
+inline void markHandOver(const void*) {}
+inline void markTakeOver(const void*) {}
+#endif

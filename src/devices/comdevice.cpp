@@ -1,0 +1,285 @@
+#include "devices/comdevice.h"
+
+#include "app/settings.h"
+#include "app/threadsanitizer.h"
+#include "devices/comthread.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// A drain writes at most this many times before it yields to the event loop; the write timer does the rest.
+constexpr int kMaxWritesPerDrain = 32;
+// From this queue length on, a send wakes the driver no more: pending wake-ups and the write timer drain it.
+constexpr qsizetype kMaxWakeUps = 20;
+
+QIODevice::OpenMode openModeFromText(const QString& strMode)
+{
+    if (strMode == QLatin1String("ReadOnly"))
+        return QIODevice::ReadOnly;
+    if (strMode == QLatin1String("WriteOnly"))
+        return QIODevice::WriteOnly;
+    if (strMode == QLatin1String("ReadWrite"))
+        return QIODevice::ReadWrite;
+    return QIODevice::NotOpen;
+}
+
+} // namespace
+
+ComDevice::ComDevice(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
+    : m_pThread(pThread)
+    , m_strSettingsFile(strSettingsFile)
+    , m_dirProjectPath(QFileInfo(strSettingsFile).absoluteDir())
+    , m_strKey(strKey)
+{
+    qDebug().noquote() << QStringLiteral("ComDevice::ComDevice: m_dirProjectPath:") << m_dirProjectPath.absolutePath();
+    connect(this, &ComDevice::signalCommand, this, &ComDevice::slotCommand);
+    // Always queued: the drain takes the queue's lock, so it must never run inside slotSendMessage, which a
+    // sender in the driver's own thread would otherwise cause.
+    connect(this, &ComDevice::signalSendMessages, this, &ComDevice::slotSendMessages, Qt::QueuedConnection);
+    m_semTxQueue.release();
+}
+
+void ComDevice::lockTxQueue()
+{
+    m_semTxQueue.acquire();
+    markTakeOver(&m_semTxQueue);
+}
+
+void ComDevice::unlockTxQueue()
+{
+    markHandOver(&m_semTxQueue);
+    m_semTxQueue.release();
+}
+
+ComDevice::~ComDevice()
+{
+    lockTxQueue();
+    m_lTxQueue.clear();
+    unlockTxQueue();
+    delete m_pWriteTimer;
+}
+
+void ComDevice::closeDevice()
+{
+    close();
+}
+
+void ComDevice::slotReadSettings(const QString& strKey)
+{
+    if (!strKey.isEmpty())
+        m_strKey = strKey;
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strKey);
+    m_strDevice = settings.value(QStringLiteral("DeviceName")).toString();
+    m_strTitle = settings.value(QStringLiteral("Title")).toString();
+    m_eOpenMode = openModeFromText(settings.value(QStringLiteral("OpenMode")).toString());
+    m_iWriteTimer = settings.value(QStringLiteral("WriteTimer"), 1).toInt();
+    m_bAppendMessages = settings.value(QStringLiteral("AppendMessages"), false).toBool();
+    m_iMaxMessagesSizeTx = settings.value(QStringLiteral("MaxMessagesSizeTx"), 65535).toInt();
+    settings.endGroup();
+    readSettings();
+}
+
+bool ComDevice::openDevice(const QString& strKey)
+{
+    slotReadSettings(strKey);
+    if (!m_pWriteTimer) {
+        m_pWriteTimer = new QTimer();
+        connect(m_pWriteTimer, &QTimer::timeout, this, &ComDevice::slotSendMessages);
+        m_pWriteTimer->start(m_iWriteTimer);
+    }
+    return open(m_eOpenMode);
+}
+
+void ComDevice::completeRequest()
+{
+    if (m_pThread)
+        m_pThread->releaseCaller();
+}
+
+void ComDevice::slotOpen(const QString& strKey)
+{
+    m_bIsOpen = openDevice(strKey);
+    completeRequest();
+}
+
+void ComDevice::slotClose()
+{
+    if (m_bIsOpen)
+        close();
+    m_bIsOpen = false;
+    completeRequest();
+}
+
+void ComDevice::requestStop()
+{
+    m_eRequestedState = 1;
+}
+
+QString ComDevice::getErrorString() const
+{
+    return m_strError;
+}
+
+QDir ComDevice::getProjectPath() const
+{
+    return m_dirProjectPath;
+}
+
+// ---- read loop ------------------------------------------------------------------------------------------------
+
+void ComDevice::slotStartRead(int iDelayMs)
+{
+    if (!m_bReadIdle || m_bStopReadRequested || !(m_eOpenMode & QIODevice::ReadOnly))
+        return;
+    m_bReadIdle = false;
+    QTimer::singleShot(iDelayMs, this, &ComDevice::slotTimerRead);
+}
+
+void ComDevice::slotTimerRead()
+{
+    if (m_bStopReadRequested) {
+        m_bStopReadRequested = false;
+        m_bReadIdle = true;
+        return;
+    }
+    read();
+    if (m_iReadInterval >= 0) {
+        QTimer::singleShot(m_iReadInterval, this, &ComDevice::slotTimerRead);
+        return;
+    }
+    // A driver woken by its device ends the chain here. The loop counts as idle again, so that a stop request
+    // cannot stay pending (and swallow every later send) and a later start runs a step again.
+    m_bReadIdle = true;
+}
+
+void ComDevice::slotStopRead()
+{
+    if (!m_bReadIdle)
+        m_bStopReadRequested = true;
+}
+
+void ComDevice::slotPause()
+{
+    if (m_eState == m_eRequestedState) {
+        m_eState = 3;
+        m_eRequestedState = 3;
+    }
+}
+
+void ComDevice::cancelRead()
+{
+    m_hPendingRead.cancel();
+}
+
+// ---- commands -------------------------------------------------------------------------------------------------
+
+void ComDevice::slotHandleCommand(const Message& mMsg)
+{
+    Q_EMIT signalCommand(mMsg);
+}
+
+void ComDevice::slotCommand(const Message& mMsg)
+{
+    const QString& strCommand = mMsg.m_strPayload;
+    if (strCommand == QLatin1String("close")) {
+        close();
+    } else if (strCommand == QLatin1String("open")) {
+        open(QIODevice::ReadWrite);
+    } else if (strCommand == QLatin1String("reopen")) {
+        close();
+        open(QIODevice::ReadWrite);
+    }
+}
+
+// ---- transmit queue -------------------------------------------------------------------------------------------
+
+void ComDevice::slotSendMessage(const Message& mMsg)
+{
+    if (m_bStopReadRequested)
+        return;
+    lockTxQueue();
+    m_lTxQueue.append(mMsg);
+    const bool bWakeUp = m_lTxQueue.size() < kMaxWakeUps;
+    unlockTxQueue();
+    if (bWakeUp)
+        Q_EMIT signalSendMessages();
+}
+
+qsizetype ComDevice::queuedCount()
+{
+    lockTxQueue();
+    const qsizetype iCount = m_lTxQueue.size();
+    unlockTxQueue();
+    return iCount;
+}
+
+// Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
+// (one message only without "AppendMessages"). A message that could never fit is refused here, so that it
+// cannot block the messages behind it.
+void ComDevice::takeQueuedMessages()
+{
+    lockTxQueue();
+    while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
+        const Message& msg = m_lTxQueue.first();
+        const bool bText = !msg.m_strPayload.isEmpty();
+        const qsizetype iSize = bText ? msg.m_strPayload.size() : msg.m_baPayload.size();
+        if (iSize > m_iMaxMessagesSizeTx) {
+            qWarning().noquote() << QStringLiteral("ComDevice::slotSendMessages: %1: message of %2 bytes exceeds "
+                                                   "MaxMessagesSizeTx=%3 and is not sent")
+                                        .arg(m_strKey)
+                                        .arg(iSize)
+                                        .arg(m_iMaxMessagesSizeTx);
+            m_lTxQueue.removeFirst();
+            continue;
+        }
+        if (iSize + m_baTxBuffer.size() > m_iMaxMessagesSizeTx)
+            break;
+        m_baTxBuffer += bText ? msg.m_strPayload.toLatin1() : msg.m_baPayload;
+        m_strTxMetadata = msg.m_strMetadata;
+        m_lTxQueue.removeFirst();
+        if (!m_bAppendMessages)
+            break;
+    }
+    unlockTxQueue();
+}
+
+void ComDevice::slotSendMessages()
+{
+    if (m_bStopReadRequested)
+        return;
+    // Bytes a previous write did not take count as pending as well: they are retried until the link takes them.
+    if (queuedCount() == 0 && m_baTxBuffer.isEmpty()) {
+        if (m_pWriteTimer)
+            m_pWriteTimer->stop();
+        return;
+    }
+    for (int iPass = 0; iPass < kMaxWritesPerDrain; ++iPass) {
+        takeQueuedMessages();
+        const qsizetype iSize = m_baTxBuffer.size();
+        const qint64 iWritten = write(m_baTxBuffer, m_strTxMetadata);
+        if (iWritten < 0) {
+            qWarning().noquote() << QStringLiteral("ComDevice::slotSendMessages: %1: write failed, %2 bytes dropped")
+                                        .arg(m_strKey)
+                                        .arg(iSize);
+            m_baTxBuffer.clear();
+            m_strTxMetadata.clear();
+        } else if (iWritten >= iSize) {
+            m_baTxBuffer.clear();
+            m_strTxMetadata.clear();
+        } else if (iWritten > 0) {
+            m_baTxBuffer.remove(0, qsizetype(iWritten));
+        }
+        if (queuedCount() == 0 && (m_baTxBuffer.isEmpty() || iWritten == 0))
+            break;
+    }
+    if (!m_pWriteTimer)
+        return;
+    if (queuedCount() > 0 || !m_baTxBuffer.isEmpty())
+        m_pWriteTimer->start(m_iWriteTimer);
+    else
+        m_pWriteTimer->stop();
+}

@@ -1,0 +1,36 @@
+#include "devices/comdevicefactory.h"
+
+#include "devices/comdeviceprocess.h"
+
+namespace {
+
+using CreateFunction = ComDevice* (*)(ComThread*, const QString&, const QString&);
+
+template <class Driver>
+ComDevice* create(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
+{
+    return new Driver(pThread, strSettingsFile, strKey);
+}
+
+struct DriverEntry
+{
+    device_t eType;
+    CreateFunction pCreate;
+};
+
+// One line per driver. Types without a driver of their own are mapped onto one by driverDeviceType().
+const DriverEntry kDrivers[] = {
+    {DT_PROCESS, &create<ComDeviceProcess>},
+};
+
+} // namespace
+
+ComDevice* createComDevice(device_t eType, ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
+{
+    const device_t eDriverType = driverDeviceType(eType);
+    for (const DriverEntry& entry : kDrivers) {
+        if (entry.eType == eDriverType && eDriverType != DT_INVALID)
+            return entry.pCreate(pThread, strSettingsFile, strKey);
+    }
+    return nullptr;
+}

@@ -1,0 +1,146 @@
+#include "devices/comdeviceprocess.h"
+
+#include "app/settings.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+// A killed child ends at once; the wait only reaps it, so that no zombie and no warning remain.
+constexpr int kKillTimeoutMs = 5000;
+constexpr int kMaxIdleIntervalMs = 5;
+
+} // namespace
+
+ComDeviceProcess::ComDeviceProcess(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
+    : ComDevice(pThread, strSettingsFile, strKey)
+{
+    m_iReadInterval = -1;
+    readSettings();
+}
+
+ComDeviceProcess::~ComDeviceProcess()
+{
+    close();
+}
+
+void ComDeviceProcess::readSettings()
+{
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strKey);
+    m_strProgram = settings.value(QStringLiteral("DeviceName")).toString();
+    m_strDevice = m_strProgram;
+    m_strParameters = settings.value(QStringLiteral("Parameters")).toString();
+    m_strWorkingDir = settings.value(QStringLiteral("WorkingDir")).toString();
+    settings.endGroup();
+}
+
+bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
+{
+    Q_UNUSED(eOpenMode);
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::open:") << m_strDevice;
+    // An "open" command on a running device would otherwise leave the old child running out of reach.
+    if (m_pProcess)
+        close();
+    // No shell and no quoting: each blank-separated word is one argument.
+    const QStringList lArguments = m_strParameters.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_pProcess = new QProcess(this);
+    const QString strWorkingDir = m_strWorkingDir.isEmpty() ? m_dirProjectPath.absolutePath() : m_strWorkingDir;
+    m_pProcess->setWorkingDirectory(strWorkingDir);
+    // Resolved against the working directory, never searched on the PATH.
+    if (QDir::isRelativePath(m_strProgram))
+        m_strProgram = strWorkingDir + QLatin1Char('/') + m_strProgram;
+    m_pProcess->start(m_strProgram, lArguments, QIODevice::ReadWrite);
+    m_bIsOpen = m_pProcess->waitForStarted(kStartTimeoutMs);
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::startDevice: try to open ") + m_strProgram
+                       << lArguments;
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::startDevice: working dir ")
+                              + m_pProcess->workingDirectory();
+    return m_bIsOpen;
+}
+
+void ComDeviceProcess::close()
+{
+    if (m_pProcess) {
+        if (m_pProcess->state() != QProcess::NotRunning) {
+            m_pProcess->kill();
+            m_pProcess->waitForFinished(kKillTimeoutMs);
+        }
+        delete m_pProcess;
+        m_pProcess = nullptr;
+    }
+    m_bIsOpen = false;
+}
+
+void ComDeviceProcess::read()
+{
+    if (!m_pProcess)
+        return;
+    if (m_iReadInterval < kMaxIdleIntervalMs)
+        ++m_iReadInterval;
+    readChannel(QProcess::StandardOutput, QStringLiteral("stdout"));
+    readChannel(QProcess::StandardError, QStringLiteral("stderr"));
+}
+
+void ComDeviceProcess::readChannel(QProcess::ProcessChannel eChannel, const QString& strMetadata)
+{
+    m_pProcess->setReadChannel(eChannel);
+    if (m_pProcess->bytesAvailable() <= 0)
+        return;
+    const Message msg(QString(), QString(), QDateTime::currentDateTime(), m_pProcess->readAll(), strMetadata);
+    Q_EMIT signalMessageReceived(msg);
+    m_iReadInterval = 0;
+}
+
+qint64 ComDeviceProcess::write(const QByteArray& baData, const QString& strMetadata)
+{
+    Q_UNUSED(strMetadata);
+    if (!m_pProcess || !m_pProcess->isOpen())
+        return 0;
+    return m_pProcess->write(baData);
+}
+
+void ComDeviceProcess::slotClose()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotClose");
+    close();
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotClose: finished");
+    completeRequest();
+}
+
+void ComDeviceProcess::slotStartDevice()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStartDevice");
+    ComDevice::slotStartRead(1);
+}
+
+void ComDeviceProcess::slotStopDevice()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice");
+    requestStop();
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice: finished");
+}
+
+void ComDeviceProcess::slotStartSimulation()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStartSimulation");
+}
+
+void ComDeviceProcess::slotStopSimulation()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopSimulation");
+}
+
+void ComDeviceProcess::slotStartRead(int iDelayMs)
+{
+    Q_UNUSED(iDelayMs);
+    ComDevice::slotStartRead(0);
+}
+
+void ComDeviceProcess::slotStartRead()
+{
+    ComDevice::slotStartRead(0);
+}

@@ -1,0 +1,332 @@
+#include "devices/comobject.h"
+
+#include "app/settings.h"
+#include "app/threadsanitizer.h"
+#include "devices/comthread.h"
+
+#include <QDebug>
+
+namespace {
+
+// A run-length prefix of two bytes can describe no longer payload.
+constexpr qsizetype kMaxRunLengthPayload = 0xFFFF;
+// Log lines quote at most this much of a refused message.
+constexpr qsizetype kQuotedLength = 64;
+
+bool isEvenHexText(const QString& strText)
+{
+    if (strText.size() % 2 != 0)
+        return false;
+    for (const QChar c : strText) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// The low 8 bits of a hex number; 0 when the text is not one or does not fit a signed 32-bit integer.
+quint8 hexByteOf(const QString& strHex)
+{
+    bool bOk = false;
+    const int iValue = strHex.toInt(&bOk, 16);
+    return bOk ? quint8(iValue & 0xFF) : 0;
+}
+
+} // namespace
+
+ComObject::ComObject(const QString& strSettingsFile, const QString& strKey)
+    : m_strSettingsFile(strSettingsFile)
+    , m_strKey(strKey)
+    , m_strTitle(strKey)
+{
+    init(nullptr);
+}
+
+ComObject::ComObject(const QString& strSettingsFile, const QString& strKey, ComThread* pSharedThread)
+    : m_strSettingsFile(strSettingsFile)
+    , m_strKey(strKey)
+    , m_strTitle(strKey)
+    , m_bSharedThread(true)
+{
+    init(pSharedThread);
+}
+
+void ComObject::init(ComThread* pSharedThread)
+{
+    qDebug().noquote() << QStringLiteral("ComObject::ComObject: this=0x%1, m_strSettingsFile=%2, m_strKey=%3")
+                              .arg(quintptr(this), 0, 16)
+                              .arg(m_strSettingsFile, m_strKey);
+    connect(this, &MessageCollector::signalMessage, this, &ComObject::signalVMessage);
+    if (!readSettings())
+        return;
+    if (m_bSharedThread) {
+        if (pSharedThread)
+            attachThread(pSharedThread);
+        return;
+    }
+    attachThread(new ComThread(m_strSettingsFile, m_strKey, m_eDeviceType, m_strDeviceName));
+}
+
+void ComObject::attachThread(ComThread* pThread)
+{
+    m_pThread = pThread;
+    connect(m_pThread, &ComThread::signalMessageReceived, this, &ComObject::receiveMessage);
+}
+
+ComObject::~ComObject()
+{
+    qDebug().noquote() << QStringLiteral("ComObject::~ComObject");
+    close();
+    if (m_pThread && !m_bSharedThread) {
+        qDebug().noquote() << QStringLiteral("ComObject::~ComObject: try stop m_pThread: 0x%1")
+                                  .arg(quintptr(m_pThread), 0, 16);
+        m_pThread->quit();
+        m_pThread->wait();
+        markTakeOver(m_pThread);
+        qDebug().noquote() << QStringLiteral("ComObject::~ComObject: try delete m_pThread");
+        delete m_pThread;
+    }
+    qDebug().noquote() << QStringLiteral("ComObject::~ComObject: finished");
+}
+
+bool ComObject::readSettings()
+{
+    if (m_strSettingsFile.isEmpty() || m_strKey.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("ComObject::readSettings: strKey is empty");
+        return false;
+    }
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strKey);
+    if (!settings.contains(QStringLiteral("DeviceType")))
+        return false;
+    const QString strType = settings.value(QStringLiteral("DeviceType")).toString();
+    qDebug().noquote() << QStringLiteral("ComObject::readSettings: SET_CD_DEVICETYPE =") << strType;
+    m_eDeviceType = deviceTypeFromText(strType);
+    // Process and socket devices may leave the name empty: the program or endpoint is given elsewhere.
+    if (!settings.contains(QStringLiteral("DeviceName")) && m_eDeviceType != DT_PROCESS && m_eDeviceType != DT_SOCKET)
+        return false;
+
+    m_strTitle = settings.value(QStringLiteral("Title")).toString();
+    m_strDeviceName = settings.value(QStringLiteral("DeviceName")).toString();
+    m_bBinaryMode = settings.value(QStringLiteral("BinaryMode"), false).toBool();
+    m_bRunLengthEncodedMode = settings.value(QStringLiteral("RunLengthEncodedMode"), false).toBool();
+    m_bLineMode = settings.value(QStringLiteral("LineMode"), false).toBool();
+    m_bByteStuffingMode = settings.value(QStringLiteral("ByteStuffingMode"), false).toBool();
+    qDebug().noquote() << QStringLiteral("ComObject::readSettings: m_bLineMode =")
+                       << (m_bLineMode ? QStringLiteral("true") : QStringLiteral("false"));
+    m_strMetaDataReceive = settings.value(QStringLiteral("MetaDataReceive")).toString();
+    m_strLineDelimiterReceive = settings.value(QStringLiteral("LineDelimiterReceive")).toString();
+    m_strLineDelimiterSend = settings.value(QStringLiteral("LineDelimiterSend")).toString();
+    readFramingKeys(m_strLineDelimiterReceive, m_strLineDelimiterSend);
+    return true;
+}
+
+// The two delimiter keys hold the escape and frame bytes (byte stuffing) or the offset and size of the length
+// field (run-length framing) in binary mode.
+void ComObject::readFramingKeys(const QString& strReceive, const QString& strSend)
+{
+    if (m_bByteStuffingMode)
+        m_strEscape = strReceive;
+    if (m_bByteStuffingMode && strSend.size() == 4) {
+        m_strFrameStart = strSend.left(2);
+        m_strFrameEnd = strSend.right(2);
+        m_ucEscape = hexByteOf(m_strEscape);
+        m_ucFrameStart = hexByteOf(m_strFrameStart);
+        m_ucFrameEnd = hexByteOf(m_strFrameEnd);
+        m_strStuffedEscape = QStringLiteral("%1%1").arg(m_ucEscape, 2, 16, QLatin1Char('0')).toUpper();
+        qDebug().noquote() << QStringLiteral("ComObject::readSettings: m_strStuffedEscape =") << m_strStuffedEscape;
+    } else if (m_bRunLengthEncodedMode && !strSend.isEmpty()) {
+        bool bOk = false;
+        m_uRleOffset = strReceive.toUInt(&bOk, 10);
+        if (!bOk)
+            m_uRleOffset = 0;
+        m_uRleLength = strSend.toInt(&bOk, 10);
+        if (!bOk)
+            m_uRleLength = 0;
+        qDebug().noquote() << QStringLiteral("ComObject::readSettings: RLE-Mode: m_uRleOffset =") << m_uRleOffset
+                           << QStringLiteral(", m_uRleLength =") << m_uRleLength;
+    }
+}
+
+QString ComObject::getErrorString() const
+{
+    return m_pThread ? m_pThread->getErrorString() : m_strError;
+}
+
+bool ComObject::open(const QString& strKey)
+{
+    if (!m_pThread)
+        return false;
+    if (m_bIsOpen) {
+        qDebug().noquote() << QStringLiteral("ComObject::open: ") + strKey + QStringLiteral(" already opened");
+        return false;
+    }
+    if (m_bSharedThread) {
+        m_bIsOpen = true;
+        qDebug().noquote() << QStringLiteral("ComObject::open: ") + strKey;
+        return true;
+    }
+    if (m_pThread->open(strKey)) {
+        m_strKey = strKey;
+        m_bIsOpen = true;
+        qDebug().noquote() << QStringLiteral("ComObject::open: ") + strKey;
+        return true;
+    }
+    qDebug().noquote() << QStringLiteral("ComObject::open: failure on open ") + strKey;
+    m_strError = m_pThread->getErrorString();
+    m_pThread->close();
+    delete m_pThread;
+    m_pThread = nullptr;
+    return false;
+}
+
+void ComObject::close()
+{
+    if (!ownsRunningThread())
+        return;
+    qDebug().noquote() << QStringLiteral("ComObject::close: try to close ReadThread") << m_strKey;
+    m_pThread->close();
+    m_bIsOpen = false;
+    qDebug().noquote() << QStringLiteral("ComObject::close: ReadThread closed") << m_strKey;
+}
+
+bool ComObject::ownsRunningThread() const
+{
+    return m_pThread && m_bIsOpen && !m_bSharedThread;
+}
+
+void ComObject::startDevice()
+{
+    clearRxBuffer();
+    if (ownsRunningThread())
+        m_pThread->startDevice();
+}
+
+void ComObject::stopDevice()
+{
+    if (ownsRunningThread())
+        m_pThread->stopDevice();
+}
+
+void ComObject::startSimulation()
+{
+    if (ownsRunningThread())
+        m_pThread->startSimulation();
+}
+
+void ComObject::stopSimulation()
+{
+    if (ownsRunningThread())
+        m_pThread->stopSimulation();
+}
+
+void ComObject::startRead()
+{
+    if (ownsRunningThread())
+        m_pThread->startRead();
+}
+
+void ComObject::stopRead()
+{
+    if (ownsRunningThread())
+        m_pThread->stopRead();
+}
+
+void ComObject::pause()
+{
+    if (ownsRunningThread())
+        m_pThread->pause();
+}
+
+void ComObject::sendCommand(const Message& mMsg)
+{
+    const QString strValue =
+        mMsg.findParameter(QStringLiteral(","), QStringLiteral("setBinMode=.*"), QStringLiteral("setBinMode="));
+    if (!strValue.isEmpty()) {
+        bool bOk = false;
+        const int iValue = strValue.toInt(&bOk, 10);
+        m_bBinaryMode = bOk && iValue != 0;
+    }
+    if (m_pThread)
+        m_pThread->slotSendCommand(mMsg);
+}
+
+void ComObject::sendMessage(const Message& mMsg)
+{
+    if (!m_pThread || !m_bIsOpen)
+        return;
+    Message msg = mMsg;
+    if (m_bBinaryMode) {
+        if (!frameBinary(msg))
+            return;
+    } else if (m_bLineMode && !m_strLineDelimiterSend.isEmpty()) {
+        if (!msg.m_strPayload.isEmpty())
+            msg.m_strPayload += m_strLineDelimiterSend;
+        else if (!msg.m_baPayload.isEmpty())
+            msg.m_baPayload += m_strLineDelimiterSend.toLatin1();
+    }
+    m_pThread->slotSendMessage(msg);
+}
+
+// Binary mode: hex text becomes bytes, then the run-length prefix and the byte stuffing are applied. False
+// (with a log line) for a message that cannot be sent.
+bool ComObject::frameBinary(Message& msg) const
+{
+    if (!msg.m_strPayload.isEmpty()) {
+        if (!isEvenHexText(msg.m_strPayload)) {
+            qWarning().noquote() << QStringLiteral("ComObject::sendMessage: %1: text is not an even number of "
+                                                   "hexadecimal digits, not sent: %2")
+                                        .arg(m_strKey, msg.m_strPayload.left(kQuotedLength));
+            return false;
+        }
+        msg.m_baPayload = QByteArray::fromHex(msg.m_strPayload.toLatin1());
+        msg.m_strPayload.clear();
+    }
+    if (msg.m_baPayload.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("ComObject::sendMessage: %1: empty payload, not sent").arg(m_strKey);
+        return false;
+    }
+    if (m_bRunLengthEncodedMode) {
+        const qsizetype iSize = msg.m_baPayload.size();
+        if (iSize > kMaxRunLengthPayload) {
+            qWarning().noquote() << QStringLiteral("ComObject::sendMessage: %1: payload of %2 bytes does not fit "
+                                                   "a 16-bit length prefix, not sent")
+                                        .arg(m_strKey)
+                                        .arg(iSize);
+            return false;
+        }
+        const char prefix[2] = {char((iSize >> 8) & 0xFF), char(iSize & 0xFF)};
+        msg.m_baPayload.prepend(prefix, 2);
+    }
+    if (m_bByteStuffingMode) {
+        QByteArray baStuffed;
+        baStuffed.reserve(2 * msg.m_baPayload.size() + 2);
+        baStuffed += char(m_ucFrameStart);
+        for (const char c : std::as_const(msg.m_baPayload)) {
+            const auto b = quint8(c);
+            if (b == m_ucEscape) {
+                baStuffed += char(m_ucEscape);
+                baStuffed += '\0';
+            } else if (b >= m_ucFrameStart && b <= m_ucFrameEnd) {
+                baStuffed += char(m_ucEscape);
+                baStuffed += char(quint8(b - m_ucEscape));
+            } else {
+                baStuffed += c;
+            }
+        }
+        baStuffed += char(m_ucFrameEnd);
+        msg.m_baPayload = baStuffed;
+    }
+    return true;
+}
+
+void ComObject::receiveMessage(const Message& mMsg)
+{
+    // Raw blocks (audio samples) are not a byte stream and pass unframed.
+    if (mMsg.m_bRaw) {
+        Q_EMIT signalMessage(mMsg);
+        return;
+    }
+    collect(m_strTitle, mMsg, m_strMetaDataReceive);
+}

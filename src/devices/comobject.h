@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/message.h"
+#include "app/messagecollector.h"
+#include "devices/devicetype.h"
+
+#include <QString>
+
+class ComThread;
+
+// The GUI-thread front of one device: reads the device group of the project file, creates the device thread (or
+// uses the thread of another object on the same device), opens and closes the device through it, frames what
+// is received (MessageCollector) and what is sent (hex text, 16-bit length prefix, byte stuffing, send
+// delimiter) before it reaches the driver's transmit queue.
+class ComObject : public MessageCollector
+{
+    Q_OBJECT
+
+public:
+    ComObject(const QString& strSettingsFile, const QString& strKey);
+    // Uses pSharedThread, the thread of an open object on the same device; never opens, closes, starts or stops it.
+    ComObject(const QString& strSettingsFile, const QString& strKey, ComThread* pSharedThread);
+    ~ComObject() override;
+
+    bool readSettings();
+    QString getErrorString() const;
+
+    QString m_strSettingsFile;
+    QString m_strKey;
+    device_t m_eDeviceType = DT_INVALID;
+    QString m_strTitle;
+    QString m_strDeviceName;
+    ComThread* m_pThread = nullptr;
+    bool m_bSharedThread = false;
+    bool m_bIsOpen = false;
+    QString m_strMetaDataReceive;
+    QString m_strError;
+
+Q_SIGNALS:
+    void signalVCommand(const Message& mMsg);
+    void signalVMessage(const Message& mMsg);
+    void signalVResponse(const Message& mMsg);
+
+public Q_SLOTS:
+    bool open(const QString& strKey);
+    void close();
+    void startDevice();
+    void stopDevice();
+    void startSimulation();
+    void stopSimulation();
+    void startRead();
+    void stopRead();
+    void pause();
+    void sendCommand(const Message& mMsg);
+    void sendMessage(const Message& mMsg);
+    void receiveMessage(const Message& mMsg);
+
+private:
+    void init(ComThread* pSharedThread);
+    void attachThread(ComThread* pThread);
+    bool ownsRunningThread() const;
+    void readFramingKeys(const QString& strReceive, const QString& strSend);
+    bool frameBinary(Message& msg) const;
+};

@@ -1,0 +1,174 @@
+#include "devices/comthread.h"
+
+#include "app/threadsanitizer.h"
+#include "devices/comdevice.h"
+#include "devices/comdevicefactory.h"
+
+#include <QDebug>
+
+ComThread::ComThread(const QString& strSettingsFile, const QString& strKey, device_t eDeviceType,
+                     const QString& strDevice)
+    : m_strSettingsFile(strSettingsFile)
+    , m_strKey(strKey)
+    , m_eDeviceType(eDeviceType)
+    , m_strDevice(strDevice)
+{
+    start(QThread::InheritPriority);
+    waitForWorker();
+}
+
+void ComThread::releaseCaller()
+{
+    markHandOver(&m_semWaitForComplete);
+    m_semWaitForComplete.release();
+}
+
+void ComThread::waitForWorker()
+{
+    m_semWaitForComplete.acquire();
+    markTakeOver(&m_semWaitForComplete);
+}
+
+ComThread::~ComThread()
+{
+    qDebug().noquote() << QStringLiteral("ComThread::~ComThread");
+    // No time limit: the worker deletes the driver when its loop ends, and deleting it from here while the worker
+    // may still be inside one of its read steps would pull it away under the worker.
+    quit();
+    wait();
+    markTakeOver(this);
+    qDebug().noquote() << QStringLiteral("ComThread::~ComThread: finished");
+}
+
+void ComThread::run()
+{
+    qDebug().noquote() << QStringLiteral("ComThread::run: m_strSettingsFile=%1, m_strKey=%2, m_eDeviceType=%3, "
+                                         "m_strDevice=%4")
+                              .arg(m_strSettingsFile, m_strKey)
+                              .arg(quint32(m_eDeviceType))
+                              .arg(m_strDevice);
+    m_pComDevice = createComDevice(m_eDeviceType, this, m_strSettingsFile, m_strKey);
+    if (!m_pComDevice) {
+        qDebug().noquote() << QStringLiteral("ComThread::run: m_pComDevice is 0");
+        markHandOver(this);
+        releaseCaller();
+        return;
+    }
+    connectDriver();
+    m_bIsRunning = true;
+    releaseCaller();
+    exec();
+    qDebug().noquote() << QStringLiteral("ComThread::run: main loop has ended");
+    delete m_pComDevice;
+    m_pComDevice = nullptr;
+    markHandOver(this);
+}
+
+void ComThread::connectDriver()
+{
+    ComDevice* pDevice = m_pComDevice;
+    connect(this, &ComThread::signalOpen, pDevice, &ComDevice::slotOpen);
+    connect(this, &ComThread::signalClose, pDevice, &ComDevice::slotClose);
+    connect(this, &ComThread::signalStartDevice, pDevice, &ComDevice::slotStartDevice);
+    connect(this, &ComThread::signalStopDevice, pDevice, &ComDevice::slotStopDevice);
+    connect(this, &ComThread::signalStartSimulation, pDevice, &ComDevice::slotStartSimulation);
+    connect(this, &ComThread::signalStopSimulation, pDevice, &ComDevice::slotStopSimulation);
+    connect(this, &ComThread::signalStartRead, pDevice, qOverload<>(&ComDevice::slotStartRead));
+    connect(this, &ComThread::signalStopRead, pDevice, &ComDevice::slotStopRead);
+    connect(this, &ComThread::signalPause, pDevice, &ComDevice::slotPause);
+    connect(pDevice, &ComDevice::signalMessageReceived, this, &ComThread::receiveMessage);
+    connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
+}
+
+bool ComThread::open(const QString& strKey)
+{
+    if (!m_bIsRunning || !m_pComDevice) {
+        qDebug().noquote() << QStringLiteral("ComThread::open(%1): m_bIsRunning=%2, m_pComDevice=0x%3")
+                                  .arg(strKey)
+                                  .arg(m_bIsRunning ? 1 : 0)
+                                  .arg(quintptr(m_pComDevice), 0, 16);
+        return false;
+    }
+    Q_EMIT signalOpen(strKey);
+    waitForWorker();
+    if (!m_pComDevice->m_bIsOpen) {
+        qDebug().noquote() << QStringLiteral("ComThread::open: failure on open ") + strKey;
+        return false;
+    }
+    m_strKey = strKey;
+    return true;
+}
+
+void ComThread::close()
+{
+    qDebug().noquote() << QStringLiteral("ComThread::close");
+    if (m_pComDevice) {
+        Q_EMIT signalClose();
+        qDebug().noquote() << QStringLiteral("ComThread::close: try m_semWaitForComplete.acquire()");
+        waitForWorker();
+    }
+    qDebug().noquote() << QStringLiteral("ComThread::close: finished");
+}
+
+QString ComThread::getErrorString() const
+{
+    return m_pComDevice ? m_pComDevice->getErrorString() : QString();
+}
+
+void ComThread::startDevice()
+{
+    Q_EMIT signalStartDevice();
+}
+
+void ComThread::stopDevice()
+{
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice");
+    if (m_pComDevice)
+        m_pComDevice->cancelRead();
+    Q_EMIT signalStopDevice();
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
+}
+
+void ComThread::startSimulation()
+{
+    Q_EMIT signalStartSimulation();
+}
+
+void ComThread::stopSimulation()
+{
+    Q_EMIT signalStopSimulation();
+}
+
+void ComThread::startRead()
+{
+    Q_EMIT signalStartRead();
+}
+
+void ComThread::stopRead()
+{
+    if (m_pComDevice)
+        m_pComDevice->cancelRead();
+    Q_EMIT signalStopRead();
+}
+
+void ComThread::pause()
+{
+    Q_EMIT signalPause();
+}
+
+void ComThread::receiveMessage(const Message& msg)
+{
+    Q_EMIT signalMessageReceived(msg);
+}
+
+void ComThread::slotSendCommand(const Message& msg)
+{
+    if (m_pComDevice)
+        m_pComDevice->slotHandleCommand(msg);
+}
+
+void ComThread::slotSendMessage(const Message& msg)
+{
+    if (m_pComDevice)
+        m_pComDevice->slotSendMessage(msg);
+}

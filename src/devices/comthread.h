@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/message.h"
+#include "devices/devicetype.h"
+#include "devices/thread.h"
+
+#include <QSemaphore>
+#include <QString>
+
+class ComDevice;
+
+// The worker thread of one device. It creates the driver inside itself, so the driver and everything it owns
+// live and work in the worker; the GUI side drives it through queued signals and waits on
+// m_semWaitForComplete for start-up, open and close. The driver is deleted by the worker itself when the event
+// loop ends, never from another thread.
+class ComThread : public Thread
+{
+    Q_OBJECT
+
+public:
+    // Returns once the worker has created and wired the driver, or has ended because the type has none.
+    ComThread(const QString& strSettingsFile, const QString& strKey, device_t eDeviceType, const QString& strDevice);
+    // Ends the event loop and waits for the worker, which deletes the driver.
+    ~ComThread() override;
+
+    // Opens the driver with the settings of group strKey; blocks until the worker has tried.
+    bool open(const QString& strKey);
+    // Closes the driver; blocks until the worker has done it.
+    void close();
+    QString getErrorString() const;
+    // Worker side of the hand-shake: lets the waiting caller go on (once per start-up, open and close).
+    void releaseCaller();
+
+    QSemaphore m_semWaitForComplete;
+    QString m_strSettingsFile;
+    QString m_strKey;
+    device_t m_eDeviceType;
+    QString m_strDevice;
+    ComDevice* m_pComDevice = nullptr;
+    bool m_bIsRunning = false;
+
+Q_SIGNALS:
+    void signalOpen(const QString& strKey);
+    void signalClose();
+    void signalStartDevice();
+    void signalStopDevice();
+    void signalStartSimulation();
+    void signalStopSimulation();
+    void signalStartRead();
+    void signalStopRead();
+    void signalPause();
+    void signalMessageReceived(const Message& msg);
+    void signalResponse(const Message& msg);
+
+public Q_SLOTS:
+    void startDevice();
+    void stopDevice();
+    void startSimulation();
+    void stopSimulation();
+    void startRead();
+    void stopRead();
+    void pause();
+    void receiveMessage(const Message& msg);
+    void slotSendCommand(const Message& msg);
+    void slotSendMessage(const Message& msg);
+
+protected:
+    void run() override;
+
+private:
+    void connectDriver();
+    void waitForWorker();
+};
