@@ -1,6 +1,7 @@
 #include "devices/comdevicefactory.h"
 
 #include "devices/comdeviceprocess.h"
+#include "devices/comdevicers232.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct DriverEntry
 
 // One line per driver. Types without a driver of their own are mapped onto one by driverDeviceType().
 const DriverEntry kDrivers[] = {
+    {DT_RS232, &create<ComDeviceRs232>},
     {DT_PROCESS, &create<ComDeviceProcess>},
 };
 
