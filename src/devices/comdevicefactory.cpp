@@ -1,5 +1,6 @@
 #include "devices/comdevicefactory.h"
 
+#include "devices/comdevicepipe.h"
 #include "devices/comdeviceprocess.h"
 #include "devices/comdevicers232.h"
 
@@ -23,6 +24,7 @@ struct DriverEntry
 const DriverEntry kDrivers[] = {
     {DT_RS232, &create<ComDeviceRs232>},
     {DT_PROCESS, &create<ComDeviceProcess>},
+    {DT_PIPE, &create<ComDevicePipe>},
 };
 
 } // namespace
