@@ -220,6 +220,24 @@ private Q_SLOTS:
         m_sink.m_lMessages.clear();
     }
 
+    // The outside-hardware and adapter types without a driver of their own talk through a serial port.
+    void serialTypesRunThisDriver_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("RS232") << int(DT_RS232);
+        QTest::newRow("reserved") << int(DT_RESERVED);
+        QTest::newRow("OptolyzerV2") << int(DT_OPTOLYZER_V2);
+        QTest::newRow("telmCanV2") << int(DT_TELMCAN_V2);
+    }
+
+    void serialTypesRunThisDriver()
+    {
+        QFETCH(int, type);
+        writeGroup(m_strProject, QStringLiteral("ComDevice1"), lineKeys(m_pPty->slave()));
+        ComThread thread(m_strProject, QStringLiteral("ComDevice1"), device_t(type), QString());
+        QVERIFY(qobject_cast<ComDeviceRs232*>(thread.m_pComDevice));
+    }
+
     void settingsTextsGiveCodes_data()
     {
         QTest::addColumn<QString>("key");
