@@ -168,12 +168,25 @@ private:
 
     ComDeviceRs232* driver() const { return static_cast<ComDeviceRs232*>(m_pThread->m_pComDevice); }
 
-    // Returns once the driver's thread has handled everything handed to it before.
+    // Runs f in the driver's thread, after everything handed to it before, and returns its result.
+    template <class F>
+    auto inDriverThread(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            driver(),
+            [this, &result, f] {
+                result = f();
+                markHandOver(this);
+            },
+            Qt::BlockingQueuedConnection);
+        markTakeOver(this);
+        return result;
+    }
+
     void sync()
     {
-        QMetaObject::invokeMethod(
-            driver(), [this] { markHandOver(this); }, Qt::BlockingQueuedConnection);
-        markTakeOver(this);
+        inDriverThread([] { return true; });
     }
 
     void send(const QByteArray& baData)
@@ -395,16 +408,7 @@ private Q_SLOTS:
         for (int i = 0; i < iBlocks; ++i)
             send(baBlock);
         // The port's buffer is far smaller than what was sent: with nothing read, the driver is left holding data.
-        bool bHolding = false;
-        QMetaObject::invokeMethod(
-            driver(),
-            [this, &bHolding] {
-                bHolding = !driver()->m_baTxBuffer.isEmpty() || !driver()->m_lTxQueue.isEmpty();
-                markHandOver(this);
-            },
-            Qt::BlockingQueuedConnection);
-        markTakeOver(this);
-        QVERIFY(bHolding);
+        QVERIFY(inDriverThread([this] { return !driver()->m_baTxBuffer.isEmpty() || !driver()->m_lTxQueue.isEmpty(); }));
         QByteArray baExpected;
         for (int i = 0; i < iBlocks; ++i)
             baExpected += baBlock;
