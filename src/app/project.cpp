@@ -3,13 +3,17 @@
 #include "app/dialogrename.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "app/msgbox.h"
 #include "app/projectexplorer.h"
 #include "app/settings.h"
+#include "app/simobjectinterface.h"
+#include "app/threadobjecthandle.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
+#include "devices/comobject.h"
 
 #include <QDebug>
 #include <QFile>
@@ -100,6 +104,7 @@ bool copyOver(const QString& strSource, const QString& strTarget, QString* pstrE
 } // namespace
 
 Project::RestoreQuestion Project::s_pfnRestoreQuestion = askRestoreQuestion;
+Project::SimObjectCreator Project::s_pfnCreateSimObject = nullptr;
 
 Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExplorer* pProjectExplorer)
     : m_strProjectName(strFileName)
@@ -134,6 +139,14 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
 
 Project::~Project()
 {
+    // Records that still name this project (it was not disconnected) must not point at it afterwards.
+    for (ThreadObjectHandle& handle : g_lThreadObjectHandles) {
+        if (handle.m_pProject == this) {
+            qWarning().noquote() << QStringLiteral("Project::~Project: thread object still registered:")
+                                 << handle.m_strItemName;
+            handle.m_pProject = nullptr;
+        }
+    }
     // The explorer deletes the project row before the project; the windows must not reach it any more.
     m_pTreeWidgetItem = nullptr;
     delete std::exchange(m_pConfigViewer, nullptr);
@@ -524,4 +537,135 @@ void Project::setProjectName(const QString& strName)
         m_pTreeWidgetItem->setText(0, strName);
     for (ChildWindow* pWindow : allWindows())
         pWindow->setProjectName(strName);
+}
+
+// ---- devices, simulations and messages ------------------------------------------------------------------------
+
+void Project::openComObjects()
+{
+    QStringList lGroups;
+    for (const QString& strPrefix :
+         {QStringLiteral("ComDevice"), QStringLiteral("TelmCanObject"), QStringLiteral("OptolyzerObject")})
+        lGroups += getChildGroups(m_strFileName, strPrefix);
+    const QList<QVariant> lNames = readGroupValues(m_strFileName, lGroups, QStringLiteral("DeviceName"));
+    const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
+    const QList<QVariant> lTypes = readGroupValues(m_strFileName, lGroups, QStringLiteral("DeviceType"));
+    for (qsizetype i = 0; i < lGroups.size(); ++i) {
+        if (!lActive.at(i).toBool())
+            continue;
+        // Process devices never share a thread, neither lending nor borrowing one.
+        const bool bMayShare = deviceTypeFromText(lTypes.at(i).toString()) != DT_PROCESS;
+        openComObject(lGroups.at(i), lNames.at(i).toString(), bMayShare);
+    }
+}
+
+void Project::openComObject(const QString& strGroup, const QString& strDeviceName, bool bMayShare)
+{
+    ThreadObjectHandle handle;
+    handle.m_pProject = this;
+    handle.setNames(m_strFileName, strGroup, strDeviceName);
+    const ThreadObjectHandle* pShared = bMayShare ? ThreadObjectHandle::getShareableDevice(strDeviceName) : nullptr;
+    auto* pObject = pShared ? new ComObject(m_strFileName, strGroup, pShared->comThread())
+                            : new ComObject(m_strFileName, strGroup);
+    handle.m_pObject = pObject;
+    handle.m_eDeviceType = int(pObject->m_eDeviceType);
+    if (handle.open()) {
+        g_lThreadObjectHandles.append(handle);
+        handle.startDevice();
+        return;
+    }
+    reportOpenFailure(pObject->m_strTitle, handle.getErrorString());
+    handle.close();
+    // Never registered, so nobody else would delete it.
+    delete pObject;
+}
+
+void Project::reportOpenFailure(const QString& strTitle, const QString& strError)
+{
+    MsgBox::warning(m_pMainWindow, QStringLiteral("Error on opening device"),
+                    QStringLiteral("Opening of device '%1' failed:\n%2").arg(strTitle, strError));
+}
+
+void Project::openSimObjects()
+{
+    const QStringList lGroups = getChildGroups(m_strFileName, QStringLiteral("SimObject"));
+    if (lGroups.isEmpty())
+        return;
+    if (!s_pfnCreateSimObject) {
+        qDebug().noquote() << QStringLiteral("Project::openSimObjects: simulations are not available");
+        return;
+    }
+    const QList<QVariant> lFiles = readGroupValues(m_strFileName, lGroups, QStringLiteral("FileName"));
+    const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
+    for (qsizetype i = 0; i < lGroups.size(); ++i) {
+        if (!lActive.at(i).toBool())
+            continue;
+        ThreadObjectHandle handle;
+        handle.m_pProject = this;
+        handle.setNames(m_strFileName, lGroups.at(i), lFiles.at(i).toString());
+        handle.m_pObject = s_pfnCreateSimObject(this, m_strFileName, lGroups.at(i));
+        if (handle.simObject() && handle.open()) {
+            g_lThreadObjectHandles.append(handle);
+            continue;
+        }
+        // A simulation that does not open is left out silently; its scene object finds no thread object.
+        delete handle.m_pObject;
+    }
+}
+
+void Project::connectConfigItems()
+{
+    if (m_pConfigViewer && !m_bConnected)
+        m_pConfigViewer->connectConfigItems();
+}
+
+void Project::disconnectConfigItems()
+{
+    if (m_pConfigViewer && m_bConnected)
+        m_pConfigViewer->disconnectConfigItems();
+}
+
+void Project::startDevice()
+{
+    if (m_pConfigViewer && !m_bConnected)
+        m_pConfigViewer->startDevice();
+}
+
+void Project::stopDevice()
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->stopDevice();
+}
+
+void Project::startSimulation()
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->startSimulation();
+    const QList<ChildWindow*> lWindows = m_lUserInterfaces;
+    for (ChildWindow* pWindow : lWindows)
+        pWindow->startSimulation();
+    m_bStarted = true;
+}
+
+void Project::stopSimulation()
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->stopSimulation();
+    const QList<ChildWindow*> lWindows = m_lUserInterfaces;
+    for (ChildWindow* pWindow : lWindows)
+        pWindow->stopSimulation();
+    m_bStarted = false;
+}
+
+void Project::sendMessage(Message mMsg)
+{
+    mMsg.m_strSourceProject = m_strProjectName;
+    if (m_pProjectExplorer)
+        m_pProjectExplorer->sendMessage(mMsg);
+}
+
+void Project::receiveMessage(Message mMsg)
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->receiveMessage(mMsg);
 }

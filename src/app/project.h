@@ -32,6 +32,11 @@ public:
                                                             const QString& strText);
     static RestoreQuestion s_pfnRestoreQuestion;
 
+    // Creates the thread object of a simulation group (strKey) of the project file: a QObject that implements
+    // SimObjectInterface. Set by the simulation subsystem; while it is null, simulations are not opened.
+    using SimObjectCreator = QObject* (*)(Project* pProject, const QString& strSettingsFile, const QString& strKey);
+    static SimObjectCreator s_pfnCreateSimObject;
+
     Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExplorer* pProjectExplorer);
     ~Project() override;
 
@@ -52,6 +57,14 @@ public:
     void showWindows();
     void hideConfigViewerToolBar();
     void activate();
+
+    // Device and simulation thread objects of the active groups, opened and registered (connect); a device
+    // that cannot be opened is reported and left out.
+    void openComObjects();
+    void openSimObjects();
+    // Wires every scene object to its receivers and its thread object, or unwires it (connect, disconnect).
+    void connectConfigItems();
+    void disconnectConfigItems();
 
     // Takes a window that a kind's open operation has just created for a scene object: appends it to the
     // kind's list, gives it a row under the project row and the scene object's title. Returns the window.
@@ -97,8 +110,18 @@ public Q_SLOTS:
     ChildWindow* openPlotter(int n);
     void setFileName(const QString& strFileName);
     void setProjectName(const QString& strName);
+    void startDevice();
+    void stopDevice();
+    void startSimulation();
+    void stopSimulation();
+    // To other projects, through the explorer, with this project's name as the source project.
+    void sendMessage(Message mMsg);
+    // From another project: to the scene objects whose title is the target.
+    void receiveMessage(Message mMsg);
 
 private:
+    void openComObject(const QString& strGroup, const QString& strDeviceName, bool bMayShare);
+    void reportOpenFailure(const QString& strTitle, const QString& strError);
     // Logs the key of the object's window; null for a null object.
     ChildWindow* openViewerWindow(const char* pszCaller, ConfigItem* pConfigItem);
     // Every window of the project: the viewer windows in list order, then the scene window.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/message.h"
+
 #include <QList>
 #include <QMessageBox>
 #include <QModelIndex>
@@ -68,6 +70,15 @@ public:
     void disconnectAllProjects();
     void startAllScriptObjects();
     void stopAllScriptObjects();
+    // The steps of the run controls on the registry of thread objects (the all-project and the one-project
+    // forms); the one-project forms act only on the records of that project.
+    void openComObjects();
+    void startAllComObjects();
+    void stopAllComObjects();
+    void closeAllComObjects();
+    void startComObjects(Project* pProject);
+    void stopComObjects(Project* pProject);
+    void closeComObjects(Project* pProject);
     // Number of open projects whose devices are open.
     int connectedProjects() const;
 
@@ -99,6 +110,9 @@ public Q_SLOTS:
     void stopProject(Project* pProject);
     int connectProject(Project* pProject);
     int disconnectProject(Project* pProject);
+    // Hands a copy to every open project the target project names exactly, or to every open project (the
+    // sender's included) for "BROADCAST"; a message to its own project goes nowhere.
+    void sendMessage(Message msg);
 
 protected:
     void mousePressEvent(QMouseEvent* pEvent) override;

@@ -4,6 +4,8 @@
 #include "devices/comdeviceprocess.h"
 #include "devices/comdevicers232.h"
 
+#include <atomic>
+
 namespace {
 
 using CreateFunction = ComDevice* (*)(ComThread*, const QString&, const QString&);
@@ -27,11 +29,23 @@ const DriverEntry kDrivers[] = {
     {DT_PIPE, &create<ComDevicePipe>},
 };
 
+// Drivers put in front of the table at run time; read by the device threads while they start.
+std::atomic<ComDeviceCreator> g_aRunTimeDrivers[DT_VARKETT + 1];
+
 } // namespace
+
+ComDeviceCreator setComDeviceCreator(device_t eType, ComDeviceCreator pfnCreate)
+{
+    if (eType > DT_VARKETT)
+        return nullptr;
+    return g_aRunTimeDrivers[eType].exchange(pfnCreate);
+}
 
 ComDevice* createComDevice(device_t eType, ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
 {
     const device_t eDriverType = driverDeviceType(eType);
+    if (ComDeviceCreator pfnCreate = eDriverType != DT_INVALID ? g_aRunTimeDrivers[eDriverType].load() : nullptr)
+        return pfnCreate(pThread, strSettingsFile, strKey);
     for (const DriverEntry& entry : kDrivers) {
         if (entry.eType == eDriverType && eDriverType != DT_INVALID)
             return entry.pCreate(pThread, strSettingsFile, strKey);

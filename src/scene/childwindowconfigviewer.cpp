@@ -54,6 +54,11 @@ ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject, bool bStored
     }
 
     openConfigItems();
+    // Targets are found by key among all objects, so the lines wait until every object exists.
+    for (ConfigItem* pItem : std::as_const(m_lConfigItems))
+        pItem->createTargetLines();
+    for (ConfigItem* pItem : std::as_const(m_lConfigItems))
+        pItem->updateTargetLines();
 
     if (m_pSubWindow && m_pSubWindow->mdiArea())
         m_pSubWindow->mdiArea()->setActiveSubWindow(m_pSubWindow);

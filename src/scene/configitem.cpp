@@ -1,17 +1,24 @@
 #include "scene/configitem.h"
 
+#include "app/project.h"
 #include "app/settings.h"
+#include "app/simobjectinterface.h"
+#include "app/threadobjecthandle.h"
+#include "scene/callbackhost.h"
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitemfactory.h"
+#include "scene/configline.h"
 #include "scene/configscene.h"
 #include "scene/configuredialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
+#include <QHash>
 #include <QJSEngine>
 #include <QPainter>
 #include <QRegularExpression>
@@ -34,6 +41,39 @@ const QString g_strItemName = QStringLiteral("ItemName");
 const QString g_strInactiveSuffix = QStringLiteral(".inactive");
 
 constexpr int g_iMaxPictureHeight = 48;
+// Targets are regular expressions that scripts and objects send again and again; compiled ones are kept.
+constexpr qsizetype g_iMaxCachedExpressions = 64;
+
+QRegularExpression cachedExpression(const QString& strPattern)
+{
+    static QHash<QString, QRegularExpression> s_hExpressions;
+    const auto it = s_hExpressions.constFind(strPattern);
+    if (it != s_hExpressions.cend())
+        return it.value();
+    if (s_hExpressions.size() >= g_iMaxCachedExpressions)
+        s_hExpressions.clear();
+    QRegularExpression re(strPattern);
+    re.optimize();
+    s_hExpressions.insert(strPattern, re);
+    return re;
+}
+
+// Kinds bound to a device or simulation thread object: they receive from it, and most also send to it.
+bool receivesFromDevice(item_t eType)
+{
+    return eType == IT_COMOBJECT || eType == IT_SIMOBJECT || eType == IT_OPTOLYZER || eType == IT_TELMCAN
+           || eType == IT_AUDIO;
+}
+
+bool sendsToDevice(item_t eType)
+{
+    return eType == IT_COMOBJECT || eType == IT_SIMOBJECT || eType == IT_OPTOLYZER || eType == IT_TELMCAN;
+}
+
+bool hasSlot(const QObject* pObject, const char* pszSignature)
+{
+    return pObject->metaObject()->indexOfSlot(pszSignature) >= 0;
+}
 
 } // namespace
 
@@ -67,6 +107,16 @@ ConfigItem::~ConfigItem()
 {
     delete m_pPixmap;
     m_pPixmap = nullptr;
+    // No other object may keep this one as sender or receiver, nor a line to it.
+    if (!m_lTargets.isEmpty())
+        removeAllReceivers();
+    if (!m_lSources.isEmpty())
+        removeAllSenders();
+    deleteTargetLines();
+    deleteSourceLines();
+    // An object deleted while its project is connected gives its use of the thread object back, so that the
+    // device can be closed when the project disconnects.
+    releaseThreadObjectUse();
     if (g_pLastClickedItem == this)
         g_pLastClickedItem = nullptr;
     if (g_pCopiedItem == this)
@@ -319,87 +369,481 @@ QStringList ConfigItem::storedTargetEntries() const
     return lStored;
 }
 
-// Wiring to the device's worker-thread object and along the lines, and the routing of what an object sends,
-// are filled in by the wiring of the scene; until then an object is connected to nothing.
-void ConfigItem::connectSignalFromDevice()
+// ---- senders, receivers and lines ----------------------------------------------------------------------------
+
+QList<ConfigLine*>* ConfigItem::sceneLines() const
 {
+    return m_pScene && m_pScene->m_pConfigViewer ? &m_pScene->m_pConfigViewer->m_lConfigLines : nullptr;
 }
 
-void ConfigItem::connectSignalToDevice()
+void ConfigItem::addReceiver(ConfigItem* pReceiver)
 {
+    if (!pReceiver || m_lTargets.contains(pReceiver))
+        return;
+    m_lTargets.append(pReceiver);
+    const QString& strKey = pReceiver->m_strSettingsKey;
+    const bool bKnown = std::any_of(m_lTargetEntries.cbegin(), m_lTargetEntries.cend(),
+                                    [&strKey](const TargetEntry& entry) { return entry.strKey == strKey; });
+    if (!bKnown)
+        m_lTargetEntries.append(TargetEntry{strKey, true});
 }
 
-void ConfigItem::disconnectSignalFromDevice()
+void ConfigItem::addSender(ConfigItem* pSender)
 {
+    if (pSender && !m_lSources.contains(pSender))
+        m_lSources.append(pSender);
 }
 
-void ConfigItem::disconnectSignalToDevice()
+void ConfigItem::removeReceiver(ConfigItem* pReceiver)
 {
+    if (!pReceiver)
+        return;
+    const QString strKey = pReceiver->m_strSettingsKey;
+    m_lTargetEntries.removeIf([&strKey](const TargetEntry& entry) { return entry.strKey == strKey; });
+    m_lTargets.removeAll(pReceiver);
 }
 
-void ConfigItem::connectTargets()
+void ConfigItem::removeSender(ConfigItem* pSender)
 {
+    m_lSources.removeAll(pSender);
 }
 
-void ConfigItem::disconnectTargets()
+void ConfigItem::removeAllSenders()
 {
+    const QList<ConfigItem*> lSenders = std::exchange(m_lSources, {});
+    for (ConfigItem* pSender : lSenders)
+        pSender->removeReceiver(this);
 }
 
-void ConfigItem::sendCommand(Message msg)
+void ConfigItem::removeAllReceivers()
 {
-    Q_UNUSED(msg)
+    const QList<ConfigItem*> lReceivers = std::exchange(m_lTargets, {});
+    for (ConfigItem* pReceiver : lReceivers)
+        pReceiver->m_lSources.removeAll(this);
+    m_lTargetEntries.clear();
 }
 
-void ConfigItem::sendMessage(Message msg)
+ConfigLine* ConfigItem::connectSenderWithLine(ConfigItem* pSender)
 {
-    Q_UNUSED(msg)
+    if (!pSender)
+        return nullptr;
+    for (ConfigLine* pLine : std::as_const(m_lSourceLines)) {
+        if (pLine->m_pSource == pSender)
+            return pLine;
+    }
+    auto* pLine = new ConfigLine(pSender->x() + 32, pSender->y() + 32, x() + 32, y() + 32, pSender, this, true);
+    if (m_pScene)
+        m_pScene->addItem(pLine);
+    if (!pSender->m_lTargetLines.contains(pLine))
+        pSender->m_lTargetLines.append(pLine);
+    if (!m_lSourceLines.contains(pLine))
+        m_lSourceLines.append(pLine);
+    pSender->updateTargetLines();
+    if (QList<ConfigLine*>* plLines = sceneLines())
+        plLines->append(pLine);
+    return pLine;
 }
 
-void ConfigItem::sendResponse(Message msg)
+void ConfigItem::connectReceiverWithLine(ConfigItem* pReceiver, bool bActive)
 {
-    Q_UNUSED(msg)
+    if (!pReceiver)
+        return;
+    for (ConfigLine* pLine : std::as_const(m_lTargetLines)) {
+        if (pLine->m_pTarget == pReceiver)
+            return;
+    }
+    auto* pLine = new ConfigLine(x() + 32, y() + 32, pReceiver->x() + 32, pReceiver->y() + 32, this, pReceiver, bActive);
+    pLine->setFlag(QGraphicsItem::ItemIsMovable, true);
+    if (m_pScene)
+        m_pScene->addItem(pLine);
+    if (!pReceiver->m_lSourceLines.contains(pLine))
+        pReceiver->m_lSourceLines.append(pLine);
+    if (!m_lTargetLines.contains(pLine))
+        m_lTargetLines.append(pLine);
+    if (QList<ConfigLine*>* plLines = sceneLines())
+        plLines->append(pLine);
 }
 
-void ConfigItem::trace(QString strMessage)
+void ConfigItem::createTargetLines()
 {
-    Q_UNUSED(strMessage)
+    if (!m_plItems)
+        return;
+    const QList<TargetEntry> lEntries = m_lTargetEntries;
+    for (const TargetEntry& entry : lEntries) {
+        const QList<ConfigItem*> lItems = *m_plItems;
+        for (ConfigItem* pItem : lItems) {
+            if (pItem->m_strSettingsKey != entry.strKey)
+                continue;
+            addReceiver(pItem);
+            pItem->addSender(this);
+            connectReceiverWithLine(pItem, entry.bActive);
+        }
+    }
 }
 
-void ConfigItem::callTargetCallBack(QString strCallback, QJSValueList& args, QStringList argNames, bool bTrace)
+void ConfigItem::updateSourceLines()
 {
-    Q_UNUSED(strCallback)
-    Q_UNUSED(args)
-    Q_UNUSED(argNames)
-    Q_UNUSED(bTrace)
+    for (ConfigLine* pLine : std::as_const(m_lSourceLines)) {
+        if (ConfigItem* pSource = pLine->m_pSource)
+            pLine->setLine(ConfigLine::fittedLine(pSource->pos(), pSource->m_dScale, pos(), m_dScale));
+    }
 }
 
-unsigned ConfigItem::countTargets(QString strTarget)
+void ConfigItem::updateTargetLines()
 {
-    Q_UNUSED(strTarget)
-    return 0;
+    for (ConfigLine* pLine : std::as_const(m_lTargetLines)) {
+        if (ConfigItem* pTarget = pLine->m_pTarget)
+            pLine->setLine(ConfigLine::fittedLine(pos(), m_dScale, pTarget->pos(), pTarget->m_dScale));
+    }
 }
 
-unsigned ConfigItem::countSources(QString strTarget)
+void ConfigItem::deleteTargetLines()
 {
-    Q_UNUSED(strTarget)
-    return 0;
+    const QList<ConfigLine*> lLines = std::exchange(m_lTargetLines, {});
+    for (ConfigLine* pLine : lLines) {
+        if (pLine->m_pTarget) {
+            pLine->m_pTarget->m_lSourceLines.removeAll(pLine);
+            pLine->m_pTarget = nullptr;
+        }
+        pLine->m_pSource = nullptr;
+        delete pLine;
+        if (QList<ConfigLine*>* plLines = sceneLines())
+            plLines->removeAll(pLine);
+    }
+}
+
+void ConfigItem::deleteSourceLines()
+{
+    const QList<ConfigLine*> lLines = std::exchange(m_lSourceLines, {});
+    for (ConfigLine* pLine : lLines) {
+        if (pLine->m_pSource) {
+            pLine->m_pSource->m_lTargetLines.removeAll(pLine);
+            pLine->m_pSource = nullptr;
+        }
+        pLine->m_pTarget = nullptr;
+        delete pLine;
+        if (QList<ConfigLine*>* plLines = sceneLines())
+            plLines->removeAll(pLine);
+    }
+}
+
+void ConfigItem::deleteSourceLine(ConfigItem* pSender)
+{
+    for (ConfigLine* pLine : std::as_const(m_lSourceLines)) {
+        if (pLine->m_pSource != pSender)
+            continue;
+        m_lSourceLines.removeOne(pLine);
+        if (pSender)
+            pSender->m_lTargetLines.removeAll(pLine);
+        if (QList<ConfigLine*>* plLines = sceneLines())
+            plLines->removeAll(pLine);
+        pLine->m_pSource = nullptr;
+        pLine->m_pTarget = nullptr;
+        delete pLine;
+        return;
+    }
+}
+
+void ConfigItem::deleteTargetLine(ConfigItem* pReceiver)
+{
+    for (ConfigLine* pLine : std::as_const(m_lTargetLines)) {
+        if (pLine->m_pTarget != pReceiver)
+            continue;
+        m_lTargetLines.removeOne(pLine);
+        if (pReceiver)
+            pReceiver->m_lSourceLines.removeAll(pLine);
+        if (QList<ConfigLine*>* plLines = sceneLines())
+            plLines->removeAll(pLine);
+        pLine->m_pSource = nullptr;
+        pLine->m_pTarget = nullptr;
+        delete pLine;
+        return;
+    }
+}
+
+void ConfigItem::removeSourceLine(ConfigLine* pLine)
+{
+    m_lSourceLines.removeOne(pLine);
+}
+
+void ConfigItem::removeTargetLine(ConfigLine* pLine)
+{
+    m_lTargetLines.removeOne(pLine);
+}
+
+void ConfigItem::setTargetActive(ConfigItem* pTarget, bool bActive)
+{
+    if (!pTarget)
+        return;
+    for (TargetEntry& entry : m_lTargetEntries) {
+        if (entry.strKey != pTarget->m_strSettingsKey)
+            continue;
+        entry.bActive = bActive;
+        if (m_pScene)
+            m_pScene->update();
+        return;
+    }
 }
 
 bool ConfigItem::checkConfigLine(QString strTarget)
 {
-    Q_UNUSED(strTarget)
+    const QRegularExpression re = cachedExpression(strTarget);
+    for (const TargetEntry& entry : std::as_const(m_lTargetEntries)) {
+        if (re.match(entry.strKey).hasMatch())
+            return entry.bActive;
+    }
     return false;
+}
+
+bool ConfigItem::isLineActiveTo(const QString& strKey) const
+{
+    for (const TargetEntry& entry : m_lTargetEntries) {
+        if (entry.strKey == strKey)
+            return entry.bActive;
+    }
+    return false;
+}
+
+// ---- wiring ----------------------------------------------------------------------------------------------------
+
+void ConfigItem::connectTargets()
+{
+    if (!m_bActive || !m_plItems)
+        return;
+    for (const TargetEntry& entry : std::as_const(m_lTargetEntries)) {
+        for (ConfigItem* pItem : std::as_const(*m_plItems)) {
+            if (pItem->m_strSettingsKey != entry.strKey)
+                continue;
+            if (!entry.bActive || !pItem->m_bActive || pItem->m_strSettingsKey == m_strSettingsKey)
+                continue;
+            connect(this, "2signalHCommand(Message)", pItem, "1receiveCommand(Message)");
+            connect(this, "2signalHMessage(Message)", pItem, "1receiveMessage(Message)");
+            connect(pItem, "2signalHResponse(Message)", this, "1receiveResponse(Message)");
+        }
+    }
+}
+
+// Also when the object was made inactive after it was wired: its connections must not outlive the project's.
+void ConfigItem::disconnectTargets()
+{
+    if (!m_plItems)
+        return;
+    for (const TargetEntry& entry : std::as_const(m_lTargetEntries)) {
+        for (ConfigItem* pItem : std::as_const(*m_plItems)) {
+            if (pItem->m_strSettingsKey != entry.strKey)
+                continue;
+            disconnect(this, "2signalHCommand(Message)", pItem, "1receiveCommand(Message)");
+            disconnect(this, "2signalHMessage(Message)", pItem, "1receiveMessage(Message)");
+            disconnect(pItem, "2signalHResponse(Message)", this, "1receiveResponse(Message)");
+        }
+    }
+}
+
+void ConfigItem::connectSignalFromDevice()
+{
+    if (!m_bActive || !receivesFromDevice(m_eItemType) || m_pThreadObject)
+        return;
+    QObject* pObject = ThreadObjectHandle::getObject(m_pProject, m_strItemName);
+    if (!pObject)
+        return;
+    connect(pObject, "2signalVCommand(Message)", this, "1processCommand(Message)");
+    connect(pObject, "2signalVMessage(Message)", this, "1processMessage(Message)");
+    connect(pObject, "2signalVResponse(Message)", this, "1processResponse(Message)");
+    if (auto* pSimObject = dynamic_cast<SimObjectInterface*>(pObject))
+        m_pSimTypeScript = pSimObject->bindScriptHost(this);
+    m_pThreadObject = pObject;
+    // The use is counted on this object's own record, so that objects of other projects bound to the same
+    // device by name keep counts of their own.
+    if (ThreadObjectHandle* pHandle = ThreadObjectHandle::getObjectHandle(pObject)) {
+        ++pHandle->m_iUsageCount;
+        qDebug().noquote() << QStringLiteral("ConfigItem::connectSignalFromDevice: new usage count of ThreadObject =")
+                           << pHandle->m_iUsageCount;
+    }
+}
+
+void ConfigItem::connectSignalToDevice()
+{
+    if (!m_bActive || !sendsToDevice(m_eItemType))
+        return;
+    QObject* pObject = ThreadObjectHandle::getObject(m_pProject, m_strItemName);
+    if (!pObject)
+        return;
+    qDebug().noquote() << QStringLiteral("ConfigItem::connectSignalToDevice: connecting the ThreadObject ") + m_strDeviceName;
+    // A simulation takes no commands; asking first spares the refused connection its warning.
+    if (hasSlot(pObject, "sendCommand(Message)"))
+        connect(this, "2signalVCommand(Message)", pObject, "1sendCommand(Message)");
+    connect(this, "2signalVMessage(Message)", pObject, "1sendMessage(Message)");
+    // Responses travel down to the device as messages.
+    connect(this, "2signalVResponse(Message)", pObject, "1sendMessage(Message)");
+}
+
+void ConfigItem::disconnectSignalToDevice()
+{
+    if (!sendsToDevice(m_eItemType))
+        return;
+    QObject* pObject = ThreadObjectHandle::getObject(m_pProject, m_strItemName);
+    if (!pObject)
+        return;
+    qDebug().noquote() << QStringLiteral("ConfigItem::disconnectSignalToDevice: disconnecting the ThreadObject")
+                       << static_cast<const void*>(pObject) << m_strDeviceName;
+    if (hasSlot(pObject, "sendCommand(Message)"))
+        disconnect(this, "2signalVCommand(Message)", pObject, "1sendCommand(Message)");
+    disconnect(this, "2signalVMessage(Message)", pObject, "1sendMessage(Message)");
+    disconnect(this, "2signalVResponse(Message)", pObject, "1sendMessage(Message)");
+}
+
+// Undoes what connectSignalFromDevice did, also when the object was made inactive in between.
+void ConfigItem::disconnectSignalFromDevice()
+{
+    QObject* pObject = m_pThreadObject;
+    if (!pObject) {
+        m_pSimTypeScript = nullptr;
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("ConfigItem::disconnectSignalFromDevice: disconnecting the ThreadObject")
+                       << static_cast<const void*>(pObject) << m_strDeviceName;
+    disconnect(pObject, "2signalVCommand(Message)", this, "1processCommand(Message)");
+    disconnect(pObject, "2signalVMessage(Message)", this, "1processMessage(Message)");
+    disconnect(pObject, "2signalVResponse(Message)", this, "1processResponse(Message)");
+    releaseThreadObjectUse();
+}
+
+void ConfigItem::releaseThreadObjectUse()
+{
+    // The simulation's script host may go when the simulation is closed.
+    m_pSimTypeScript = nullptr;
+    QObject* pObject = std::exchange(m_pThreadObject, nullptr);
+    ThreadObjectHandle* pHandle = ThreadObjectHandle::getObjectHandle(pObject);
+    if (!pHandle)
+        return;
+    if (pHandle->m_iUsageCount > 0)
+        --pHandle->m_iUsageCount;
+    qDebug().noquote() << QStringLiteral("ConfigItem::disconnectSignalFromDevice: new usage count of ThreadObject =")
+                       << pHandle->m_iUsageCount;
+}
+
+CallbackHost* ConfigItem::simulationHost() const
+{
+    return m_pThreadObject ? m_pSimTypeScript : nullptr;
+}
+
+// ---- routing ---------------------------------------------------------------------------------------------------
+
+void ConfigItem::sendCommand(Message msg)
+{
+    if (!m_bActive)
+        return;
+    if (msg.m_strTarget.isEmpty()) {
+        Q_EMIT signalHCommand(msg);
+        return;
+    }
+    if (msg.m_strTarget == m_strTitle)
+        return;
+    const QRegularExpression re = cachedExpression(msg.m_strTarget);
+    const QList<ConfigItem*> lReceivers = m_lTargets;
+    for (ConfigItem* pReceiver : lReceivers) {
+        if (re.match(pReceiver->m_strTitle).hasMatch() && pReceiver->m_bActive
+            && isLineActiveTo(pReceiver->m_strSettingsKey))
+            pReceiver->receiveCommand(msg);
+    }
+}
+
+void ConfigItem::sendMessage(Message msg)
+{
+    if (!m_bActive)
+        return;
+    if (!msg.m_strTargetProject.isEmpty() && m_pProject) {
+        // Delivery inside the own project happens here, never through the explorer; another project needs a
+        // named target.
+        if (msg.m_strTargetProject == m_pProject->m_strProjectName || msg.m_strTarget.isEmpty())
+            return;
+        m_pProject->sendMessage(msg);
+        return;
+    }
+    if (msg.m_strTarget.isEmpty()) {
+        Q_EMIT signalHMessage(msg);
+        return;
+    }
+    if (msg.m_strTarget == m_strTitle)
+        return;
+    const QRegularExpression re = cachedExpression(msg.m_strTarget);
+    const QList<ConfigItem*> lReceivers = m_lTargets;
+    for (ConfigItem* pReceiver : lReceivers) {
+        if (re.match(pReceiver->m_strTitle).hasMatch() && pReceiver->m_bActive
+            && isLineActiveTo(pReceiver->m_strSettingsKey))
+            pReceiver->receiveMessage(msg);
+    }
+}
+
+void ConfigItem::sendResponse(Message msg)
+{
+    if (!m_bActive)
+        return;
+    if (msg.m_strTarget.isEmpty()) {
+        Q_EMIT signalHResponse(msg);
+        return;
+    }
+    const QRegularExpression re = cachedExpression(msg.m_strTarget);
+    const QList<ConfigItem*> lSenders = m_lSources;
+    for (ConfigItem* pSender : lSenders) {
+        if (re.match(pSender->m_strTitle).hasMatch() && pSender->m_bActive
+            && pSender->isLineActiveTo(m_strSettingsKey))
+            pSender->receiveResponse(msg);
+    }
+}
+
+void ConfigItem::trace(QString strMessage)
+{
+    sendCommand(Message(m_strTitle, QString(), QDateTime::currentDateTime(), strMessage, QStringLiteral("trace")));
+}
+
+void ConfigItem::callTargetCallBack(QString strCallback, QJSValueList& args, QStringList argNames, bool bTrace)
+{
+    if (!m_bActive)
+        return;
+    const QList<ConfigItem*> lReceivers = m_lTargets;
+    for (ConfigItem* pReceiver : lReceivers) {
+        CallbackHost* pHost = pReceiver->simulationHost();
+        if (!pHost || !pHost->isCallbackReady())
+            pHost = dynamic_cast<CallbackHost*>(pReceiver->m_pChildWindow);
+        if (pHost && pHost->isCallbackReady())
+            pHost->callCallback(m_strTitle, strCallback, args, argNames, bTrace);
+    }
+}
+
+unsigned ConfigItem::countTargets(QString strTarget)
+{
+    const QRegularExpression re = cachedExpression(strTarget);
+    return unsigned(std::count_if(m_lTargets.cbegin(), m_lTargets.cend(), [&re](const ConfigItem* pItem) {
+        return pItem->m_bActive && re.match(pItem->m_strTitle).hasMatch();
+    }));
+}
+
+unsigned ConfigItem::countSources(QString strTarget)
+{
+    const QRegularExpression re = cachedExpression(strTarget);
+    return unsigned(std::count_if(m_lSources.cbegin(), m_lSources.cend(), [&re](const ConfigItem* pItem) {
+        return pItem->m_bActive && re.match(pItem->m_strTitle).hasMatch();
+    }));
 }
 
 ConfigItem* ConfigItem::findTarget(QString strTarget)
 {
-    Q_UNUSED(strTarget)
+    const QRegularExpression re = cachedExpression(strTarget);
+    for (ConfigItem* pItem : std::as_const(m_lTargets)) {
+        if (re.match(pItem->m_strTitle).hasMatch())
+            return pItem;
+    }
     return nullptr;
 }
 
 ConfigItem* ConfigItem::findSource(QString strSource)
 {
-    Q_UNUSED(strSource)
+    const QRegularExpression re = cachedExpression(strSource);
+    for (ConfigItem* pItem : std::as_const(m_lSources)) {
+        if (re.match(pItem->m_strTitle).hasMatch())
+            return pItem;
+    }
     return nullptr;
 }
 
@@ -449,6 +893,9 @@ void ConfigItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* pEvent)
 void ConfigItem::mouseMoveEvent(QGraphicsSceneMouseEvent* pEvent)
 {
     QGraphicsPixmapItem::mouseMoveEvent(pEvent);
+    // Fitted after the move, so that the lines end where the object is when the mouse lets go.
+    updateSourceLines();
+    updateTargetLines();
     if (m_pScene)
         m_pScene->update();
 }

@@ -9,10 +9,12 @@
 #include <QJSValue>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class CallbackHost;
 class ChildWindow;
 class ConfigLine;
 class ConfigScene;
@@ -21,7 +23,6 @@ class Project;
 class QGraphicsSceneMouseEvent;
 class QGraphicsSimpleTextItem;
 class QToolBar;
-class SimTypeScript;
 
 // Base of every object on a project's scene: a picture with a title beside it that can be dragged, selected
 // and joined to other objects by lines. The widget base gives the object its identity, signals and slots and
@@ -81,6 +82,29 @@ public:
     void connectTargets();
     void disconnectTargets();
 
+    // Bookkeeping of senders and receivers. Callers keep both ends in step: B is among A's receivers exactly
+    // when A is among B's senders.
+    void addReceiver(ConfigItem* pReceiver);
+    void addSender(ConfigItem* pSender);
+    void removeReceiver(ConfigItem* pReceiver);
+    void removeSender(ConfigItem* pSender);
+    void removeAllSenders();
+    void removeAllReceivers();
+    // Lines: created on the scene and listed at both ends and in the scene window's list.
+    ConfigLine* connectSenderWithLine(ConfigItem* pSender);
+    void connectReceiverWithLine(ConfigItem* pReceiver, bool bActive);
+    // Receivers and lines from the stored target entries, once every object of the scene exists.
+    void createTargetLines();
+    void updateSourceLines();
+    void updateTargetLines();
+    void deleteTargetLines();
+    void deleteSourceLines();
+    void deleteSourceLine(ConfigItem* pSender);
+    void deleteTargetLine(ConfigItem* pReceiver);
+    void removeSourceLine(ConfigLine* pLine);
+    void removeTargetLine(ConfigLine* pLine);
+    void setTargetActive(ConfigItem* pTarget, bool bActive);
+
     // The picture and the title are graphics items; these names mean the graphics side, not the widget.
     using QGraphicsPixmapItem::pos;
     using QGraphicsPixmapItem::update;
@@ -92,7 +116,7 @@ public:
     QPixmap* m_pPixmap = nullptr;                 // owned
     ConfigScene* m_pScene = nullptr;              // not owned
     ChildWindow* m_pChildWindow = nullptr;        // deleted by the kinds that have a window
-    SimTypeScript* m_pSimTypeScript = nullptr;    // not owned
+    CallbackHost* m_pSimTypeScript = nullptr;     // script host of the bound simulation; not owned
     ConfigureDialog* m_pConfigureDialog = nullptr;
     Project* m_pProject = nullptr;                // not owned
     QToolBar* m_pToolBar = nullptr;               // built by the kind
@@ -160,6 +184,15 @@ private:
     QStringList storedTargetEntries() const;
     // Whether strName may be removed as the object group of this object.
     bool isRemovableObjectGroup(const QString& strName) const;
+    // The state of the line to the receiver whose key is exactly strKey; false when there is none.
+    bool isLineActiveTo(const QString& strKey) const;
+    // The simulation's script host while the thread object it belongs to is wired to this object.
+    CallbackHost* simulationHost() const;
+    QList<ConfigLine*>* sceneLines() const;
+    void releaseThreadObjectUse();
+
+    // The thread object this object receives from and counts its use on, while wired.
+    QPointer<QObject> m_pThreadObject;
 };
 
 // Shared by every scene of every project; none of them owns what it points to.

@@ -1,0 +1,29 @@
+#pragma once
+
+class CallbackHost;
+class ConfigItem;
+class Project;
+class QString;
+
+// What the thread-object registry and the scene objects need of the worker-thread object of a simulated
+// device. The simulation object is a QObject that also implements this interface; the registry and the
+// scene find it with a cross-cast from the QObject they hold.
+class SimObjectInterface
+{
+public:
+    virtual ~SimObjectInterface() = default;
+
+    // Opens the simulation in its worker thread; false when there is no thread or it is open already.
+    virtual bool open(const QString& strName) = 0;
+    virtual void close() = 0;
+    virtual void startDevice() = 0;
+    virtual void stopDevice() = 0;
+    virtual void startSimulation() = 0;
+    virtual void stopSimulation() = 0;
+    // The project the simulation was created for.
+    virtual Project* getProject() const = 0;
+    // Hands pConfigItem to the script host of the simulation, so that its script can reach the scene object,
+    // and returns that host; null when the simulation has no thread or no type, or its type is not a script.
+    // The host must not use the object beyond the object's life.
+    virtual CallbackHost* bindScriptHost(ConfigItem* pConfigItem) = 0;
+};
