@@ -40,12 +40,13 @@ public:
         ++TestConfigItemLog::s_iDestroyed;
     }
 
-    void receiveCommand(Message mMsg) override { m_lReceived.append(QStringLiteral("command:") + mMsg.m_strPayload); }
-    void receiveMessage(Message mMsg) override { m_lReceived.append(QStringLiteral("message:") + mMsg.m_strPayload); }
-    void receiveResponse(Message mMsg) override { m_lReceived.append(QStringLiteral("response:") + mMsg.m_strPayload); }
-    void processCommand(Message) override {}
-    void processMessage(Message) override {}
-    void processResponse(Message) override {}
+    void receiveCommand(Message mMsg) override { received(QStringLiteral("command:"), mMsg); }
+    void receiveMessage(Message mMsg) override { received(QStringLiteral("message:"), mMsg); }
+    void receiveResponse(Message mMsg) override { received(QStringLiteral("response:"), mMsg); }
+    // What the object's device or simulation hands up.
+    void processCommand(Message mMsg) override { m_lProcessed.append(QStringLiteral("command:") + mMsg.m_strPayload); }
+    void processMessage(Message mMsg) override { m_lProcessed.append(QStringLiteral("message:") + mMsg.m_strPayload); }
+    void processResponse(Message mMsg) override { m_lProcessed.append(QStringLiteral("response:") + mMsg.m_strPayload); }
     void slotConfigure() override {}
     void slotHelp() override {}
 
@@ -55,10 +56,18 @@ public:
     void startSimulation() override { m_lCalls.append(call("startSimulation", m_bSimulationStarted)); }
     void stopSimulation() override { m_lCalls.append(call("stopSimulation", m_bSimulationStarted)); }
 
-    QStringList m_lReceived;
+    QStringList m_lReceived;           // kind and payload of what other objects sent
+    QList<Message> m_lReceivedMessages; // the same, whole
+    QStringList m_lProcessed;
     QStringList m_lCalls;
 
 private:
+    void received(const QString& strKind, const Message& mMsg)
+    {
+        m_lReceived.append(strKind + mMsg.m_strPayload);
+        m_lReceivedMessages.append(mMsg);
+    }
+
     static QString call(const char* pszName, bool bFlag)
     {
         return QLatin1String(pszName) + (bFlag ? QStringLiteral(":set") : QStringLiteral(":clear"));

@@ -130,7 +130,8 @@ ThreadObjectHandle* ThreadObjectHandle::getDeviceHandle(const QString& strDevice
         if (handle.m_strDeviceName == strDeviceName)
             return &handle;
     }
-    qDebug().noquote() << QStringLiteral("ThreadObjectHandle::getDeviceHandle: not found strDeviceName=") + strDeviceName;
+    qDebug().noquote() << QStringLiteral("ThreadObjectHandle::getDeviceHandle: not found strDeviceName=")
+                              + strDeviceName;
     return nullptr;
 }
 

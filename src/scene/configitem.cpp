@@ -53,9 +53,19 @@ QRegularExpression cachedExpression(const QString& strPattern)
     if (s_hExpressions.size() >= g_iMaxCachedExpressions)
         s_hExpressions.clear();
     QRegularExpression re(strPattern);
-    re.optimize();
+    if (re.isValid())
+        re.optimize();
+    else
+        qWarning().noquote() << QStringLiteral("ConfigItem: the target expression") << strPattern
+                             << QStringLiteral("is invalid and matches nothing:") << re.errorString();
     s_hExpressions.insert(strPattern, re);
     return re;
+}
+
+// A match anywhere in strText; an invalid expression matches nothing.
+bool matches(const QRegularExpression& re, const QString& strText)
+{
+    return re.isValid() && re.match(strText).hasMatch();
 }
 
 // Kinds bound to a device or simulation thread object: they receive from it, and most also send to it.
@@ -452,7 +462,8 @@ void ConfigItem::connectReceiverWithLine(ConfigItem* pReceiver, bool bActive)
         if (pLine->m_pTarget == pReceiver)
             return;
     }
-    auto* pLine = new ConfigLine(x() + 32, y() + 32, pReceiver->x() + 32, pReceiver->y() + 32, this, pReceiver, bActive);
+    auto* pLine =
+        new ConfigLine(x() + 32, y() + 32, pReceiver->x() + 32, pReceiver->y() + 32, this, pReceiver, bActive);
     pLine->setFlag(QGraphicsItem::ItemIsMovable, true);
     if (m_pScene)
         m_pScene->addItem(pLine);
@@ -589,7 +600,7 @@ bool ConfigItem::checkConfigLine(QString strTarget)
 {
     const QRegularExpression re = cachedExpression(strTarget);
     for (const TargetEntry& entry : std::as_const(m_lTargetEntries)) {
-        if (re.match(entry.strKey).hasMatch())
+        if (matches(re, entry.strKey))
             return entry.bActive;
     }
     return false;
@@ -668,7 +679,8 @@ void ConfigItem::connectSignalToDevice()
     QObject* pObject = ThreadObjectHandle::getObject(m_pProject, m_strItemName);
     if (!pObject)
         return;
-    qDebug().noquote() << QStringLiteral("ConfigItem::connectSignalToDevice: connecting the ThreadObject ") + m_strDeviceName;
+    qDebug().noquote() << QStringLiteral("ConfigItem::connectSignalToDevice: connecting the ThreadObject ")
+                              + m_strDeviceName;
     // A simulation takes no commands; asking first spares the refused connection its warning.
     if (hasSlot(pObject, "sendCommand(Message)"))
         connect(this, "2signalVCommand(Message)", pObject, "1sendCommand(Message)");
@@ -742,7 +754,7 @@ void ConfigItem::sendCommand(Message msg)
     const QRegularExpression re = cachedExpression(msg.m_strTarget);
     const QList<ConfigItem*> lReceivers = m_lTargets;
     for (ConfigItem* pReceiver : lReceivers) {
-        if (re.match(pReceiver->m_strTitle).hasMatch() && pReceiver->m_bActive
+        if (matches(re, pReceiver->m_strTitle) && pReceiver->m_bActive
             && isLineActiveTo(pReceiver->m_strSettingsKey))
             pReceiver->receiveCommand(msg);
     }
@@ -769,7 +781,7 @@ void ConfigItem::sendMessage(Message msg)
     const QRegularExpression re = cachedExpression(msg.m_strTarget);
     const QList<ConfigItem*> lReceivers = m_lTargets;
     for (ConfigItem* pReceiver : lReceivers) {
-        if (re.match(pReceiver->m_strTitle).hasMatch() && pReceiver->m_bActive
+        if (matches(re, pReceiver->m_strTitle) && pReceiver->m_bActive
             && isLineActiveTo(pReceiver->m_strSettingsKey))
             pReceiver->receiveMessage(msg);
     }
@@ -786,7 +798,7 @@ void ConfigItem::sendResponse(Message msg)
     const QRegularExpression re = cachedExpression(msg.m_strTarget);
     const QList<ConfigItem*> lSenders = m_lSources;
     for (ConfigItem* pSender : lSenders) {
-        if (re.match(pSender->m_strTitle).hasMatch() && pSender->m_bActive
+        if (matches(re, pSender->m_strTitle) && pSender->m_bActive
             && pSender->isLineActiveTo(m_strSettingsKey))
             pSender->receiveResponse(msg);
     }
@@ -815,7 +827,7 @@ unsigned ConfigItem::countTargets(QString strTarget)
 {
     const QRegularExpression re = cachedExpression(strTarget);
     return unsigned(std::count_if(m_lTargets.cbegin(), m_lTargets.cend(), [&re](const ConfigItem* pItem) {
-        return pItem->m_bActive && re.match(pItem->m_strTitle).hasMatch();
+        return pItem->m_bActive && matches(re, pItem->m_strTitle);
     }));
 }
 
@@ -823,7 +835,7 @@ unsigned ConfigItem::countSources(QString strTarget)
 {
     const QRegularExpression re = cachedExpression(strTarget);
     return unsigned(std::count_if(m_lSources.cbegin(), m_lSources.cend(), [&re](const ConfigItem* pItem) {
-        return pItem->m_bActive && re.match(pItem->m_strTitle).hasMatch();
+        return pItem->m_bActive && matches(re, pItem->m_strTitle);
     }));
 }
 
@@ -831,7 +843,7 @@ ConfigItem* ConfigItem::findTarget(QString strTarget)
 {
     const QRegularExpression re = cachedExpression(strTarget);
     for (ConfigItem* pItem : std::as_const(m_lTargets)) {
-        if (re.match(pItem->m_strTitle).hasMatch())
+        if (matches(re, pItem->m_strTitle))
             return pItem;
     }
     return nullptr;
@@ -841,7 +853,7 @@ ConfigItem* ConfigItem::findSource(QString strSource)
 {
     const QRegularExpression re = cachedExpression(strSource);
     for (ConfigItem* pItem : std::as_const(m_lSources)) {
-        if (re.match(pItem->m_strTitle).hasMatch())
+        if (matches(re, pItem->m_strTitle))
             return pItem;
     }
     return nullptr;
