@@ -58,6 +58,7 @@ public:
     {
         ++LoopbackLog::s_iCloses;
         m_bStarted = false;
+        m_bIsOpen = false;
     }
     void read() override {}
     qint64 write(const QByteArray& baData, const QString& strMetadata) override

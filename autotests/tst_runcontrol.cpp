@@ -135,6 +135,7 @@ private Q_SLOTS:
     void sharedDeviceOutlivesTheOtherProject_data();
     void sharedDeviceOutlivesTheOtherProject();
     void emptyDeviceNamesNeverShare();
+    void responsesAndCommandsReachTheDevice();
     void objectDeletedWhileConnectedGivesItsDeviceBack();
     void failedDeviceIsReportedAndTheProjectStaysConsistent_data();
     void failedDeviceIsReportedAndTheProjectStaysConsistent();
@@ -446,6 +447,20 @@ void TestRunControl::emptyDeviceNamesNeverShare()
     QCOMPARE(ThreadObjectHandle::getDeviceHandle(QString()), nullptr);
     m_pExplorer->disconnectProject(pProject);
     QCOMPARE(LoopbackLog::s_iCloses.load(), 3);
+}
+
+// Responses go down as messages; commands reach the driver's command handling.
+void TestRunControl::responsesAndCommandsReachTheDevice()
+{
+    Project* pProject = open(makeProject(QStringLiteral("alpha"), busDevice(QStringLiteral("bus0"))));
+    m_pExplorer->connectProject(pProject);
+    Q_EMIT port(pProject)->signalVResponse(textMessage(QStringLiteral("r")));
+    QTRY_COMPARE_WITH_TIMEOUT(log(pProject)->m_lReceived, QStringList({QStringLiteral("message:r")}), 20000);
+    Q_EMIT port(pProject)->signalVCommand(textMessage(QStringLiteral("close")));
+    QTRY_COMPARE_WITH_TIMEOUT(LoopbackLog::s_iCloses.load(), 1, 20000);
+    m_pExplorer->disconnectProject(pProject);
+    QCOMPARE(LoopbackLog::s_iCloses.load(), 1);
+    QVERIFY(g_lThreadObjectHandles.isEmpty());
 }
 
 // The object's use goes with it, so the project's disconnect still closes the device.

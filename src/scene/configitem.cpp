@@ -46,7 +46,8 @@ constexpr qsizetype g_iMaxCachedExpressions = 64;
 
 QRegularExpression cachedExpression(const QString& strPattern)
 {
-    static QHash<QString, QRegularExpression> s_hExpressions;
+    // Per thread: a simulation's script may call an object's lookups from its own thread.
+    static thread_local QHash<QString, QRegularExpression> s_hExpressions;
     const auto it = s_hExpressions.constFind(strPattern);
     if (it != s_hExpressions.cend())
         return it.value();
