@@ -509,68 +509,50 @@ void ConfigItem::updateTargetLines()
     }
 }
 
+// Takes the line out of the lists at both of its ends and the scene window's list, then deletes it.
+void ConfigItem::dropLine(ConfigLine* pLine)
+{
+    if (pLine->m_pSource)
+        pLine->m_pSource->m_lTargetLines.removeAll(pLine);
+    if (pLine->m_pTarget)
+        pLine->m_pTarget->m_lSourceLines.removeAll(pLine);
+    if (QList<ConfigLine*>* plLines = sceneLines())
+        plLines->removeAll(pLine);
+    pLine->m_pSource = nullptr;
+    pLine->m_pTarget = nullptr;
+    delete pLine;
+}
+
 void ConfigItem::deleteTargetLines()
 {
-    const QList<ConfigLine*> lLines = std::exchange(m_lTargetLines, {});
-    for (ConfigLine* pLine : lLines) {
-        if (pLine->m_pTarget) {
-            pLine->m_pTarget->m_lSourceLines.removeAll(pLine);
-            pLine->m_pTarget = nullptr;
-        }
-        pLine->m_pSource = nullptr;
-        delete pLine;
-        if (QList<ConfigLine*>* plLines = sceneLines())
-            plLines->removeAll(pLine);
-    }
+    const QList<ConfigLine*> lLines = m_lTargetLines;
+    for (ConfigLine* pLine : lLines)
+        dropLine(pLine);
+    m_lTargetLines.clear();
 }
 
 void ConfigItem::deleteSourceLines()
 {
-    const QList<ConfigLine*> lLines = std::exchange(m_lSourceLines, {});
-    for (ConfigLine* pLine : lLines) {
-        if (pLine->m_pSource) {
-            pLine->m_pSource->m_lTargetLines.removeAll(pLine);
-            pLine->m_pSource = nullptr;
-        }
-        pLine->m_pTarget = nullptr;
-        delete pLine;
-        if (QList<ConfigLine*>* plLines = sceneLines())
-            plLines->removeAll(pLine);
-    }
+    const QList<ConfigLine*> lLines = m_lSourceLines;
+    for (ConfigLine* pLine : lLines)
+        dropLine(pLine);
+    m_lSourceLines.clear();
 }
 
 void ConfigItem::deleteSourceLine(ConfigItem* pSender)
 {
-    for (ConfigLine* pLine : std::as_const(m_lSourceLines)) {
-        if (pLine->m_pSource != pSender)
-            continue;
-        m_lSourceLines.removeOne(pLine);
-        if (pSender)
-            pSender->m_lTargetLines.removeAll(pLine);
-        if (QList<ConfigLine*>* plLines = sceneLines())
-            plLines->removeAll(pLine);
-        pLine->m_pSource = nullptr;
-        pLine->m_pTarget = nullptr;
-        delete pLine;
-        return;
-    }
+    const auto it = std::find_if(m_lSourceLines.cbegin(), m_lSourceLines.cend(),
+                                 [pSender](const ConfigLine* pLine) { return pLine->m_pSource == pSender; });
+    if (it != m_lSourceLines.cend())
+        dropLine(*it);
 }
 
 void ConfigItem::deleteTargetLine(ConfigItem* pReceiver)
 {
-    for (ConfigLine* pLine : std::as_const(m_lTargetLines)) {
-        if (pLine->m_pTarget != pReceiver)
-            continue;
-        m_lTargetLines.removeOne(pLine);
-        if (pReceiver)
-            pReceiver->m_lSourceLines.removeAll(pLine);
-        if (QList<ConfigLine*>* plLines = sceneLines())
-            plLines->removeAll(pLine);
-        pLine->m_pSource = nullptr;
-        pLine->m_pTarget = nullptr;
-        delete pLine;
-        return;
-    }
+    const auto it = std::find_if(m_lTargetLines.cbegin(), m_lTargetLines.cend(),
+                                 [pReceiver](const ConfigLine* pLine) { return pLine->m_pTarget == pReceiver; });
+    if (it != m_lTargetLines.cend())
+        dropLine(*it);
 }
 
 void ConfigItem::removeSourceLine(ConfigLine* pLine)
@@ -742,6 +724,17 @@ CallbackHost* ConfigItem::simulationHost() const
 
 // ---- routing ---------------------------------------------------------------------------------------------------
 
+// A targeted send: every active receiver whose title the target matches, over a line that is on, in list order.
+void ConfigItem::sendToMatchingReceivers(const Message& msg, void (ConfigItem::*pfnReceive)(Message))
+{
+    const QRegularExpression re = cachedExpression(msg.m_strTarget);
+    const QList<ConfigItem*> lReceivers = m_lTargets;
+    for (ConfigItem* pReceiver : lReceivers) {
+        if (matches(re, pReceiver->m_strTitle) && pReceiver->m_bActive && isLineActiveTo(pReceiver->m_strSettingsKey))
+            (pReceiver->*pfnReceive)(msg);
+    }
+}
+
 void ConfigItem::sendCommand(Message msg)
 {
     if (!m_bActive)
@@ -750,15 +743,8 @@ void ConfigItem::sendCommand(Message msg)
         Q_EMIT signalHCommand(msg);
         return;
     }
-    if (msg.m_strTarget == m_strTitle)
-        return;
-    const QRegularExpression re = cachedExpression(msg.m_strTarget);
-    const QList<ConfigItem*> lReceivers = m_lTargets;
-    for (ConfigItem* pReceiver : lReceivers) {
-        if (matches(re, pReceiver->m_strTitle) && pReceiver->m_bActive
-            && isLineActiveTo(pReceiver->m_strSettingsKey))
-            pReceiver->receiveCommand(msg);
-    }
+    if (msg.m_strTarget != m_strTitle)
+        sendToMatchingReceivers(msg, &ConfigItem::receiveCommand);
 }
 
 void ConfigItem::sendMessage(Message msg)
@@ -777,15 +763,8 @@ void ConfigItem::sendMessage(Message msg)
         Q_EMIT signalHMessage(msg);
         return;
     }
-    if (msg.m_strTarget == m_strTitle)
-        return;
-    const QRegularExpression re = cachedExpression(msg.m_strTarget);
-    const QList<ConfigItem*> lReceivers = m_lTargets;
-    for (ConfigItem* pReceiver : lReceivers) {
-        if (matches(re, pReceiver->m_strTitle) && pReceiver->m_bActive
-            && isLineActiveTo(pReceiver->m_strSettingsKey))
-            pReceiver->receiveMessage(msg);
-    }
+    if (msg.m_strTarget != m_strTitle)
+        sendToMatchingReceivers(msg, &ConfigItem::receiveMessage);
 }
 
 void ConfigItem::sendResponse(Message msg)

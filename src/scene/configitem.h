@@ -189,6 +189,8 @@ private:
     // The simulation's script host while the thread object it belongs to is wired to this object.
     CallbackHost* simulationHost() const;
     QList<ConfigLine*>* sceneLines() const;
+    void dropLine(ConfigLine* pLine);
+    void sendToMatchingReceivers(const Message& msg, void (ConfigItem::*pfnReceive)(Message));
     void releaseThreadObjectUse();
 
     // The thread object this object receives from and counts its use on, while wired.
