@@ -1,5 +1,7 @@
 #include "devices/comdevicefactory.h"
 
+#include "devices/comdevicecan.h"
+#include "devices/comdevicefile.h"
 #include "devices/comdevicepipe.h"
 #include "devices/comdeviceprocess.h"
 #include "devices/comdevicers232.h"
@@ -25,6 +27,8 @@ struct DriverEntry
 // One line per driver. Types without a driver of their own are mapped onto one by driverDeviceType().
 const DriverEntry kDrivers[] = {
     {DT_RS232, &create<ComDeviceRs232>},
+    {DT_CAN, &create<ComDeviceCan>},
+    {DT_FILE, &create<ComDeviceFile>},
     {DT_PROCESS, &create<ComDeviceProcess>},
     {DT_PIPE, &create<ComDevicePipe>},
 };
