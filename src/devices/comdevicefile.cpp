@@ -288,7 +288,9 @@ void ComDeviceFile::slotStartRead()
     }
     m_eState = Running;
     m_eRequestedState = Running;
-    scheduleTick(iDelayMs);
+    // A file that is only recorded to goes on recording; it has nothing to replay, so no loop runs for it.
+    if (m_file.isOpen())
+        scheduleTick(iDelayMs);
 }
 
 void ComDeviceFile::slotStartRead(int iDelayMs)
