@@ -6,6 +6,8 @@
 #include "app/settings.h"
 #include "devices/comthread.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCanBus>
@@ -143,18 +145,12 @@ void BM_ThroughCanDevices(benchmark::State& state)
 }
 BENCHMARK(BM_ThroughCanDevices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void silence(QtMsgType eType, const QMessageLogContext&, const QString& strMessage)
-{
-    if (eType == QtCriticalMsg || eType == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(strMessage));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silence);
+    qInstallMessageHandler(silenceQtMessages);
     registerMessageMetaType();
     // The plugin's server lives in the thread that starts it: start it here, in the thread that outlives the
     // device threads of every run.

@@ -6,6 +6,8 @@
 #include "devices/comthread.h"
 #include "devices/logfilerecord.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -104,18 +106,12 @@ void BM_ReplayConstantTime(benchmark::State& state)
 }
 BENCHMARK(BM_ReplayConstantTime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void silence(QtMsgType eType, const QMessageLogContext&, const QString& strMessage)
-{
-    if (eType == QtCriticalMsg || eType == QtFatalMsg)
-        fprintf(stderr, "%s\n", qPrintable(strMessage));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silence);
+    qInstallMessageHandler(silenceQtMessages);
     registerMessageMetaType();
     QTemporaryDir dir;
     g_pDir = &dir;
