@@ -112,7 +112,7 @@ private:
         return lTexts;
     }
 
-    // A record travels to the file through the device thread: let what was sent so far arrive there.
+    // Recorded in the device thread, after whatever was handed to the thread before.
     void send(const Message& msg) { m_pThread->slotSendMessage(msg); }
 
 private Q_SLOTS:
@@ -194,7 +194,6 @@ private Q_SLOTS:
         m_pThread->startSimulation();
         send(record(QStringLiteral("project started again"), 5));
         QTRY_VERIFY(fileContent().contains("project started again"));
-        QList<LogFileRecord> lRecords;
         QFile file(filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         LogFileRecord rec;
