@@ -7,7 +7,12 @@
 #include "app/settings.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QVariantMap>
 
 #include <csignal>
@@ -63,4 +68,87 @@ public:
     }
 
     void receive(const Message& msg) { m_lMessages.append(msg); }
+};
+
+// A TCP server in the test: takes every connection and keeps, per connection, what it received.
+class TestTcpServer
+{
+public:
+    bool listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (m_server.hasPendingConnections()) {
+                QTcpSocket* pSocket = m_server.nextPendingConnection();
+                const qsizetype i = m_lConnections.size();
+                m_lConnections.append(pSocket);
+                m_lReceived.append(QByteArray());
+                QObject::connect(pSocket, &QTcpSocket::readyRead, &m_server,
+                                 [this, pSocket, i] { m_lReceived[i] += pSocket->readAll(); });
+            }
+        });
+        return m_server.listen(address, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    qsizetype count() const { return m_lConnections.size(); }
+    QTcpSocket* connection(qsizetype i = 0) const { return m_lConnections.value(i); }
+    QByteArray received(qsizetype i = 0) const { return m_lReceived.value(i); }
+    void send(const QByteArray& baData, qsizetype i = 0)
+    {
+        m_lConnections.at(i)->write(baData);
+        m_lConnections.at(i)->flush();
+    }
+
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_lConnections;
+    QList<QByteArray> m_lReceived;
+};
+
+// A port that was free a moment ago (for a device that must be told its port before it listens).
+inline quint16 freeTcpPort(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+{
+    QTcpServer server;
+    return server.listen(address, 0) ? server.serverPort() : 0;
+}
+
+inline quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
+}
+
+// Keeps every log line written while it exists, from any thread.
+class LogCapture
+{
+public:
+    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines()
+    {
+        QMutexLocker locker(&mutex());
+        return store();
+    }
+    static void clear()
+    {
+        QMutexLocker locker(&mutex());
+        store().clear();
+    }
+
+private:
+    static QMutex& mutex()
+    {
+        static QMutex s_mutex;
+        return s_mutex;
+    }
+    static QStringList& store()
+    {
+        static QStringList s_lLines;
+        return s_lLines;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& strMessage)
+    {
+        QMutexLocker locker(&mutex());
+        store().append(strMessage);
+    }
+
+    QtMessageHandler m_previous = nullptr;
 };
