@@ -120,7 +120,11 @@ inline quint16 freeUdpPort()
 class LogCapture
 {
 public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(m_previous); }
     static QStringList lines()
     {

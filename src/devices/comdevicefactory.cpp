@@ -5,6 +5,7 @@
 #include "devices/comdevicepipe.h"
 #include "devices/comdeviceprocess.h"
 #include "devices/comdevicers232.h"
+#include "devices/comdevicesocket.h"
 
 #include <atomic>
 
@@ -31,6 +32,7 @@ const DriverEntry kDrivers[] = {
     {DT_FILE, &create<ComDeviceFile>},
     {DT_PROCESS, &create<ComDeviceProcess>},
     {DT_PIPE, &create<ComDevicePipe>},
+    {DT_SOCKET, &create<ComDeviceSocket>},
 };
 
 // Drivers put in front of the table at run time; read by the device threads while they start.

@@ -1,0 +1,685 @@
+#include "devices/comdevicesocket.h"
+
+#include "app/settings.h"
+#include "devices/telnetclient.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMetaEnum>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+constexpr int kTcpConnectTimeoutMs = 2000;
+constexpr int kLocalConnectTimeoutMs = 30000;
+constexpr int kTelnetConnectTimeoutMs = 30000;
+// A socket file that answers within this time belongs to a running server.
+constexpr int kProbeTimeoutMs = 1000;
+
+const QString kTargetAddress = QStringLiteral("TargetAddress=");
+const QString kTargetPort = QStringLiteral("TargetPort=");
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+sockaddr_in ipv4SocketAddress(quint32 uAddress, quint16 uPort)
+{
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(uAddress);
+    address.sin_port = htons(uPort);
+    return address;
+}
+
+bool bindIpv4(int iSocket, quint32 uAddress, quint16 uPort)
+{
+    const sockaddr_in address = ipv4SocketAddress(uAddress, uPort);
+    return ::bind(iSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+bool setOption(int iSocket, int iLevel, int iName, const void* pValue, socklen_t iSize)
+{
+    return ::setsockopt(iSocket, iLevel, iName, pValue, iSize) == 0;
+}
+
+bool switchOn(int iSocket, int iLevel, int iName)
+{
+    const int iOn = 1;
+    return setOption(iSocket, iLevel, iName, &iOn, sizeof(iOn));
+}
+
+// The receive or transmit socket once the framework object has taken over its descriptor, which it then closes.
+void closeUdpSocket(QUdpSocket* pSocket, int& iSocket)
+{
+    const bool bHandedOver = pSocket && iSocket >= 0 && pSocket->socketDescriptor() == iSocket;
+    if (pSocket)
+        pSocket->close();
+    if (iSocket >= 0 && !bHandedOver)
+        ::close(iSocket);
+    iSocket = -1;
+}
+
+Message receivedMessage(const QByteArray& baData)
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString());
+}
+
+template <class T>
+void deleteEndpoint(QObject* pOwner, T*& pEndpoint)
+{
+    if (!pEndpoint)
+        return;
+    QObject::disconnect(pEndpoint, nullptr, pOwner, nullptr);
+    delete pEndpoint;
+    pEndpoint = nullptr;
+}
+
+} // namespace
+
+ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
+    : ComDevice(pThread, strSettingsFile, strKey)
+{
+    m_iReadInterval = 1;
+    readSettings();
+}
+
+ComDeviceSocket::~ComDeviceSocket()
+{
+    deleteEndpoints();
+}
+
+void ComDeviceSocket::readSettings()
+{
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strKey);
+    m_strLocalAddress = settings.value(QStringLiteral("LocalAddress")).toString();
+    m_iLocalPort = settings.value(QStringLiteral("LocalPort")).toInt();
+    m_strRemoteAddress = settings.value(QStringLiteral("RemoteAddress")).toString();
+    m_iRemotePort = settings.value(QStringLiteral("RemotePort")).toInt();
+    const QString strProtocol = settings.value(QStringLiteral("Protocol")).toString();
+    const QString strMode = settings.value(QStringLiteral("Mode")).toString();
+    m_strLineDelimiterSend = settings.value(QStringLiteral("LineDelimiterSend")).toString();
+    m_strUser = settings.value(QStringLiteral("User")).toString();
+    m_strPassword = settings.value(QStringLiteral("Password")).toString();
+    settings.endGroup();
+
+    m_bTelnet = strProtocol == QLatin1String("Telnet");
+    if (strProtocol == QLatin1String("Tcp") || m_bTelnet)
+        m_eProtocol = ProtocolTcp;
+    else if (strProtocol == QLatin1String("Udp"))
+        m_eProtocol = ProtocolUdp;
+    else if (strProtocol == QLatin1String("Uds"))
+        m_eProtocol = ProtocolLocal;
+    else
+        m_eProtocol = ProtocolNone;
+    if (strMode == QLatin1String("Server"))
+        m_eMode = ModeServer;
+    else if (strMode == QLatin1String("Client"))
+        m_eMode = ModeClient;
+    else
+        m_eMode = ModeNone;
+}
+
+// ---- opening --------------------------------------------------------------------------------------------------
+
+bool ComDeviceSocket::open(QIODevice::OpenMode eOpenMode)
+{
+    Q_UNUSED(eOpenMode);
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open:") << m_strDevice;
+    // An open after a close (or an "open" command on an open device) replaces what the last one created.
+    deleteEndpoints();
+    m_bClientConnectionLost = false;
+    if (m_eProtocol == ProtocolLocal)
+        return openLocal();
+    if (m_eProtocol == ProtocolUdp && m_eMode != ModeNone)
+        return openUdp();
+    if (m_eProtocol == ProtocolTcp && m_eMode == ModeServer && !m_bTelnet)
+        return openTcpServer();
+    if (m_eProtocol == ProtocolTcp && m_eMode == ModeClient)
+        return m_bTelnet ? openTelnet() : openTcpClient();
+    return false;
+}
+
+bool ComDeviceSocket::openTcpServer()
+{
+    m_pTcpServer = new QTcpServer(this);
+    connect(m_pTcpServer, &QTcpServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
+    const bool bAnyAddress = m_strLocalAddress.isEmpty() || m_strLocalAddress == QLatin1String("0.0.0.0");
+    const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
+    if (m_pTcpServer->listen(address, quint16(m_iLocalPort)))
+        return true;
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
+    return false;
+}
+
+bool ComDeviceSocket::openTcpClient()
+{
+    m_pTcpSocket = new QTcpSocket();
+    m_pTcpSocket->connectToHost(m_strRemoteAddress, quint16(m_iRemotePort), m_eOpenMode,
+                                QAbstractSocket::AnyIPProtocol);
+    if (!m_pTcpSocket->waitForConnected(kTcpConnectTimeoutMs))
+        return false;
+    slotConnected();
+    return true;
+}
+
+bool ComDeviceSocket::openTelnet()
+{
+    m_pTelnet = new TelnetClient();
+    connect(m_pTelnet, &TelnetClient::message, this, &ComDeviceSocket::telnetMessage);
+    connect(m_pTelnet, &TelnetClient::loginRequired, this, &ComDeviceSocket::telnetLoginRequired);
+    connect(m_pTelnet, &TelnetClient::loginFailed, this, &ComDeviceSocket::telnetLoginFailed);
+    connect(m_pTelnet, &TelnetClient::loggedOut, this, &ComDeviceSocket::telnetLoggedOut);
+    connect(m_pTelnet, &TelnetClient::loggedIn, this, &ComDeviceSocket::telnetLoggedIn);
+    connect(m_pTelnet, &TelnetClient::connectionError, this, &ComDeviceSocket::telnetConnectionError);
+    m_bTelnetClientOpened =
+        m_pTelnet->connectToHost(m_strRemoteAddress, quint16(m_iRemotePort), kTelnetConnectTimeoutMs);
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: TELNET: m_bTelnetClientOpened =")
+                       << (m_bTelnetClientOpened ? QStringLiteral("true") : QStringLiteral("false"));
+    return m_bTelnetClientOpened;
+}
+
+bool ComDeviceSocket::openLocal()
+{
+    if (m_eMode == ModeNone || m_strLocalAddress.isEmpty())
+        return true;
+    if (m_eMode == ModeServer) {
+        m_pLocalServer = new QLocalServer(this);
+        m_pLocalServer->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_pLocalServer, &QLocalServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
+        return listenLocal(m_strLocalAddress);
+    }
+    m_pLocalSocket = new QLocalSocket();
+    m_pLocalSocket->connectToServer(m_strLocalAddress, m_eOpenMode);
+    if (m_pLocalSocket->waitForConnected(kLocalConnectTimeoutMs)) {
+        slotConnected();
+        return true;
+    }
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open:") << m_pLocalSocket->errorString();
+    return false;
+}
+
+// A socket file that nobody answers on is left over from an earlier run and is removed; a name that a running
+// server answers on is left to it. (Asked first, because listening with user-only access replaces the file.)
+bool ComDeviceSocket::listenLocal(const QString& strName)
+{
+    QLocalSocket probe;
+    probe.connectToServer(strName);
+    if (probe.waitForConnected(kProbeTimeoutMs)) {
+        probe.abort();
+        qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: a running server uses") << strName;
+        return false;
+    }
+    QLocalServer::removeServer(strName);
+    if (m_pLocalServer->listen(strName))
+        return true;
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pLocalServer->errorString();
+    return false;
+}
+
+bool ComDeviceSocket::udpFailure(const QString& strText)
+{
+    qDebug().noquote() << strText.arg(errnoText());
+    return false;
+}
+
+// The receive socket takes what is sent to the local address and port (unicast) or to the group's port; the
+// transmit socket is connected to the peer or the group and also takes what the peer sends back to it.
+bool ComDeviceSocket::openUdp()
+{
+    m_pUdpSocketRx = new QUdpSocket();
+    m_pUdpSocketTx = new QUdpSocket();
+    connect(m_pUdpSocketRx, &QUdpSocket::readyRead, this, &ComDeviceSocket::slotReadyRead);
+    connect(m_pUdpSocketTx, &QUdpSocket::readyRead, this, &ComDeviceSocket::slotReadyRead);
+    m_uGroupAddress = ipv4FromText(m_strRemoteAddress);
+    const bool bMulticast = isMulticastGroup(m_uGroupAddress);
+    const quint32 uLocalAddress = ipv4FromText(m_strLocalAddress);
+
+    m_socketRx = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (m_socketRx < 0)
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on creating m_socketRx: err=%1"));
+    if (!switchOn(m_socketRx, SOL_SOCKET, SO_REUSEADDR))
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on set socket options SO_REUSEADDR: err=%1"));
+    const bool bBound = bMulticast ? bindIpv4(m_socketRx, INADDR_ANY, quint16(m_iRemotePort))
+                                   : bindIpv4(m_socketRx, uLocalAddress, quint16(m_iLocalPort));
+    if (!bBound)
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on bind the socket socket locally: err=%1"));
+    if (bMulticast) {
+        if (!switchOn(m_socketRx, IPPROTO_IP, IP_MULTICAST_LOOP))
+            return udpFailure(
+                QStringLiteral("ComDeviceSocket::open: Error on set socket options IP_MULTICAST_LOOP: err=%1"));
+        ip_mreq membership;
+        std::memset(&membership, 0, sizeof(membership));
+        membership.imr_multiaddr.s_addr = htonl(m_uGroupAddress);
+        membership.imr_interface.s_addr = htonl(INADDR_ANY);
+        if (!setOption(m_socketRx, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)))
+            return udpFailure(
+                QStringLiteral("ComDeviceSocket::open: Error on set socket options IP_ADD_MEMBERSHIP: err=%1"));
+    }
+    const bool bRxHandedOver =
+        m_pUdpSocketRx->setSocketDescriptor(m_socketRx, QAbstractSocket::ConnectedState, QIODevice::ReadWrite);
+
+    m_socketTx = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (m_socketTx < 0)
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on creating m_socketTx: err=%1"));
+    if (!switchOn(m_socketTx, SOL_SOCKET, SO_REUSEADDR))
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on set socket options: err=%1"));
+    if (bMulticast) {
+        if (!switchOn(m_socketTx, IPPROTO_IP, IP_MULTICAST_LOOP))
+            return udpFailure(
+                QStringLiteral("ComDeviceSocket::open: Error on set socket options IP_MULTICAST_LOOP: err=%1"));
+        in_addr interfaceAddress;
+        interfaceAddress.s_addr = htonl(uLocalAddress);
+        if (!setOption(m_socketTx, IPPROTO_IP, IP_MULTICAST_IF, &interfaceAddress, sizeof(interfaceAddress))) {
+            qDebug().noquote() << QStringLiteral("Setting local interface error");
+            return false;
+        }
+    }
+    if (!bindIpv4(m_socketTx, uLocalAddress, quint16(m_iLocalPort)))
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on bind the tx socket socket locally: err=%1"));
+    // Without a peer address the pair only receives. (Connecting to 0.0.0.0 would address this host itself.)
+    if (m_uGroupAddress != INADDR_ANY) {
+        const sockaddr_in peer = ipv4SocketAddress(m_uGroupAddress, quint16(m_iRemotePort));
+        if (::connect(m_socketTx, reinterpret_cast<const sockaddr*>(&peer), sizeof(peer)) != 0)
+            return udpFailure(
+                QStringLiteral("ComDeviceSocket::open: Error on connect the socket to the remote: err=%1"));
+        m_bTxConnected = true;
+    }
+    sockaddr_in own;
+    socklen_t iOwnSize = sizeof(own);
+    if (::getsockname(m_socketTx, reinterpret_cast<sockaddr*>(&own), &iOwnSize) != 0)
+        return udpFailure(QStringLiteral("ComDeviceSocket::open: Error on getsockname: err=%1"));
+    m_uOwnAddress = ntohl(own.sin_addr.s_addr);
+    m_uOwnPort = ntohs(own.sin_port);
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: localAddress=0x%1").arg(m_uOwnAddress, 8, 16, QLatin1Char('0'));
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: localPort=%1").arg(m_uOwnPort);
+    const bool bTxHandedOver =
+        m_pUdpSocketTx->setSocketDescriptor(m_socketTx, QAbstractSocket::ConnectedState, QIODevice::ReadWrite);
+    return bRxHandedOver && bTxHandedOver;
+}
+
+// ---- connections ----------------------------------------------------------------------------------------------
+
+void ComDeviceSocket::watchConnection(QIODevice* pConnection)
+{
+    connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
+    if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
+        connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
+    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+        connect(pLocal, &QLocalSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
+}
+
+void ComDeviceSocket::slotAcceptNewConnection()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotAcceptNewConnection");
+    if (m_pTcpServer && !m_pTcpSocket)
+        takeTcpConnection();
+    if (m_pLocalServer && !m_pLocalSocket)
+        takeLocalConnection();
+}
+
+// Takes the oldest waiting client. One that left while it waited has its data delivered and makes room for the
+// next. Returns whether a connection is held afterwards.
+bool ComDeviceSocket::takeTcpConnection()
+{
+    while (!m_pTcpSocket && m_pTcpServer->hasPendingConnections()) {
+        m_pTcpSocket = m_pTcpServer->nextPendingConnection();
+        watchConnection(m_pTcpSocket);
+        read();
+        if (m_pTcpSocket->state() != QAbstractSocket::ConnectedState)
+            dropConnections();
+    }
+    return m_pTcpSocket != nullptr;
+}
+
+bool ComDeviceSocket::takeLocalConnection()
+{
+    while (!m_pLocalSocket && m_pLocalServer->hasPendingConnections()) {
+        m_pLocalSocket = m_pLocalServer->nextPendingConnection();
+        watchConnection(m_pLocalSocket);
+        read();
+        if (m_pLocalSocket->state() != QLocalSocket::ConnectedState)
+            dropConnections();
+    }
+    return m_pLocalSocket != nullptr;
+}
+
+void ComDeviceSocket::slotConnected()
+{
+    if (m_pTcpSocket)
+        watchConnection(m_pTcpSocket);
+    if (m_pUdpSocketRx)
+        watchConnection(m_pUdpSocketRx);
+    if (m_pUdpSocketTx)
+        watchConnection(m_pUdpSocketTx);
+    if (m_pLocalSocket)
+        watchConnection(m_pLocalSocket);
+}
+
+void ComDeviceSocket::slotDisconnected()
+{
+    if (m_bClosing)
+        return;
+    // Only the end of the connection held now counts; nothing else is watched, but a late word of an old one
+    // must not drop the new one.
+    QObject* pSender = sender();
+    if (pSender && pSender != m_pTcpSocket && pSender != m_pLocalSocket)
+        return;
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotDisconnected");
+    // What arrived just before the end is delivered before the connection goes.
+    read();
+    dropConnections();
+    if (m_eMode != ModeServer) {
+        m_bClientConnectionLost = true;
+        return;
+    }
+    // A client that waited while the last one was served is served now.
+    if (m_pTcpServer)
+        takeTcpConnection();
+    if (m_pLocalServer)
+        takeLocalConnection();
+}
+
+// The connection objects go (later: one of them may be the sender of the notification being served); the
+// servers stay and keep listening. The device stays open.
+void ComDeviceSocket::dropConnections()
+{
+    if (m_pTcpSocket) {
+        disconnect(m_pTcpSocket, nullptr, this, nullptr);
+        m_pTcpSocket->deleteLater();
+        m_pTcpSocket = nullptr;
+    }
+    if (m_pLocalSocket) {
+        disconnect(m_pLocalSocket, nullptr, this, nullptr);
+        m_pLocalSocket->deleteLater();
+        m_pLocalSocket = nullptr;
+    }
+}
+
+// ---- reading --------------------------------------------------------------------------------------------------
+
+void ComDeviceSocket::slotReadyRead()
+{
+    read();
+}
+
+void ComDeviceSocket::read()
+{
+    if (m_pTcpSocket && m_pTcpSocket->isReadable() && m_pTcpSocket->bytesAvailable() > 0)
+        Q_EMIT signalMessageReceived(receivedMessage(m_pTcpSocket->readAll()));
+    if (!readDatagrams(m_pUdpSocketRx))
+        return;
+    if (!readDatagrams(m_pUdpSocketTx))
+        return;
+    if (m_pLocalSocket && m_pLocalSocket->isReadable() && m_pLocalSocket->bytesAvailable() > 0)
+        Q_EMIT signalMessageReceived(receivedMessage(m_pLocalSocket->readAll()));
+}
+
+// One message per datagram. Returns false when the step is to end here: a failed receive, an empty datagram or
+// our own datagram looped back by multicast; the rest waits for the next step. An empty datagram is taken out
+// of the socket as well, or it would stand in front of every later one.
+bool ComDeviceSocket::readDatagrams(QUdpSocket* pSocket)
+{
+    if (!pSocket)
+        return true;
+    const QAbstractSocket::SocketState eState = pSocket->state();
+    if (eState != QAbstractSocket::BoundState && eState != QAbstractSocket::ConnectedState)
+        return true;
+    while (pSocket->hasPendingDatagrams()) {
+        const qint64 iSize = pSocket->pendingDatagramSize();
+        QByteArray baDatagram(qMax<qint64>(iSize, 1), Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 uSenderPort = 0;
+        const qint64 iRead = pSocket->readDatagram(baDatagram.data(), baDatagram.size(), &sender, &uSenderPort);
+        if (iRead < 0)
+            return false;
+        if (iRead == 0) {
+            qDebug().noquote() << QStringLiteral("ComDeviceSocket::read: received empty message!");
+            return false;
+        }
+        bool bIpv4 = false;
+        const quint32 uSender = sender.toIPv4Address(&bIpv4);
+        if (bIpv4 && uSender == m_uOwnAddress && uSenderPort == m_uOwnPort)
+            return false;
+        baDatagram.truncate(iRead);
+        Q_EMIT signalMessageReceived(receivedMessage(baDatagram));
+    }
+    return true;
+}
+
+// ---- writing --------------------------------------------------------------------------------------------------
+
+qint64 ComDeviceSocket::write(const QByteArray& baData, const QString& strMetadata)
+{
+    if (m_pTcpSocket)
+        return writeStream(m_pTcpSocket, m_pTcpSocket->state() == QAbstractSocket::ConnectedState, baData);
+    if (m_pUdpSocketTx && m_pUdpSocketTx->isOpen() && m_bTxConnected)
+        return writeDatagram(baData, strMetadata);
+    if (m_pUdpSocketRx)
+        return -1;
+    if (m_pTelnet) {
+        if (!m_bTelnetClientOpened)
+            return 0;
+        // Bytes stay bytes: no text conversion on the way to the server.
+        const qint64 iSent = m_pTelnet->sendData(baData + m_strLineDelimiterSend.toLatin1());
+        return iSent < 0 ? -1 : baData.size();
+    }
+    if (m_pLocalSocket)
+        return writeStream(m_pLocalSocket, m_pLocalSocket->state() == QLocalSocket::ConnectedState, baData);
+    // A server without a client keeps the data for the next one; a client that lost its server drops it.
+    return m_bClientConnectionLost ? -1 : 0;
+}
+
+qint64 ComDeviceSocket::writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData) const
+{
+    if (bConnected && pConnection->isWritable())
+        return pConnection->write(baData);
+    return m_eMode == ModeServer ? 0 : -1;
+}
+
+qint64 ComDeviceSocket::writeDatagram(const QByteArray& baData, const QString& strMetadata)
+{
+    quint32 uAddress = m_uGroupAddress;
+    quint16 uPort = quint16(m_iRemotePort);
+    applyTargetOverride(strMetadata, uAddress, uPort);
+    if (uAddress == INADDR_ANY) {
+        qWarning().noquote() << QStringLiteral("ComDeviceSocket::write: no valid target address in") << strMetadata;
+        return -1;
+    }
+    const sockaddr_in target = ipv4SocketAddress(uAddress, uPort);
+    const ssize_t iSent = ::sendto(m_socketTx, baData.constData(), size_t(baData.size()), 0,
+                                   reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    if (iSent >= 0)
+        return iSent;
+    // A full send buffer is no failure of the link: the datagram goes out at a later attempt.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
+        return 0;
+    qWarning().noquote() << QStringLiteral("ComDeviceSocket::write: sendto failed: err=%1").arg(errnoText());
+    return -1;
+}
+
+quint32 ComDeviceSocket::ipv4FromText(const QString& strAddress)
+{
+    in_addr address;
+    if (::inet_pton(AF_INET, strAddress.toLatin1().constData(), &address) != 1)
+        return INADDR_ANY;
+    return ntohl(address.s_addr);
+}
+
+bool ComDeviceSocket::isMulticastGroup(quint32 uAddress)
+{
+    return (uAddress & 0xF0000000u) == 0xE0000000u;
+}
+
+bool ComDeviceSocket::applyTargetOverride(const QString& strMetadata, quint32& uAddress, quint16& uPort)
+{
+    if (!strMetadata.contains(kTargetAddress))
+        return false;
+    const auto dropPrefix = [](const QString& strPiece, const QString& strPrefix) {
+        QString strRest = strPiece.mid(strPrefix.size());
+        if (strRest.startsWith(QLatin1Char('=')))
+            strRest.remove(0, 1);
+        return strRest;
+    };
+    for (const QString& strPiece : strMetadata.split(QLatin1Char(','))) {
+        if (strPiece.startsWith(kTargetAddress)) {
+            uAddress = ipv4FromText(dropPrefix(strPiece, kTargetAddress));
+        } else if (strPiece.startsWith(kTargetPort)) {
+            bool bNumber = false;
+            const quint16 uNumber = dropPrefix(strPiece, kTargetPort).toUShort(&bNumber);
+            uPort = bNumber ? uNumber : 0;
+        }
+    }
+    return true;
+}
+
+// ---- closing --------------------------------------------------------------------------------------------------
+
+void ComDeviceSocket::close()
+{
+    const bool bWasClosing = std::exchange(m_bClosing, true);
+    if (m_pTcpSocket) {
+        m_pTcpSocket->flush();
+        m_pTcpSocket->close();
+        disconnect(m_pTcpSocket, nullptr, this, nullptr);
+    }
+    closeUdpSocket(m_pUdpSocketRx, m_socketRx);
+    closeUdpSocket(m_pUdpSocketTx, m_socketTx);
+    m_bTxConnected = false;
+    if (m_pTelnet) {
+        m_pTelnet->logout();
+        m_pTelnet->close();
+    }
+    if (m_pTcpServer)
+        m_pTcpServer->close();
+    if (m_pLocalServer)
+        m_pLocalServer->close();
+    if (m_pLocalSocket) {
+        m_pLocalSocket->flush();
+        m_pLocalSocket->close();
+        disconnect(m_pLocalSocket, nullptr, this, nullptr);
+    }
+    m_bIsOpen = false;
+    m_bClosing = bWasClosing;
+}
+
+void ComDeviceSocket::deleteEndpoints()
+{
+    const bool bWasClosing = std::exchange(m_bClosing, true);
+    closeUdpSocket(m_pUdpSocketRx, m_socketRx);
+    closeUdpSocket(m_pUdpSocketTx, m_socketTx);
+    m_bTxConnected = false;
+    // Connections first: those taken from a server are its children and would otherwise go with it.
+    deleteEndpoint(this, m_pTcpSocket);
+    deleteEndpoint(this, m_pLocalSocket);
+    deleteEndpoint(this, m_pUdpSocketRx);
+    deleteEndpoint(this, m_pUdpSocketTx);
+    deleteEndpoint(this, m_pTelnet);
+    deleteEndpoint(this, m_pTcpServer);
+    deleteEndpoint(this, m_pLocalServer);
+    m_bTelnetClientOpened = false;
+    m_bClosing = bWasClosing;
+}
+
+// ---- device thread requests -----------------------------------------------------------------------------------
+
+void ComDeviceSocket::slotClose()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotClose");
+    m_bClosing = true;
+    close();
+    m_bClosing = false;
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotClose: finished");
+    completeRequest();
+}
+
+void ComDeviceSocket::slotStartDevice()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotStartDevice");
+    ComDevice::slotStartRead(1);
+}
+
+void ComDeviceSocket::slotStopDevice()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotStopDevice");
+    ComDevice::requestStop();
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotStopDevice: finished");
+}
+
+void ComDeviceSocket::slotStartSimulation()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotStartSimulation");
+}
+
+void ComDeviceSocket::slotStopSimulation()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotStopSimulation");
+}
+
+void ComDeviceSocket::slotStartRead(int iDelayMs)
+{
+    Q_UNUSED(iDelayMs);
+    ComDevice::slotStartRead(0);
+}
+
+void ComDeviceSocket::slotStartRead()
+{
+    ComDevice::slotStartRead(0);
+}
+
+// ---- Telnet ---------------------------------------------------------------------------------------------------
+
+void ComDeviceSocket::telnetMessage(const QString& strText)
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetMessage:") << strText;
+    m_strLineDelimiterSend = QStringLiteral("\n");
+    QString strLine = strText;
+    if (!strLine.endsWith(QLatin1Char('\n')))
+        strLine += QLatin1Char('\n');
+    Q_EMIT signalMessageReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
+}
+
+// The password is never logged.
+void ComDeviceSocket::telnetLoginRequired()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetLoginRequired");
+    if (m_pTelnet)
+        m_pTelnet->login(m_strUser + m_strLineDelimiterSend, m_strPassword + m_strLineDelimiterSend);
+}
+
+void ComDeviceSocket::telnetLoginFailed()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetLoginFailed");
+}
+
+void ComDeviceSocket::telnetLoggedOut()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetLoggedOut");
+}
+
+void ComDeviceSocket::telnetLoggedIn()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetLoggedIn");
+}
+
+void ComDeviceSocket::telnetConnectionError(QAbstractSocket::SocketError eError)
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetConnectionError:")
+                       << QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(eError));
+}
