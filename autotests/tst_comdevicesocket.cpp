@@ -641,8 +641,9 @@ private Q_SLOTS:
             QVERIFY(child.waitForStarted(10000));
             QVERIFY(child.waitForFinished(120000));
             const QByteArray baOutput = child.readAll();
-            if (child.exitCode() != 0 && baOutput.contains("RTNETLINK") && baOutput.contains("Operation not permitted"))
-                QSKIP("no private network namespace can be made here");
+            if (!baOutput.contains("Start testing of TestComDeviceSocket"))
+                QSKIP(qPrintable(QStringLiteral("no private network namespace can be made here: ")
+                                 + QString::fromLocal8Bit(baOutput.trimmed())));
             QVERIFY2(child.exitCode() == 0 && baOutput.contains("PASS   : TestComDeviceSocket::udpMulticastOnLoopback"),
                      baOutput.constData());
             return;
