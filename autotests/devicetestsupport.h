@@ -38,6 +38,15 @@ inline QString writeScript(const QString& strDir, const QString& strName, const 
     return strPath;
 }
 
+// Bytes written as numbers, e.g. byteValues({255, 253, 18}).
+inline QByteArray byteValues(std::initializer_list<int> lValues)
+{
+    QByteArray ba;
+    for (const int i : lValues)
+        ba.append(char(i));
+    return ba;
+}
+
 inline bool processExists(qint64 iPid)
 {
     return iPid > 0 && ::kill(pid_t(iPid), 0) == 0;

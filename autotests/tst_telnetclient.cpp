@@ -6,18 +6,6 @@
 
 #include <memory>
 
-namespace {
-
-QByteArray bytes(std::initializer_list<int> lValues)
-{
-    QByteArray ba;
-    for (const int i : lValues)
-        ba.append(char(i));
-    return ba;
-}
-
-} // namespace
-
 class TestTelnetClient : public QObject
 {
     Q_OBJECT
@@ -82,9 +70,9 @@ private Q_SLOTS:
     void refusesEveryOption()
     {
         QVERIFY(connectClient());
-        m_pServer->send(bytes({255, 253, 24, 255, 251, 1, 255, 251, 3}) + "hi");
+        m_pServer->send(byteValues({255, 253, 24, 255, 251, 1, 255, 251, 3}) + "hi");
         QTRY_COMPARE(m_strText, QStringLiteral("hi"));
-        QTRY_COMPARE(m_pServer->received(), bytes({255, 252, 24, 255, 254, 1, 255, 254, 3}));
+        QTRY_COMPARE(m_pServer->received(), byteValues({255, 252, 24, 255, 254, 1, 255, 254, 3}));
     }
 
     void connectToClosedPortFails()
@@ -181,14 +169,14 @@ private Q_SLOTS:
     void dataGoesOutWithIacDoubled()
     {
         QVERIFY(connectClient());
-        QCOMPARE(m_pClient->sendData(bytes({'a', 255, 0, 'b'})), qint64(4));
-        QTRY_COMPARE(m_pServer->received(), bytes({'a', 255, 255, 0, 'b'}));
+        QCOMPARE(m_pClient->sendData(byteValues({'a', 255, 0, 'b'})), qint64(4));
+        QTRY_COMPARE(m_pServer->received(), byteValues({'a', 255, 255, 0, 'b'}));
     }
 
     void dataInIsUnescaped()
     {
         QVERIFY(connectClient());
-        m_pServer->send(bytes({'x', 255, 255, 'y'}));
+        m_pServer->send(byteValues({'x', 255, 255, 'y'}));
         QTRY_COMPARE(m_strText, QStringLiteral("x\uFFFDy"));  // a lone 0xFF is no UTF-8
     }
 
@@ -196,12 +184,12 @@ private Q_SLOTS:
     {
         QVERIFY(connectClient());
         m_pClient->logout();
-        QTRY_COMPARE(m_pServer->received(), bytes({255, 253, 18}));
-        m_pServer->send(bytes({255, 251, 18}));
+        QTRY_COMPARE(m_pServer->received(), byteValues({255, 253, 18}));
+        m_pServer->send(byteValues({255, 251, 18}));
         QTRY_VERIFY(m_lEvents.contains(QStringLiteral("loggedOut")));
         // The agreement is not answered.
         QTest::qWait(20);
-        QCOMPARE(m_pServer->received(), bytes({255, 253, 18}));
+        QCOMPARE(m_pServer->received(), byteValues({255, 253, 18}));
     }
 
     void sendAfterTheServerLeftFails()

@@ -1,16 +1,9 @@
+#include "devicetestsupport.h"
 #include "devices/telnetprotocol.h"
 
 #include <QTest>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> lValues)
-{
-    QByteArray ba;
-    for (const int i : lValues)
-        ba.append(char(i));
-    return ba;
-}
 
 struct Result
 {
@@ -53,24 +46,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("plain text") << QByteArray("login: ") << QByteArray("login: ") << QByteArray();
-        QTest::newRow("escaped 255") << bytes({'a', IAC, IAC, 'b'}) << bytes({'a', 255, 'b'}) << QByteArray();
-        QTest::newRow("offer refused") << bytes({IAC, WILL, 1, 'x'}) << QByteArray("x") << bytes({IAC, DONT, 1});
-        QTest::newRow("request refused") << bytes({IAC, DO, 24}) << QByteArray() << bytes({IAC, WONT, 24});
+        QTest::newRow("escaped 255") << byteValues({'a', IAC, IAC, 'b'}) << byteValues({'a', 255, 'b'}) << QByteArray();
+        QTest::newRow("offer refused") << byteValues({IAC, WILL, 1, 'x'}) << QByteArray("x") << byteValues({IAC, DONT, 1});
+        QTest::newRow("request refused") << byteValues({IAC, DO, 24}) << QByteArray() << byteValues({IAC, WONT, 24});
         QTest::newRow("switching off needs no answer")
-            << bytes({IAC, WONT, 1, IAC, DONT, 3, 'y'}) << QByteArray("y") << QByteArray();
-        QTest::newRow("several requests in a row") << bytes({IAC, DO, 1, IAC, WILL, 3, IAC, DO, 31})
-                                                   << QByteArray() << bytes({IAC, WONT, 1, IAC, DONT, 3, IAC, WONT, 31});
-        QTest::newRow("option 255") << bytes({IAC, DO, 255, 'z'}) << QByteArray("z") << bytes({IAC, WONT, 255});
+            << byteValues({IAC, WONT, 1, IAC, DONT, 3, 'y'}) << QByteArray("y") << QByteArray();
+        QTest::newRow("several requests in a row") << byteValues({IAC, DO, 1, IAC, WILL, 3, IAC, DO, 31})
+                                                   << QByteArray() << byteValues({IAC, WONT, 1, IAC, DONT, 3, IAC, WONT, 31});
+        QTest::newRow("option 255") << byteValues({IAC, DO, 255, 'z'}) << QByteArray("z") << byteValues({IAC, WONT, 255});
         QTest::newRow("subnegotiation skipped")
-            << bytes({'a', IAC, SB, 24, 1, IAC, IAC, 'q', IAC, SE, 'b'}) << QByteArray("ab") << QByteArray();
+            << byteValues({'a', IAC, SB, 24, 1, IAC, IAC, 'q', IAC, SE, 'b'}) << QByteArray("ab") << QByteArray();
         QTest::newRow("subnegotiation without SE ends at the next command")
-            << bytes({IAC, SB, 24, 1, IAC, DO, 5, 'c'}) << QByteArray("c") << bytes({IAC, WONT, 5});
+            << byteValues({IAC, SB, 24, 1, IAC, DO, 5, 'c'}) << QByteArray("c") << byteValues({IAC, WONT, 5});
         QTest::newRow("commands without option carry nothing")
-            << bytes({'a', IAC, 241, IAC, 249, IAC, 246, IAC, 242, 'b'}) << QByteArray("ab") << QByteArray();
-        QTest::newRow("CR NUL is a bare carriage return") << bytes({'a', '\r', 0, 'b'}) << QByteArray("a\rb") << QByteArray();
+            << byteValues({'a', IAC, 241, IAC, 249, IAC, 246, IAC, 242, 'b'}) << QByteArray("ab") << QByteArray();
+        QTest::newRow("CR NUL is a bare carriage return") << byteValues({'a', '\r', 0, 'b'}) << QByteArray("a\rb") << QByteArray();
         QTest::newRow("CR LF stays") << QByteArray("a\r\nb") << QByteArray("a\r\nb") << QByteArray();
-        QTest::newRow("NUL elsewhere is data") << bytes({'a', 0, 'b'}) << bytes({'a', 0, 'b'}) << QByteArray();
-        QTest::newRow("data bytes above 127") << bytes({0xC3, 0xA4, 0x80, 0xFE}) << bytes({0xC3, 0xA4, 0x80, 0xFE})
+        QTest::newRow("NUL elsewhere is data") << byteValues({'a', 0, 'b'}) << byteValues({'a', 0, 'b'}) << QByteArray();
+        QTest::newRow("data bytes above 127") << byteValues({0xC3, 0xA4, 0x80, 0xFE}) << byteValues({0xC3, 0xA4, 0x80, 0xFE})
                                               << QByteArray();
     }
 
@@ -97,16 +90,16 @@ private Q_SLOTS:
     void logoutIsAcknowledgedOnce()
     {
         TelnetProtocol protocol;
-        QCOMPARE(protocol.logoutRequest(), bytes({IAC, DO, 18}));
+        QCOMPARE(protocol.logoutRequest(), byteValues({IAC, DO, 18}));
         QByteArray baData;
         QByteArray baReply;
-        protocol.receive(bytes({IAC, WILL, 18}).constData(), 3, baData, baReply);
+        protocol.receive(byteValues({IAC, WILL, 18}).constData(), 3, baData, baReply);
         QVERIFY(baReply.isEmpty());
         QVERIFY(protocol.takeLoggedOut());
         QVERIFY(!protocol.takeLoggedOut());
         // Offered again without our request it is refused like any option.
-        protocol.receive(bytes({IAC, WILL, 18}).constData(), 3, baData, baReply);
-        QCOMPARE(baReply, bytes({IAC, DONT, 18}));
+        protocol.receive(byteValues({IAC, WILL, 18}).constData(), 3, baData, baReply);
+        QCOMPARE(baReply, byteValues({IAC, DONT, 18}));
         QVERIFY(!protocol.takeLoggedOut());
     }
 
@@ -116,7 +109,7 @@ private Q_SLOTS:
         protocol.logoutRequest();
         QByteArray baData;
         QByteArray baReply;
-        protocol.receive(bytes({IAC, WONT, 18}).constData(), 3, baData, baReply);
+        protocol.receive(byteValues({IAC, WONT, 18}).constData(), 3, baData, baReply);
         QVERIFY(baReply.isEmpty());
         QVERIFY(!protocol.takeLoggedOut());
     }
@@ -127,8 +120,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("output");
         QTest::newRow("none") << QByteArray("abc") << QByteArray("abc");
         QTest::newRow("empty") << QByteArray() << QByteArray();
-        QTest::newRow("one") << bytes({1, 255, 2}) << bytes({1, 255, 255, 2});
-        QTest::newRow("run") << bytes({255, 255}) << bytes({255, 255, 255, 255});
+        QTest::newRow("one") << byteValues({1, 255, 2}) << byteValues({1, 255, 255, 2});
+        QTest::newRow("run") << byteValues({255, 255}) << byteValues({255, 255, 255, 255});
     }
 
     void escapeDoublesEveryIac()
