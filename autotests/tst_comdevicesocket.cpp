@@ -127,7 +127,7 @@ private:
 
     // Runs f in the driver's thread and returns its result.
     template <class F>
-    auto inDriver(F f) -> decltype(f())
+    auto inDriverThread(F f) -> decltype(f())
     {
         decltype(f()) result{};
         QMetaObject::invokeMethod(driver(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
@@ -136,7 +136,7 @@ private:
 
     qint64 writeNow(const QByteArray& baData, const QString& strMetadata = QString())
     {
-        return inDriver([&] { return driver()->write(baData, strMetadata); });
+        return inDriverThread([&] { return driver()->write(baData, strMetadata); });
     }
 
     void send(const QByteArray& baData, const QString& strMetadata = QString())
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Uds")},
                             {QStringLiteral("Mode"), mode},
                             {QStringLiteral("LocalAddress"), name}}));
-        QVERIFY(inDriver([this] { return !driver()->m_pLocalServer && !driver()->m_pLocalSocket; }));
+        QVERIFY(inDriverThread([this] { return !driver()->m_pLocalServer && !driver()->m_pLocalSocket; }));
         QCOMPARE(writeNow("x"), qint64(0));
     }
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
         server.send("last words");
         server.connection()->disconnectFromHost();
         QTRY_COMPARE(m_sink.bytes(), QByteArray("last words"));
-        QTRY_VERIFY(inDriver([this] { return driver()->m_pTcpSocket == nullptr; }));
+        QTRY_VERIFY(inDriverThread([this] { return driver()->m_pTcpSocket == nullptr; }));
         QCOMPARE(writeNow("x"), qint64(-1));
         QVERIFY(m_pThread->m_pComDevice->m_bIsOpen);
     }
@@ -414,7 +414,7 @@ private Q_SLOTS:
         QVERIFY(pClient);
         m_pThread->close();
         // The connection was closed but is still there: the notification of its end deleted nothing.
-        QVERIFY(inDriver([this] {
+        QVERIFY(inDriverThread([this] {
             return driver()->m_pTcpSocket && driver()->m_pTcpSocket->state() == QAbstractSocket::UnconnectedState;
         }));
         QTRY_COMPARE(pClient->state(), QAbstractSocket::UnconnectedState);
@@ -654,7 +654,7 @@ private Q_SLOTS:
         const quint16 uGroupPort = member.localPort();
         QVERIFY(member.joinMulticastGroup(group));
         QVERIFY(openDevice(udpKeys(0, kGroup, uGroupPort)));
-        QCOMPARE(inDriver([this] { return driver()->m_pUdpSocketRx->localPort(); }), uGroupPort);
+        QCOMPARE(inDriverThread([this] { return driver()->m_pUdpSocketRx->localPort(); }), uGroupPort);
 
         send("from device");
         QTRY_VERIFY(member.hasPendingDatagrams());
@@ -710,6 +710,21 @@ private Q_SLOTS:
         QTRY_VERIFY(running.hasPendingConnections());
     }
 
+    void localServerLeavesOtherFilesAlone()
+    {
+        const QVariantMap keys = localKeys(QStringLiteral("Server"));
+        const QString strName = keys.value(QStringLiteral("LocalAddress")).toString();
+        QFile file(strName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a socket");
+        file.close();
+        QVERIFY(!openDevice(keys));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not a socket"));
+        file.close();
+        QFile::remove(strName);
+    }
+
     void localServerServesWaitingClientNext()
     {
         const QVariantMap keys = localKeys(QStringLiteral("Server"));
@@ -748,7 +763,7 @@ private Q_SLOTS:
         send("answer");
         QTRY_COMPARE(readSoFar(*pPeer), QByteArray("answer"));
         pPeer->disconnectFromServer();
-        QTRY_VERIFY(inDriver([this] { return driver()->m_pLocalSocket == nullptr; }));
+        QTRY_VERIFY(inDriverThread([this] { return driver()->m_pLocalSocket == nullptr; }));
         QCOMPARE(writeNow("x"), qint64(-1));
     }
 

@@ -1,50 +1,17 @@
 #include "devices/comdevicepipe.h"
 
 #include "app/settings.h"
+#include "devices/localsocketfile.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr int kConnectTimeoutMs = 30000;
-// A socket file with a live server behind it answers at once; one without refuses at once.
-constexpr int kProbeTimeoutMs = 1000;
-
-// Where a server of this name puts its socket file: a name with a path is used as it is, a bare name goes to
-// the temporary directory.
-QString socketPath(const QString& strName)
-{
-    return QDir::isAbsolutePath(strName) ? strName : QDir::tempPath() + QLatin1Char('/') + strName;
-}
-
-bool isSocketFile(const QString& strPath)
-{
-    struct stat status;
-    return ::lstat(QFile::encodeName(strPath).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-// Whether a socket file exists that no server listens on any more (left behind by a program that ended
-// without closing it). A file with a live server behind it is never stale, and neither is any other kind of file.
-bool isStaleSocketFile(const QString& strName)
-{
-    if (!isSocketFile(socketPath(strName)))
-        return false;
-    QLocalSocket probe;
-    probe.connectToServer(strName);
-    if (probe.waitForConnected(kProbeTimeoutMs)) {
-        probe.abort();
-        return false;
-    }
-    return probe.error() == QLocalSocket::ConnectionRefusedError;
-}
 
 } // namespace
 
@@ -83,13 +50,13 @@ bool ComDevicePipe::listen(QLocalServer** ppServer, const QString& strName)
     pServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(pServer, &QLocalServer::newConnection, this, &ComDevicePipe::slotAcceptNewConnection);
     // A live server keeps its name; a file that only a crashed program left behind is removed.
-    if (QFileInfo::exists(socketPath(strName))) {
-        if (!isStaleSocketFile(strName)) {
+    if (QFileInfo::exists(localSocketPath(strName))) {
+        if (!isStaleLocalSocket(strName)) {
             qDebug().noquote() << QStringLiteral("ComDevicePipe::open: %1 is in use (a live server or not a socket)")
-                                      .arg(socketPath(strName));
+                                      .arg(localSocketPath(strName));
             return false;
         }
-        qDebug().noquote() << QStringLiteral("ComDevicePipe::open: removing stale socket file") << socketPath(strName);
+        qDebug().noquote() << QStringLiteral("ComDevicePipe::open: removing stale socket file") << localSocketPath(strName);
         QLocalServer::removeServer(strName);
     }
     if (pServer->listen(strName))

@@ -1,10 +1,12 @@
 #include "devices/comdevicesocket.h"
 
 #include "app/settings.h"
+#include "devices/localsocketfile.h"
 #include "devices/telnetclient.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMetaEnum>
@@ -26,8 +28,6 @@ namespace {
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
-// A socket file that answers within this time belongs to a running server.
-constexpr int kProbeTimeoutMs = 1000;
 
 const QString kTargetAddress = QStringLiteral("TargetAddress=");
 const QString kTargetPort = QStringLiteral("TargetPort=");
@@ -215,18 +215,20 @@ bool ComDeviceSocket::openLocal()
     return false;
 }
 
-// A socket file that nobody answers on is left over from an earlier run and is removed; a name that a running
-// server answers on is left to it. (Asked first, because listening with user-only access replaces the file.)
+// A name that a running server answers on, or that names another kind of file, is left alone (listening with
+// user-only access would replace the file); a socket file that only a crashed program left behind is removed.
 bool ComDeviceSocket::listenLocal(const QString& strName)
 {
-    QLocalSocket probe;
-    probe.connectToServer(strName);
-    if (probe.waitForConnected(kProbeTimeoutMs)) {
-        probe.abort();
-        qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: a running server uses") << strName;
-        return false;
+    const QString strPath = localSocketPath(strName);
+    if (QFileInfo::exists(strPath)) {
+        if (!isStaleLocalSocket(strName)) {
+            qDebug().noquote()
+                << QStringLiteral("ComDeviceSocket::open: %1 is in use (a live server or not a socket)").arg(strPath);
+            return false;
+        }
+        qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: removing stale socket file") << strPath;
+        QLocalServer::removeServer(strName);
     }
-    QLocalServer::removeServer(strName);
     if (m_pLocalServer->listen(strName))
         return true;
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pLocalServer->errorString();
