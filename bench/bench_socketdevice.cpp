@@ -5,6 +5,8 @@
 #include "app/settings.h"
 #include "devices/comobject.h"
 
+#include "benchsupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -143,18 +145,12 @@ void BM_LinesThroughSocketDevice(benchmark::State& state)
 }
 BENCHMARK(BM_LinesThroughSocketDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void silence(QtMsgType eType, const QMessageLogContext&, const QString& strMessage)
-{
-    if (eType >= QtCriticalMsg)
-        fprintf(stderr, "%s\n", qPrintable(strMessage));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(silence);
+    qInstallMessageHandler(silenceQtMessages);
     registerMessageMetaType();
     benchmark::Initialize(&argc, argv);
     lineFile();
