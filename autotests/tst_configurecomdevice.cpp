@@ -122,6 +122,7 @@ private Q_SLOTS:
     void typeSelectsPageOpenModesAndFraming_data();
     void typeSelectsPageOpenModesAndFraming();
     void forcedBinaryModeIsGivenBack();
+    void storedCanDeviceIsBinaryWhateverTheFileSays();
     void unknownTypeRemovesThePage();
     void storedTypeTheBoxDoesNotOfferStaysUnknown();
     void storedOpenModeTheTypeLacksShowsReadOnly();
@@ -370,6 +371,17 @@ void TestConfigureComDevice::forcedBinaryModeIsGivenBack()
     w<QComboBox>(pDialog.get(), "comboBoxDeviceType")->setCurrentText(QStringLiteral("RawSocket"));
     w<QComboBox>(pDialog.get(), "comboBoxDeviceType")->setCurrentText(QStringLiteral("Pipe"));
     QVERIFY(w<QRadioButton>(pDialog.get(), "radioButtonBinaryMode")->isChecked());
+}
+
+void TestConfigureComDevice::storedCanDeviceIsBinaryWhateverTheFileSays()
+{
+    auto pDialog = dialogOn({{QStringLiteral("DeviceType"), QStringLiteral("Can")},
+                             {QStringLiteral("LineMode"), true},
+                             {QStringLiteral("BinaryMode"), false}});
+    QVERIFY(w<QRadioButton>(pDialog.get(), "radioButtonBinaryMode")->isChecked());
+    pDialog->slotOk();
+    QCOMPARE(readKey(projectFile(), g_strGroup, QStringLiteral("BinaryMode")), QStringLiteral("true"));
+    QCOMPARE(readKey(projectFile(), g_strGroup, QStringLiteral("LineMode")), QStringLiteral("false"));
 }
 
 // Choosing "unknown" leaves no page behind whose keys its type would not read.

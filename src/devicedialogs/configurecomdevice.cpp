@@ -16,6 +16,8 @@
 #include <QDebug>
 #include <QIcon>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace {
@@ -90,6 +92,27 @@ void ConfigureComDevice::setDevicePage(ConfigureComDevicePage* pPage)
     ui->scrollAreaDeviceSpecific->setWidget(pPage);
     pPage->show();
     ui->scrollAreaDeviceSpecific->show();
+    fitPage(pPage);
+}
+
+// Grows the dialog so that the page shows without scrolling, as far as the screen allows; a dialog the user
+// made larger is never made smaller.
+void ConfigureComDevice::fitPage(ConfigureComDevicePage* pPage)
+{
+    const QScrollArea* pArea = ui->scrollAreaDeviceSpecific;
+    const QMargins margins = layout()->contentsMargins();
+    const QSize pageSize = pPage->sizeHint();
+    const int iFrame = 2 * pArea->frameWidth();
+    int iWidth = margins.left() + ui->verticalLayout_8->sizeHint().width() + ui->horizontalLayout_5->spacing()
+                 + pageSize.width() + iFrame + margins.right();
+    int iHeight = margins.top() + pageSize.height() + iFrame + margins.bottom();
+    if (const QScreen* pScreen = screen()) {
+        const QRect available = pScreen->availableGeometry();
+        iWidth = qMin(iWidth, available.width());
+        iHeight = qMin(iHeight, available.height());
+    }
+    if (iWidth > width() || iHeight > height())
+        resize(qMax(iWidth, width()), qMax(iHeight, height()));
 }
 
 QString ConfigureComDevice::getDeviceType() const
@@ -222,6 +245,10 @@ void ConfigureComDevice::readSettings()
     // neither is ("LineMode" itself therefore decides nothing).
     const bool bBinaryMode = settings.value(QStringLiteral("BinaryMode"), false).toBool();
     (bBinaryMode ? ui->radioButtonBinaryMode : ui->radioButtonLineMode)->setChecked(true);
+    // A CAN or capture device frames in binary mode whatever the file says (a group written by hand may lack
+    // the key); its line-mode widgets are hidden and could not be set otherwise.
+    if (forcesBinaryMode(deviceCode(ui->comboBoxDeviceType->currentText())))
+        ui->radioButtonBinaryMode->setChecked(true);
     ui->checkBoxRleMode->setChecked(settings.value(QStringLiteral("RunLengthEncodedMode"), false).toBool());
     ui->checkBoxByteStuffingMode->setChecked(settings.value(QStringLiteral("ByteStuffingMode"), false).toBool());
 

@@ -58,5 +58,6 @@ private:
     // The send-delimiter field holds the frame bytes of byte stuffing, and the user can see it.
     bool editsFrameBytes() const;
     void setFramingWidgetsVisible(bool bVisible);
+    void fitPage(ConfigureComDevicePage* pPage);
     ConfigureComDevicePage* createPage(int iDeviceType);
 };

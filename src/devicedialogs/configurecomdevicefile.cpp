@@ -77,6 +77,10 @@ void ConfigureComDeviceFile::readSettings()
     ui->spinBoxConstTime->setValue(settings.value(QStringLiteral("ConstTimeValue"), 0).toInt());
     ui->doubleSpinBoxMultipledTime->setValue(settings.value(QStringLiteral("Multiplier"), 0.0).toDouble());
     settings.endGroup();
+    // Long expressions are read from their start.
+    for (QLineEdit* pEdit : {ui->lineEditFileName, ui->lineEditTimeStampRegExp, ui->lineEditPayloadRegExp,
+                             ui->lineEditMetadataRegExp, ui->lineEditBreakRegExp})
+        pEdit->setCursorPosition(0);
 }
 
 void ConfigureComDeviceFile::writeSettings()
