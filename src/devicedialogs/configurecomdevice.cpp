@@ -8,6 +8,7 @@
 #include "devicedialogs/configurecomdeviceprocess.h"
 #include "devicedialogs/configurecomdevicers232.h"
 #include "devicedialogs/configurecomdevicesocket.h"
+#include "devices/configitemcomobject.h"
 #include "devices/devicetype.h"
 #include "scene/configitem.h"
 
@@ -27,22 +28,8 @@ const QString g_strReadOnly = QStringLiteral("ReadOnly");
 const QString g_strWriteOnly = QStringLiteral("WriteOnly");
 const QString g_strReadWrite = QStringLiteral("ReadWrite");
 
-// The device types the dialog offers, in the order of the box, and the codes of the types with a page.
+// The device types the dialog offers, in the order of the box.
 const char* const g_aszDeviceTypes[] = {"unknown", "RS232", "File", "Can", "Socket", "RawSocket", "Pipe", "Process"};
-
-int deviceCode(const QString& strDeviceType)
-{
-    static const QList<QPair<QString, int>> lCodes = {
-        {QStringLiteral("RS232"), DT_RS232},   {QStringLiteral("Can"), DT_CAN},
-        {QStringLiteral("File"), DT_FILE},     {QStringLiteral("Socket"), DT_SOCKET},
-        {QStringLiteral("Pipe"), DT_PIPE},     {QStringLiteral("RawSocket"), DT_RAWSOCKET},
-        {QStringLiteral("Process"), DT_PROCESS}};
-    for (const QPair<QString, int>& code : lCodes) {
-        if (code.first == strDeviceType)
-            return code.second;
-    }
-    return DT_INVALID;
-}
 
 // CAN frames and captured packets are bytes: their framing is always binary.
 bool forcesBinaryMode(int iDeviceType)
@@ -138,7 +125,7 @@ void ConfigureComDevice::setFileName(const QString& strSettingsFile)
 // page is then written that its type does not read.
 void ConfigureComDevice::slotChangeDeviceType(const QString& strDeviceType)
 {
-    slotChangeDeviceType(deviceCode(strDeviceType));
+    slotChangeDeviceType(ConfigItemComObject::deviceTypeOf(strDeviceType));
 }
 
 void ConfigureComDevice::slotChangeDeviceType(int iDeviceType)
@@ -247,7 +234,7 @@ void ConfigureComDevice::readSettings()
     (bBinaryMode ? ui->radioButtonBinaryMode : ui->radioButtonLineMode)->setChecked(true);
     // A CAN or capture device frames in binary mode whatever the file says (a group written by hand may lack
     // the key); its line-mode widgets are hidden and could not be set otherwise.
-    if (forcesBinaryMode(deviceCode(ui->comboBoxDeviceType->currentText())))
+    if (forcesBinaryMode(ConfigItemComObject::deviceTypeOf(ui->comboBoxDeviceType->currentText())))
         ui->radioButtonBinaryMode->setChecked(true);
     ui->checkBoxRleMode->setChecked(settings.value(QStringLiteral("RunLengthEncodedMode"), false).toBool());
     ui->checkBoxByteStuffingMode->setChecked(settings.value(QStringLiteral("ByteStuffingMode"), false).toBool());

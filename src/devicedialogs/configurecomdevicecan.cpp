@@ -91,10 +91,7 @@ void ConfigureComDeviceCan::writeSettings()
     qDebug().noquote() << QStringLiteral("ConfigureComDeviceCan::writeSettings: m_strSettingsFile= ")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     Settings settings(m_strSettingsFile);
-    QString strTitle;
-    QString strItemName;
-    readItemGroup(settings, &strTitle, &strItemName);
-    settings.beginGroup(strItemName.isEmpty() ? m_strSettingsKey : strItemName);
+    const QString strTitle = beginObjectGroup(settings, true);
     settings.setValue(key("Title"), strTitle);
     settings.setValue(key("DeviceName"), ui->lineEditDeviceName->text());
     settings.setValue(key("BaudRate"), ui->lineEditBaudrate->text());

@@ -86,10 +86,7 @@ void ConfigureComDeviceFile::readSettings()
 void ConfigureComDeviceFile::writeSettings()
 {
     Settings settings(m_strSettingsFile);
-    QString strTitle;
-    QString strItemName;
-    readItemGroup(settings, &strTitle, &strItemName);
-    settings.beginGroup(strItemName);
+    const QString strTitle = beginObjectGroup(settings, false);
 
     settings.setValue(QStringLiteral("Title"), strTitle);
     settings.setValue(QStringLiteral("DeviceName"), ui->lineEditFileName->text());

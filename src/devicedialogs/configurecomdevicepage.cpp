@@ -23,10 +23,12 @@ QString ConfigureComDevicePage::itemName(Settings& settings) const
     return strItemName;
 }
 
-void ConfigureComDevicePage::readItemGroup(Settings& settings, QString* pstrTitle, QString* pstrItemName) const
+QString ConfigureComDevicePage::beginObjectGroup(Settings& settings, bool bItemGroupWithoutName) const
 {
     settings.beginGroup(m_strSettingsKey);
-    *pstrTitle = settings.value(QStringLiteral("Title"), QString()).toString();
-    *pstrItemName = settings.value(QStringLiteral("ItemName"), QString()).toString();
+    const QString strTitle = settings.value(QStringLiteral("Title"), QString()).toString();
+    const QString strItemName = settings.value(QStringLiteral("ItemName"), QString()).toString();
     settings.endGroup();
+    settings.beginGroup(strItemName.isEmpty() && bItemGroupWithoutName ? m_strSettingsKey : strItemName);
+    return strTitle;
 }

@@ -26,6 +26,8 @@ public:
 protected:
     // "ItemName" of the item group, empty when missing.
     QString itemName(Settings& settings) const;
-    // "Title" and "ItemName" of the item group, each empty when missing.
-    void readItemGroup(Settings& settings, QString* pstrTitle, QString* pstrItemName) const;
+    // Enters the object group to write the page's keys and returns the item's title, which every page copies
+    // into the group. Without an object name the keys go into the item group itself (bItemGroupWithoutName) or
+    // to the top level of the file.
+    QString beginObjectGroup(Settings& settings, bool bItemGroupWithoutName) const;
 };

@@ -44,10 +44,7 @@ void ConfigureComDevicePipe::writeSettings()
     qDebug().noquote() << QStringLiteral("ConfigureComDevicePipe::writeSettings: m_strSettingsFile=")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     Settings settings(m_strSettingsFile);
-    QString strTitle;
-    QString strItemName;
-    readItemGroup(settings, &strTitle, &strItemName);
-    settings.beginGroup(strItemName);
+    const QString strTitle = beginObjectGroup(settings, false);
     settings.setValue(QStringLiteral("DeviceName"), ui->lineEditRxPipe->text() + QLatin1Char(':') + ui->lineEditTxPipe->text());
     settings.setValue(QStringLiteral("Title"), strTitle);
     settings.setValue(QStringLiteral("RxPipe"), ui->lineEditRxPipe->text());

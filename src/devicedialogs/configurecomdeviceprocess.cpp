@@ -46,10 +46,7 @@ void ConfigureComDeviceProcess::writeSettings()
     qDebug().noquote() << QStringLiteral("ConfigureComDeviceProcess::writeSettings: m_strSettingsFile=")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     Settings settings(m_strSettingsFile);
-    QString strTitle;
-    QString strItemName;
-    readItemGroup(settings, &strTitle, &strItemName);
-    settings.beginGroup(strItemName);
+    const QString strTitle = beginObjectGroup(settings, false);
     settings.setValue(QStringLiteral("Title"), strTitle);
     settings.setValue(QStringLiteral("DeviceName"), ui->lineEditProgramName->text());
     settings.setValue(QStringLiteral("Parameters"), ui->lineEditParameter->text());

@@ -112,10 +112,7 @@ void ConfigureComDeviceSocket::writeSettings()
         restrictToOwner(m_strSettingsFile);
     {
         Settings settings(m_strSettingsFile);
-        QString strTitle;
-        QString strItemName;
-        readItemGroup(settings, &strTitle, &strItemName);
-        settings.beginGroup(strItemName);
+        const QString strTitle = beginObjectGroup(settings, false);
         settings.setValue(QStringLiteral("Title"), strTitle);
         settings.setValue(QStringLiteral("LocalAddress"), ui->lineEditLocalAddress->text());
         settings.setValue(QStringLiteral("LocalPort"), ui->lineEditLocalPort->text());

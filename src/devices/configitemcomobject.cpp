@@ -83,16 +83,19 @@ QString ConfigItemComObject::pictureOf(device_t eDeviceType)
 
 device_t ConfigItemComObject::deviceTypeOf(const QString& strDeviceType)
 {
-    static const QList<QPair<QString, device_t>> lTypes = {
-        {QStringLiteral("RS232"), DT_RS232},     {QStringLiteral("Can"), DT_CAN},
-        {QStringLiteral("File"), DT_FILE},       {QStringLiteral("Process"), DT_PROCESS},
-        {QStringLiteral("Socket"), DT_SOCKET},   {QStringLiteral("Pipe"), DT_PIPE},
-        {QStringLiteral("RawSocket"), DT_RAWSOCKET}};
-    for (const QPair<QString, device_t>& type : lTypes) {
-        if (type.first == strDeviceType)
-            return type.second;
+    const device_t eType = deviceTypeFromText(strDeviceType);
+    switch (eType) {
+    case DT_RS232:
+    case DT_CAN:
+    case DT_FILE:
+    case DT_PROCESS:
+    case DT_PIPE:
+    case DT_SOCKET:
+    case DT_RAWSOCKET:
+        return eType;
+    default:
+        return DT_INVALID;
     }
-    return DT_INVALID;
 }
 
 void ConfigItemComObject::setDeviceType(const QString& strDeviceType)

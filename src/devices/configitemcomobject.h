@@ -29,7 +29,7 @@ public:
 
     // The picture that stands for a device type on the scene.
     static QString pictureOf(device_t eDeviceType);
-    // The types that have a picture of their own; every other text is 0.
+    // The types the device dialog configures, by their stored text (compared exactly); every other text is 0.
     static device_t deviceTypeOf(const QString& strDeviceType);
 
     device_t m_eDeviceType = DT_INVALID;
