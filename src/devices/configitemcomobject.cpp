@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/project.h"
 #include "app/settings.h"
+#include "app/threadobjecthandle.h"
 #include "devicedialogs/configurecomdevice.h"
 #include "devices/comobject.h"
 
@@ -224,7 +225,7 @@ void ConfigItemComObject::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* pEvent
 
 ComObject* ConfigItemComObject::deviceObject() const
 {
-    return nullptr;
+    return qobject_cast<ComObject*>(ThreadObjectHandle::getObject(m_pProject, m_strItemName));
 }
 
 void ConfigItemComObject::slotFilePlay()
