@@ -80,6 +80,10 @@ bool copyOver(const QString& strSource, const QString& strTarget, QString* pstrE
         *pstrError = QStringLiteral("cannot write %1: %2").arg(strTarget, target.errorString());
         return false;
     }
+    // A project that holds a secret (a Telnet password) is readable by its owner only; so are its copies,
+    // from before the first byte is written.
+    if (!(source.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     char buffer[65536];
     for (;;) {
         const qint64 iRead = source.read(buffer, sizeof buffer);

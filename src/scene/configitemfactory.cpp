@@ -1,5 +1,7 @@
 #include "scene/configitemfactory.h"
 
+#include "devices/configitemcomobject.h"
+
 #include <array>
 #include <initializer_list>
 
@@ -15,6 +17,7 @@ struct FactoryRow
 //     {IT_FILTEROBJECT, &constructConfigItem<ConfigItemFilterObject>},
 // Kinds without a row (among them "OptolyzerObject" and "MostObject", which have no class) are not built.
 constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
+    {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
