@@ -12,6 +12,8 @@
 #include "app/treewidgetitem.h"
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
+#include "viewers/childwindowlogviewer.h"
+#include "viewers/childwindowtraceviewer.h"
 #include "scene/configitem.h"
 #include "devices/comobject.h"
 
@@ -269,7 +271,12 @@ ChildWindow* Project::openViewerWindow(const char* pszCaller, ConfigItem* pConfi
 
 ChildWindow* Project::openLogViewer(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openLogViewer", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openLogViewer", pConfigItem);
+    return addChildWindow(WindowKind::LogViewer,
+                          ChildWindowLogViewer::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openLogViewer(int n)
@@ -279,7 +286,12 @@ ChildWindow* Project::openLogViewer(int n)
 
 ChildWindow* Project::openTraceViewer(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openTraceViewer", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openTraceViewer", pConfigItem);
+    return addChildWindow(WindowKind::TraceViewer,
+                          ChildWindowTraceViewer::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openTraceViewer(int n)

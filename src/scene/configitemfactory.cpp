@@ -1,6 +1,8 @@
 #include "scene/configitemfactory.h"
 
 #include "devices/configitemcomobject.h"
+#include "viewers/configitemlogviewer.h"
+#include "viewers/configitemtraceviewer.h"
 
 #include <array>
 #include <initializer_list>
@@ -18,6 +20,8 @@ struct FactoryRow
 // Kinds without a row (among them "OptolyzerObject" and "MostObject", which have no class) are not built.
 constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
+    {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
+    {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

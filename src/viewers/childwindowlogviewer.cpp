@@ -1,0 +1,374 @@
+#include "childwindowlogviewer.h"
+
+#include "app/globals.h"
+#include "app/msgbox.h"
+#include "app/project.h"
+#include "app/settings.h"
+#include "scene/configitem.h"
+#include "scene/plaintextedit.h"
+#include "viewers/syntaxhighlighter.h"
+#include "viewers/viewerline.h"
+#include "viewers/viewertoolbar.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr int g_iRefreshMs = 333;
+constexpr int g_iRateCount = 90;
+constexpr qint64 g_iBytesPerMB = 1048576;
+
+const QString g_strWarningTitle = QStringLiteral("LogFile Warning");
+
+// The two lines of the program's own record for the given fields, UTF-8; a field that already ends with a
+// line feed gets no second one, so that a replay gives the text back whole.
+QByteArray ownRecord(const QString& strTime, const QString& strSource, const QString& strPayload,
+                     const QString& strMetadata)
+{
+    QString strRecord;
+    const auto appendLine = [&](const QString& strPrefix, const QString& strField) {
+        strRecord += strPrefix;
+        strRecord += ViewerLine::join(strTime, strSource, strField);
+        if (!strField.endsWith(QLatin1Char('\n')))
+            strRecord += QLatin1Char('\n');
+    };
+    appendLine(QStringLiteral("Message:   "), strPayload);
+    appendLine(QStringLiteral("Metadata:  "), strMetadata);
+    return strRecord.toUtf8();
+}
+
+void hideAxes(QCustomPlot* pPlot)
+{
+    for (QCPAxis* pAxis : pPlot->axisRect()->axes())
+        pAxis->setVisible(false);
+}
+
+} // namespace
+
+ChildWindowLogViewer* ChildWindowLogViewer::create(Project* pProject, ConfigItem* pConfigItem,
+                                                   const QString& strSettingsKey)
+{
+    return new ChildWindowLogViewer(pProject, pConfigItem, strSettingsKey);
+}
+
+ChildWindowLogViewer::ChildWindowLogViewer(Project* pProject, ConfigItem* pConfigItem, const QString& strSettingsKey)
+    : ChildWindow(pProject, pConfigItem, strSettingsKey)
+{
+    createToolBar();
+
+    m_pPlainTextEdit = new PlainTextEdit(this, false);
+    QPalette palette = m_pPlainTextEdit->palette();
+    palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(Qt::blue));
+    palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(Qt::white));
+    m_pPlainTextEdit->setPalette(palette);
+    m_pPlainTextEdit->setReadOnly(true);
+    m_pPlainTextEdit->setWordWrapMode(QTextOption::NoWrap);
+    m_pPlainTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pPlainTextEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_pPlainTextEdit->document()->setMaximumBlockCount(m_iMaxWidgetSize);
+    m_pPlainTextEdit->setFont(QFont(QStringLiteral("Courier New"), 10));
+    addWidget(m_pPlainTextEdit);
+
+    m_pTimer = new QTimer(this);
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &ChildWindowLogViewer::slotActualize);
+    m_pTimer->start(g_iRefreshMs);
+
+    m_pCustomPlot = new QCustomPlot(this);
+    m_pCustomPlot->setMinimumHeight(80);
+    resetGraph();
+    addWidget(m_pCustomPlot);
+
+    if (m_pConfigItem)
+        m_strConfigItemKey = m_pConfigItem->m_strSettingsKey;
+    windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
+}
+
+ChildWindowLogViewer::~ChildWindowLogViewer()
+{
+    closeLogFile();
+    delete std::exchange(m_pSyntaxHighlighter, nullptr);
+}
+
+void ChildWindowLogViewer::createToolBar()
+{
+    if (m_pToolBar || !m_pMainWindow || !m_pConfigItem)
+        return;
+    m_pToolBar = ViewerToolBar::create(this, m_pConfigItem, m_pMainWindow, QStringLiteral("LogViewer"), m_strTitle,
+                                       this);
+}
+
+void ChildWindowLogViewer::showToolBar(bool bShow)
+{
+    if (m_pToolBar)
+        m_pToolBar->setVisible(bShow);
+}
+
+void ChildWindowLogViewer::readSettings()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowLogViewer::readSettings: m_strSettingsFile=") + m_strSettingsFile
+                              + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
+    ChildWindow::readSettings();
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strSettingsKey);
+    m_bShowMetadata = settings.value(QStringLiteral("ShowMetadata"), false).toBool();
+    m_bShowGraph = settings.value(QStringLiteral("ShowGraph"), false).toBool();
+    m_pCustomPlot->setVisible(m_bShowGraph);
+    m_bAbsoluteDateAndTime = settings.value(QStringLiteral("AbsoluteDateAndTime"), true).toBool();
+    m_bWriteSynchronousToFile = settings.value(QStringLiteral("WriteSynchronousToFile"), false).toBool();
+    m_bIsVorantisFile = settings.value(QStringLiteral("IsVorantisFile"), false).toBool();
+    m_bAppendToExistingFile = settings.value(QStringLiteral("AppendToExistingFile"), false).toBool();
+    m_bGenerateFileName = settings.value(QStringLiteral("GenerateFileName"), false).toBool();
+    m_bIncludeDateInFileName = settings.value(QStringLiteral("IncludeDateInFileName"), false).toBool();
+    const QString strFileName = settings.value(QStringLiteral("FileName")).toString();
+    // A typed absolute name stands as it is; only a relative one lies in the project directory.
+    m_strFileName = QFileInfo(strFileName).isAbsolute() ? strFileName
+                                                        : m_dirProjectPath.absolutePath() + QLatin1Char('/') + strFileName;
+    m_iMaxFileSize = settings.value(QStringLiteral("MaxFileSize")).toString().trimmed().toInt();
+    m_iMaxWidgetSize = settings.value(QStringLiteral("MaxWidgetSize"), m_iMaxWidgetSize).toInt();
+    settings.endGroup();
+    m_pPlainTextEdit->document()->setMaximumBlockCount(qMax(m_iMaxWidgetSize, 0));
+}
+
+void ChildWindowLogViewer::writeSettings()
+{
+    ChildWindow::writeSettings(QString());
+}
+
+void ChildWindowLogViewer::connectSignalToDevice()
+{
+    m_lPendingLines.clear();
+    openLogFile(true);
+    delete std::exchange(m_pSyntaxHighlighter, nullptr);
+    m_pSyntaxHighlighter = new SyntaxHighlighter(m_pPlainTextEdit->document(), m_strSettingsFile, m_strConfigItemKey);
+}
+
+void ChildWindowLogViewer::disconnectSignalToDevice()
+{
+    m_lPendingLines.clear();
+    closeLogFile();
+}
+
+void ChildWindowLogViewer::startDevice()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowLogViewer::startDevice");
+    if (!m_bAbsoluteDateAndTime) {
+        m_lPendingLines.clear();
+        m_lRates.clear();
+        m_pPlainTextEdit->clear();
+    }
+    resetGraph();
+    m_iStartTime = QDateTime::currentMSecsSinceEpoch();
+}
+
+void ChildWindowLogViewer::stopDevice()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowLogViewer::stopDevice");
+    m_lRates.clear();
+    m_iMessageCount = 0;
+}
+
+QString ChildWindowLogViewer::messageLine(const Message& mMsg) const
+{
+    return ViewerLine::join(ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime), mMsg.m_strSource,
+                            ViewerLine::payloadText(mMsg));
+}
+
+QString ChildWindowLogViewer::metadataLine(const Message& mMsg) const
+{
+    return ViewerLine::join(ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime), mMsg.m_strSource,
+                            mMsg.m_strMetadata);
+}
+
+QString ChildWindowLogViewer::displayLine(const Message& mMsg) const
+{
+    if (m_bShowMetadata && !mMsg.m_strMetadata.isEmpty())
+        return metadataLine(mMsg) + QStringLiteral(", ") + mMsg.m_strPayload;
+    return messageLine(mMsg);
+}
+
+void ChildWindowLogViewer::processMessage(Message mMsg)
+{
+    ++m_iMessageCount;
+    if (m_iState == 3)
+        return;
+    writeToLogFile(mMsg);
+    if (g_bDaemon)
+        qInfo().noquote() << mMsg.m_strSource + QStringLiteral(":  ") + mMsg.m_strPayload;
+    // Only the last m_iMaxWidgetSize lines can ever reach the view, also after a long pause.
+    ViewerLine::appendBounded(m_lPendingLines, displayLine(mMsg), m_iMaxWidgetSize);
+}
+
+void ChildWindowLogViewer::processCommand(Message) {}
+
+void ChildWindowLogViewer::processResponse(Message) {}
+
+void ChildWindowLogViewer::slotActualize()
+{
+    const qint64 iNow = QDateTime::currentMSecsSinceEpoch();
+    const qint64 iElapsed = iNow - m_iLastActualize;
+    const int iRate = iElapsed > 0 ? int(qint64(m_iMessageCount) * 1000 / iElapsed) : 0;
+    m_iLastActualize = iNow;
+    m_lRates.append(iRate);
+    while (m_lRates.size() > g_iRateCount)
+        m_lRates.removeFirst();
+    m_strStatus = QStringLiteral("%1 msg/s").arg(iRate);
+    m_iMessageCount = 0;
+
+    if (m_iState == 1) {
+        const QString strBatch = ViewerLine::batch(m_lPendingLines, m_iMaxWidgetSize, true);
+        m_lPendingLines.clear();
+        if (!strBatch.isEmpty())
+            m_pPlainTextEdit->appendPlainText(strBatch);
+    }
+    if (m_iState != 3)
+        updateGraph();
+
+    static const QString aStates[] = {QStringLiteral("    State: running"), QStringLiteral("    State: paused"),
+                                      QStringLiteral("    State: stopped")};
+    const QString& strState = aStates[qBound(1, m_iState, 3) - 1];
+    if (m_pStatusBar)
+        m_pStatusBar->showMessage(m_strStatus + strState);
+    m_pTimer->start(g_iRefreshMs);
+}
+
+void ChildWindowLogViewer::slotPlay()
+{
+    m_iState = 1;
+}
+
+void ChildWindowLogViewer::slotPause()
+{
+    m_iState = 2;
+}
+
+void ChildWindowLogViewer::slotStop()
+{
+    m_iState = 3;
+}
+
+void ChildWindowLogViewer::slotDelete()
+{
+    m_lPendingLines.clear();
+    m_lRates.clear();
+    m_pPlainTextEdit->clear();
+    for (int i = 0; i < m_pCustomPlot->graphCount(); ++i)
+        m_pCustomPlot->graph(i)->data()->clear();
+    m_pCustomPlot->replot();
+}
+
+void ChildWindowLogViewer::resetGraph()
+{
+    m_pCustomPlot->clearGraphs();
+    hideAxes(m_pCustomPlot);
+    m_pCustomPlot->addGraph(m_pCustomPlot->xAxis, m_pCustomPlot->yAxis);
+}
+
+void ChildWindowLogViewer::updateGraph()
+{
+    int iMax = 0;
+    QVector<double> vKeys;
+    QVector<double> vValues;
+    vKeys.reserve(m_lRates.size());
+    vValues.reserve(m_lRates.size());
+    for (qsizetype i = 0; i < m_lRates.size(); ++i) {
+        iMax = qMax(iMax, m_lRates.at(i));
+        vKeys.append(double(i));
+        vValues.append(double(m_lRates.at(i)));
+    }
+    m_pCustomPlot->xAxis->setRange(g_iRateCount, g_iRateCount, Qt::AlignRight);
+    m_pCustomPlot->yAxis->setRange(iMax < 2 ? -0.01 : 0.0, iMax > 0 ? double(iMax) : 1.0);
+    if (m_pCustomPlot->graphCount() > 0)
+        m_pCustomPlot->graph(0)->setData(vKeys, vValues, true);
+    m_pCustomPlot->replot();
+}
+
+QString ChildWindowLogViewer::logFileName() const
+{
+    if (!m_bGenerateFileName)
+        return m_strFileName;
+    if (m_bIncludeDateInFileName)
+        return m_strFileName + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+               + QStringLiteral(".log");
+    return getUnusedFileName(m_strFileName, QStringLiteral(".log"), 0);
+}
+
+bool ChildWindowLogViewer::openLogFile(bool bRemoveExisting)
+{
+    closeLogFile();
+    const QString strName = logFileName();
+    if (QFile::exists(strName)) {
+        if (m_bGenerateFileName && !m_bAppendToExistingFile) {
+            reportLater(QStringLiteral("You has configured to log to generated file:\n%1\nwithout appending, but "
+                                       "this file exists!\n")
+                            .arg(strName));
+            return false;
+        }
+        if (!m_bGenerateFileName && !m_bAppendToExistingFile && bRemoveExisting && m_bWriteSynchronousToFile)
+            QFile::remove(strName);
+    }
+    auto* pFile = new QFile(strName);
+    if (m_bWriteSynchronousToFile && !pFile->open(QIODevice::Append)) {
+        delete pFile;
+        reportLater(
+            QStringLiteral("Error on opening log file:\n%1\nCheck the file and directory permissions!\n").arg(strName));
+        return false;
+    }
+    m_pLogFile = pFile;
+    return true;
+}
+
+void ChildWindowLogViewer::closeLogFile()
+{
+    if (!m_pLogFile)
+        return;
+    m_pLogFile->close();
+    delete std::exchange(m_pLogFile, nullptr);
+}
+
+void ChildWindowLogViewer::writeToLogFile(const Message& mMsg)
+{
+    if (!m_pLogFile)
+        return;
+    // Computed in 64 bits; no limit (0 or less) means the file only grows.
+    if (m_iMaxFileSize > 0 && m_pLogFile->size() > qint64(m_iMaxFileSize) * g_iBytesPerMB) {
+        if (!openLogFile(false))
+            return;
+    }
+    if (!m_pLogFile->isOpen())
+        return;
+    const QString strTime = ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    QByteArray baRecord;
+    if (m_bIsVorantisFile) {
+        baRecord = ownRecord(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg), mMsg.m_strMetadata);
+    } else {
+        baRecord = ViewerLine::join(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg)).toUtf8();
+        baRecord += '\n';
+        if (m_bShowMetadata) {
+            baRecord += ViewerLine::join(strTime, mMsg.m_strSource, mMsg.m_strMetadata).toUtf8();
+            baRecord += '\n';
+        }
+    }
+    if (m_pLogFile->write(baRecord) != baRecord.size() || !m_pLogFile->flush())
+        qWarning().noquote() << QStringLiteral("ChildWindowLogViewer::writeToLogFile: writing failed:")
+                             << m_pLogFile->fileName() << m_pLogFile->errorString();
+}
+
+void ChildWindowLogViewer::reportLater(const QString& strText)
+{
+    if (g_bDaemon) {
+        MsgBox::warning(nullptr, g_strWarningTitle, strText);
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("ChildWindowLogViewer::openLogFile:") << strText;
+    QTimer::singleShot(0, this, [this, strText]() { MsgBox::warning(this, g_strWarningTitle, strText); });
+}
