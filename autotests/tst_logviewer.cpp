@@ -1,0 +1,498 @@
+// The log viewer object and window on a real project: lines, batches, states and the log file.
+
+#include "scenefixture.h"
+#include "modaldialogs.h"
+#include "testfiles.h"
+
+#include "scene/plaintextedit.h"
+#include "viewers/childwindowlogviewer.h"
+#include "viewers/configitemlogviewer.h"
+
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <qcustomplot.h>
+#include <QTextBlock>
+
+namespace {
+
+const QDateTime g_tTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
+
+Message message(const QString& strPayload, const QString& strMetadata = QString(),
+                const QString& strSource = QStringLiteral("Process1"))
+{
+    return Message(strSource, QString(), g_tTime, strPayload, strMetadata);
+}
+
+} // namespace
+
+class TestLogViewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    SceneFixture m_fixture;
+
+    // A project with one log viewer whose object group holds the given keys.
+    ChildWindowLogViewer* openViewer(const QVariantMap& mKeys = QVariantMap())
+    {
+        writeItem(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), QStringLiteral("Log"),
+                  QStringLiteral("LogViewerObject"), QStringList(), QPointF(), true, QStringLiteral("LogViewer1"));
+        Settings settings(m_fixture.projectFile());
+        for (auto it = mKeys.cbegin(); it != mKeys.cend(); ++it)
+            settings.setValue(QStringLiteral("LogViewer1/") + it.key(), it.value());
+        settings.sync();
+        m_fixture.openProject();
+        auto* pItem = dynamic_cast<ConfigItemLogViewer*>(m_fixture.item(QStringLiteral("ConfigItem1")));
+        if (!pItem)
+            return nullptr;
+        ChildWindowLogViewer* pWindow = pItem->window();
+        pWindow->readSettings();
+        pItem->connectSignalToDevice();
+        return pWindow;
+    }
+
+    ConfigItemLogViewer* object() const
+    {
+        return dynamic_cast<ConfigItemLogViewer*>(m_fixture.item(QStringLiteral("ConfigItem1")));
+    }
+
+    QString dir(const QString& strName) const { return m_fixture.m_pDir->filePath(strName); }
+
+    static QStringList viewLines(ChildWindowLogViewer* pWindow)
+    {
+        const QString strText = pWindow->m_pPlainTextEdit->toPlainText();
+        return strText.isEmpty() ? QStringList() : strText.split(QLatin1Char('\n'));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { SceneFixture::initTestCase(); }
+
+    void init()
+    {
+        m_fixture.init();
+        // The real kinds, not the test stand-ins.
+        m_fixture.m_lKinds.clear();
+    }
+
+    void cleanup() { m_fixture.cleanup(); }
+
+    void objectGetsItsWindow()
+    {
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        QCOMPARE(object()->m_strItemName, QStringLiteral("LogViewer1"));
+        QCOMPARE(pWindow->m_strSettingsKey, QStringLiteral("LogViewer1"));
+        QCOMPARE(pWindow->m_strConfigItemKey, QStringLiteral("ConfigItem1"));
+        QCOMPARE(m_fixture.m_pProject->m_lLogViewers.size(), 1);
+        QVERIFY(pWindow->m_pToolBar);
+        QStringList lTexts;
+        for (QAction* pAction : pWindow->m_pToolBar->actions()) {
+            if (!pAction->isSeparator())
+                lTexts.append(pAction->text());
+        }
+        // The window's bar is built before the project gives the window the object's title.
+        QCOMPARE(lTexts, QStringList({QStringLiteral("Configure LogViewer"), QStringLiteral("LogViewer Help"),
+                                      QStringLiteral("LogViewer1: continue"), QStringLiteral("LogViewer1: pause"),
+                                      QStringLiteral("LogViewer1: stop"), QStringLiteral("LogViewer1: clear")}));
+        lTexts.clear();
+        for (QAction* pAction : object()->m_pToolBar->actions()) {
+            if (!pAction->isSeparator())
+                lTexts.append(pAction->text());
+        }
+        QCOMPARE(lTexts.mid(2), QStringList({QStringLiteral("Log: continue"), QStringLiteral("Log: pause"),
+                                             QStringLiteral("Log: stop"), QStringLiteral("Log: clear")}));
+        // Closing the window through the project leaves the object without one, not with a dangling pointer.
+        m_fixture.m_pProject->slotCloseChildWindow(pWindow);
+        QVERIFY(!object()->window());
+        object()->receiveMessage(message(QStringLiteral("after close")));
+    }
+
+    void lineFormats_data()
+    {
+        QTest::addColumn<bool>("bAbsolute");
+        QTest::addColumn<bool>("bShowMetadata");
+        QTest::addColumn<qint64>("iStartOffset");
+        QTest::addColumn<QString>("strPayload");
+        QTest::addColumn<QByteArray>("baPayload");
+        QTest::addColumn<QString>("strMetadata");
+        QTest::addColumn<QString>("strLine");
+
+        const QString strAbs = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ");
+        QTest::newRow("absolute") << true << false << qint64(0) << QStringLiteral("hello") << QByteArray()
+                                  << QString() << strAbs + QStringLiteral("hello");
+        QTest::newRow("hex payload") << true << false << qint64(0) << QString() << QByteArray("\x0a\xff", 2)
+                                     << QString() << strAbs + QStringLiteral("0AFF");
+        QTest::newRow("metadata shown") << true << true << qint64(0) << QStringLiteral("hi") << QByteArray()
+                                        << QStringLiteral("meta") << strAbs + QStringLiteral("meta, hi");
+        QTest::newRow("metadata, bytes only") << true << true << qint64(0) << QString() << QByteArray("\x0a\xff", 2)
+                                              << QStringLiteral("meta") << strAbs + QStringLiteral("meta, ");
+        QTest::newRow("metadata empty") << true << true << qint64(0) << QStringLiteral("hi") << QByteArray()
+                                        << QString() << strAbs + QStringLiteral("hi");
+        QTest::newRow("relative 12.345") << false << false << qint64(12345) << QStringLiteral("x") << QByteArray()
+                                         << QString() << QStringLiteral("12.345:  Process1:  x");
+        QTest::newRow("relative 0.005") << false << false << qint64(5) << QStringLiteral("x") << QByteArray()
+                                        << QString() << QStringLiteral("0.005:  Process1:  x");
+        QTest::newRow("relative before start") << false << false << qint64(-5) << QStringLiteral("x")
+                                               << QByteArray() << QString()
+                                               << QStringLiteral("-0.005:  Process1:  x");
+    }
+
+    void lineFormats()
+    {
+        QFETCH(bool, bAbsolute);
+        QFETCH(bool, bShowMetadata);
+        QFETCH(qint64, iStartOffset);
+        QFETCH(QString, strPayload);
+        QFETCH(QByteArray, baPayload);
+        QFETCH(QString, strMetadata);
+        QFETCH(QString, strLine);
+
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("AbsoluteDateAndTime"), bAbsolute},
+                                                    {QStringLiteral("ShowMetadata"), bShowMetadata}});
+        QVERIFY(pWindow);
+        pWindow->m_iStartTime = g_tTime.toMSecsSinceEpoch() - iStartOffset;
+        Message msg = message(strPayload, strMetadata);
+        msg.m_baPayload = baPayload;
+        QCOMPARE(pWindow->displayLine(msg), strLine);
+    }
+
+    void longLinesCutUnlessDoNotCut_data()
+    {
+        QTest::addColumn<int>("iLength");
+        QTest::addColumn<QString>("strExtra");
+        QTest::addColumn<QString>("strSuffix");
+        QTest::newRow("2047") << 2047 << QString() << QString();
+        QTest::newRow("2048") << 2048 << QString() << QStringLiteral("...");
+        QTest::newRow("3000") << 3000 << QString() << QStringLiteral("...");
+        QTest::newRow("3000 donotcut") << 3000 << QStringLiteral("donotcut") << QString();
+    }
+
+    void longLinesCutUnlessDoNotCut()
+    {
+        QFETCH(int, iLength);
+        QFETCH(QString, strExtra);
+        QFETCH(QString, strSuffix);
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        const QString strPrefix = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ") + strExtra;
+        const QString strPayload = strExtra + QString(iLength - strPrefix.size(), QLatin1Char('a'));
+        const QString strLine = pWindow->displayLine(message(strPayload.mid(strExtra.size()).prepend(strExtra)));
+        QCOMPARE(strLine.size(), iLength);
+        pWindow->processMessage(message(strPayload));
+        pWindow->slotActualize();
+        const QString strExpected = strSuffix.isEmpty() ? strLine : strLine.left(2048) + strSuffix;
+        QCOMPARE(viewLines(pWindow), QStringList{strExpected});
+    }
+
+    void refreshShowsTheLastTenThousand()
+    {
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        pWindow->m_iLastActualize = QDateTime::currentMSecsSinceEpoch() - 1000;
+        for (int i = 0; i < 20000; ++i)
+            pWindow->processMessage(message(QString::number(i)));
+        pWindow->slotActualize();
+        const QStringList lLines = viewLines(pWindow);
+        QCOMPARE(lLines.size(), 10000);
+        QVERIFY(lLines.first().endsWith(QStringLiteral(":  10000")));
+        QVERIFY(lLines.last().endsWith(QStringLiteral(":  19999")));
+        // All 20000 count for the rate, over about one second.
+        const int iRate = pWindow->m_lRates.last();
+        QVERIFY2(iRate > 10000 && iRate <= 20000, qPrintable(QString::number(iRate)));
+        QVERIFY(pWindow->m_pStatusBar->currentMessage().endsWith(QStringLiteral(" msg/s    State: running")));
+    }
+
+    void pauseStopContinue()
+    {
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        pWindow->slotPause();
+        for (int i = 0; i < 50; ++i)
+            pWindow->processMessage(message(QString::number(i)));
+        pWindow->slotActualize();
+        QVERIFY(viewLines(pWindow).isEmpty());
+        QVERIFY(pWindow->m_pStatusBar->currentMessage().endsWith(QStringLiteral(" msg/s    State: paused")));
+        pWindow->slotPlay();
+        pWindow->slotActualize();
+        QStringList lLines = viewLines(pWindow);
+        QCOMPARE(lLines.size(), 50);
+        QVERIFY(lLines.at(0).endsWith(QStringLiteral(":  0")));
+        QVERIFY(lLines.at(49).endsWith(QStringLiteral(":  49")));
+
+        pWindow->slotStop();
+        for (int i = 0; i < 50; ++i)
+            pWindow->processMessage(message(QStringLiteral("stopped")));
+        QCOMPARE(pWindow->m_iMessageCount, 50);
+        pWindow->slotActualize();
+        QVERIFY(pWindow->m_pStatusBar->currentMessage().endsWith(QStringLiteral("    State: stopped")));
+        pWindow->slotPlay();
+        pWindow->slotActualize();
+        QCOMPARE(viewLines(pWindow).size(), 50);
+
+        pWindow->slotDelete();
+        QVERIFY(viewLines(pWindow).isEmpty());
+    }
+
+    void pausedPendingListIsBounded()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("MaxWidgetSize"), 100}});
+        QVERIFY(pWindow);
+        pWindow->slotPause();
+        for (int i = 0; i < 1500; ++i)
+            pWindow->processMessage(message(QString::number(i)));
+        QCOMPARE(pWindow->m_lPendingLines.size(), 100);
+        pWindow->slotPlay();
+        pWindow->slotActualize();
+        const QStringList lLines = viewLines(pWindow);
+        QCOMPARE(lLines.size(), 100);
+        QVERIFY(lLines.first().endsWith(QStringLiteral(":  1400")));
+    }
+
+    void maxWidgetSizeZeroShowsNothing()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("MaxWidgetSize"), 0}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("a")));
+        pWindow->slotActualize();
+        QVERIFY(viewLines(pWindow).isEmpty());
+        QVERIFY(pWindow->m_lPendingLines.isEmpty());
+    }
+
+    void firstRateIsZeroAndGraphRange()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("ShowGraph"), true}});
+        QVERIFY(pWindow);
+        QVERIFY(!pWindow->m_pCustomPlot->isHidden());
+        pWindow->m_iLastActualize = QDateTime::currentMSecsSinceEpoch() + 60000;
+        pWindow->slotActualize();
+        QCOMPARE(pWindow->m_lRates, QList<int>{0});
+        QCOMPARE(pWindow->m_pCustomPlot->yAxis->range().lower, -0.01);
+        QCOMPARE(pWindow->m_pCustomPlot->yAxis->range().upper, 1.0);
+        QCOMPARE(pWindow->m_pCustomPlot->xAxis->range().upper, 90.0);
+    }
+
+    void objectRouting_data()
+    {
+        QTest::addColumn<int>("iKind"); // 0 message, 1 response, 2 command
+        QTest::addColumn<QString>("strMetadata");
+        QTest::addColumn<bool>("bShown");
+        QTest::newRow("message") << 0 << QString() << true;
+        QTest::newRow("response") << 1 << QString() << true;
+        QTest::newRow("command log") << 2 << QStringLiteral("log") << true;
+        QTest::newRow("command logging") << 2 << QStringLiteral("logging, x") << true;
+        QTest::newRow("command Log") << 2 << QStringLiteral("Log") << false;
+        QTest::newRow("command blank log") << 2 << QStringLiteral(" log") << false;
+        QTest::newRow("command empty") << 2 << QString() << false;
+    }
+
+    void objectRouting()
+    {
+        QFETCH(int, iKind);
+        QFETCH(QString, strMetadata);
+        QFETCH(bool, bShown);
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        const Message msg = message(QStringLiteral("x"), strMetadata);
+        if (iKind == 0)
+            object()->receiveMessage(msg);
+        else if (iKind == 1)
+            object()->receiveResponse(msg);
+        else
+            object()->receiveCommand(msg);
+        object()->processResponse(msg);
+        QCOMPARE(pWindow->m_lPendingLines.size(), bShown ? 1 : 0);
+    }
+
+    void plainLogFile_data()
+    {
+        QTest::addColumn<bool>("bShowMetadata");
+        QTest::addColumn<QByteArray>("baExpected");
+        QTest::newRow("lines") << false
+                               << QByteArray("2024.03.05 14:07:09.042:  Process1:  h\xc3\xa9llo\n"
+                                             "2024.03.05 14:07:09.042:  Process1:  0AFF\n");
+        QTest::newRow("with metadata") << true
+                                       << QByteArray("2024.03.05 14:07:09.042:  Process1:  h\xc3\xa9llo\n"
+                                                     "2024.03.05 14:07:09.042:  Process1:  m\n"
+                                                     "2024.03.05 14:07:09.042:  Process1:  0AFF\n"
+                                                     "2024.03.05 14:07:09.042:  Process1:  \n");
+    }
+
+    void plainLogFile()
+    {
+        QFETCH(bool, bShowMetadata);
+        QFETCH(QByteArray, baExpected);
+        writeAll(dir(QStringLiteral("out.log")), "old content\n");
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("ShowMetadata"), bShowMetadata},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.log")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QString::fromUtf8("h\xc3\xa9llo"), QStringLiteral("m")));
+        Message bytes = message(QString());
+        bytes.m_baPayload = QByteArray("\x0a\xff", 2);
+        pWindow->processMessage(bytes);
+        // Written and flushed per message, before any refresh; connecting without appending started afresh.
+        QCOMPARE(readAll(dir(QStringLiteral("out.log"))), baExpected);
+    }
+
+    void ownRecordLogFile()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("IsVorantisFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.vof")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("hello")));
+        pWindow->processMessage(message(QStringLiteral("two\nlines\n"), QStringLiteral("meta")));
+        QCOMPARE(readAll(dir(QStringLiteral("out.vof"))),
+                 QByteArray("Message:   2024.03.05 14:07:09.042:  Process1:  hello\n"
+                            "Metadata:  2024.03.05 14:07:09.042:  Process1:  \n"
+                            "Message:   2024.03.05 14:07:09.042:  Process1:  two\nlines\n"
+                            "Metadata:  2024.03.05 14:07:09.042:  Process1:  meta\n"));
+    }
+
+    void appendKeepsTheFile()
+    {
+        writeAll(dir(QStringLiteral("out.log")), "old\n");
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("AppendToExistingFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.log")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("new")));
+        QCOMPARE(readAll(dir(QStringLiteral("out.log"))),
+                 QByteArray("old\n2024.03.05 14:07:09.042:  Process1:  new\n"));
+    }
+
+    void absoluteFileNameStaysAsTyped()
+    {
+        QTemporaryDir other;
+        const QString strFile = other.filePath(QStringLiteral("abs.log"));
+        ChildWindowLogViewer* pWindow = openViewer(
+            {{QStringLiteral("WriteSynchronousToFile"), true}, {QStringLiteral("FileName"), strFile}});
+        QVERIFY(pWindow);
+        QCOMPARE(pWindow->m_strFileName, strFile);
+        pWindow->processMessage(message(QStringLiteral("a")));
+        QCOMPARE(readAll(strFile), QByteArray("2024.03.05 14:07:09.042:  Process1:  a\n"));
+    }
+
+    void generatedNameTakesTheNextNumber()
+    {
+        writeAll(dir(QStringLiteral("log_0.log")), "0");
+        writeAll(dir(QStringLiteral("log_1.log")), "1");
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("a")));
+        QCOMPARE(readAll(dir(QStringLiteral("log_2.log"))), QByteArray("2024.03.05 14:07:09.042:  Process1:  a\n"));
+        QCOMPARE(readAll(dir(QStringLiteral("log_0.log"))), QByteArray("0"));
+    }
+
+    void generatedNameWithDate()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("IncludeDateInFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")}});
+        QVERIFY(pWindow);
+        QVERIFY(pWindow->m_pLogFile);
+        const QString strName = QFileInfo(pWindow->m_pLogFile->fileName()).fileName();
+        QVERIFY2(QRegularExpression(QStringLiteral("^log_\\d{14}\\.log$")).match(strName).hasMatch(),
+                 qPrintable(strName));
+    }
+
+    void rollOverAtTheLimit()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")},
+                                                    {QStringLiteral("MaxFileSize"), QStringLiteral("1")}});
+        QVERIFY(pWindow);
+        const QString strBig(1048576, QLatin1Char('x'));
+        pWindow->processMessage(message(strBig));            // crosses the limit, stays in log_0
+        pWindow->processMessage(message(QStringLiteral("b"))); // starts log_1
+        pWindow->processMessage(message(QStringLiteral("c")));
+        QVERIFY(readAll(dir(QStringLiteral("log_0.log"))).endsWith("x\n"));
+        QCOMPARE(readAll(dir(QStringLiteral("log_1.log"))),
+                 QByteArray("2024.03.05 14:07:09.042:  Process1:  b\n2024.03.05 14:07:09.042:  Process1:  c\n"));
+        QVERIFY(!QFile::exists(dir(QStringLiteral("log_2.log"))));
+    }
+
+    void noSizeMeansNoLimit_data()
+    {
+        QTest::addColumn<QVariant>("size");
+        QTest::newRow("absent") << QVariant();
+        QTest::newRow("0") << QVariant(QStringLiteral("0"));
+        QTest::newRow("not a number") << QVariant(QStringLiteral("big"));
+        QTest::newRow("negative") << QVariant(QStringLiteral("-3"));
+    }
+
+    void noSizeMeansNoLimit()
+    {
+        QFETCH(QVariant, size);
+        QVariantMap mKeys{{QStringLiteral("WriteSynchronousToFile"), true},
+                          {QStringLiteral("GenerateFileName"), true},
+                          {QStringLiteral("FileName"), QStringLiteral("log_")}};
+        if (size.isValid())
+            mKeys.insert(QStringLiteral("MaxFileSize"), size);
+        ChildWindowLogViewer* pWindow = openViewer(mKeys);
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("a")));
+        pWindow->processMessage(message(QStringLiteral("b")));
+        QCOMPARE(readAll(dir(QStringLiteral("log_0.log"))).count('\n'), 2);
+        QVERIFY(!QFile::exists(dir(QStringLiteral("log_1.log"))));
+    }
+
+    void largeLimitComputedIn64Bits()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("big.log")},
+                                                    {QStringLiteral("MaxFileSize"), QStringLiteral("4096")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("a")));
+        pWindow->processMessage(message(QStringLiteral("b")));
+        QCOMPARE(readAll(dir(QStringLiteral("big.log"))).count('\n'), 2);
+    }
+
+    void unwritableDirectoryIsReported()
+    {
+        g_bDaemon = true; // the warning becomes a log line instead of a modal box
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("LogFile Warning.*Error on opening log file")));
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("missing/out.log")}});
+        QVERIFY(pWindow);
+        QVERIFY(!pWindow->m_pLogFile);
+        pWindow->processMessage(message(QStringLiteral("shown anyway")));
+        QCOMPARE(pWindow->m_lPendingLines.size(), 1);
+        g_bDaemon = false;
+    }
+
+    void existingGeneratedFileWithoutAppendIsReportedAfterTheMessage()
+    {
+        // Numbered names never exist; dated names do within one second.
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("IncludeDateInFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")},
+                                                    {QStringLiteral("MaxFileSize"), QStringLiteral("1")}});
+        QVERIFY(pWindow && pWindow->m_pLogFile);
+        const QString strName = pWindow->m_pLogFile->fileName();
+        writeAll(strName, QByteArray(1048577, 'x'));
+        // The box would run its own event loop inside message processing; it is raised afterwards.
+        bool bBoxShown = false;
+        answerNextModal<QMessageBox>([&bBoxShown](QMessageBox* pBox) {
+            bBoxShown = pBox->text().startsWith(QStringLiteral("You has configured to log to generated file:"));
+            pBox->accept();
+        });
+        if (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+            != QFileInfo(strName).completeBaseName().mid(4))
+            QSKIP("the second changed; the dated name no longer exists");
+        pWindow->processMessage(message(QStringLiteral("a")));
+        QVERIFY(!pWindow->m_pLogFile);
+        QVERIFY(!bBoxShown);
+        QTRY_VERIFY(bBoxShown);
+        pWindow->processMessage(message(QStringLiteral("b")));
+    }
+};
+
+QTEST_MAIN(TestLogViewer)
+#include "tst_logviewer.moc"
