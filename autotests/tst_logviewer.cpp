@@ -4,6 +4,7 @@
 #include "modaldialogs.h"
 #include "testfiles.h"
 
+#include "devices/logfilerecord.h"
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
@@ -348,6 +349,31 @@ private Q_SLOTS:
                             "Metadata:  2024.03.05 14:07:09.042:  Process1:  \n"
                             "Message:   2024.03.05 14:07:09.042:  Process1:  two\nlines\n"
                             "Metadata:  2024.03.05 14:07:09.042:  Process1:  meta\n"));
+    }
+
+    void ownRecordsReadBackWhole()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("IsVorantisFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.vof")}});
+        QVERIFY(pWindow);
+        const QList<Message> lSent = {message(QString::fromUtf8("gr\xc3\xbc\xc3\x9f"), QStringLiteral("log")),
+                                      message(QStringLiteral("a\nb"), QString(), QStringLiteral("Script: 1")),
+                                      message(QStringLiteral("last"), QStringLiteral("m\nn"))};
+        for (const Message& msg : lSent)
+            pWindow->processMessage(msg);
+        QFile file(dir(QStringLiteral("out.vof")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        LogFileRecord record;
+        for (const Message& msg : lSent) {
+            QVERIFY(record.readOwn(file));
+            QCOMPARE(record.m_tTimestamp, g_tTime);
+            QCOMPARE(record.m_strSource, msg.m_strSource);
+            // The reader keeps the line feed that ended the payload's line.
+            QCOMPARE(record.m_strPayload, msg.m_strPayload + QLatin1Char('\n'));
+            QCOMPARE(record.m_strMetadata, msg.m_strMetadata);
+        }
+        QVERIFY(!record.readOwn(file));
     }
 
     void appendKeepsTheFile()

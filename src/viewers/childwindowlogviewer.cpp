@@ -4,6 +4,7 @@
 #include "app/msgbox.h"
 #include "app/project.h"
 #include "app/settings.h"
+#include "devices/logfilerecord.h"
 #include "scene/configitem.h"
 #include "scene/plaintextedit.h"
 #include "viewers/syntaxhighlighter.h"
@@ -28,23 +29,6 @@ constexpr int g_iRateCount = 90;
 constexpr qint64 g_iBytesPerMB = 1048576;
 
 const QString g_strWarningTitle = QStringLiteral("LogFile Warning");
-
-// The two lines of the program's own record for the given fields, UTF-8; a field that already ends with a
-// line feed gets no second one, so that a replay gives the text back whole.
-QByteArray ownRecord(const QString& strTime, const QString& strSource, const QString& strPayload,
-                     const QString& strMetadata)
-{
-    QString strRecord;
-    const auto appendLine = [&](const QString& strPrefix, const QString& strField) {
-        strRecord += strPrefix;
-        strRecord += ViewerLine::join(strTime, strSource, strField);
-        if (!strField.endsWith(QLatin1Char('\n')))
-            strRecord += QLatin1Char('\n');
-    };
-    appendLine(QStringLiteral("Message:   "), strPayload);
-    appendLine(QStringLiteral("Metadata:  "), strMetadata);
-    return strRecord.toUtf8();
-}
 
 void hideAxes(QCustomPlot* pPlot)
 {
@@ -349,7 +333,7 @@ void ChildWindowLogViewer::writeToLogFile(const Message& mMsg)
     const QString strTime = ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
     QByteArray baRecord;
     if (m_bIsVorantisFile) {
-        baRecord = ownRecord(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg), mMsg.m_strMetadata);
+        baRecord = LogFileRecord::format(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg), mMsg.m_strMetadata);
     } else {
         baRecord = ViewerLine::join(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg)).toUtf8();
         baRecord += '\n';
