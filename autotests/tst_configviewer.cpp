@@ -357,10 +357,13 @@ void TestConfigViewer::openByNumberKeepsAStoredName()
     }
     openProject();
     viewer()->m_pConfigScene->m_ptLastRightPress = QPointF(5, 6);
-    // No trace-viewer window kind exists to open, so no window comes back; the object is on the scene.
-    QCOMPARE(m_pProject->openTraceViewer(2), nullptr);
+    // The object is on the scene with a trace viewer window under its object group.
+    ChildWindow* pWindow = m_pProject->openTraceViewer(2);
     QCOMPARE(items().size(), 1);
     ConfigItem* pTrace = items().first();
+    QVERIFY(pWindow);
+    QCOMPARE(pWindow->m_strSettingsKey, strName);
+    QCOMPARE(m_pProject->m_lTraceViewers.size(), 1);
     QCOMPARE(pTrace->m_strSettingsKey, QStringLiteral("TraceViewer2"));
     QCOMPARE(pTrace->m_strTitle, QStringLiteral("Traces"));
     QCOMPARE(pTrace->m_strItemName, strName);

@@ -156,6 +156,12 @@ Project::~Project()
     // The explorer deletes the project row before the project; the windows must not reach it any more.
     m_pTreeWidgetItem = nullptr;
     delete std::exchange(m_pConfigViewer, nullptr);
+    // The objects delete their windows with them; a window no object took must not outlive its frame.
+    for (WindowKind eKind : g_aWindowKinds) {
+        const QList<ChildWindow*> lLeft = windowList(eKind);
+        for (ChildWindow* pWindow : lLeft)
+            delete pWindow;
+    }
 
     const QString strBackup = backupFileName(m_strFileName);
     if (QFile::exists(strBackup)) {
@@ -274,6 +280,13 @@ ChildWindow* Project::openLogViewer(ConfigItem* pConfigItem)
     if (!pConfigItem)
         return nullptr;
     openViewerWindow("openLogViewer", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
     return addChildWindow(WindowKind::LogViewer,
                           ChildWindowLogViewer::create(this, pConfigItem, pConfigItem->m_strItemName),
                           pConfigItem->m_strTitle);
@@ -289,6 +302,13 @@ ChildWindow* Project::openTraceViewer(ConfigItem* pConfigItem)
     if (!pConfigItem)
         return nullptr;
     openViewerWindow("openTraceViewer", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
     return addChildWindow(WindowKind::TraceViewer,
                           ChildWindowTraceViewer::create(this, pConfigItem, pConfigItem->m_strItemName),
                           pConfigItem->m_strTitle);

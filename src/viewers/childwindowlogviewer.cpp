@@ -210,6 +210,10 @@ void ChildWindowLogViewer::slotActualize()
 
     if (m_iState == 1) {
         const QString strBatch = ViewerLine::batch(m_lPendingLines, m_iMaxWidgetSize, true);
+        // A batch that fills the view pushes every old block out: dropping them at once is far cheaper than
+        // letting the document trim them one by one.
+        if (m_lPendingLines.size() >= m_iMaxWidgetSize)
+            m_pPlainTextEdit->clear();
         m_lPendingLines.clear();
         if (!strBatch.isEmpty())
             m_pPlainTextEdit->appendPlainText(strBatch);

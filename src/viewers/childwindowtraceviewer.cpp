@@ -137,6 +137,9 @@ void ChildWindowTraceViewer::slotActualize()
 {
     if (m_iState == 1) {
         const QString strBatch = ViewerLine::batch(m_lPendingLines, m_iMaxWidgetSize, false);
+        // A batch that fills the view replaces it: far cheaper than trimming the old blocks one by one.
+        if (m_lPendingLines.size() >= m_iMaxWidgetSize)
+            m_pPlainTextEdit->clear();
         m_lPendingLines.clear();
         if (!strBatch.isEmpty())
             m_pPlainTextEdit->appendPlainText(strBatch);

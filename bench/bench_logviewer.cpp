@@ -1,0 +1,133 @@
+// What a log viewer takes: messages of 80 characters through the window (line building, batches for the view
+// every 333 ms, and the log file written and flushed per message), in messages per second; the longest time
+// one refresh blocks the event loop; and the memory held after ten million messages while the view is paused.
+#include "app/message.h"
+#include "app/settings.h"
+#include "viewers/childwindowlogviewer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "benchsupport.h"
+
+namespace {
+
+constexpr int kMessages = 1000000;
+
+Message message(int i)
+{
+    QString strPayload = QStringLiteral("value %1 ").arg(i);
+    strPayload += QString(80 - strPayload.size(), QLatin1Char('x'));
+    return Message(QStringLiteral("Process1"), QString(), QDateTime::currentDateTime(), strPayload, QString());
+}
+
+double residentMB()
+{
+    QFile file(QStringLiteral("/proc/self/statm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lFields = file.readAll().split(' ');
+    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+// A window on its own project file, read and connected as a project would.
+std::unique_ptr<ChildWindowLogViewer> window(const QTemporaryDir& dir, bool bLogFile)
+{
+    const QString strFile = dir.filePath(QStringLiteral("bench.vop"));
+    Settings settings(strFile);
+    settings.setValue(QStringLiteral("LogViewer1/WriteSynchronousToFile"), bLogFile);
+    settings.setValue(QStringLiteral("LogViewer1/FileName"), QStringLiteral("bench.log"));
+    settings.setValue(QStringLiteral("LogViewer1/ShowGraph"), true);
+    settings.sync();
+    auto pWindow = std::make_unique<ChildWindowLogViewer>(nullptr, nullptr, QStringLiteral("LogViewer1"));
+    pWindow->m_strSettingsFile = strFile;
+    pWindow->m_dirProjectPath = QDir(dir.path());
+    pWindow->readSettings();
+    pWindow->connectSignalToDevice();
+    return pWindow;
+}
+
+void BM_LogViewerTakes(benchmark::State& state)
+{
+    const bool bLogFile = state.range(0) != 0;
+    qint64 iLongestRefreshNs = 0;
+    qint64 iRefreshes = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = window(dir, bLogFile);
+        QElapsedTimer since;
+        since.start();
+        for (int i = 0; i < kMessages; ++i) {
+            pWindow->processMessage(message(i));
+            // The refresh timer's turn, as the event loop would give it.
+            if (since.elapsed() >= 333) {
+                QElapsedTimer refresh;
+                refresh.start();
+                pWindow->slotActualize();
+                iLongestRefreshNs = qMax(iLongestRefreshNs, refresh.nsecsElapsed());
+                ++iRefreshes;
+                since.restart();
+            }
+        }
+        QElapsedTimer refresh;
+        refresh.start();
+        pWindow->slotActualize();
+        iLongestRefreshNs = qMax(iLongestRefreshNs, refresh.nsecsElapsed());
+        ++iRefreshes;
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["msg/s"] = benchmark::Counter(double(state.iterations()) * kMessages, benchmark::Counter::kIsRate);
+    state.counters["longest_refresh_ms"] = double(iLongestRefreshNs) / 1e6;
+    state.counters["refreshes"] = double(iRefreshes);
+}
+BENCHMARK(BM_LogViewerTakes)->Arg(0)->Arg(1)->ArgName("logfile")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One refresh that brings the most lines a refresh takes into a view that already holds as many.
+void BM_LogViewerFullRefresh(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto pWindow = window(dir, false);
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 0; n < pWindow->m_iMaxWidgetSize; ++n)
+            pWindow->processMessage(message(i++));
+        state.ResumeTiming();
+        pWindow->slotActualize();
+    }
+}
+BENCHMARK(BM_LogViewerFullRefresh)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LogViewerMemoryPaused(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = window(dir, false);
+        pWindow->slotPause();
+        const double dBefore = residentMB();
+        for (int i = 0; i < 10 * kMessages; ++i)
+            pWindow->processMessage(message(i));
+        state.counters["rss_growth_MB"] = residentMB() - dBefore;
+        state.counters["rss_MB"] = residentMB();
+        state.counters["pending_lines"] = double(pWindow->m_lPendingLines.size());
+    }
+}
+BENCHMARK(BM_LogViewerMemoryPaused)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(silenceQtMessages);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
