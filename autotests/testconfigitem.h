@@ -47,7 +47,7 @@ public:
     void processCommand(Message mMsg) override { m_lProcessed.append(QStringLiteral("command:") + mMsg.m_strPayload); }
     void processMessage(Message mMsg) override { m_lProcessed.append(QStringLiteral("message:") + mMsg.m_strPayload); }
     void processResponse(Message mMsg) override { m_lProcessed.append(QStringLiteral("response:") + mMsg.m_strPayload); }
-    void slotConfigure() override {}
+    void slotConfigure() override { ++m_iConfigured; }
     void slotHelp() override {}
 
     // Each records the started flag as the object sees it when it is called.
@@ -60,6 +60,7 @@ public:
     QList<Message> m_lReceivedMessages; // the same, whole
     QStringList m_lProcessed;
     QStringList m_lCalls;
+    int m_iConfigured = 0; // configuration dialogs asked for
 
 private:
     void received(const QString& strKind, const Message& mMsg)

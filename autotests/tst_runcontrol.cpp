@@ -140,6 +140,7 @@ private Q_SLOTS:
     void failedDeviceIsReportedAndTheProjectStaysConsistent_data();
     void failedDeviceIsReportedAndTheProjectStaysConsistent();
     void inactiveGroupsGetNoThreadObject();
+    void pastedDeviceObjectOpensOnTheNextConnect();
     void startAndStopReachOnlyTheProjectsSimulations();
     void simulationThatDoesNotOpenIsLeftOut();
     void connectAllAndDisconnectAll();
@@ -693,6 +694,26 @@ void TestRunControl::messagesBetweenProjects()
         }
     }
     QCOMPARE(lReceived, lExpected);
+}
+
+// A communication object pasted from the copy buffer is named like any new one of its kind, so connecting
+// finds its group and opens its device.
+void TestRunControl::pastedDeviceObjectOpensOnTheNextConnect()
+{
+    Project* pProject = open(makeProject(QStringLiteral("alpha"), busDevice(QStringLiteral("busA"))));
+    ChildWindowConfigViewer* pViewer = pProject->m_pConfigViewer;
+    pViewer->copyConfigItem(port(pProject));
+    g_pCopiedItem = nullptr; // from the buffer, not a clone of the live object
+    pViewer->slotPasteObject();
+    ConfigItem* pPasted = pViewer->m_lConfigItems.last();
+    QCOMPARE(pPasted->m_strItemName, QStringLiteral("ComDevice2"));
+    QCOMPARE(Settings(pProject->m_strFileName).value(QStringLiteral("ComDevice2/DeviceName")).toString(),
+             QStringLiteral("busA"));
+
+    QCOMPARE(m_pExplorer->connectProject(pProject), 1);
+    QVERIFY(comObject(pProject, QStringLiteral("ComDevice1")));
+    QVERIFY(comObject(pProject, QStringLiteral("ComDevice2")));
+    QCOMPARE(m_pExplorer->disconnectProject(pProject), 0);
 }
 
 QTEST_MAIN(TestRunControl)

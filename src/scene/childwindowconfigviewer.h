@@ -12,6 +12,7 @@ class ConfigItem;
 class ConfigLine;
 class ConfigScene;
 class ConfigView;
+class QMenu;
 
 // The scene window of a project: a view on the project's scene of objects and lines. It owns the list of the
 // project's objects and of all lines; the project drives every object through it (connect and disconnect,
@@ -47,6 +48,21 @@ public:
     void disconnectConfigItems();
     // Runs the context menu for the last clicked object or line, or the scene menu, at the screen position.
     void openContextMenu(QPoint pos);
+    // The menu openContextMenu runs, built but not shown; the caller owns it.
+    QMenu* createContextMenu(QPoint pos);
+
+    // Editing of objects and lines; each does nothing for a null argument.
+    void deleteConfigLine(ConfigLine* pLine);
+    void deleteConfigItem(ConfigItem* pItem);
+    // Fills the copy buffer with the type and both groups of pItem as they stand in its project file.
+    void copyConfigItem(ConfigItem* pItem);
+    // A new object copied from the live pSource, without its title and connections, at the last mouse position.
+    ConfigItem* cloneConfigItem(ConfigItem* pSource);
+    // Writes the groups of a new object from the copy buffer and returns its key; empty when nothing is copied.
+    QString pasteConfigItem();
+    void renameConfigItem(ConfigItem* pItem);
+    void setConfigItemPixmap(ConfigItem* pItem);
+    void delConfigItemPixmap(ConfigItem* pItem);
 
     ConfigScene* m_pConfigScene = nullptr; // owned
     ConfigView* m_pConfigView = nullptr;   // owned
@@ -125,4 +141,9 @@ private:
     ConfigItem* openViewerObject(const char* pszSlot, int n, const QString& strType, const QString& strPrefix);
     void newObjectAndWrite(const char* pszSlot, const QString& strType);
     void placeNewItem(ConfigItem* pItem);
+    // Selected objects other than the last clicked one; lines and titles are passed over.
+    QList<ConfigItem*> selectedOthers() const;
+    void addObjectMenuEntries(QMenu* pMenu, ConfigItem* pItem);
+    void addLineMenuEntries(QMenu* pMenu, ConfigLine* pLine);
+    void addSceneMenuEntries(QMenu* pMenu);
 };

@@ -1,6 +1,16 @@
 #include "scene/configview.h"
 
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
 #include "scene/configscene.h"
+
+#include <QMouseEvent>
+
+namespace {
+
+constexpr qint64 g_iDoubleReleaseMs = 250;
+
+} // namespace
 
 ConfigView::ConfigView(ConfigScene* pScene, ChildWindowConfigViewer* pConfigViewer, QWidget* pParent)
     : QGraphicsView(pScene, pParent)
@@ -19,3 +29,34 @@ ConfigView::ConfigView(ConfigScene* pScene, ChildWindowConfigViewer* pConfigView
 }
 
 ConfigView::~ConfigView() = default;
+
+void ConfigView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    const bool bRight = pEvent->button() == Qt::RightButton;
+    if (g_pLastClickedLine && bRight && m_pConfigViewer) {
+        m_pConfigViewer->openContextMenu(pEvent->globalPosition().toPoint());
+        g_pLastClickedLine = nullptr;
+    }
+    QGraphicsView::mouseReleaseEvent(pEvent);
+    if (scene() && scene()->selectedItems().isEmpty()) {
+        g_pLastClickedItem = nullptr;
+        g_pLastClickedLine = nullptr;
+        if (m_pConfigViewer)
+            m_pConfigViewer->showToolBar(true);
+    }
+    if (g_pLastClickedItem && m_tDoubleRelease.isValid() && m_tDoubleRelease.elapsed() <= g_iDoubleReleaseMs)
+        g_pLastClickedItem->slotConfigure();
+    // A right release on an object that is not selected leaves nothing selected and so clears the last clicked
+    // object above; its own menu has run by then, and the scene menu must not follow it.
+    if (!g_pLastClickedItem && !g_pLastClickedLine && bRight && m_pConfigViewer
+        && !itemAt(pEvent->position().toPoint()))
+        m_pConfigViewer->openContextMenu(pEvent->globalPosition().toPoint());
+    m_tDoubleRelease.start();
+}
+
+void ConfigView::focusInEvent(QFocusEvent* pEvent)
+{
+    if (m_pConfigViewer)
+        m_pConfigViewer->focusIn();
+    QGraphicsView::focusInEvent(pEvent);
+}

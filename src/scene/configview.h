@@ -16,4 +16,10 @@ public:
 
     ChildWindowConfigViewer* m_pConfigViewer = nullptr; // the owning window
     QElapsedTimer m_tDoubleRelease; // time since the last mouse release in the view
+
+protected:
+    // Two releases within 250 ms while an object is the last clicked one open that object's dialog; a right
+    // release on a line or on the empty scene opens the matching menu.
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
 };
