@@ -271,14 +271,17 @@ QString iconPath(const char* pszName)
 void ChildWindowConfigViewer::addObjectMenuEntries(QMenu* pMenu, ConfigItem* pItem)
 {
     const QIcon iconConfigure(iconPath("configure.png"));
+    // Found where the object found it: as given, else beside the project file.
+    QString strPicture = pItem->m_strPicture;
+    if (!strPicture.isEmpty() && !QFileInfo::exists(strPicture))
+        strPicture = pItem->m_dirProjectPath.filePath(strPicture);
     addTitleEntry(pMenu, pItem->m_strTitle);
     pMenu->addSeparator();
     if (pItem->m_bActive)
-        pMenu->addAction(QIcon(ConfigItem::createOverlayIcon(pItem->m_strPicture, iconPath("inactive.png"))),
+        pMenu->addAction(QIcon(ConfigItem::createOverlayIcon(strPicture, iconPath("inactive.png"))),
                          tr("Set Inactive"), this, &ChildWindowConfigViewer::slotActivateObject);
     else
-        pMenu->addAction(QIcon(pItem->m_strPicture), tr("Set Active"), this,
-                         &ChildWindowConfigViewer::slotActivateObject);
+        pMenu->addAction(QIcon(strPicture), tr("Set Active"), this, &ChildWindowConfigViewer::slotActivateObject);
     pMenu->addSeparator();
     if (pItem->m_pChildWindow) {
         if (pItem->m_pChildWindow->m_bDetached)
