@@ -291,7 +291,7 @@ void TestRunControl::processDeviceDeliversFramedLinesAndClosesOnDisconnect()
 {
     const QString strPidFile = file(QStringLiteral("child.pid"));
     const QString strScript = writeScript(m_pDir->path(), QStringLiteral("child.sh"),
-                                          "echo $$ > \"$1\"\nprintf 'first\\nsec'\nsleep 0.3\nprintf 'ond\\n'\nexec cat\n");
+                                          "echo $$ > \"$1\"\nprintf 'first\\nsec'\nsleep 0.05\nprintf 'ond\\n'\nexec cat\n");
     Project* pProject = open(makeProject(QStringLiteral("alpha"),
                                          {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
                                           {QStringLiteral("DeviceName"), strScript},
