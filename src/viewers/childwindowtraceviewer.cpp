@@ -6,6 +6,7 @@
 #include "scene/plaintextedit.h"
 #include "viewers/syntaxhighlighter.h"
 #include "viewers/viewerline.h"
+#include "viewers/viewertextview.h"
 #include "viewers/viewertoolbar.h"
 
 #include <QDateTime>
@@ -31,17 +32,7 @@ ChildWindowTraceViewer::ChildWindowTraceViewer(Project* pProject, ConfigItem* pC
     : ChildWindow(pProject, pConfigItem, strSettingsKey)
 {
     createToolBar();
-    m_pPlainTextEdit = new PlainTextEdit(this, false);
-    QPalette palette = m_pPlainTextEdit->palette();
-    palette.setBrush(QPalette::All, QPalette::Highlight, QBrush(Qt::blue));
-    palette.setBrush(QPalette::All, QPalette::HighlightedText, QBrush(Qt::white));
-    m_pPlainTextEdit->setPalette(palette);
-    m_pPlainTextEdit->setReadOnly(true);
-    m_pPlainTextEdit->setWordWrapMode(QTextOption::NoWrap);
-    m_pPlainTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pPlainTextEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_pPlainTextEdit->document()->setMaximumBlockCount(m_iMaxWidgetSize);
-    m_pPlainTextEdit->setFont(QFont(QStringLiteral("Courier New"), 8));
+    m_pPlainTextEdit = createViewerTextView(this, m_iMaxWidgetSize, 8);
     addWidget(m_pPlainTextEdit);
 
     m_pTimer = new QTimer(this);
