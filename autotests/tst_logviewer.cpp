@@ -4,12 +4,18 @@
 #include "modaldialogs.h"
 #include "testfiles.h"
 
+#include "devicetestsupport.h"
+#include "devices/comdevice.h"
+#include "devices/comthread.h"
+#include "devices/devicetype.h"
 #include "devices/logfilerecord.h"
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
 
 #include <QStatusBar>
+
+#include <mutex>
 #include <QToolBar>
 
 #include <qcustomplot.h>
@@ -374,6 +380,52 @@ private Q_SLOTS:
             QCOMPARE(record.m_strMetadata, msg.m_strMetadata);
         }
         QVERIFY(!record.readOwn(file));
+    }
+
+    // What the log viewer writes, the file device replays: same sources, texts (with the line feed the
+    // replay appends) and time stamps.
+    void ownRecordsReplayThroughTheFileDevice()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("IsVorantisFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.vof")}});
+        QVERIFY(pWindow);
+        const QList<Message> lSent = {message(QString::fromUtf8("gr\xc3\xbc\xc3\x9f"), QStringLiteral("log")),
+                                      message(QStringLiteral("a\nb"), QString(), QStringLiteral("Script")),
+                                      message(QStringLiteral("last"), QStringLiteral("m"))};
+        for (const Message& msg : lSent)
+            pWindow->processMessage(msg);
+
+        const QString strReplayProject = dir(QStringLiteral("replay.vop"));
+        writeGroup(strReplayProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("File")},
+                    {QStringLiteral("DeviceName"), QStringLiteral("out.vof")},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("IsVorantisFile"), true},
+                    {QStringLiteral("SendMode"), QStringLiteral("ConstTime")}});
+        ComThread thread(strReplayProject, QStringLiteral("ComDevice1"), DT_FILE, QString());
+        std::mutex mutex;
+        QList<Message> lReplayed;
+        connect(
+            thread.m_pComDevice, &ComDevice::signalMessageReceived, this,
+            [&](const Message& msg) {
+                std::lock_guard<std::mutex> locker(mutex);
+                lReplayed.append(msg);
+            },
+            Qt::DirectConnection);
+        QVERIFY(thread.open(QStringLiteral("ComDevice1")));
+        thread.startRead();
+        const auto replayedCount = [&] {
+            std::lock_guard<std::mutex> locker(mutex);
+            return lReplayed.size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(replayedCount(), lSent.size(), 20000);
+        thread.close();
+        for (qsizetype i = 0; i < lSent.size(); ++i) {
+            QCOMPARE(lReplayed.at(i).m_strSource, lSent.at(i).m_strSource);
+            QCOMPARE(lReplayed.at(i).m_strPayload, lSent.at(i).m_strPayload + QLatin1Char('\n'));
+            QCOMPARE(lReplayed.at(i).m_tTimestamp, g_tTime);
+        }
     }
 
     void appendKeepsTheFile()
