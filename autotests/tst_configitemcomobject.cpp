@@ -171,10 +171,10 @@ void TestConfigItemComObject::pictureAndToolBarOfTheType_data()
     QTest::newRow("Pipe") << "Pipe" << "./images/pipe.png" << lDevice;
     QTest::newRow("Socket") << "Socket" << "./images/network.png" << lDevice;
     QTest::newRow("RawSocket") << "RawSocket" << "./images/network.png" << lDevice;
-    QTest::newRow("Audio") << "Audio" << "./images/unspecified-comdevice.png" << lPlain;
-    QTest::newRow("USB") << "USB" << "./images/unspecified-comdevice.png" << lPlain;
-    QTest::newRow("lower case") << "rs232" << "./images/unspecified-comdevice.png" << lPlain;
-    QTest::newRow("missing") << QString() << "./images/unspecified-comdevice.png" << lPlain;
+    QTest::newRow("Audio") << "Audio" << "./images/unknown-comdevice.png" << lPlain;
+    QTest::newRow("USB") << "USB" << "./images/unknown-comdevice.png" << lPlain;
+    QTest::newRow("lower case") << "rs232" << "./images/unknown-comdevice.png" << lPlain;
+    QTest::newRow("missing") << QString() << "./images/unknown-comdevice.png" << lPlain;
 }
 
 void TestConfigItemComObject::pictureAndToolBarOfTheType()

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString g_strUnspecifiedPicture = QStringLiteral("./images/unspecified-comdevice.png");
+const QString g_strUnknownPicture = QStringLiteral("./images/unknown-comdevice.png");
 
 } // namespace
 
@@ -26,7 +26,7 @@ ConfigItemComObject::ConfigItemComObject(ConfigScene* pScene, QList<ConfigItem*>
     : ConfigItem(pScene, plItems, strSettingsFile, strSettingsKey)
 {
     m_eItemType = IT_COMOBJECT;
-    m_strDefaultPicture = g_strUnspecifiedPicture;
+    m_strDefaultPicture = g_strUnknownPicture;
     setPixmap(m_strDefaultPicture);
     buildToolBar(QStringLiteral("Configure ComObject"), QStringLiteral("ComObject Help"));
     setScale(0.75);
@@ -78,7 +78,7 @@ QString ConfigItemComObject::pictureOf(device_t eDeviceType)
     case DT_RAWSOCKET:
         return QStringLiteral("./images/network.png");
     default:
-        return g_strUnspecifiedPicture;
+        return g_strUnknownPicture;
     }
 }
 

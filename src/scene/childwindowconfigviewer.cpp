@@ -327,7 +327,7 @@ void ChildWindowConfigViewer::addSceneMenuEntries(QMenu* pMenu)
         void (ChildWindowConfigViewer::*pfnSlot)();
     };
     static const NewEntry s_aNewEntries[] = {
-        {"New &ComObject", "unspecified-comdevice.png", &ChildWindowConfigViewer::slotNewComObject},
+        {"New &ComObject", "unknown-comdevice.png", &ChildWindowConfigViewer::slotNewComObject},
         {"New &AudioObject", "audio-card.png", &ChildWindowConfigViewer::slotNewAudioObject},
         {"New &TelmCanObject", "telmcan.png", &ChildWindowConfigViewer::slotNewTelmCanObject},
         {"New Opto&lyzerObject", "optolyzerg2.png", &ChildWindowConfigViewer::slotNewOptolyzerObject},
