@@ -1,0 +1,273 @@
+// The packet-capture device on "lo" through a real device thread and a real communication object on a project
+// file. Capturing needs root or CAP_NET_RAW; without them those tests skip and say why. Each test uses UDP
+// ports of its own (held bound by the test) or a marker of its own.
+
+#include "app/globals.h"
+#include "devicetestsupport.h"
+#include "devices/comdevicerawsocket.h"
+#include "devices/comobject.h"
+#include "devices/comthread.h"
+#include "devices/pcap.h"
+#include "devices/pcaplibrary.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString kKey = QStringLiteral("ComDevice1");
+
+Message hexMessage(const QByteArray& baBytes)
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), QString::fromLatin1(baBytes.toHex().toUpper()),
+                   QString());
+}
+
+// A frame of 60 bytes for the local experimental EtherType 0x88B5, carrying the marker.
+QByteArray experimentalFrame(const QByteArray& baMarker)
+{
+    QByteArray baFrame = byteValues({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0, 0, 0, 0, 2, 0x88, 0xb5});
+    baFrame += baMarker;
+    while (baFrame.size() < 60)
+        baFrame.append('.');
+    return baFrame;
+}
+
+// What a capture of its own has seen of frames that carry the marker.
+int capturedWith(Pcap& pcap, const MessageSink& sink, const QByteArray& baMarker)
+{
+    pcap.read(1000);
+    int iCount = 0;
+    for (const Message& msg : sink.m_lMessages)
+        iCount += msg.m_baPayload.contains(baMarker) ? 1 : 0;
+    return iCount;
+}
+
+} // namespace
+
+class TestComDeviceRawSocket : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strProject;
+
+    std::unique_ptr<ComObject> makeObject(const QVariantMap& extraKeys)
+    {
+        QFile::remove(m_strProject);
+        QVariantMap keys = extraKeys;
+        keys.insert(QStringLiteral("DeviceType"), QStringLiteral("RawSocket"));
+        if (!keys.contains(QStringLiteral("DeviceName")))
+            keys.insert(QStringLiteral("DeviceName"), QStringLiteral("lo"));
+        if (!keys.contains(QStringLiteral("OpenMode")))
+            keys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+        keys.insert(QStringLiteral("BinaryMode"), true);
+        writeGroup(m_strProject, kKey, keys);
+        return std::make_unique<ComObject>(m_strProject, kKey);
+    }
+
+    // A capture of the test's own on lo, or a skip with the library's reason.
+    static std::unique_ptr<Pcap> watcher(const QString& strFilter, QString* pstrSkip)
+    {
+        auto pPcap = std::make_unique<Pcap>(QStringLiteral("lo"));
+        if (pPcap->open(QStringLiteral("lo"), strFilter, 1))
+            return pPcap;
+        *pstrSkip = QStringLiteral("packet capture needs root or CAP_NET_RAW: ") + pPcap->m_strError;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        QVERIFY(m_dir.isValid());
+        m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
+    }
+
+    // Runs first: the library is loaded for good by the next test.
+    void missingLibraryIsAnnounced()
+    {
+        const QString strMissing = QStringLiteral("/nonexistent/libpcap-gone.so.1");
+        setLibPcapFileName(strMissing);
+        loadOptionalLibraries();
+        QVERIFY(!isLibPcapLoaded());
+        g_bDaemon = true;
+        LogCapture log;
+        auto pObject = makeObject({});
+        QVERIFY(!pObject->open(kKey));
+        g_bDaemon = false;
+        const QStringList lLines = log.lines().filter(QStringLiteral("MessageBox::information:"));
+        QCOMPARE(lLines.size(), 1);
+        QVERIFY(lLines.first().contains(QStringLiteral("Open libpcap")));
+        QVERIFY(lLines.first().contains(QStringLiteral("Cannot find ") + strMissing + QLatin1Char('.')));
+        QVERIFY(lLines.first().contains(QStringLiteral("Settings->Optional Libraries->libpcap")));
+
+        setLibPcapFileName(QStringLiteral("pcap"));
+        loadOptionalLibraries();
+        QVERIFY(isLibPcapLoaded());
+    }
+
+    void emptyDeviceNameIsRefused()
+    {
+        writeGroup(m_strProject, kKey, {{QStringLiteral("DeviceType"), QStringLiteral("RawSocket")},
+                                        {QStringLiteral("DeviceName"), QString()},
+                                        {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+        ComThread thread(m_strProject, kKey, DT_RAWSOCKET, QString());
+        QVERIFY(thread.m_pComDevice);
+        QVERIFY(!thread.open(kKey));
+        QCOMPARE(thread.getErrorString(), QStringLiteral("ComDeviceRawSocket::open: m_strDevice is empty"));
+        thread.close();
+    }
+
+    void filteredDatagramsArriveOnePerFrame()
+    {
+        QUdpSocket wanted;
+        QUdpSocket other;
+        QVERIFY(wanted.bind(QHostAddress::LocalHost, 0));
+        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
+        QString strSkip;
+        if (!watcher(QString(), &strSkip))
+            QSKIP(qPrintable(strSkip));
+
+        auto pObject = makeObject({{QStringLiteral("FilterExpression"), QStringLiteral("udp port %1").arg(wanted.localPort())}});
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        QVERIFY2(pObject->open(kKey), qPrintable(pObject->getErrorString()));
+        pObject->startDevice();
+
+        QUdpSocket sender;
+        const QList<QByteArray> lWanted = {"wanted-one", "wanted-two", "wanted-three"};
+        for (int i = 0; i < lWanted.size(); ++i) {
+            QVERIFY(sender.writeDatagram("other-" + QByteArray::number(i), QHostAddress::LocalHost, other.localPort()) > 0);
+            QVERIFY(sender.writeDatagram(lWanted.at(i), QHostAddress::LocalHost, wanted.localPort()) > 0);
+        }
+        QTRY_COMPARE(sink.m_lMessages.size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(sink.m_lMessages.size(), 3);
+        for (int i = 0; i < lWanted.size(); ++i) {
+            const QString strHex = sink.m_lMessages.at(i).m_strPayload;
+            QVERIFY(!strHex.isEmpty());
+            QCOMPARE(strHex, strHex.toUpper());
+            const QByteArray baFrame = QByteArray::fromHex(strHex.toLatin1());
+            QCOMPARE(baFrame.toHex().toUpper(), strHex.toLatin1());
+            QVERIFY(baFrame.endsWith(lWanted.at(i)));
+            QCOMPARE(baFrame.size(), 14 + 20 + 8 + lWanted.at(i).size());
+        }
+        pObject->close();
+    }
+
+    void sentFramesAreInjected_data()
+    {
+        QTest::addColumn<QString>("strOpenMode");
+        QTest::addColumn<bool>("bStart");
+        QTest::newRow("before the start") << QStringLiteral("ReadWrite") << false;
+        QTest::newRow("started") << QStringLiteral("ReadWrite") << true;
+        QTest::newRow("write-only") << QStringLiteral("WriteOnly") << false;
+    }
+
+    void sentFramesAreInjected()
+    {
+        QFETCH(QString, strOpenMode);
+        QFETCH(bool, bStart);
+        QString strSkip;
+        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
+        if (!pWatcher)
+            QSKIP(qPrintable(strSkip));
+        MessageSink seen;
+        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+
+        auto pObject = makeObject({{QStringLiteral("OpenMode"), strOpenMode}});
+        QVERIFY2(pObject->open(kKey), qPrintable(pObject->getErrorString()));
+        if (bStart)
+            pObject->startDevice();
+        const QByteArray baMarker = QStringLiteral("inj-%1-%2").arg(::getpid()).arg(QTest::currentDataTag()).toLatin1();
+        const QByteArray baFrame = experimentalFrame(baMarker);
+        pObject->sendMessage(hexMessage(baFrame));
+        QTRY_COMPARE(capturedWith(*pWatcher, seen, baMarker), 1);
+        for (const Message& msg : seen.m_lMessages) {
+            if (msg.m_baPayload.contains(baMarker))
+                QCOMPARE(msg.m_baPayload, baFrame);
+        }
+        pObject->close();
+    }
+
+    void readOnlyRefusesToSend()
+    {
+        QString strSkip;
+        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
+        if (!pWatcher)
+            QSKIP(qPrintable(strSkip));
+        MessageSink seen;
+        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+        auto pObject = makeObject({{QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}});
+        QVERIFY(pObject->open(kKey));
+        pObject->startDevice();
+        LogCapture log;
+        const QByteArray baMarker = "read-only-" + QByteArray::number(::getpid());
+        pObject->sendMessage(hexMessage(experimentalFrame(baMarker)));
+        QTRY_VERIFY(!log.lines().filter(QStringLiteral("ComDevice::slotSendMessages: ComDevice1: write failed, 60 bytes "
+                                                       "dropped")).isEmpty());
+        QVERIFY(!log.lines().filter(QStringLiteral("ComDeviceRawSocket::write: lo is not open for writing")).isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(capturedWith(*pWatcher, seen, baMarker), 0);
+        pObject->close();
+    }
+
+    void refusedFrameIsDroppedOnce()
+    {
+        QString strSkip;
+        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
+        if (!pWatcher)
+            QSKIP(qPrintable(strSkip));
+        MessageSink seen;
+        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+        auto pObject = makeObject({});
+        QVERIFY(pObject->open(kKey));
+        pObject->startDevice();
+        LogCapture log;
+        pObject->sendMessage(hexMessage("short"));
+        const QByteArray baMarker = "after-short-" + QByteArray::number(::getpid());
+        pObject->sendMessage(hexMessage(experimentalFrame(baMarker)));
+        QTRY_COMPARE(capturedWith(*pWatcher, seen, baMarker), 1);
+        QTest::qWait(50);
+        QCOMPARE(log.lines().filter(QStringLiteral("Pcap::write: error on pcap_inject")).size(), 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("write failed, 5 bytes dropped")).size(), 1);
+        pObject->close();
+    }
+
+    void closeAndReopenCaptureAgain()
+    {
+        QUdpSocket wanted;
+        QVERIFY(wanted.bind(QHostAddress::LocalHost, 0));
+        QString strSkip;
+        if (!watcher(QString(), &strSkip))
+            QSKIP(qPrintable(strSkip));
+        auto pObject = makeObject({{QStringLiteral("FilterExpression"), QStringLiteral("udp dst port %1").arg(wanted.localPort())}});
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        QUdpSocket sender;
+        for (int iRound = 0; iRound < 3; ++iRound) {
+            QVERIFY2(pObject->open(kKey), qPrintable(pObject->getErrorString()));
+            pObject->startDevice();
+            const QByteArray baMarker = "round-" + QByteArray::number(iRound);
+            QVERIFY(sender.writeDatagram(baMarker, QHostAddress::LocalHost, wanted.localPort()) > 0);
+            QTRY_COMPARE(sink.m_lMessages.size(), iRound + 1);
+            QVERIFY(QByteArray::fromHex(sink.m_lMessages.last().m_strPayload.toLatin1()).endsWith(baMarker));
+            pObject->close();
+            QVERIFY(!pObject->m_bIsOpen);
+        }
+        // Closed: nothing is captured any more.
+        QVERIFY(sender.writeDatagram("closed", QHostAddress::LocalHost, wanted.localPort()) > 0);
+        QTest::qWait(100);
+        QCOMPARE(sink.m_lMessages.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestComDeviceRawSocket)
+#include "tst_comdevicerawsocket.moc"
