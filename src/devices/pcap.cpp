@@ -106,6 +106,7 @@ int Pcap::read(int iCount)
     if (!m_pHandle)
         return 0;
     m_bInDispatch = true;
+    m_tRead = QDateTime::currentDateTime();
     const int iResult = pcapFunctions().fp_pcap_dispatch(m_pHandle, iCount, &Pcap::packetHandler,
                                                          reinterpret_cast<u_char*>(this));
     m_bInDispatch = false;
@@ -124,7 +125,9 @@ void Pcap::packetHandler(u_char* pUser, const struct pcap_pkthdr* pHeader, const
         return;
     auto* pPcap = reinterpret_cast<Pcap*>(pUser);
     const int iLength = int(std::min<bpf_u_int32>(pHeader->caplen, bpf_u_int32(kSnapLength)));
-    Q_EMIT pPcap->signalDataReceived(Message(QString(), QString(), QDateTime::currentDateTime(),
+    if (!pPcap->m_tRead.isValid())
+        pPcap->m_tRead = QDateTime::currentDateTime();
+    Q_EMIT pPcap->signalDataReceived(Message(QString(), QString(), pPcap->m_tRead,
                                              QByteArray(reinterpret_cast<const char*>(pData), iLength), QString()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/message.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,7 @@ public:
     static QStringList getDevices();
 
     // The library's callback for each frame; pUser is the Pcap object. Emits the captured bytes (at most
-    // kSnapLength) with the current time.
+    // kSnapLength) stamped with the time of the read that handed them over (m_tRead).
     static void packetHandler(u_char* pUser, const struct pcap_pkthdr* pHeader, const u_char* pData);
 
     QString m_strError;
@@ -64,4 +65,7 @@ private:
     // the handle is released once the dispatch has returned.
     bool m_bInDispatch = false;
     bool m_bCloseRequested = false;
+    // Taken once per read, not per frame: the local time costs about as much as a whole frame otherwise does,
+    // and every frame of one read was waiting when the read began.
+    QDateTime m_tRead;
 };
