@@ -4,12 +4,14 @@
 
 #include "app/globals.h"
 #include "devicetestsupport.h"
+#include "modaldialogs.h"
 #include "devices/comdevicerawsocket.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
 #include "devices/pcap.h"
 #include "devices/pcaplibrary.h"
 
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -90,7 +92,27 @@ private Q_SLOTS:
         m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
     }
 
-    // Runs first: the library is loaded for good by the next test.
+    // The box comes from the GUI thread, which waits in the open meanwhile: open must not wait for the user.
+    void missingLibraryIsShownInABox()
+    {
+        const QString strMissing = QStringLiteral("/nonexistent/libpcap-gone.so.1");
+        setLibPcapFileName(strMissing);
+        loadOptionalLibraries();
+        QVERIFY(!isLibPcapLoaded());
+        QString strTitle;
+        QString strText;
+        answerNextModal<QMessageBox>([&](QMessageBox* pBox) {
+            strTitle = pBox->windowTitle();
+            strText = pBox->text();
+            pBox->accept();
+        });
+        auto pObject = makeObject({});
+        QVERIFY(!pObject->open(kKey));
+        QTRY_COMPARE(strTitle, QStringLiteral("Open libpcap"));
+        QVERIFY(strText.startsWith(QStringLiteral("Cannot find ") + strMissing + QStringLiteral(".\n")));
+    }
+
+    // Runs before the others: the library is loaded for good at its end.
     void missingLibraryIsAnnounced()
     {
         const QString strMissing = QStringLiteral("/nonexistent/libpcap-gone.so.1");
@@ -102,6 +124,7 @@ private Q_SLOTS:
         auto pObject = makeObject({});
         QVERIFY(!pObject->open(kKey));
         g_bDaemon = false;
+        QCOMPARE(pObject->getErrorString(), QStringLiteral("ComDeviceRawSocket::open: libpcap is not loaded"));
         const QStringList lLines = log.lines().filter(QStringLiteral("MessageBox::information:"));
         QCOMPARE(lLines.size(), 1);
         QVERIFY(lLines.first().contains(QStringLiteral("Open libpcap")));

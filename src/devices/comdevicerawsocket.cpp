@@ -67,8 +67,9 @@ bool ComDeviceRawSocket::open(QIODevice::OpenMode eOpenMode)
     m_strError.clear();
     if (!isLibPcapLoaded()) {
         announceMissingLibrary();
-        if (m_bIsOpen)
-            m_strError = QStringLiteral("ComDeviceRawSocket::open: device %1 is all ready opened").arg(m_strDevice);
+        // The project's own report of the failed open then says why as well.
+        m_strError = m_bIsOpen ? QStringLiteral("ComDeviceRawSocket::open: device %1 is all ready opened").arg(m_strDevice)
+                               : QStringLiteral("ComDeviceRawSocket::open: libpcap is not loaded");
         return false;
     }
     if (m_bIsOpen || m_pPcap->isOpen())
