@@ -40,15 +40,42 @@ QByteArray experimentalFrame(const QByteArray& baMarker)
     return baFrame;
 }
 
-// What a capture of its own has seen of frames that carry the marker.
-int capturedWith(Pcap& pcap, const MessageSink& sink, const QByteArray& baMarker)
+// A capture of the test's own on lo that keeps every frame it sees; without capture rights it holds the reason.
+class Watcher
 {
-    pcap.read(1000);
-    int iCount = 0;
-    for (const Message& msg : sink.m_lMessages)
-        iCount += msg.m_baPayload.contains(baMarker) ? 1 : 0;
-    return iCount;
-}
+public:
+    explicit Watcher(const QString& strFilter)
+        : m_pcap(QStringLiteral("lo"))
+    {
+        if (!m_pcap.open(QStringLiteral("lo"), strFilter, 1))
+            m_strSkip = QStringLiteral("packet capture needs root or CAP_NET_RAW: ") + m_pcap.m_strError;
+        QObject::connect(&m_pcap, &Pcap::signalDataReceived, &m_seen, &MessageSink::receive);
+    }
+    bool isOpen() const { return m_pcap.isOpen(); }
+    const QString& skipReason() const { return m_strSkip; }
+    // Reads what waits, then gives the frames seen so far that carry the marker.
+    QList<QByteArray> framesWith(const QByteArray& baMarker)
+    {
+        m_pcap.read(1000);
+        QList<QByteArray> lFrames;
+        for (const Message& msg : m_seen.m_lMessages) {
+            if (msg.m_baPayload.contains(baMarker))
+                lFrames.append(msg.m_baPayload);
+        }
+        return lFrames;
+    }
+    int countWith(const QByteArray& baMarker) { return int(framesWith(baMarker).size()); }
+
+private:
+    Pcap m_pcap;
+    MessageSink m_seen;
+    QString m_strSkip;
+};
+
+#define WATCH_OR_SKIP(name, filter)                                                                               \
+    Watcher name{filter};                                                                                        \
+    if (!name.isOpen())                                                                                          \
+        QSKIP(qPrintable(name.skipReason()));
 
 } // namespace
 
@@ -72,16 +99,6 @@ private:
         keys.insert(QStringLiteral("BinaryMode"), true);
         writeGroup(m_strProject, kKey, keys);
         return std::make_unique<ComObject>(m_strProject, kKey);
-    }
-
-    // A capture of the test's own on lo, or a skip with the library's reason.
-    static std::unique_ptr<Pcap> watcher(const QString& strFilter, QString* pstrSkip)
-    {
-        auto pPcap = std::make_unique<Pcap>(QStringLiteral("lo"));
-        if (pPcap->open(QStringLiteral("lo"), strFilter, 1))
-            return pPcap;
-        *pstrSkip = QStringLiteral("packet capture needs root or CAP_NET_RAW: ") + pPcap->m_strError;
-        return nullptr;
     }
 
 private Q_SLOTS:
@@ -154,9 +171,7 @@ private Q_SLOTS:
         QUdpSocket other;
         QVERIFY(wanted.bind(QHostAddress::LocalHost, 0));
         QVERIFY(other.bind(QHostAddress::LocalHost, 0));
-        QString strSkip;
-        if (!watcher(QString(), &strSkip))
-            QSKIP(qPrintable(strSkip));
+        WATCH_OR_SKIP(probe, QString());
 
         auto pObject = makeObject({{QStringLiteral("FilterExpression"), QStringLiteral("udp port %1").arg(wanted.localPort())}});
         MessageSink sink;
@@ -198,12 +213,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, strOpenMode);
         QFETCH(bool, bStart);
-        QString strSkip;
-        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
-        if (!pWatcher)
-            QSKIP(qPrintable(strSkip));
-        MessageSink seen;
-        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+        WATCH_OR_SKIP(watcher, QStringLiteral("ether proto 0x88b5"));
 
         auto pObject = makeObject({{QStringLiteral("OpenMode"), strOpenMode}});
         QVERIFY2(pObject->open(kKey), qPrintable(pObject->getErrorString()));
@@ -212,22 +222,14 @@ private Q_SLOTS:
         const QByteArray baMarker = QStringLiteral("inj-%1-%2").arg(::getpid()).arg(QTest::currentDataTag()).toLatin1();
         const QByteArray baFrame = experimentalFrame(baMarker);
         pObject->sendMessage(hexMessage(baFrame));
-        QTRY_COMPARE(capturedWith(*pWatcher, seen, baMarker), 1);
-        for (const Message& msg : seen.m_lMessages) {
-            if (msg.m_baPayload.contains(baMarker))
-                QCOMPARE(msg.m_baPayload, baFrame);
-        }
+        QTRY_COMPARE(watcher.countWith(baMarker), 1);
+        QCOMPARE(watcher.framesWith(baMarker).first(), baFrame);
         pObject->close();
     }
 
     void readOnlyRefusesToSend()
     {
-        QString strSkip;
-        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
-        if (!pWatcher)
-            QSKIP(qPrintable(strSkip));
-        MessageSink seen;
-        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+        WATCH_OR_SKIP(watcher, QStringLiteral("ether proto 0x88b5"));
         auto pObject = makeObject({{QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}});
         QVERIFY(pObject->open(kKey));
         pObject->startDevice();
@@ -238,18 +240,13 @@ private Q_SLOTS:
                                                        "dropped")).isEmpty());
         QVERIFY(!log.lines().filter(QStringLiteral("ComDeviceRawSocket::write: lo is not open for writing")).isEmpty());
         QTest::qWait(100);
-        QCOMPARE(capturedWith(*pWatcher, seen, baMarker), 0);
+        QCOMPARE(watcher.countWith(baMarker), 0);
         pObject->close();
     }
 
     void refusedFrameIsDroppedOnce()
     {
-        QString strSkip;
-        std::unique_ptr<Pcap> pWatcher = watcher(QStringLiteral("ether proto 0x88b5"), &strSkip);
-        if (!pWatcher)
-            QSKIP(qPrintable(strSkip));
-        MessageSink seen;
-        connect(pWatcher.get(), &Pcap::signalDataReceived, &seen, &MessageSink::receive);
+        WATCH_OR_SKIP(watcher, QStringLiteral("ether proto 0x88b5"));
         auto pObject = makeObject({});
         QVERIFY(pObject->open(kKey));
         pObject->startDevice();
@@ -257,7 +254,7 @@ private Q_SLOTS:
         pObject->sendMessage(hexMessage("short"));
         const QByteArray baMarker = "after-short-" + QByteArray::number(::getpid());
         pObject->sendMessage(hexMessage(experimentalFrame(baMarker)));
-        QTRY_COMPARE(capturedWith(*pWatcher, seen, baMarker), 1);
+        QTRY_COMPARE(watcher.countWith(baMarker), 1);
         QTest::qWait(50);
         QCOMPARE(log.lines().filter(QStringLiteral("Pcap::write: error on pcap_inject")).size(), 1);
         QCOMPARE(log.lines().filter(QStringLiteral("write failed, 5 bytes dropped")).size(), 1);
@@ -268,9 +265,7 @@ private Q_SLOTS:
     {
         QUdpSocket wanted;
         QVERIFY(wanted.bind(QHostAddress::LocalHost, 0));
-        QString strSkip;
-        if (!watcher(QString(), &strSkip))
-            QSKIP(qPrintable(strSkip));
+        WATCH_OR_SKIP(probe, QString());
         auto pObject = makeObject({{QStringLiteral("FilterExpression"), QStringLiteral("udp dst port %1").arg(wanted.localPort())}});
         MessageSink sink;
         connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);

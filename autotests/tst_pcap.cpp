@@ -82,6 +82,11 @@ private Q_SLOTS:
 
 std::unique_ptr<Pcap> TestPcap::captureOrSkip(const QString& strFilter, QString* pstrSkip)
 {
+    // Loaded here as well, so that a capture test run on its own finds the library.
+    if (!isLibPcapLoaded()) {
+        setLibPcapFileName(QStringLiteral("pcap"));
+        loadOptionalLibraries();
+    }
     auto pPcap = std::make_unique<Pcap>(QStringLiteral("lo"));
     if (pPcap->open(QStringLiteral("lo"), strFilter, 1))
         return pPcap;
@@ -312,31 +317,15 @@ void TestPcap::devicesListLoopback()
 // lo with ::1 only, in a private network namespace: opening must not depend on an IPv4 network.
 void TestPcap::interfaceWithoutIpv4IsCaptured()
 {
-    if (!qEnvironmentVariableIsSet("VORANTIS_IN_NETNS")) {
+    if (!inPrivateNetworkNamespace()) {
         {
             CAPTURE_OR_SKIP(pProbe, QString());
         }
-        const QString strUnshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        const QString strIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-        if (strUnshare.isEmpty() || strIp.isEmpty() || ::geteuid() != 0)
-            QSKIP("no private network namespace can be made here (needs root, unshare and ip)");
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VORANTIS_IN_NETNS"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(strUnshare, {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                 QStringLiteral("ip link set lo up && ip addr del 127.0.0.1/8 dev lo && "
-                                                "exec \"$0\" interfaceWithoutIpv4IsCaptured"),
-                                 QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForStarted(10000));
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray baOutput = child.readAll();
-        if (!baOutput.contains("Start testing of TestPcap"))
-            QSKIP(qPrintable(QStringLiteral("no private network namespace can be made here: ")
-                             + QString::fromLocal8Bit(baOutput.trimmed())));
-        QVERIFY2(child.exitCode() == 0 && baOutput.contains("PASS   : TestPcap::interfaceWithoutIpv4IsCaptured"),
-                 baOutput.constData());
+        const NamespaceRun run = runInPrivateNetworkNamespace(
+            QStringLiteral("ip link set lo up && ip addr del 127.0.0.1/8 dev lo"), this, "interfaceWithoutIpv4IsCaptured");
+        if (!run.bMade)
+            QSKIP(qPrintable(QStringLiteral("no private network namespace can be made here: ") + run.strOutput));
+        QVERIFY2(run.bPassed, qPrintable(run.strOutput));
         return;
     }
 
