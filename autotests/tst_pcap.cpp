@@ -78,6 +78,7 @@ private Q_SLOTS:
     void closeTwiceIsHarmless();
     void devicesListLoopback();
     void interfaceWithoutIpv4IsCaptured();
+    void vanishedInterfaceIsReportedOnce();
 };
 
 std::unique_ptr<Pcap> TestPcap::captureOrSkip(const QString& strFilter, QString* pstrSkip)
@@ -352,6 +353,42 @@ void TestPcap::interfaceWithoutIpv4IsCaptured()
                 QVERIFY(msg.m_baPayload.startsWith(loopbackHeader(0x86dd)));
         }
     }
+}
+
+// An interface that goes away under the capture (an adapter unplugged): the read loop goes on every
+// millisecond, so the failure is logged when it begins, not at every read. Runs on a veth pair in a private
+// network namespace.
+void TestPcap::vanishedInterfaceIsReportedOnce()
+{
+    if (!inPrivateNetworkNamespace()) {
+        {
+            CAPTURE_OR_SKIP(pProbe, QString());
+        }
+        const NamespaceRun run = runInPrivateNetworkNamespace(
+            QStringLiteral("ip link add v0 type veth peer name v1 && ip link set v0 up && ip link set v1 up"), this,
+            "vanishedInterfaceIsReportedOnce");
+        if (!run.bMade)
+            QSKIP(qPrintable(QStringLiteral("no private network namespace with a veth pair can be made here: ")
+                             + run.strOutput));
+        QVERIFY2(run.bPassed, qPrintable(run.strOutput));
+        return;
+    }
+    setLibPcapFileName(QStringLiteral("pcap"));
+    loadOptionalLibraries();
+    Pcap pcap(QStringLiteral("v0"));
+    QVERIFY2(pcap.open(QStringLiteral("v0"), QString(), 1), qPrintable(pcap.m_strError));
+    QCOMPARE(pcap.read(1000), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("v0")}), 0);
+    LogCapture log;
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(pcap.read(1000), 0);
+    const QStringList lErrors = log.lines().filter(QStringLiteral("Pcap::read: error on pcap_dispatch:"));
+    QCOMPARE(lErrors.size(), 1);
+    QVERIFY2(lErrors.first().contains(QStringLiteral("disappeared")), qPrintable(lErrors.first()));
+    const QByteArray baFrame(60, '\xff');
+    QCOMPARE(pcap.write(baFrame.constData(), baFrame.size()), qint64(-1));
+    pcap.close();
+    QVERIFY(!pcap.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestPcap)

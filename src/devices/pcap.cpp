@@ -57,6 +57,7 @@ bool Pcap::open(const QString& strDevice, const QString& strFilter, int iTimeout
         return failOpen(QStringLiteral("Pcap::open: libpcap is not loaded"), QStringLiteral("libpcap is not loaded"));
     // A second open replaces the capture rather than leaking the first one.
     releaseHandle();
+    m_bReadFailing = false;
     m_strDevice = strDevice;
     const PcapFunctions& f = pcapFunctions();
     const QByteArray baDevice = strDevice.toLatin1();
@@ -110,8 +111,9 @@ int Pcap::read(int iCount)
     const int iResult = pcapFunctions().fp_pcap_dispatch(m_pHandle, iCount, &Pcap::packetHandler,
                                                          reinterpret_cast<u_char*>(this));
     m_bInDispatch = false;
-    if (iResult == PCAP_ERROR)
+    if (iResult == PCAP_ERROR && !m_bReadFailing)
         qWarning().noquote() << QStringLiteral("Pcap::read: error on pcap_dispatch:") << handleErrorText(m_pHandle);
+    m_bReadFailing = iResult == PCAP_ERROR;
     if (m_bCloseRequested) {
         m_bCloseRequested = false;
         releaseHandle();

@@ -32,7 +32,8 @@ public:
     // m_strError; a failed open leaves no handle.
     bool open(const QString& strDevice, const QString& strFilter, int iTimeoutMs);
     // Hands at most iCount waiting frames to signalDataReceived and returns how many it handled; returns at
-    // once when none is waiting.
+    // once when none is waiting. A failing capture (the interface vanished) is logged when it starts failing,
+    // not at every read.
     int read(int iCount);
     // Injects the bytes as one frame. Returns the bytes sent, or -1 (logged) when the library refused the frame
     // or no capture is open.
@@ -65,6 +66,7 @@ private:
     // the handle is released once the dispatch has returned.
     bool m_bInDispatch = false;
     bool m_bCloseRequested = false;
+    bool m_bReadFailing = false;
     // Taken once per read, not per frame: the local time costs about as much as a whole frame otherwise does,
     // and every frame of one read was waiting when the read began.
     QDateTime m_tRead;
