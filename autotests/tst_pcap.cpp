@@ -76,6 +76,7 @@ private Q_SLOTS:
     void readOnQuietInterfaceReturns();
     void closeAndOpenLeaveNoDescriptor();
     void closeTwiceIsHarmless();
+    void closeFromAFrameReceiver();
     void devicesListLoopback();
     void interfaceWithoutIpv4IsCaptured();
     void vanishedInterfaceIsReportedOnce();
@@ -307,6 +308,29 @@ void TestPcap::closeTwiceIsHarmless()
     QVERIFY(!pPcap->isOpen());
     QCOMPARE(log.lines().filter(QStringLiteral("Pcap::close: fp_pcap_breakloop")).size(), 2);
     QCOMPARE(pPcap->read(1000), 0);
+}
+
+// A receiver that closes the capture while the library dispatches: the dispatch ends, and the handle is released
+// after it, not under it.
+void TestPcap::closeFromAFrameReceiver()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+    CAPTURE_OR_SKIP(pPcap, QStringLiteral("udp dst port %1").arg(receiver.localPort()));
+    int iFrames = 0;
+    connect(pPcap.get(), &Pcap::signalDataReceived, this, [&] {
+        ++iFrames;
+        pPcap->close();
+    });
+    QUdpSocket sender;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(sender.writeDatagram("close-from-receiver", QHostAddress::LocalHost, receiver.localPort()) > 0);
+    QTRY_VERIFY(pPcap->read(1000) > 0 || iFrames > 0);
+    QCOMPARE(iFrames, 1);
+    QVERIFY(!pPcap->isOpen());
+    QCOMPARE(pPcap->read(1000), 0);
+    // The same object opens again.
+    QVERIFY(pPcap->open(QStringLiteral("lo"), QString(), 1));
 }
 
 void TestPcap::devicesListLoopback()
