@@ -6,14 +6,19 @@
 #include "app/message.h"
 #include "app/settings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
 #include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QVariantMap>
+
+#include <unistd.h>
 
 #include <csignal>
 
@@ -165,3 +170,49 @@ private:
 
     QtMessageHandler m_previous = nullptr;
 };
+
+// A test function that this test program runs again in a private network namespace of its own (needs root,
+// unshare and ip), after the shell commands strSetup. The run inside sees inPrivateNetworkNamespace().
+struct NamespaceRun
+{
+    bool bMade = false;    // the namespace was made and the test program ran in it
+    bool bPassed = false;  // the function passed there
+    QString strOutput;     // what the run printed, or why no namespace could be made
+};
+
+inline bool inPrivateNetworkNamespace()
+{
+    return qEnvironmentVariableIsSet("VORANTIS_IN_NETNS");
+}
+
+inline NamespaceRun runInPrivateNetworkNamespace(const QString& strSetup, const QObject* pTest, const char* pszFunction)
+{
+    NamespaceRun run;
+    const QString strUnshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (strUnshare.isEmpty() || ::geteuid() != 0) {
+        run.strOutput = QStringLiteral("needs root and unshare");
+        return run;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VORANTIS_IN_NETNS"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(strUnshare, {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             strSetup + QStringLiteral(" && exec \"$0\" ") + QLatin1String(pszFunction),
+                             QCoreApplication::applicationFilePath()});
+    if (!child.waitForStarted(10000)) {
+        run.strOutput = child.errorString();
+        return run;
+    }
+    if (!child.waitForFinished(120000))
+        child.kill();
+    child.waitForFinished(10000);
+    const QByteArray baOutput = child.readAll();
+    const QByteArray baClass = pTest->metaObject()->className();
+    run.bMade = baOutput.contains("Start testing of " + baClass);
+    run.bPassed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && baOutput.contains("PASS   : " + baClass + "::" + pszFunction);
+    run.strOutput = QString::fromLocal8Bit(baOutput.trimmed());
+    return run;
+}

@@ -623,29 +623,15 @@ private Q_SLOTS:
     {
         if (!multicastRouteOnLoopback()) {
             // Never join a group on a real interface: run in a network namespace of our own that has only lo.
-            if (qEnvironmentVariableIsSet("VORANTIS_IN_NETNS"))
+            if (inPrivateNetworkNamespace())
                 QFAIL("the private network namespace has no multicast route on lo");
-            const QString strUnshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-            if (strUnshare.isEmpty() || ::geteuid() != 0)
-                QSKIP("multicast to the test group does not stay on lo here, and no private network namespace can be "
-                      "made (needs root and unshare)");
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("VORANTIS_IN_NETNS"), QStringLiteral("1"));
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(strUnshare, {QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                     QStringLiteral("ip link set lo up && ip route add 224.0.0.0/4 dev lo && "
-                                                    "exec \"$0\" udpMulticastOnLoopback"),
-                                     QCoreApplication::applicationFilePath()});
-            QVERIFY(child.waitForStarted(10000));
-            QVERIFY(child.waitForFinished(120000));
-            const QByteArray baOutput = child.readAll();
-            if (!baOutput.contains("Start testing of TestComDeviceSocket"))
-                QSKIP(qPrintable(QStringLiteral("no private network namespace can be made here: ")
-                                 + QString::fromLocal8Bit(baOutput.trimmed())));
-            QVERIFY2(child.exitCode() == 0 && baOutput.contains("PASS   : TestComDeviceSocket::udpMulticastOnLoopback"),
-                     baOutput.constData());
+            const NamespaceRun run = runInPrivateNetworkNamespace(
+                QStringLiteral("ip link set lo up && ip route add 224.0.0.0/4 dev lo"), this, "udpMulticastOnLoopback");
+            if (!run.bMade)
+                QSKIP(qPrintable(QStringLiteral("multicast to the test group does not stay on lo here, and no private "
+                                                "network namespace can be made: ")
+                                 + run.strOutput));
+            QVERIFY2(run.bPassed, qPrintable(run.strOutput));
             return;
         }
         const QHostAddress group(kGroup);

@@ -312,7 +312,8 @@ void TestConfigureComDevice::typeSelectsPageOpenModesAndFraming_data()
                              << true;
     QTest::newRow("Pipe") << QStringLiteral("Pipe") << QStringLiteral("ConfigureComDevicePipe") << lAll << true;
     QTest::newRow("Socket") << QStringLiteral("Socket") << QStringLiteral("ConfigureComDeviceSocket") << lAll << true;
-    QTest::newRow("RawSocket") << QStringLiteral("RawSocket") << QString() << lAll << false;
+    QTest::newRow("RawSocket") << QStringLiteral("RawSocket") << QStringLiteral("ConfigureComDeviceRawSocket") << lAll
+                               << false;
 }
 
 void TestConfigureComDevice::typeSelectsPageOpenModesAndFraming()

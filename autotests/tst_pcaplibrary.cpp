@@ -27,7 +27,8 @@ bool TestPcapLibrary::allResolved(const PcapFunctions& f)
 {
     return f.fp_pcap_findalldevs && f.fp_pcap_freealldevs && f.fp_pcap_lookupdev && f.fp_pcap_open_live
         && f.fp_pcap_lookupnet && f.fp_pcap_compile && f.fp_pcap_setfilter && f.fp_pcap_loop && f.fp_pcap_dispatch
-        && f.fp_pcap_breakloop && f.fp_pcap_close && f.fp_pcap_sendpacket && f.fp_pcap_inject;
+        && f.fp_pcap_breakloop && f.fp_pcap_close && f.fp_pcap_sendpacket && f.fp_pcap_inject
+        && f.fp_pcap_setnonblock && f.fp_pcap_geterr && f.fp_pcap_freecode;
 }
 
 bool TestPcapLibrary::noneResolved(const PcapFunctions& f)
@@ -35,7 +36,8 @@ bool TestPcapLibrary::noneResolved(const PcapFunctions& f)
     return !f.fp_pcap_findalldevs && !f.fp_pcap_freealldevs && !f.fp_pcap_lookupdev && !f.fp_pcap_open_live
         && !f.fp_pcap_lookupnet && !f.fp_pcap_compile && !f.fp_pcap_setfilter && !f.fp_pcap_loop
         && !f.fp_pcap_dispatch && !f.fp_pcap_breakloop && !f.fp_pcap_close && !f.fp_pcap_sendpacket
-        && !f.fp_pcap_inject;
+        && !f.fp_pcap_inject && !f.fp_pcap_setnonblock
+        && !f.fp_pcap_geterr && !f.fp_pcap_freecode;
 }
 
 void TestPcapLibrary::nothingLoadedAtStart()
@@ -65,7 +67,7 @@ void TestPcapLibrary::libraryLackingAnEntryPointIsNotUsed()
     QTest::ignoreMessage(QtDebugMsg, "loadOptionalLibraries: error: libpcap symbols not loaded");
     loadOptionalLibraries();
     QVERIFY(!isLibPcapLoaded());
-    // The twelve entry points the stub has are not handed out either.
+    // The entry points the stub has are not handed out either.
     QVERIFY(noneResolved(pcapFunctions()));
 }
 

@@ -12,3 +12,6 @@ void pcap_dispatch(void) {}
 void pcap_breakloop(void) {}
 void pcap_close(void) {}
 void pcap_sendpacket(void) {}
+void pcap_setnonblock(void) {}
+void pcap_geterr(void) {}
+void pcap_freecode(void) {}

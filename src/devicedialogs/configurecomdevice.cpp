@@ -6,6 +6,7 @@
 #include "devicedialogs/configurecomdevicefile.h"
 #include "devicedialogs/configurecomdevicepipe.h"
 #include "devicedialogs/configurecomdeviceprocess.h"
+#include "devicedialogs/configurecomdevicerawsocket.h"
 #include "devicedialogs/configurecomdevicers232.h"
 #include "devicedialogs/configurecomdevicesocket.h"
 #include "devices/configitemcomobject.h"
@@ -169,8 +170,9 @@ ConfigureComDevicePage* ConfigureComDevice::createPage(int iDeviceType)
         return new ConfigureComDevicePipe(m_strSettingsFile, m_strSettingsKey, pParent);
     case DT_SOCKET:
         return new ConfigureComDeviceSocket(m_strSettingsFile, m_strSettingsKey, pParent);
+    case DT_RAWSOCKET:
+        return new ConfigureComDeviceRawSocket(m_strSettingsFile, m_strSettingsKey, pParent);
     default:
-        // The packet-capture page comes with its driver; until then "RawSocket" has none.
         return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "devices/comdevicefile.h"
 #include "devices/comdevicepipe.h"
 #include "devices/comdeviceprocess.h"
+#include "devices/comdevicerawsocket.h"
 #include "devices/comdevicers232.h"
 #include "devices/comdevicesocket.h"
 
@@ -33,6 +34,7 @@ const DriverEntry kDrivers[] = {
     {DT_PROCESS, &create<ComDeviceProcess>},
     {DT_PIPE, &create<ComDevicePipe>},
     {DT_SOCKET, &create<ComDeviceSocket>},
+    {DT_RAWSOCKET, &create<ComDeviceRawSocket>},
 };
 
 // Drivers put in front of the table at run time; read by the device threads while they start.

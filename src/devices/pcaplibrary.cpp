@@ -42,6 +42,9 @@ bool resolveFunctions(QLibrary& lib, PcapFunctions& f)
     bAll &= resolve(lib, "pcap_close", f.fp_pcap_close);
     bAll &= resolve(lib, "pcap_sendpacket", f.fp_pcap_sendpacket);
     bAll &= resolve(lib, "pcap_inject", f.fp_pcap_inject);
+    bAll &= resolve(lib, "pcap_setnonblock", f.fp_pcap_setnonblock);
+    bAll &= resolve(lib, "pcap_geterr", f.fp_pcap_geterr);
+    bAll &= resolve(lib, "pcap_freecode", f.fp_pcap_freecode);
     return bAll;
 }
 

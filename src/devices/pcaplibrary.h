@@ -23,6 +23,11 @@ struct PcapFunctions
     void (*fp_pcap_close)(pcap_t*) = nullptr;
     int (*fp_pcap_sendpacket)(pcap_t*, const u_char*, int) = nullptr;
     int (*fp_pcap_inject)(pcap_t*, const void*, size_t) = nullptr;
+    // Linux: the read time-out does not run while no frame arrives, so a capture is read without blocking.
+    int (*fp_pcap_setnonblock)(pcap_t*, int, char*) = nullptr;
+    // The text of a failed filter or injection, and the release of a compiled filter.
+    char* (*fp_pcap_geterr)(pcap_t*) = nullptr;
+    void (*fp_pcap_freecode)(struct bpf_program*) = nullptr;
 };
 
 // The file name under which the library is (or will be) loaded; empty until setLibPcapFileName ran.
