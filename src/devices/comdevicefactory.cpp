@@ -6,6 +6,7 @@
 #include "devices/comdeviceprocess.h"
 #include "devices/comdevicers232.h"
 #include "devices/comdevicesocket.h"
+#include "devices/comdeviceusb.h"
 
 #include <atomic>
 
@@ -33,6 +34,7 @@ const DriverEntry kDrivers[] = {
     {DT_PROCESS, &create<ComDeviceProcess>},
     {DT_PIPE, &create<ComDevicePipe>},
     {DT_SOCKET, &create<ComDeviceSocket>},
+    {DT_USB, &create<ComDeviceUsb>},
 };
 
 // Drivers put in front of the table at run time; read by the device threads while they start.
