@@ -283,31 +283,27 @@ void Usb::handleCompletion(libusb_transfer* pTransfer)
 
 void Usb::readcallback(libusb_transfer* transfer)
 {
-    if (transfer->status == LIBUSB_TRANSFER_COMPLETED && transfer->actual_length > 0) {
-        Q_EMIT signalDataReceived(Message(QString(), QString(), QDateTime::currentDateTime(),
-                                          QByteArray(reinterpret_cast<const char*>(transfer->buffer),
-                                                     transfer->actual_length),
-                                          QString()));
-        return;
-    }
-    if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
-        qDebug().noquote() << QStringLiteral("Usb::readcallback: unknown error:") << int(transfer->status)
-                           << QStringLiteral("actual_length:") << transfer->actual_length;
-    }
+    takeReport(transfer, "Usb::readcallback: unknown error:");
 }
 
 void Usb::readcallback2(libusb_transfer* transfer)
 {
-    if (transfer->status == LIBUSB_TRANSFER_COMPLETED && transfer->actual_length > 0) {
+    takeReport(transfer, "Usb::readcallback2: unknown error:");
+}
+
+// A completed transfer with data becomes one message; anything else but a cancellation is logged.
+void Usb::takeReport(const libusb_transfer* pTransfer, const char* pszErrorLine)
+{
+    if (pTransfer->status == LIBUSB_TRANSFER_COMPLETED && pTransfer->actual_length > 0) {
         Q_EMIT signalDataReceived(Message(QString(), QString(), QDateTime::currentDateTime(),
-                                          QByteArray(reinterpret_cast<const char*>(transfer->buffer),
-                                                     transfer->actual_length),
+                                          QByteArray(reinterpret_cast<const char*>(pTransfer->buffer),
+                                                     pTransfer->actual_length),
                                           QString()));
         return;
     }
-    if (transfer->status != LIBUSB_TRANSFER_CANCELLED) {
-        qDebug().noquote() << QStringLiteral("Usb::readcallback2: unknown error:") << int(transfer->status)
-                           << QStringLiteral("actual_length:") << transfer->actual_length;
+    if (pTransfer->status != LIBUSB_TRANSFER_CANCELLED) {
+        qDebug().noquote() << QLatin1String(pszErrorLine) << int(pTransfer->status)
+                           << QStringLiteral("actual_length:") << pTransfer->actual_length;
     }
 }
 
