@@ -550,6 +550,47 @@ private Q_SLOTS:
         QVERIFY(fake().writes().isEmpty());
     }
 
+    // The scripted libusb itself: it keeps a transfer in flight until an event handling completes it, and it
+    // reports freeing one that is still in flight, so the release order tests above can fail.
+    void fakeKeepsTransfersInFlight()
+    {
+        FakeUsbBackend backend;
+        const int iDevice = backend.addDevice(kVendor, kProduct, 0, QStringLiteral("M"), QStringLiteral("P"),
+                                              QStringLiteral("S"));
+        libusb_context* pContext = nullptr;
+        QCOMPARE(backend.init(&pContext), 0);
+        libusb_device** ppList = nullptr;
+        QCOMPARE(backend.getDeviceList(pContext, &ppList), ssize_t(1));
+        libusb_device_handle* pHandle = nullptr;
+        QCOMPARE(backend.open(ppList[0], &pHandle), 0);
+        unsigned char buffer[64];
+        int iCalls = 0;
+        libusb_transfer* pTransfer = backend.allocTransfer(0);
+        libusb_fill_interrupt_transfer(
+            pTransfer, pHandle, 0x81, buffer, sizeof(buffer),
+            [](libusb_transfer* pDone) { ++*static_cast<int*>(pDone->user_data); }, &iCalls, 0);
+        QCOMPARE(backend.submitTransfer(pTransfer), 0);
+        timeval tv = {0, 1000};
+        backend.handleEventsTimeout(pContext, &tv);
+        QCOMPARE(iCalls, 0);
+        backend.queueReport(iDevice, 0x81, "abc");
+        backend.handleEventsTimeout(pContext, &tv);
+        QCOMPARE(iCalls, 1);
+        QCOMPARE(pTransfer->actual_length, 3);
+        QCOMPARE(backend.submitTransfer(pTransfer), 0);
+        QCOMPARE(backend.cancelTransfer(pTransfer), 0);
+        backend.freeTransfer(pTransfer);
+        QCOMPARE(backend.violations(), QStringList({QStringLiteral("free of a transfer still in flight")}));
+        backend.handleEventsTimeout(pContext, &tv);
+        QCOMPARE(iCalls, 2);
+        QCOMPARE(pTransfer->status, LIBUSB_TRANSFER_CANCELLED);
+        backend.freeTransfer(pTransfer);
+        backend.close(pHandle);
+        backend.freeDeviceList(ppList, 1);
+        backend.exit(pContext);
+        QCOMPARE(backend.violations().size(), 1);
+    }
+
     // The real libusb on a machine without a USB bus: it starts, lists nothing, opens nothing and polls.
     void realLibusb()
     {
