@@ -181,7 +181,7 @@ public:
     QStringList calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lCalls;
+        return detached(m_lCalls);
     }
     void clearCalls()
     {
@@ -191,12 +191,12 @@ public:
     QStringList violations() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lViolations;
+        return detached(m_lViolations);
     }
     QList<OutTransfer> writes() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lWrites;
+        return detached(m_lWrites);
     }
     // What went out to one device, joined.
     QByteArray written(int iDevice) const
@@ -570,6 +570,15 @@ private:
         int iCount = 0;
     };
 
+    // A copy that shares no list block with the member, so that the test thread may use it while a device
+    // thread appends to the member.
+    template <class List>
+    static List detached(const List& lList)
+    {
+        List lCopy = lList;
+        lCopy.detach();
+        return lCopy;
+    }
     void log(const QString& strCall)
     {
         if (m_bLogCalls)

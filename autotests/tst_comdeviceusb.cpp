@@ -376,7 +376,7 @@ private Q_SLOTS:
         m_pThread->startDevice();
         QVERIFY(reportArrives(iFirst, "first"));
         command(QStringLiteral("0999"), QStringLiteral("reconnect"));
-        QTRY_COMPARE(m_pThread->getErrorString(),
+        QTRY_COMPARE(inDriverThread([this] { return driver()->getErrorString(); }),
                      QStringLiteral("ComDeviceUsb::open: failure on open USB device: 18193 2070 0 0999: Device not "
                                     "found."));
         QCOMPARE(fake().openHandles(), 0);

@@ -133,12 +133,18 @@ bool Usb::open(quint16 vendorId, quint16 productId, quint16 versionNumber, const
         return false;
     // An exact serial number wins over a device that answers for any; that one is taken only when no device
     // has the serial number asked for.
+    UsbDeviceInfo request;
+    request.vendorId = vendorId;
+    request.productId = productId;
+    request.versionNumber = versionNumber;
+    request.serialNumber = serialNumber;
+    request.configuration = configuration;
+    request.interfaceNumber = interfaceNumber;
     libusb_device* pWildcard = nullptr;
     QString strWildcardSerial;
     for (int i = 0; i < m_iDeviceCount && m_pDeviceList; ++i) {
         QString strSerial;
-        const Candidate eResult = tryDevice(m_pDeviceList[i], vendorId, productId, versionNumber, serialNumber,
-                                            configuration, interfaceNumber, false, &strSerial);
+        const Candidate eResult = tryDevice(m_pDeviceList[i], request, false, &strSerial);
         if (eResult == Candidate::Accepted)
             break;
         if (eResult == Candidate::AllocationFailed)
@@ -153,8 +159,7 @@ bool Usb::open(quint16 vendorId, quint16 productId, quint16 versionNumber, const
                                              "serial number %2")
                                   .arg(serialNumber, strWildcardSerial);
         QString strSerial;
-        const Candidate eResult = tryDevice(pWildcard, vendorId, productId, versionNumber, serialNumber,
-                                            configuration, interfaceNumber, true, &strSerial);
+        const Candidate eResult = tryDevice(pWildcard, request, true, &strSerial);
         if (eResult == Candidate::AllocationFailed)
             return false;
     }
@@ -166,20 +171,22 @@ bool Usb::open(quint16 vendorId, quint16 productId, quint16 versionNumber, const
     return true;
 }
 
-Usb::Candidate Usb::tryDevice(libusb_device* pDevice, quint16 vendorId, quint16 productId, quint16 versionNumber,
-                              const QString& serialNumber, quint8 configuration, quint8 interfaceNumber,
-                              bool bTakeWildcard, QString* pstrSerial)
+// Opens pDevice when it is the one asked for (a serial number ending in "FF" only with bTakeWildcard), claims
+// the interface and allocates the read transfers; otherwise leaves nothing open. *pstrSerial: what it reported.
+Usb::Candidate Usb::tryDevice(libusb_device* pDevice, const UsbDeviceInfo& request, bool bTakeWildcard,
+                              QString* pstrSerial)
 {
     libusb_device_descriptor descriptor = {};
     if (m_pBackend->getDeviceDescriptor(pDevice, &descriptor) < 0)
         return Candidate::Rejected;
-    if (descriptor.idVendor != vendorId || descriptor.idProduct != productId || descriptor.bcdDevice < versionNumber)
+    if (descriptor.idVendor != request.vendorId || descriptor.idProduct != request.productId
+        || descriptor.bcdDevice < request.versionNumber)
         return Candidate::Rejected;
     if (m_pBackend->open(pDevice, &m_pHandle) < 0 || !m_pHandle) {
         m_pHandle = nullptr;
         return Candidate::Rejected;
     }
-    if (m_pBackend->setConfiguration(m_pHandle, configuration) < 0) {
+    if (m_pBackend->setConfiguration(m_pHandle, request.configuration) < 0) {
         closeHandle();
         return Candidate::Rejected;
     }
@@ -187,25 +194,25 @@ Usb::Candidate Usb::tryDevice(libusb_device* pDevice, quint16 vendorId, quint16 
     *pstrSerial = readString(m_pHandle, descriptor.iSerialNumber, descriptor.iSerialNumber, &iResult);
     qDebug().noquote() << QStringLiteral("Usb::open: serial number") << *pstrSerial << QStringLiteral("r=")
                        << iResult;
-    if (*pstrSerial != serialNumber) {
+    if (*pstrSerial != request.serialNumber) {
         const bool bWildcard = isWildcardSerial(*pstrSerial);
         if (!bWildcard || !bTakeWildcard) {
             closeHandle();
             return bWildcard ? Candidate::Wildcard : Candidate::Rejected;
         }
     }
-    if (m_pBackend->claimInterface(m_pHandle, interfaceNumber) < 0) {
+    if (m_pBackend->claimInterface(m_pHandle, request.interfaceNumber) < 0) {
         closeHandle();
         return Candidate::Rejected;
     }
-    m_iClaimedInterface = interfaceNumber;
+    m_iClaimedInterface = request.interfaceNumber;
     if (!allocateTransfers()) {
         m_strError = QStringLiteral("Usb::open: error: allocate transfers");
         closeHandle();
         return Candidate::AllocationFailed;
     }
     qDebug().noquote() << QStringLiteral("Usb::open: successful opened device:") << descriptor.idVendor
-                       << descriptor.idProduct << descriptor.bcdDevice << serialNumber;
+                       << descriptor.idProduct << descriptor.bcdDevice << request.serialNumber;
     return Candidate::Accepted;
 }
 

@@ -74,9 +74,8 @@ private:
     static void LIBUSB_CALL transferCompleted(libusb_transfer* pTransfer);
     void handleCompletion(libusb_transfer* pTransfer);
     void takeReport(const libusb_transfer* pTransfer, const char* pszErrorLine);
-    Candidate tryDevice(libusb_device* pDevice, quint16 vendorId, quint16 productId, quint16 versionNumber,
-                        const QString& serialNumber, quint8 configuration, quint8 interfaceNumber,
-                        bool bTakeWildcard, QString* pstrSerial);
+    Candidate tryDevice(libusb_device* pDevice, const UsbDeviceInfo& request, bool bTakeWildcard,
+                        QString* pstrSerial);
     bool allocateTransfers();
     void startReading(quint8 readEndpoint);
     void closeHandle();
