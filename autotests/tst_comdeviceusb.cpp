@@ -337,18 +337,41 @@ private Q_SLOTS:
         QCOMPARE(fake().writes().first().baData, QByteArray("hello").left(transferred));
     }
 
-    // A device that went away fails each write for good: logged and dropped, later data is not held up.
+    // A refused write is logged and dropped, so it does not hold up what follows; a device that went away
+    // refuses everything, and its read transfers end without being resubmitted.
+    void failingWritesAreDropped_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("stall") << false << QByteArray("next");
+        QTest::newRow("device gone") << true << QByteArray();
+    }
+
     void failingWritesAreDropped()
     {
+        QFETCH(bool, unplug);
+        QFETCH(QByteArray, sent);
         const int iDevice = addProbe(QStringLiteral("0123"));
         QVERIFY(open());
-        fake().queueWriteResult(LIBUSB_ERROR_PIPE, 0);
+        m_pThread->startDevice();
+        if (unplug)
+            fake().unplug(iDevice);
+        else
+            fake().queueWriteResult(LIBUSB_ERROR_PIPE, 0);
         LogCapture log;
         send("stalled");
         send("next");
-        QTRY_COMPARE(fake().written(iDevice), QByteArray("next"));
+        const QString strNextDropped = QStringLiteral("ComDevice::slotSendMessages: ComDevice1: write failed, 4 bytes "
+                                                      "dropped");
+        if (unplug)
+            QTRY_VERIFY(log.lines().contains(strNextDropped));
+        QTRY_COMPARE(fake().written(iDevice), sent);
         QVERIFY(log.lines().contains(QStringLiteral("ComDevice::slotSendMessages: ComDevice1: write failed, 7 bytes "
                                                     "dropped")));
+        if (unplug)
+            QTRY_COMPARE(fake().inFlight(), 0);
+        else
+            QVERIFY(!log.lines().contains(strNextDropped));
     }
 
     void reconnectSwitchesDevices()

@@ -176,6 +176,23 @@ private Q_SLOTS:
         QCOMPARE(written.value(QStringLiteral("VendorID")).toString(), QStringLiteral("18193"));
     }
 
+    // After the project was saved under another name the page writes there.
+    void newFileName()
+    {
+        writeItem();
+        writeGroup(m_strFile, QStringLiteral("ComDevice3"), storedKeys());
+        auto pPage = page();
+        const QString strNewFile = m_pDir->filePath(QStringLiteral("renamed.vop"));
+        QVERIFY(QFile::copy(m_strFile, strNewFile));
+        pPage->setFileName(strNewFile);
+        name(*pPage)->setText(QStringLiteral("renamed"));
+        pPage->writeSettings();
+        QCOMPARE(groupContents(strNewFile, QStringLiteral("ComDevice3")).value(QStringLiteral("DeviceName")),
+                 QVariant(QStringLiteral("renamed")));
+        QCOMPARE(groupContents(m_strFile, QStringLiteral("ComDevice3")).value(QStringLiteral("DeviceName")),
+                 QVariant(QStringLiteral("Maker, Probe, 0123")));
+    }
+
     // Without an object group the page writes nothing rather than filling the file's top level.
     void noItemNameWritesNothing()
     {
