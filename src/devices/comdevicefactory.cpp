@@ -7,6 +7,7 @@
 #include "devices/comdevicerawsocket.h"
 #include "devices/comdevicers232.h"
 #include "devices/comdevicesocket.h"
+#include "devices/comdeviceusb.h"
 
 #include <atomic>
 
@@ -35,6 +36,7 @@ const DriverEntry kDrivers[] = {
     {DT_PIPE, &create<ComDevicePipe>},
     {DT_SOCKET, &create<ComDeviceSocket>},
     {DT_RAWSOCKET, &create<ComDeviceRawSocket>},
+    {DT_USB, &create<ComDeviceUsb>},
 };
 
 // Drivers put in front of the table at run time; read by the device threads while they start.
