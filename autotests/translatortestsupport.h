@@ -5,7 +5,9 @@
 #include "app/message.h"
 #include "translation/translator.h"
 #include "translation/translatorowner.h"
+#include "translation/translatormessage.h"
 #include "translation/translatorprotocol.h"
+#include "translation/translatorsignaluser.h"
 
 #include <QByteArray>
 #include <QJSEngine>
@@ -75,6 +77,40 @@ public:
     QList<TranslatorProtocol*> m_lProtocolItems;
     QList<TranslatorProtocol*> m_lChangedProtocols;
 };
+
+// A signal made by the translator's create slot of that type ("Uint8" calls createUint8).
+inline TranslatorSignal* createSignal(Translator& translator, const QString& strType, const QString& strName,
+                                      uint uOffset = 0)
+{
+    TranslatorSignal* pSignal = nullptr;
+    const QByteArray baSlot = "create" + strType.toLatin1();
+    QMetaObject::invokeMethod(&translator, baSlot.constData(), Qt::DirectConnection,
+                              Q_RETURN_ARG(TranslatorSignal*, pSignal), Q_ARG(QString, strName), Q_ARG(uint, uOffset));
+    return pSignal;
+}
+
+// A message of signals described as "Uint8 Speed 1; Int16 Temp 0 hex le sup": type, name, offset and flags.
+inline TranslatorMessage* createMessage(Translator& translator, const QString& strName, const QString& strId,
+                                        const QString& strSignals)
+{
+    TranslatorMessage* pMessage = translator.createMessage(strName, strId);
+    const QStringList lSignals = strSignals.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& strSignal : lSignals) {
+        const QStringList lWords = strSignal.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        TranslatorSignal* pSignal =
+            createSignal(translator, lWords.at(0), lWords.at(1), lWords.size() > 2 ? lWords.at(2).toUInt() : 0);
+        if (!pSignal)
+            qFatal("no signal type %s", qPrintable(lWords.at(0)));
+        if (lWords.contains(QLatin1String("hex")))
+            static_cast<TranslatorSignalUser*>(pSignal)->setHex();
+        if (lWords.contains(QLatin1String("le")))
+            pSignal->setLittleEndian();
+        if (lWords.contains(QLatin1String("sup")))
+            pSignal->suppress();
+        pMessage->append(pSignal);
+    }
+    return pMessage;
+}
 
 // "01 12" or "0112" as bytes.
 inline QByteArray bytes(const char* pszHex)
