@@ -1,22 +1,24 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class TranslatorProtocol;
 
 // One row of the translator window's tree: a protocol, a message or a signal. The model object owns its node;
 // a node lists its children in order without owning them, and a node that goes away leaves its parent and
-// its children, so the window never draws a row whose model object was deleted.
-class TranslatorNode
+// its children, so the window never draws a row whose model object was deleted. It is an object only so that
+// a script may pass null where a slot takes a node.
+class TranslatorNode : public QObject
 {
+    Q_OBJECT
+
 public:
     enum column_e { COLUMN_NAME = 0, COLUMN_FUNCTION = 1, COLUMN_RESULT = 2 };
 
     explicit TranslatorNode(const QString& strName, const QString& strFunction = QString());
-    ~TranslatorNode();
-    TranslatorNode(const TranslatorNode&) = delete;
-    TranslatorNode& operator=(const TranslatorNode&) = delete;
+    ~TranslatorNode() override;
 
     // The text of a column; nothing writes "Result".
     QString text(int iColumn) const;
