@@ -100,8 +100,8 @@ int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& i
         TranslatorMessage* pMessage = pProtocol->findMessage(m_strIdBuffer);
         if (!pMessage)
             continue;
-        strTo.append(pMessage->name());
-        strTo.append(QLatin1Char(','));
+        TranslatorText::appendCopy(strTo, pMessage->name());
+        TranslatorText::appendChar(strTo, u',');
         // A start past the end of the frame cannot hold the message.
         const qint64 iStartPos = iStart + pProtocol->offset();
         int iPos = int(qMin<qint64>(iStartPos, aFrom.size()));

@@ -46,7 +46,7 @@ bool TranslatorMessage::translate(const QByteArray& aFrom, QString& strTo, int& 
         if (bOk)
             bOk = m_lSignals.at(i)->translate(aFrom, strTo, iPos);
         if (i != iLast)
-            strTo.append(QLatin1Char(','));
+            TranslatorText::appendChar(strTo, u',');
     }
     if (!bOk)
         return false;

@@ -1,9 +1,12 @@
 #include "translation/translatorsignaluser.h"
 
+#include "translation/translatortext.h"
+
 #include <cmath>
 
 TranslatorSignalUser::TranslatorSignalUser(Translator* pTranslator, const QString& strName, uint uOffset)
     : TranslatorSignal(pTranslator, strName, uOffset)
+    , m_strItemStart(strName + QLatin1Char('='))
 {
 }
 
@@ -67,11 +70,11 @@ TranslatorSignalUser* TranslatorSignalUser::setDecimal()
 
 bool TranslatorSignalUser::appendItemStart(QString& strTo) const
 {
-    strTo.append(m_strName);
     if (m_bSuppressed) {
+        TranslatorText::appendCopy(strTo, m_strName);
         strTo.append(QLatin1String("(suppressed)"));
         return false;
     }
-    strTo.append(QLatin1Char('='));
+    TranslatorText::appendCopy(strTo, m_strItemStart);
     return true;
 }

@@ -34,4 +34,5 @@ protected:
     bool appendItemStart(QString& strTo) const;
 
     bool m_bHex = false;
+    QString m_strItemStart; // "name=", built once for every receive
 };

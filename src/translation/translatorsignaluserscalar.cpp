@@ -63,7 +63,7 @@ template <typename T>
 void appendValueText(QString& strTo, T value, bool bHex)
 {
     if constexpr (std::is_same_v<T, bool>)
-        strTo.append(QLatin1Char(value ? '1' : '0')); // always decimal
+        TranslatorText::appendChar(strTo, value ? u'1' : u'0'); // always decimal
     else if constexpr (std::is_floating_point_v<T>)
         TranslatorText::appendFloat(strTo, double(value)); // the display base does not apply
     else if constexpr (std::is_signed_v<T>)

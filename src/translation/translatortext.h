@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 // The texts that signals write into receive translations, built straight into the text without a formatted
 // QString per value: the receive path writes several numbers for every frame.
 namespace TranslatorText {
@@ -13,6 +15,24 @@ void appendSigned(QString& strTo, qint64 iValue, int iBytes, bool bHex);
 void appendUnsigned(QString& strTo, quint64 uValue, int iBytes, bool bHex);
 // What QString("%1").arg(dValue, 0, 'E', -1).toUpper() gives: "1.500000E+00".
 void appendFloat(QString& strTo, double dValue);
+// iCount more characters at the end of strTo, to be written by the caller. Growing the string and writing
+// into it costs a fraction of a QString::append per piece, and the receive path writes many small pieces.
+inline char16_t* appendSpace(QString& strTo, qsizetype iCount)
+{
+    const qsizetype iSize = strTo.size();
+    strTo.resize(iSize + iCount);
+    return reinterpret_cast<char16_t*>(strTo.data()) + iSize;
+}
+// A copy of strText at the end of strTo (QString::append of a whole string would let an empty target share
+// the source's buffer and reallocate at the next piece).
+inline void appendCopy(QString& strTo, const QString& strText)
+{
+    std::memcpy(appendSpace(strTo, strText.size()), strText.constData(), size_t(strText.size()) * sizeof(char16_t));
+}
+inline void appendChar(QString& strTo, char16_t c)
+{
+    *appendSpace(strTo, 1) = c;
+}
 // Two hexadecimal digits per byte, no separators.
 void appendHex(QString& strTo, const char* pData, qsizetype iSize, bool bUpperCase);
 
