@@ -174,18 +174,52 @@ private Q_SLOTS:
         QCOMPARE(f.translator.signalList().size(), 2);
     }
 
+    // The translator object empties its translator when its catalogue closes; a script may still hold the
+    // objects it made.
+    void referencesAfterClear()
+    {
+        ScriptFixture f;
+        f.run(QStringLiteral(R"(
+            var p = tr.createProtocol("P", "0");
+            var m = tr.createMessage("M", 1);
+            var s = tr.createUint8("s", 1);
+            m.append(s);
+            p.append(m);
+        )"));
+        f.translator.clear();
+        QVERIFY(f.translator.protocols().isEmpty());
+        for (const QString& strCall : {QStringLiteral("m.getName()"), QStringLiteral("s.setValue(1)"),
+                                       QStringLiteral("p.append(m)"), QStringLiteral("m.send('Device')")}) {
+            const QJSValue result = f.engine.evaluate(strCall);
+            QVERIFY2(result.isError(), qPrintable(strCall));
+        }
+        // The script builds anew.
+        const QJSValue result = f.run(QStringLiteral(R"(
+            tr.openScriptFile("again.js");
+            p = tr.createProtocol("P", "0");
+            m = tr.createMessage("M", 1);
+            m.append(tr.createUint8("s", 1));
+            p.append(m);
+            tr.translate("\x01\x07");
+        )"));
+        QCOMPARE(result.toString(), QStringLiteral("M,s=7"));
+        QVERIFY(f.owner.m_lSent.isEmpty());
+    }
+
     void badScriptArguments()
     {
         ScriptFixture f;
-        // Wrong objects and missing ones are refused with null, not a crash.
+        // Missing objects and objects of the wrong kind (the engine passes those as null) are refused with null.
         const QJSValue result = f.run(QStringLiteral(R"(
             var p = tr.createProtocol("P", "0");
             var m = tr.createMessage("M", 1);
-            [String(p.append(null)), String(m.append(null)), String(tr.getMessage("abc")),
+            var wrongKind = false;
+            try { wrongKind = String(p.append(p)) + String(m.append(m)) + String(m.append(p)); } catch (e) { wrongKind = true; }
+            [String(wrongKind), String(p.append(null)), String(m.append(null)), String(tr.getMessage("abc")),
              String(tr.getMessage(String(12345))), String(m.getSignal(7)), tr.translate("")]
         )"));
         QVERIFY2(!result.isError(), qPrintable(result.toString()));
-        QCOMPARE(result.toVariant().toStringList(), (QStringList{"null", "null", "null", "null", "null", ""}));
+        QCOMPARE(result.toVariant().toStringList(), (QStringList{"nullnullnull", "null", "null", "null", "null", "null", ""}));
     }
 };
 
