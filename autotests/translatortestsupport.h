@@ -78,6 +78,20 @@ public:
     QList<TranslatorProtocol*> m_lChangedProtocols;
 };
 
+// A signal of a receive-only kind (a catalogue's CAN or MOST signal): no copy, no value to send, offset 0.
+class ReceiveOnlySignal : public TranslatorSignal
+{
+public:
+    ReceiveOnlySignal(Translator* pTranslator, const QString& strName)
+        : TranslatorSignal(pTranslator, strName, 0)
+    {
+    }
+    TranslatorSignal* clone(TranslatorNode*) override { return nullptr; }
+    TranslatorSignal* copyValue() override { return this; }
+    QJSValue getValue() override { return QJSValue(0); }
+    TranslatorSignal* setValue(QJSValue) override { return this; }
+};
+
 // A signal made by the translator's create slot of that type ("Uint8" calls createUint8).
 inline TranslatorSignal* createSignal(Translator& translator, const QString& strType, const QString& strName,
                                       uint uOffset = 0)

@@ -153,6 +153,19 @@ private Q_SLOTS:
         QVERIFY(translator.signalList().contains(pCopy));
     }
 
+    void receiveOnlySignalsAreNotCopied()
+    {
+        Translator translator;
+        TranslatorMessage* pFirst = translator.createMessage(QStringLiteral("A"), 1);
+        TranslatorMessage* pSecond = translator.createMessage(QStringLiteral("B"), 2);
+        auto* pSignal = new ReceiveOnlySignal(&translator, QStringLiteral("r"));
+        QCOMPARE(pFirst->append(pSignal), pFirst);
+        QVERIFY(!pSecond->append(pSignal));
+        QVERIFY(pSecond->signalList().isEmpty());
+        QCOMPARE(pSignal->translate(), 0);
+        QVERIFY(translator.signalList().contains(pSignal)); // the translator deletes it
+    }
+
     void appendSignalNameTwice_data()
     {
         QTest::addColumn<int>("verbose");

@@ -141,6 +141,20 @@ private Q_SLOTS:
         QCOMPARE(pLargest->translate(), 16777216);
     }
 
+    void receiveOnlySignalsEncodeNothing()
+    {
+        TranslatorFixture f;
+        TranslatorMessage* pMessage = f.translator.createMessage(QStringLiteral("M"), 1);
+        pMessage->append(new ReceiveOnlySignal(&f.translator, QStringLiteral("r1")));
+        pMessage->append(new ReceiveOnlySignal(&f.translator, QStringLiteral("r2")));
+        f.translator.createProtocol(QStringLiteral("P"), QStringLiteral("0"))->append(pMessage);
+        pMessage->getSignal(0u)->setValue(QJSValue(5));
+        QCOMPARE(pMessage->translate(), 0);
+        pMessage->send(QStringLiteral("Device"));
+        QVERIFY(f.owner.m_lSent.isEmpty());
+        QVERIFY(f.owner.m_lTraces.isEmpty());
+    }
+
     void withoutOwner()
     {
         Translator translator;
