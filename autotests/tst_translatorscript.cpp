@@ -92,7 +92,10 @@ private Q_SLOTS:
         QCOMPARE(result.toVariant().toStringList(),
                  (QStringList{"P", "Q", "N", "T", "s", "o", "null", "0", "4", "true", "true", "true", "true", "true",
                               "true", "true", "true", "null", "true", "true", "2", "undefined"}));
-        QCOMPARE(f.translator.createMessage(QStringLiteral("x"), 0x123)->messageId(), QStringLiteral("123"));
+        // A number picks the numeric overload, a text the text one.
+        QCOMPARE(f.translator.messages().at(0)->getName(), QStringLiteral("N"));
+        QCOMPARE(f.translator.messages().at(0)->messageId(), QStringLiteral("123"));
+        QCOMPARE(f.translator.messages().at(1)->messageId(), QStringLiteral("0A"));
         QCOMPARE(f.run(QStringLiteral("byNumber.translate()")).toInt(), 0);
     }
 
