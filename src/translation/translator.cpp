@@ -106,7 +106,7 @@ int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& i
         const qint64 iStartPos = iStart + pProtocol->offset();
         int iPos = int(qMin<qint64>(iStartPos, aFrom.size()));
         if (iStartPos > aFrom.size() || !pMessage->translate(aFrom, strTo, iPos)) {
-            traceFailure(aFrom, strTo.mid(iTextStart));
+            traceFailure(aFrom, QStringView(strTo).mid(iTextStart));
             strTo.truncate(iTextStart);
             continue;
         }
@@ -126,7 +126,7 @@ int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& i
     return 0;
 }
 
-void Translator::traceFailure(const QByteArray& aFrom, const QString& strWorkingText)
+void Translator::traceFailure(const QByteArray& aFrom, QStringView strWorkingText)
 {
     if (m_iVerboseLevel == 2) {
         QString strOriginal = QStringLiteral("Error on translate: original message: ");
@@ -134,7 +134,7 @@ void Translator::traceFailure(const QByteArray& aFrom, const QString& strWorking
         trace(strOriginal);
     }
     if (m_iVerboseLevel == 1 || m_iVerboseLevel == 2)
-        trace(QStringLiteral("Error on translate: already translated: ") + strWorkingText);
+        trace(QStringLiteral("Error on translate: already translated: ") + strWorkingText.toString());
 }
 
 void Translator::makeCallback(QString strCallback, QString strTarget, QString strProject, QString strHandle)
@@ -213,7 +213,7 @@ void Translator::protocolItemChanged(TranslatorProtocol* pProtocol)
 
 bool Translator::refuseImport(const char* pszOperation, const QString& strFile)
 {
-    qWarning() << pszOperation << ": this build reads no such catalogue:" << strFile;
+    qWarning("%s: this build reads no such catalogue: %s", pszOperation, qUtf8Printable(strFile));
     return false;
 }
 

@@ -115,7 +115,8 @@ public Q_SLOTS:
 private:
     // Runs the message's callback: a function of the window's script, or a call request to another object.
     void makeCallback(QString strCallback, QString strTarget, QString strProject, QString strHandle);
-    void traceFailure(const QByteArray& aFrom, const QString& strWorkingText);
+    // The failure traces of verbose levels 1 and 2; nothing is built at other levels.
+    void traceFailure(const QByteArray& aFrom, QStringView strWorkingText);
     // Refuses an import that this build does not have.
     bool refuseImport(const char* pszOperation, const QString& strFile);
 

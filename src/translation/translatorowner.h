@@ -18,7 +18,8 @@ public:
 
     // Source and caller name of callbacks.
     virtual QString title() const = 0;
-    // A trace line for the window's script host.
+    // A trace line for the window's script host. Traces come from the middle of a translation, so they must
+    // not call back into the translator (the window's script host queues them).
     virtual void trace(QString strText) = 0;
     // Runs the global function strCallback of the window's script.
     virtual void callCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames,
