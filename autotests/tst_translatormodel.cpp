@@ -83,7 +83,7 @@ private Q_SLOTS:
         QTest::newRow("2^32 does not fit") << "4294967296" << Positions{};
         QTest::newRow("2^32-1 fits") << "4294967295" << Positions{{4294967295u, 1}};
         QTest::newRow("range end past 32 bits") << "1-4294967296" << Positions{};
-        QTest::newRow("three pieces") << "1-2-3" << Positions{{1, 1}};
+        QTest::newRow("three numbers") << "1-2-3" << Positions{{1, 1}};
         QTest::newRow("range end not a number") << "5-x,6" << Positions{{6, 1}};
         QTest::newRow("negative") << "-1,0" << Positions{{0, 1}};
         QTest::newRow("empty") << "" << Positions{};

@@ -337,9 +337,9 @@ TRANSLATOR_CREATE_PAIR(createUint64, TranslatorSignalUserUint64)
 
 QJSValue Translator::extractSignal(QString strText, QString strVariableName)
 {
-    // The parts between ",", ";", "(" and ")"; the first that begins with "name=" holds the value.
+    // The fields between ",", ";", "(" and ")"; the first that begins with "name=" holds the value.
     const QString strPrefix = strVariableName + QLatin1Char('=');
-    qsizetype iPartStart = 0;
+    qsizetype iFieldStart = 0;
     for (qsizetype i = 0; i <= strText.size(); ++i) {
         const bool bEnd = i == strText.size();
         if (!bEnd) {
@@ -347,10 +347,10 @@ QJSValue Translator::extractSignal(QString strText, QString strVariableName)
             if (c != QLatin1Char(',') && c != QLatin1Char(';') && c != QLatin1Char('(') && c != QLatin1Char(')'))
                 continue;
         }
-        const QStringView part = QStringView(strText).mid(iPartStart, i - iPartStart);
-        if (!part.isEmpty() && part.startsWith(strPrefix))
-            return QJSValue(part.mid(strPrefix.size()).toString());
-        iPartStart = i + 1;
+        const QStringView field = QStringView(strText).mid(iFieldStart, i - iFieldStart);
+        if (!field.isEmpty() && field.startsWith(strPrefix))
+            return QJSValue(field.mid(strPrefix.size()).toString());
+        iFieldStart = i + 1;
     }
     return QJSValue(QJSValue::UndefinedValue);
 }

@@ -31,18 +31,18 @@ TranslatorProtocol::~TranslatorProtocol()
 QList<QPair<uint, uint>> TranslatorProtocol::parseMessageIdPositions(const QString& strMessageIdPositions)
 {
     QList<QPair<uint, uint>> lPositions;
-    const QStringList lParts = strMessageIdPositions.split(QLatin1Char(','));
-    for (const QString& strPart : lParts) {
-        const QStringList lPieces = strPart.split(QLatin1Char('-'));
+    const QStringList lEntries = strMessageIdPositions.split(QLatin1Char(','));
+    for (const QString& strEntry : lEntries) {
+        const QStringList lBounds = strEntry.split(QLatin1Char('-'));
         bool bOk = false;
-        const uint uStart = lPieces.first().toUInt(&bOk, 10);
+        const uint uStart = lBounds.first().toUInt(&bOk, 10);
         if (!bOk)
             continue;
-        if (lPieces.size() != 2) {
+        if (lBounds.size() != 2) {
             lPositions.append(qMakePair(uStart, 1u));
             continue;
         }
-        const uint uEnd = lPieces.at(1).toUInt(&bOk, 10);
+        const uint uEnd = lBounds.at(1).toUInt(&bOk, 10);
         // A range that ends before it starts would count some four billion bytes, and one of 2^32 bytes
         // cannot be counted in 32 bits.
         const quint64 uCount = quint64(uEnd) - uStart + 1;

@@ -41,7 +41,7 @@ public:
     // The rows below this protocol changed.
     void itemChanged();
 
-    // The (start, count) entries of an id-position text such as "4,7-9"; parts that are no number, and ranges
+    // The (start, count) entries of an id-position text such as "4,7-9"; entries that are no number, and ranges
     // that end before they start, are left out.
     static QList<QPair<uint, uint>> parseMessageIdPositions(const QString& strMessageIdPositions);
 

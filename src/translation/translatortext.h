@@ -16,7 +16,7 @@ void appendUnsigned(QString& strTo, quint64 uValue, int iBytes, bool bHex);
 // What QString("%1").arg(dValue, 0, 'E', -1).toUpper() gives: "1.500000E+00".
 void appendFloat(QString& strTo, double dValue);
 // iCount more characters at the end of strTo, to be written by the caller. Growing the string and writing
-// into it costs a fraction of a QString::append per piece, and the receive path writes many small pieces.
+// into it costs a fraction of a QString::append, and the receive path writes many short texts.
 inline char16_t* appendSpace(QString& strTo, qsizetype iCount)
 {
     const qsizetype iSize = strTo.size();
@@ -24,7 +24,7 @@ inline char16_t* appendSpace(QString& strTo, qsizetype iCount)
     return reinterpret_cast<char16_t*>(strTo.data()) + iSize;
 }
 // A copy of strText at the end of strTo (QString::append of a whole string would let an empty target share
-// the source's buffer and reallocate at the next piece).
+// the source's buffer and reallocate at the next append).
 inline void appendCopy(QString& strTo, const QString& strText)
 {
     std::memcpy(appendSpace(strTo, strText.size()), strText.constData(), size_t(strText.size()) * sizeof(char16_t));
