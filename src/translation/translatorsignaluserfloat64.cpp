@@ -1,0 +1,11 @@
+#include "translation/translatorsignaluserfloat64.h"
+
+TranslatorSignalUserFloat64::TranslatorSignalUserFloat64(Translator* pTranslator, const QString& strName, uint uOffset)
+    : TranslatorSignalUserScalar<double>(pTranslator, strName, uOffset)
+{
+}
+
+TranslatorSignal* TranslatorSignalUserFloat64::clone(TranslatorNode* pItem)
+{
+    return cloneInto(new TranslatorSignalUserFloat64(m_pTranslator, m_strName, m_uOffset), pItem);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "translation/translatorsignaluserscalar.h"
+
+// An IEEE 754 binary64 number.
+class TranslatorSignalUserFloat64 : public TranslatorSignalUserScalar<double>
+{
+    Q_OBJECT
+
+public:
+    TranslatorSignalUserFloat64(Translator* pTranslator, const QString& strName, uint uOffset);
+
+    TranslatorSignal* clone(TranslatorNode* pItem) override;
+};
