@@ -70,6 +70,26 @@ QMessageBox::StandardButton askRestoreQuestion(QWidget* pParent, const QString& 
 
 // Replaces strTarget by a copy of strSource through a temporary file beside the target that is renamed over
 // it, so the target is either the old file or the complete copy, never missing or half written.
+bool readWhole(const QString& strFile, QByteArray* pbaContent)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *pbaContent = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Replaces strTarget by baContent through a temporary file renamed over it.
+bool writeWhole(const QString& strTarget, const QByteArray& baContent, QString* pstrError)
+{
+    QSaveFile target(strTarget);
+    if (!target.open(QIODevice::WriteOnly) || target.write(baContent) != baContent.size() || !target.commit()) {
+        *pstrError = QStringLiteral("cannot write %1: %2").arg(strTarget, target.errorString());
+        return false;
+    }
+    return true;
+}
+
 bool copyOver(const QString& strSource, const QString& strTarget, QString* pstrError)
 {
     QFile source(strSource);
@@ -127,6 +147,8 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
             const QMessageBox::StandardButton answer = s_pfnRestoreQuestion(
                 m_pMainWindow, QStringLiteral("Open Project"),
                 QStringLiteral("A backup file exists:\n") + strBackup + QStringLiteral("\nDo you want to restore it?"));
+            // The user has seen this backup and decided: from now on it stands for the last saved state.
+            m_bOwnsBackup = true;
             if (answer == QMessageBox::Yes) {
                 qDebug().noquote() << QStringLiteral("Project::Project: restore from Backup");
                 restoreFromBackup("Project::Project");
@@ -136,10 +158,13 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
         } else {
             qDebug().noquote() << QStringLiteral("Project::Project: Make a new backup");
             QString strError;
-            if (!copyOver(m_strFileName, strBackup, &strError))
+            if (copyOver(m_strFileName, strBackup, &strError))
+                m_bOwnsBackup = true;
+            else
                 qWarning().noquote() << QStringLiteral("Project::Project: no backup made:") << strError;
         }
     }
+    m_bOpenedContentKnown = readWhole(m_strFileName, &m_baOpenedContent);
     readSettings();
 }
 
@@ -164,7 +189,8 @@ Project::~Project()
     }
 
     const QString strBackup = backupFileName(m_strFileName);
-    if (QFile::exists(strBackup)) {
+    // A backup this project did not make (a daemon run finds one of a crashed run) is not ours to remove.
+    if (m_bOwnsBackup && QFile::exists(strBackup)) {
         if (m_bKeepBackup)
             qWarning().noquote() << QStringLiteral("Project::~Project: backup kept, it holds the last saved state:")
                                  << strBackup;
@@ -419,12 +445,53 @@ void Project::store()
         return;
     }
     m_bKeepBackup = false;
+    m_bOwnsBackup = true;
+    m_bOpenedContentKnown = readWhole(m_strFileName, &m_baOpenedContent);
+    m_baWrittenState = m_bOpenedContentKnown ? m_baOpenedContent : QByteArray();
 }
 
 void Project::restore()
 {
     qDebug().noquote() << QStringLiteral("Project::restore");
+    // A backup this project did not make (daemon mode makes none) may be stale: it is never copied over the file.
+    if (!m_bOwnsBackup) {
+        qWarning().noquote() << QStringLiteral("Project::restore: no backup of this project, the project file is "
+                                               "left as it is:")
+                             << m_strFileName;
+        return;
+    }
+    const QString strBackup = backupFileName(m_strFileName);
+    QByteArray baBackup;
+    if (QFile::exists(strBackup) && readWhole(strBackup, &baBackup) && !fileDiffersFrom(baBackup))
+        return;
     restoreFromBackup("Project::restore");
+}
+
+bool Project::fileDiffersFrom(const QByteArray& baContent) const
+{
+    QByteArray baFile;
+    return !readWhole(m_strFileName, &baFile) || baFile != baContent;
+}
+
+bool Project::putBackOpenedContent()
+{
+    if (!m_bOpenedContentKnown || !fileDiffersFrom(m_baOpenedContent))
+        return true;
+    qDebug().noquote() << QStringLiteral("Project::putBackOpenedContent: the file is put back as it was opened:")
+                       << m_strFileName;
+    QString strError;
+    if (writeWhole(m_strFileName, m_baOpenedContent, &strError))
+        return true;
+    qWarning().noquote() << QStringLiteral("Project::putBackOpenedContent:") << strError;
+    return false;
+}
+
+void Project::rememberWrittenState()
+{
+    writeSettings();
+    if (!readWhole(m_strFileName, &m_baWrittenState))
+        m_baWrittenState.clear();
+    putBackOpenedContent();
 }
 
 // Without a backup (daemon mode makes none, or it could not be made) there is nothing to go back to, and the
@@ -452,6 +519,13 @@ bool Project::restoreFromBackup(const char* pszCaller)
 bool Project::changed()
 {
     const QString strBackup = backupFileName(m_strFileName);
+    // The file may differ from a byte copy of a hand-written file only by the program's own way of writing it
+    // (key order, no comments): that is no change the user made.
+    QByteArray baFile;
+    if (!m_baWrittenState.isEmpty() && readWhole(m_strFileName, &baFile) && baFile == m_baWrittenState) {
+        qDebug().noquote() << QStringLiteral("Project::changed: written as when opened or saved: false");
+        return false;
+    }
     if (QFileInfo(m_strFileName).size() != QFileInfo(strBackup).size()) {
         qDebug().noquote() << QStringLiteral("Project::changed: sizes are different: return true");
         return true;
