@@ -661,12 +661,28 @@ void Project::openComObjects()
     const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
     const QList<QVariant> lTypes = readGroupValues(m_strFileName, lGroups, QStringLiteral("DeviceType"));
     for (qsizetype i = 0; i < lGroups.size(); ++i) {
-        if (!lActive.at(i).toBool())
+        if (!isGroupActive(lGroups.at(i), lActive.at(i)))
             continue;
         // Process devices never share a thread, neither lending nor borrowing one.
         const bool bMayShare = deviceTypeFromText(lTypes.at(i).toString()) != DT_PROCESS;
         openComObject(lGroups.at(i), lNames.at(i).toString(), bMayShare);
     }
+}
+
+// A group's "Active" key mirrors the state of its scene object, which writes it whenever it writes its settings.
+// A hand-written file may lack the mirror, and opening no longer writes the file: the scene object then answers
+// as the key would once written. Without key and object the group is inactive.
+bool Project::isGroupActive(const QString& strGroup, const QVariant& vActive) const
+{
+    if (vActive.isValid())
+        return vActive.toBool();
+    if (!m_pConfigViewer)
+        return false;
+    for (const ConfigItem* pItem : std::as_const(m_pConfigViewer->m_lConfigItems)) {
+        if (pItem && pItem->m_strItemName == strGroup)
+            return pItem->m_bActive;
+    }
+    return false;
 }
 
 void Project::openComObject(const QString& strGroup, const QString& strDeviceName, bool bMayShare)
@@ -708,7 +724,7 @@ void Project::openSimObjects()
     const QList<QVariant> lFiles = readGroupValues(m_strFileName, lGroups, QStringLiteral("FileName"));
     const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
     for (qsizetype i = 0; i < lGroups.size(); ++i) {
-        if (!lActive.at(i).toBool())
+        if (!isGroupActive(lGroups.at(i), lActive.at(i)))
             continue;
         ThreadObjectHandle handle;
         handle.m_pProject = this;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class ChildWindow;
 class ChildWindowConfigViewer;
@@ -140,6 +141,7 @@ private:
     bool restoreFromBackup(const char* pszCaller);
 
     bool fileDiffersFrom(const QByteArray& baContent) const;
+    bool isGroupActive(const QString& strGroup, const QVariant& vActive) const;
 
     // Set when restoring from the backup failed: the backup is then the only copy of the saved state.
     bool m_bKeepBackup = false;
