@@ -383,6 +383,27 @@ private Q_SLOTS:
         QTRY_COMPARE(framedLines(), lines);
     }
 
+    // The same, step by step: the program writes its next piece only when it reads a line, so that the partial
+    // output surely waits in the framing when the error line arrives.
+    void processStreamsAreFramedApartStepByStep()
+    {
+        MessageSink sink;
+        auto pObject = startScript(QStringLiteral("steps.sh"),
+                                   "printf 'compiling ... '\nread go\necho warning >&2\nread go\necho done\n", sink);
+        QVERIFY(pObject);
+        const auto lines = [&sink]() {
+            QStringList lLines;
+            for (const Message& msg : std::as_const(sink.m_lMessages))
+                lLines.append(msg.m_strMetadata + QLatin1Char(':') + msg.m_strPayload);
+            return lLines;
+        };
+        QTRY_COMPARE(pObject->pendingBytes(), qsizetype(14));
+        pObject->sendMessage(textMessage(QStringLiteral("\n")));
+        QTRY_COMPARE(lines(), QStringList{QStringLiteral("stderr:warning")});
+        pObject->sendMessage(textMessage(QStringLiteral("\n")));
+        QTRY_COMPARE(lines(), QStringList({QStringLiteral("stderr:warning"), QStringLiteral("stdout:compiling ... done")}));
+    }
+
     void startingTheDeviceForgetsThePartialLine()
     {
         auto pObject = makeObject(catDevice({{QStringLiteral("LineMode"), true},
