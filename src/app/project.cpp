@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <utility>
@@ -486,12 +487,26 @@ bool Project::putBackOpenedContent()
     return false;
 }
 
+// The program writes the project into a copy beside the file (same directory, so that names relative to it come
+// out the same); the user's file is not touched.
 void Project::rememberWrittenState()
 {
+    m_baWrittenState.clear();
+    if (!m_bOpenedContentKnown)
+        return;
+    QTemporaryFile copy(QFileInfo(m_strFileName).absolutePath() + QStringLiteral("/.vorantis-XXXXXX.vop"));
+    if (!copy.open() || copy.write(m_baOpenedContent) != m_baOpenedContent.size() || !copy.flush()) {
+        qWarning().noquote() << QStringLiteral("Project::rememberWrittenState: no copy beside the project file:")
+                             << copy.errorString();
+        return;
+    }
+    copy.close();
+    const QString strOwnFile = m_strFileName;
+    setFileName(copy.fileName());
     writeSettings();
-    if (!readWhole(m_strFileName, &m_baWrittenState))
+    setFileName(strOwnFile);
+    if (!readWhole(copy.fileName(), &m_baWrittenState))
         m_baWrittenState.clear();
-    putBackOpenedContent();
 }
 
 // Without a backup (daemon mode makes none, or it could not be made) there is nothing to go back to, and the

@@ -55,7 +55,7 @@ public:
     void restore();
     bool changed();
     // Opening leaves the file as the user wrote it: remembers what the program would write of the project as
-    // opened (so that this rewrite alone does not count as a change), then puts the opened bytes back.
+    // opened, so that the program's own way of writing it alone does not count as a change.
     void rememberWrittenState();
     // Puts the bytes of the file as opened (or last saved) back when something changed them; false when the
     // file had to be and could not be written.

@@ -134,8 +134,7 @@ Project* ProjectExplorer::openProject(QString strProject)
         // file keeps the bytes it had (comments, key order), and so does its backup.
         if (!g_bDaemon && !bUnsavedWork)
             pProject->rememberWrittenState();
-        else
-            pProject->putBackOpenedContent();
+        pProject->putBackOpenedContent();
         if (bStart) {
             connectProject(pProject);
             startProject(pProject);
