@@ -230,6 +230,14 @@ private:
 
     QString localName() const { return m_dir.filePath(QStringLiteral("link.sock")); }
 
+    // Rows for a TCP and a local server (column "local").
+    static void addServerKinds()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("TCP server") << false;
+        QTest::newRow("local server") << true;
+    }
+
     // A device object on group strKey of the project file with these keys (type "Socket" unless given).
     std::unique_ptr<ComObject> openObject(const QString& strKey, const QVariantMap& keys)
     {
@@ -481,9 +489,7 @@ private Q_SLOTS:
     // log counts it in at most one line a second.
     void serverDropsDataWithoutClient_data()
     {
-        QTest::addColumn<bool>("local");
-        QTest::newRow("TCP server") << false;
-        QTest::newRow("local server") << true;
+        addServerKinds();
     }
 
     void serverDropsDataWithoutClient()
@@ -513,9 +519,7 @@ private Q_SLOTS:
     // dropped, and client B, which connects later, gets nothing of A's.
     void echoForAGoneClientNeverReachesTheNext_data()
     {
-        QTest::addColumn<bool>("local");
-        QTest::newRow("TCP server") << false;
-        QTest::newRow("local server") << true;
+        addServerKinds();
     }
 
     void echoForAGoneClientNeverReachesTheNext()
@@ -558,9 +562,7 @@ private Q_SLOTS:
     // An unfinished line of one peer is dropped when its connection ends, never glued to the next peer's data.
     void unfinishedLineOfAPeerIsNotGluedToTheNext_data()
     {
-        QTest::addColumn<bool>("local");
-        QTest::newRow("TCP server") << false;
-        QTest::newRow("local server") << true;
+        addServerKinds();
     }
 
     void unfinishedLineOfAPeerIsNotGluedToTheNext()

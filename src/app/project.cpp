@@ -69,8 +69,6 @@ QMessageBox::StandardButton askRestoreQuestion(QWidget* pParent, const QString& 
     return QMessageBox::information(pParent, strTitle, strText, QMessageBox::Yes | QMessageBox::No);
 }
 
-// Replaces strTarget by a copy of strSource through a temporary file beside the target that is renamed over
-// it, so the target is either the old file or the complete copy, never missing or half written.
 bool readWhole(const QString& strFile, QByteArray* pbaContent)
 {
     QFile file(strFile);
@@ -91,6 +89,8 @@ bool writeWhole(const QString& strTarget, const QByteArray& baContent, QString* 
     return true;
 }
 
+// Replaces strTarget by a copy of strSource through a temporary file beside the target that is renamed over
+// it, so the target is either the old file or the complete copy, never missing or half written.
 bool copyOver(const QString& strSource, const QString& strTarget, QString* pstrError)
 {
     QFile source(strSource);

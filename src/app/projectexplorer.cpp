@@ -604,8 +604,8 @@ bool ProjectExplorer::saveProjects()
     for (Project* pProject : lProjects) {
         m_pSelectedProject = pProject;
         if (g_bDaemon) {
-            // The changes since the last save are dropped. A daemon makes no backup: its last save is the file
-            // as it was opened. A backup lying beside the file was left by another run and is not used.
+            // The changes since the last save are dropped where this project saved. A daemon makes no backup, and
+            // one lying beside the file was left by another run: it is stale or not, and is never used.
             pProject->restore();
             continue;
         }
