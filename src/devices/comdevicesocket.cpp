@@ -710,7 +710,7 @@ void ComDeviceSocket::telnetLoggedIn()
 
 void ComDeviceSocket::telnetConnectionError(QAbstractSocket::SocketError eError)
 {
-    // The server has gone (or never answered): what was received of an unfinished line is its last word.
+    // The server has gone (or never answered): an unfinished line it sent is not joined to a later connection's.
     Q_EMIT signalPeerChanged();
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetConnectionError:")
                        << QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(eError));
