@@ -214,16 +214,33 @@ private Q_SLOTS:
         QTRY_COMPARE(m_pDriver->writes(), writes);
     }
 
-    void textGoesOutAsLatin1()
+    // Text goes out in the encoding in which received bytes are read back: UTF-8. Bytes go out as they are.
+    void textGoesOutAsUtf8()
     {
         openDriver({});
-        Message msg = text(QStringLiteral("\u00e9"));
+        Message msg = text(QStringLiteral("caf\u00e9 \u20acuro"));
         msg.m_baPayload = QByteArray("bytes");
         m_pDriver->slotSendMessage(msg);
         m_pDriver->slotSendMessage(Message(QString(), QString(), QDateTime(), QByteArray("\x00\xff", 2), QString()));
-        QTRY_COMPARE(m_pDriver->writes().size(), 2);
-        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("\xe9"));
+        m_pDriver->slotSendMessage(text(QStringLiteral("ascii")));
+        QTRY_COMPARE(m_pDriver->writes().size(), 3);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("caf\xC3\xA9 \xE2\x82\xACuro"));
         QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("\x00\xff", 2));
+        QCOMPARE(m_pDriver->writes().at(2).baData, QByteArray("ascii"));
+    }
+
+    // The limit counts the bytes that go out, not the characters of the text.
+    void maxMessagesSizeTxCountsEncodedBytes()
+    {
+        openDriver({{QStringLiteral("AppendMessages"), true}, {QStringLiteral("MaxMessagesSizeTx"), 4}});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ComDevice::slotSendMessages: .*of 6 "
+                                                                             "bytes exceeds")));
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("\u20ac\u20ac")));
+        m_pDriver->slotSendMessage(text(QStringLiteral("\u00e9\u00e9")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("\xC3\xA9\xC3\xA9"));
     }
 
     void partialWriteKeepsTheRestInFront()

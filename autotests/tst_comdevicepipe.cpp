@@ -1,6 +1,7 @@
 #include "app/threadsanitizer.h"
 #include "devicetestsupport.h"
 #include "devices/comdevicepipe.h"
+#include "devices/comobject.h"
 #include "devices/comthread.h"
 
 #include <QFileInfo>
@@ -173,6 +174,38 @@ private Q_SLOTS:
         send("out");
         QTRY_COMPARE(pTxPeer->received(), QByteArray("out"));
         QVERIFY(pRxPeer->received().isEmpty());
+    }
+
+    // The device object drops what a peer left of an unfinished line when it goes: the next peer's line stands
+    // alone.
+    void unfinishedLineOfAPeerIsNotGluedToTheNext()
+    {
+        QFile::remove(m_strProject);
+        writeGroup(m_strProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Pipe")},
+                    {QStringLiteral("DeviceName"), QStringLiteral("pipe")},
+                    {QStringLiteral("Title"), QStringLiteral("Pipe")},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("Mode"), QStringLiteral("Server")},
+                    {QStringLiteral("RxPipe"), m_strRx},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        ComObject object(m_strProject, QStringLiteral("ComDevice1"));
+        MessageSink lines;
+        connect(&object, &ComObject::signalVMessage, &lines, &MessageSink::receive);
+        QVERIFY(object.open(QStringLiteral("ComDevice1")));
+        object.startDevice();
+        auto pFirst = Peer::connectTo(m_strRx);
+        QVERIFY(pFirst);
+        pFirst->send("peer1-partial");
+        QTRY_COMPARE(object.pendingBytes(), qsizetype(13));
+        pFirst->disconnect();
+        auto pSecond = Peer::connectTo(m_strRx);
+        QVERIFY(pSecond);
+        pSecond->send("peer2-line\n");
+        QTRY_COMPARE(lines.m_lMessages.size(), 1);
+        QCOMPARE(lines.m_lMessages.constFirst().m_strPayload, QStringLiteral("peer2-line"));
+        object.close();
     }
 
     void waitingPeerIsServedWhenTheFirstGoes()

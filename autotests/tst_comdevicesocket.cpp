@@ -3,7 +3,9 @@
 #include "devices/comobject.h"
 #include "devices/comthread.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QNetworkInterface>
@@ -84,6 +86,56 @@ bool multicastRouteOnLoopback()
     if (!ip.waitForFinished(10000) || ip.exitCode() != 0)
         return false;
     return QString::fromLocal8Bit(ip.readAllStandardOutput()).contains(QStringLiteral(" dev lo "));
+}
+
+// Bytes that the log reports as dropped for want of a connected peer, summed over its lines.
+qint64 droppedBytesLogged(const QStringList& lLines)
+{
+    static const QRegularExpression re(QStringLiteral("no peer connected, (\\d+) byte\\(s\\) dropped$"));
+    qint64 iBytes = 0;
+    for (const QString& strLine : lLines) {
+        const QRegularExpressionMatch match = re.match(strLine);
+        if (match.hasMatch())
+            iBytes += match.captured(1).toLongLong();
+    }
+    return iBytes;
+}
+
+int droppedLinesLogged(const QStringList& lLines)
+{
+    int iLines = 0;
+    for (const QString& strLine : lLines)
+        iLines += strLine.contains(QStringLiteral("no peer connected")) ? 1 : 0;
+    return iLines;
+}
+
+Message textMessage(const QString& strText)
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), strText, QString());
+}
+
+// One client of the device's TCP or local server, as the test's end of the connection.
+std::unique_ptr<QIODevice> connectClient(bool bLocal, quint16 uPort, const QString& strName)
+{
+    if (bLocal) {
+        auto pSocket = std::make_unique<QLocalSocket>();
+        pSocket->connectToServer(strName);
+        return pSocket->waitForConnected(10000) ? std::move(pSocket) : nullptr;
+    }
+    auto pSocket = std::make_unique<QTcpSocket>();
+    pSocket->connectToHost(QHostAddress::LocalHost, uPort);
+    return pSocket->waitForConnected(10000) ? std::move(pSocket) : nullptr;
+}
+
+void closeClient(QIODevice& client)
+{
+    if (auto* pLocal = qobject_cast<QLocalSocket*>(&client)) {
+        pLocal->flush();
+        pLocal->disconnectFromServer();
+    } else if (auto* pTcp = qobject_cast<QTcpSocket*>(&client)) {
+        pTcp->flush();
+        pTcp->disconnectFromHost();
+    }
 }
 
 } // namespace
@@ -168,6 +220,46 @@ private:
         return {{QStringLiteral("Protocol"), QStringLiteral("Uds")},
                 {QStringLiteral("Mode"), strMode},
                 {QStringLiteral("LocalAddress"), m_dir.filePath(QStringLiteral("link.sock"))}};
+    }
+
+    // Keys of a TCP or local server (local: at link.sock in the test directory).
+    QVariantMap serverKeys(bool bLocal, quint16 uPort) const
+    {
+        return bLocal ? localKeys(QStringLiteral("Server")) : tcpServerKeys(uPort);
+    }
+
+    QString localName() const { return m_dir.filePath(QStringLiteral("link.sock")); }
+
+    // Rows for a TCP and a local server (column "local").
+    static void addServerKinds()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::newRow("TCP server") << false;
+        QTest::newRow("local server") << true;
+    }
+
+    // A device object on group strKey of the project file with these keys (type "Socket" unless given).
+    std::unique_ptr<ComObject> openObject(const QString& strKey, const QVariantMap& keys)
+    {
+        QVariantMap allKeys = keys;
+        if (!allKeys.contains(QStringLiteral("DeviceType")))
+            allKeys.insert(QStringLiteral("DeviceType"), QStringLiteral("Socket"));
+        allKeys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+        allKeys.insert(QStringLiteral("Title"), strKey);
+        writeGroup(m_strProject, strKey, allKeys);
+        auto pObject = std::make_unique<ComObject>(m_strProject, strKey);
+        if (!pObject->open(strKey))
+            return nullptr;
+        pObject->startDevice();
+        return pObject;
+    }
+
+    static QStringList textsOf(const MessageSink& sink)
+    {
+        QStringList lTexts;
+        for (const Message& msg : sink.m_lMessages)
+            lTexts.append(msg.m_strPayload);
+        return lTexts;
     }
 
     static QVariantMap telnetKeys(quint16 uPort)
@@ -393,17 +485,139 @@ private Q_SLOTS:
         QTRY_COMPARE(readSoFar(*pThird), QByteArray("to third"));
     }
 
-    // What is sent while no client is connected waits for the next one.
-    void tcpServerKeepsDataForNextClient()
+    // What a server is given while no client is connected is dropped, never kept for the next client, and the
+    // log counts it in at most one line a second.
+    void serverDropsDataWithoutClient_data()
     {
+        addServerKinds();
+    }
+
+    void serverDropsDataWithoutClient()
+    {
+        QFETCH(bool, local);
         const quint16 uPort = freeTcpPort();
-        QVERIFY(openDevice(tcpServerKeys(uPort)));
-        QCOMPARE(writeNow("x"), qint64(0));
-        send("kept");
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, uPort);
-        QVERIFY(client.waitForConnected(10000));
-        QTRY_COMPARE(readSoFar(client), QByteArray("kept"));
+        QFile::remove(localName());
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        QCOMPARE(writeNow("x"), qint64(1));
+        for (int i = 0; i < 50; ++i)
+            send("for nobody");
+        QTRY_COMPARE(droppedBytesLogged(log.lines()), qint64(1 + 50 * 10));
+        QVERIFY(droppedLinesLogged(log.lines()) <= 2 + int(clock.elapsed() / 1000));
+
+        auto pClient = connectClient(local, uPort, localName());
+        QVERIFY(pClient);
+        pClient->write("hello");
+        QTRY_COMPARE(m_sink.bytes(), QByteArray("hello"));
+        send("after");
+        QTRY_COMPARE(readSoFar(*pClient), QByteArray("after"));
+    }
+
+    // A server wired both ways to cat: client A sends and is gone before the echo comes back; the echo is
+    // dropped, and client B, which connects later, gets nothing of A's.
+    void echoForAGoneClientNeverReachesTheNext_data()
+    {
+        addServerKinds();
+    }
+
+    void echoForAGoneClientNeverReachesTheNext()
+    {
+        QFETCH(bool, local);
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(m_strProject);
+        QFile::remove(localName());
+        auto pServer = openObject(QStringLiteral("ComDevice1"), serverKeys(local, uPort));
+        QVERIFY(pServer);
+        auto pCat = openObject(QStringLiteral("ComDevice2"), {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                                              {QStringLiteral("DeviceName"), QStringLiteral("/bin/cat")}});
+        QVERIFY(pCat);
+        connect(pCat.get(), &ComObject::signalVMessage, pServer.get(), &ComObject::sendMessage);
+        MessageSink fromClients;
+        connect(pServer.get(), &ComObject::signalVMessage, &fromClients, &MessageSink::receive);
+        auto* pDriver = static_cast<ComDeviceSocket*>(pServer->m_pThread->m_pComDevice);
+        LogCapture log;
+
+        auto pClientA = connectClient(local, uPort, localName());
+        QVERIFY(pClientA);
+        pClientA->write("secret of A");
+        closeClient(*pClientA);
+        QTRY_COMPARE(fromClients.texts(), QStringLiteral("secret of A"));
+        // Only once the server has seen A go does the echo come back, so that it surely finds no client.
+        QTRY_VERIFY(!pDriver->m_pTcpSocket && !pDriver->m_pLocalSocket);
+        pCat->sendMessage(fromClients.m_lMessages.constFirst());
+        QTRY_COMPARE(droppedBytesLogged(log.lines()), qint64(11));
+
+        auto pClientB = connectClient(local, uPort, localName());
+        QVERIFY(pClientB);
+        pClientB->write("B:hello");
+        QTRY_VERIFY(fromClients.texts().endsWith(QStringLiteral("B:hello")));
+        pServer->sendMessage(textMessage(QStringLiteral("for B")));
+        QTRY_COMPARE(readSoFar(*pClientB), QByteArray("for B"));
+        pCat->close();
+        pServer->close();
+    }
+
+    // An unfinished line of one peer is dropped when its connection ends, never glued to the next peer's data.
+    void unfinishedLineOfAPeerIsNotGluedToTheNext_data()
+    {
+        addServerKinds();
+    }
+
+    void unfinishedLineOfAPeerIsNotGluedToTheNext()
+    {
+        QFETCH(bool, local);
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(m_strProject);
+        QFile::remove(localName());
+        QVariantMap keys = serverKeys(local, uPort);
+        keys.insert(QStringLiteral("LineMode"), true);
+        keys.insert(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
+        auto pServer = openObject(QStringLiteral("ComDevice1"), keys);
+        QVERIFY(pServer);
+        MessageSink lines;
+        connect(pServer.get(), &ComObject::signalVMessage, &lines, &MessageSink::receive);
+        LogCapture log;
+
+        auto pPeer1 = connectClient(local, uPort, localName());
+        QVERIFY(pPeer1);
+        pPeer1->write("peer1-partial");
+        closeClient(*pPeer1);
+        auto pPeer2 = connectClient(local, uPort, localName());
+        QVERIFY(pPeer2);
+        pPeer2->write("peer2-line\n");
+        QTRY_COMPARE(textsOf(lines), QStringList{QStringLiteral("peer2-line")});
+        QVERIFY(log.lines().contains(QStringLiteral("MessageCollector::dropUnframed: ComDevice1: the link's peer "
+                                                    "changed, 13 byte(s) of an unfinished line or frame dropped")));
+        pServer->close();
+    }
+
+    // A TCP client that connects anew ("reopen") starts without the rest of the old connection.
+    void reconnectedClientStartsWithoutTheOldRest()
+    {
+        TestTcpServer server;
+        QVERIFY(server.listen());
+        QFile::remove(m_strProject);
+        auto pClient = openObject(QStringLiteral("ComDevice1"),
+                                  {{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                                   {QStringLiteral("Mode"), QStringLiteral("Client")},
+                                   {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                                   {QStringLiteral("RemotePort"), server.port()},
+                                   {QStringLiteral("LineMode"), true},
+                                   {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        QVERIFY(pClient);
+        MessageSink lines;
+        connect(pClient.get(), &ComObject::signalVMessage, &lines, &MessageSink::receive);
+        QTRY_COMPARE(server.count(), 1);
+        server.send("old-partial");
+        QTRY_COMPARE(pClient->pendingBytes(), qsizetype(11));
+        pClient->sendCommand(textMessage(QStringLiteral("reopen")));
+        QTRY_COMPARE(server.count(), 2);
+        QTRY_COMPARE(pClient->pendingBytes(), qsizetype(0));
+        server.send("new-line\n", 1);
+        QTRY_COMPARE(textsOf(lines), QStringList{QStringLiteral("new-line")});
+        pClient->close();
     }
 
     void tcpServerReopensOnSamePort()
@@ -809,6 +1023,46 @@ private Q_SLOTS:
         for (const QString& strLine : log.lines())
             QVERIFY2(!strLine.contains(QStringLiteral("pa55word")), qPrintable(strLine));
         QVERIFY(log.lines().contains(QStringLiteral("ComDeviceSocket::telnetLoginRequired")));
+    }
+
+    // Each line reaches the Telnet server with one line end, whether the device object's line framing added it
+    // or the Telnet link does.
+    void telnetSendsEachLineOnce_data()
+    {
+        QTest::addColumn<bool>("lineMode");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QByteArray>("wire");
+        const QStringList lHello{QStringLiteral("hello 1"), QStringLiteral("hello 2")};
+        QTest::newRow("line framing, LF") << true << QStringLiteral("\n") << lHello << QByteArray("hello 1\nhello 2\n");
+        QTest::newRow("no framing, LF") << false << QStringLiteral("\n") << lHello << QByteArray("hello 1\nhello 2\n");
+        QTest::newRow("line framing, CR LF") << true << QStringLiteral("\r\n") << lHello
+                                             << QByteArray("hello 1\r\nhello 2\r\n");
+        QTest::newRow("no framing, text ends with LF")
+            << false << QStringLiteral("\r\n") << QStringList{QStringLiteral("ls\n")} << QByteArray("ls\n");
+        QTest::newRow("no framing, UTF-8 text") << false << QStringLiteral("\n")
+                                                << QStringList{QStringLiteral("caf\u00e9")} << QByteArray("caf\xC3\xA9\n");
+    }
+
+    void telnetSendsEachLineOnce()
+    {
+        QFETCH(bool, lineMode);
+        QFETCH(QString, delimiter);
+        QFETCH(QStringList, texts);
+        QFETCH(QByteArray, wire);
+        TestTcpServer server;
+        QVERIFY(server.listen());
+        QFile::remove(m_strProject);
+        QVariantMap keys = telnetKeys(server.port());
+        keys.insert(QStringLiteral("LineMode"), lineMode);
+        keys.insert(QStringLiteral("LineDelimiterSend"), delimiter);
+        auto pObject = openObject(QStringLiteral("ComDevice1"), keys);
+        QVERIFY(pObject);
+        QTRY_COMPARE(server.count(), 1);
+        for (const QString& strText : std::as_const(texts))
+            pObject->sendMessage(textMessage(strText));
+        QTRY_COMPARE(server.received(), wire);
+        pObject->close();
     }
 
     void telnetCloseLogsOut()

@@ -205,6 +205,15 @@ private Q_SLOTS:
         QTest::newRow("line mode, text") << line << textMessage(QStringLiteral("AT")) << "41540D0A";
         QTest::newRow("line mode, bytes") << line << bytesMessage("AT") << "41540D0A";
         QTest::newRow("no framing") << QVariantMap() << textMessage(QStringLiteral("AT")) << "4154";
+        // Text goes out as UTF-8, the encoding in which it is read back.
+        QTest::newRow("no framing, text beyond ASCII")
+            << QVariantMap() << textMessage(QStringLiteral("caf\u00e9 \u20acuro")) << "636166C3A920E282AC75726F";
+        QTest::newRow("line mode, text beyond ASCII")
+            << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00a7\n")}}
+            << textMessage(QStringLiteral("\u00e9")) << "C3A9C2A70A";
+        QTest::newRow("line mode, bytes, delimiter beyond ASCII")
+            << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00a7\n")}}
+            << bytesMessage("\xE9") << "E9C2A70A";
     }
 
     void sendFramingOnTheWire()
@@ -312,6 +321,87 @@ private Q_SLOTS:
         QCOMPARE(framed.m_strPayload, QStringLiteral("c"));
         QCOMPARE(framed.m_strSource, QStringLiteral("Dev"));
         QCOMPARE(framed.m_strMetadata, QStringLiteral("P:stdout"));
+    }
+
+    // What is sent as text comes back from cat as the same text, in every text framing.
+    void textSurvivesTheRoundTrip_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<QString>("text");
+        const QVariantMap line{{QStringLiteral("LineMode"), true},
+                               {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                               {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")}};
+        QTest::newRow("line mode") << line << QStringLiteral("caf\u00e9 \u20acuro");
+        QTest::newRow("no framing") << QVariantMap() << QStringLiteral("caf\u00e9 \u20acuro \U0001F600");
+        QTest::newRow("ASCII, line mode") << line << QStringLiteral("plain ASCII");
+    }
+
+    void textSurvivesTheRoundTrip()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(QString, text);
+        auto pObject = makeObject(catDevice(keys));
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        QVERIFY(pObject->open(QStringLiteral("ComDevice1")));
+        pObject->startDevice();
+        pObject->sendMessage(textMessage(text));
+        QTRY_COMPARE(sink.texts(), text);
+    }
+
+    // Standard output and standard error of a process are framed apart: a partial line of one is never joined
+    // to a line of the other, and each keeps its own time-out (a rest flushed by it carries no metadata).
+    void processStreamsAreFramedApart_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QStringList>("lines"); // "metadata:text", sorted
+        QTest::newRow("partial output around an error line")
+            << QByteArray("printf 'compiling ... '\necho warning >&2\necho done\n")
+            << QStringList{QStringLiteral("stderr:warning"), QStringLiteral("stdout:compiling ... done")};
+        QTest::newRow("partial error line around output")
+            << QByteArray("printf 'error: ' >&2\necho output\necho 'disk full' >&2\n")
+            << QStringList{QStringLiteral("stderr:error: disk full"), QStringLiteral("stdout:output")};
+        QTest::newRow("unterminated rests of both")
+            << QByteArray("printf 'out-rest'\nprintf 'err-rest' >&2\n")
+            << QStringList{QStringLiteral(":err-rest"), QStringLiteral(":out-rest")};
+    }
+
+    void processStreamsAreFramedApart()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, lines);
+        MessageSink sink;
+        auto pObject = startScript(QStringLiteral("streams.sh"), script, sink);
+        QVERIFY(pObject);
+        const auto framedLines = [&sink]() {
+            QStringList lLines;
+            for (const Message& msg : std::as_const(sink.m_lMessages))
+                lLines.append(msg.m_strMetadata + QLatin1Char(':') + msg.m_strPayload);
+            lLines.sort();
+            return lLines;
+        };
+        QTRY_COMPARE(framedLines(), lines);
+    }
+
+    // The same, step by step: the program writes its next piece only when it reads a line, so that the partial
+    // output surely waits in the framing when the error line arrives.
+    void processStreamsAreFramedApartStepByStep()
+    {
+        MessageSink sink;
+        auto pObject = startScript(QStringLiteral("steps.sh"),
+                                   "printf 'compiling ... '\nread go\necho warning >&2\nread go\necho done\n", sink);
+        QVERIFY(pObject);
+        const auto lines = [&sink]() {
+            QStringList lLines;
+            for (const Message& msg : std::as_const(sink.m_lMessages))
+                lLines.append(msg.m_strMetadata + QLatin1Char(':') + msg.m_strPayload);
+            return lLines;
+        };
+        QTRY_COMPARE(pObject->pendingBytes(), qsizetype(14));
+        pObject->sendMessage(textMessage(QStringLiteral("\n")));
+        QTRY_COMPARE(lines(), QStringList{QStringLiteral("stderr:warning")});
+        pObject->sendMessage(textMessage(QStringLiteral("\n")));
+        QTRY_COMPARE(lines(), QStringList({QStringLiteral("stderr:warning"), QStringLiteral("stdout:compiling ... done")}));
     }
 
     void startingTheDeviceForgetsThePartialLine()

@@ -21,6 +21,15 @@
 #include <qcustomplot.h>
 #include <QTextBlock>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace {
 
 const QDateTime g_tTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
@@ -529,6 +538,87 @@ private Q_SLOTS:
         pWindow->processMessage(message(QStringLiteral("a")));
         pWindow->processMessage(message(QStringLiteral("b")));
         QCOMPARE(readAll(dir(QStringLiteral("big.log"))).count('\n'), 2);
+    }
+
+    // Connecting without appending starts only a regular file afresh: a FIFO, a device, a socket or a directory of
+    // that name keeps its kind and identity, and is appended to or refused with the opening warning.
+    void logTargetThatIsNoRegularFileIsNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("FIFO with a reader") << QStringLiteral("fifo") << true;
+        QTest::newRow("FIFO nobody reads") << QStringLiteral("lonely fifo") << false;
+        QTest::newRow("character device") << QStringLiteral("null device") << true;
+        QTest::newRow("socket") << QStringLiteral("socket") << false;
+        QTest::newRow("directory") << QStringLiteral("directory") << false;
+    }
+
+    void logTargetThatIsNoRegularFileIsNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        const QString strPath = dir(QStringLiteral("target"));
+        const QByteArray baPath = QFile::encodeName(strPath);
+        int iReader = -1;
+        int iSocket = -1;
+        if (kind.endsWith(QLatin1String("fifo"))) {
+            QCOMPARE(::mkfifo(baPath.constData(), 0600), 0);
+            if (kind == QLatin1String("fifo"))
+                iReader = ::open(baPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        } else if (kind == QLatin1String("null device")) {
+            if (::mknod(baPath.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("cannot make a device node here (needs root)");
+        } else if (kind == QLatin1String("socket")) {
+            iSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, baPath.constData(),
+                        size_t(qMin<qsizetype>(baPath.size(), sizeof(address.sun_path) - 1)));
+            QCOMPARE(::bind(iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        } else {
+            QVERIFY(QDir().mkdir(strPath));
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(baPath.constData(), &before), 0);
+
+        g_bDaemon = true; // the warning becomes a log line instead of a modal box
+        if (!opens)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("LogFile Warning.*Error on opening log file")));
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("AppendToExistingFile"), false},
+                                                    {QStringLiteral("FileName"), QStringLiteral("target")}});
+        g_bDaemon = false;
+        QVERIFY(pWindow);
+        QCOMPARE(pWindow->m_pLogFile != nullptr, opens);
+        pWindow->processMessage(message(QStringLiteral("to the reader")));
+
+        struct stat after {};
+        QCOMPARE(::lstat(baPath.constData(), &after), 0);
+        QCOMPARE(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_rdev, before.st_rdev);
+        if (iReader >= 0) {
+            char buffer[256];
+            const ssize_t iRead = ::read(iReader, buffer, sizeof buffer);
+            ::close(iReader);
+            QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(iRead, 0))),
+                     QByteArray("2024.03.05 14:07:09.042:  Process1:  to the reader\n"));
+        }
+        if (iSocket >= 0)
+            ::close(iSocket);
+    }
+
+    // A link to a regular file stays a link; the file it names is started afresh.
+    void linkToLogFileStaysALink()
+    {
+        writeAll(dir(QStringLiteral("real.log")), "old content\n");
+        QVERIFY(QFile::link(dir(QStringLiteral("real.log")), dir(QStringLiteral("out.log"))));
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("out.log")}});
+        QVERIFY(pWindow);
+        pWindow->processMessage(message(QStringLiteral("new")));
+        QVERIFY(QFileInfo(dir(QStringLiteral("out.log"))).isSymLink());
+        QCOMPARE(readAll(dir(QStringLiteral("real.log"))), QByteArray("2024.03.05 14:07:09.042:  Process1:  new\n"));
     }
 
     void unwritableDirectoryIsReported()

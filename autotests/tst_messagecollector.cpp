@@ -132,10 +132,18 @@ private Q_SLOTS:
         QTest::newRow("run-length lines") << QStringLiteral("XX") << true << true
                                           << QList<QByteArray>{QByteArray::fromHex("00000002AABB0001CC")}
                                           << QStringList{"0002AABB", "0001CC"} << QStringList();
-        QTest::newRow("run-length lines keep a lone 00")
+        // A lone zero byte cannot start a frame and is dropped, also at the end of what has arrived.
+        QTest::newRow("run-length lines drop a lone 00")
             << QStringLiteral("XX") << true << true
             << QList<QByteArray>{QByteArray::fromHex("00"), QByteArray::fromHex("03AABBCC")}
-            << QStringList{"0003AABBCC"} << QStringList();
+            << QStringList() << QStringList{"03AABBCC"};
+        QTest::newRow("run-length lines: zero bytes in a later chunk")
+            << QStringLiteral("XX") << true << true
+            << QList<QByteArray>{QByteArray::fromHex("0001AA"), QByteArray::fromHex("0000")}
+            << QStringList{"0001AA"} << QStringList();
+        QTest::newRow("run-length lines: zero bytes behind a frame")
+            << QStringLiteral("XX") << true << true << QList<QByteArray>{QByteArray::fromHex("0001AA000000")}
+            << QStringList{"0001AA", "0000"} << QStringList();
     }
 
     void lineMode()
@@ -417,6 +425,101 @@ private Q_SLOTS:
         collector.collect(QStringLiteral("S"), bytesMessage("b"), QString());
         QCOMPARE(collector.m_iDelimiterTimerState, 1);
         QVERIFY(collector.m_timerDelimiter.remainingTime() > 300);
+    }
+
+    // What one peer left unfinished is never joined to the next peer's data.
+    void peerChangeDropsUnfinishedData_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<QByteArray>("peer1");
+        QTest::addColumn<QByteArray>("peer2");
+        QTest::addColumn<QStringList>("framed");
+        QTest::addColumn<int>("dropped");
+
+        Config literal;
+        literal.strDelimiter = QStringLiteral("\\n");
+        Config expression;
+        expression.strDelimiter = QStringLiteral("\\r?\\n");
+        Config stuffing;
+        stuffing.eFraming = ByteStuffing;
+        stuffing.bBinary = true;
+        Config runLength;
+        runLength.eFraming = RunLength;
+        runLength.bBinary = true;
+        Config runLengthLines;
+        runLengthLines.eFraming = RunLengthLines;
+        runLengthLines.bBinary = true;
+        runLengthLines.strDelimiter = QStringLiteral("XX");
+
+        QTest::newRow("line, literal delimiter") << literal << QByteArray("peer1-partial")
+                                                 << QByteArray("peer2-line\n") << QStringList{"peer2-line"} << 13;
+        QTest::newRow("line, expression delimiter") << expression << QByteArray("peer1-partial")
+                                                    << QByteArray("peer2-line\r\n") << QStringList{"peer2-line"}
+                                                    << 13;
+        QTest::newRow("line, half a UTF-8 character") << literal << QByteArray("caf\xC3") << QByteArray("x\n")
+                                                      << QStringList{"x"} << 4;
+        QTest::newRow("byte stuffing") << stuffing << QByteArray::fromHex("FD0102") << QByteArray::fromHex("FD05FE")
+                                       << QStringList{"05"} << 3;
+        QTest::newRow("run-length") << runLength << QByteArray::fromHex("0006AA")
+                                    << QByteArray::fromHex("0004BBCC") << QStringList{"0004BBCC"} << 3;
+        QTest::newRow("run-length lines") << runLengthLines << QByteArray::fromHex("0004AA")
+                                          << QByteArray::fromHex("0002BBCC") << QStringList{"0002BBCC"} << 3;
+    }
+
+    void peerChangeDropsUnfinishedData()
+    {
+        QFETCH(Config, config);
+        QFETCH(QByteArray, peer1);
+        QFETCH(QByteArray, peer2);
+        QFETCH(QStringList, framed);
+        QFETCH(int, dropped);
+
+        MessageCollector collector;
+        configure(collector, config);
+        QStringList lTexts;
+        QObject::connect(&collector, &MessageCollector::signalMessage,
+                         [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+        collector.collect(QStringLiteral("Link"), bytesMessage(peer1), QString());
+        QVERIFY(lTexts.isEmpty());
+        QCOMPARE(collector.pendingBytes(), qsizetype(dropped));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^MessageCollector::dropUnframed: Link: .* %1 "
+                                                                          "byte\\(s\\) of an unfinished line or frame dropped$")
+                                                               .arg(dropped)));
+        QCOMPARE(collector.dropUnframed(QStringLiteral("Link")), qsizetype(dropped));
+        QCOMPARE(collector.m_iDelimiterTimerState, 0);
+        collector.collect(QStringLiteral("Link"), bytesMessage(peer2), QString());
+        if (collector.m_iDelimiterTimerState == 1)
+            collector.slotDelimiterTimeout();
+        QCOMPARE(lTexts, framed);
+        // Nothing held: nothing dropped, nothing logged.
+        QCOMPARE(collector.dropUnframed(QStringLiteral("Link")), qsizetype(0));
+    }
+
+    // A line far longer than its chunks comes out whole, however it is cut.
+    void longLineInSmallChunks_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("literal") << QStringLiteral("\\n");
+        QTest::newRow("expression") << QStringLiteral("\\r?\\n");
+        QTest::newRow("literal of two characters") << QStringLiteral("\\r\\n");
+    }
+
+    void longLineInSmallChunks()
+    {
+        QFETCH(QString, delimiter);
+        QByteArray baLine;
+        for (int i = 0; baLine.size() < 1024 * 1024; ++i)
+            baLine += QByteArray::number(i) + ' ';
+        QList<QByteArray> lChunks;
+        for (qsizetype i = 0; i < baLine.size(); i += 4093)
+            lChunks.append(baLine.mid(i, 4093));
+        lChunks.append("\r\nnext\r\n");
+        Config config;
+        config.strDelimiter = delimiter;
+        const QStringList lLines = framed(config, lChunks, false);
+        QCOMPARE(lLines.size(), 2);
+        QVERIFY(lLines.at(0) == QString::fromLatin1(baLine));
+        QCOMPARE(lLines.at(1), QStringLiteral("next"));
     }
 
     void clearedBufferIsNotFlushedLater()

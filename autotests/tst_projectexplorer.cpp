@@ -107,11 +107,14 @@ private Q_SLOTS:
     void saveAsToUnwritablePlaceKeepsTheProject();
     void onlyNamedProjectsAreRemembered();
     void untouchedProjectsAskNothing();
+    void openingLeavesTheFileAsWritten_data();
+    void openingLeavesTheFileAsWritten();
+    void saveAsRemovesTheOldBackup();
     void discardWithoutBackupIsAskedOnce();
     void exitQuestions_data();
     void exitQuestions();
-    void daemonExitRestoresOnlyFromABackup_data();
-    void daemonExitRestoresOnlyFromABackup();
+    void daemonExitLeavesTheFileAsFound_data();
+    void daemonExitLeavesTheFileAsFound();
     void contextMenuBelongsToTheSelectedProject();
     void windowRowsHaveTheirOwnMenus();
     void connectedStateShowsInTheRow();
@@ -596,6 +599,75 @@ void TestProjectExplorer::untouchedProjectsAskNothing()
     QCOMPARE(g_lQuestionTitles, QStringList{QStringLiteral("Project alpha has changed!")});
 }
 
+void TestProjectExplorer::openingLeavesTheFileAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("baFile");
+    QTest::newRow("comment and blanks") << QByteArray("; bench\n[Project]\nProjectName = alpha\n");
+    QTest::newRow("keys out of order")
+        << QByteArray("[Project]\nProjectTreeExpanded=false\nProjectName=alpha\n\n"
+                      "[ComDevice1]\nTitle=Dev\nDeviceType=Process\nDeviceName=/bin/cat\n");
+    QTest::newRow("scene with a log viewer")
+        << QByteArray("# the bench of room 2\n[Project]\nProjectName=alpha\n\n"
+                      "[LogViewer1]\nTitle=Log\nActive=true\nHidden=true\n\n"
+                      "[ConfigItem1]\nItemType=LogViewerObject\nItemName=LogViewer1\nTitle=Log\nActive=true\n\n"
+                      "[ConfigViewer]\nTitle=Scene\nHidden=true\n");
+    QTest::newRow("CR LF line ends") << QByteArray("[Project]\r\nProjectName=alpha\r\n");
+}
+
+// Opening does not rewrite the user's file: it and its backup keep every byte (comments, order, line ends),
+// an untouched project asks nothing and still holds those bytes after the program has closed it, and Discard
+// brings back exactly the file as it was.
+void TestProjectExplorer::openingLeavesTheFileAsWritten()
+{
+    QFETCH(QByteArray, baFile);
+    const QString strAlpha = file(QStringLiteral("alpha.vop"));
+    const QString strBackup = strAlpha + QLatin1Char('~');
+    writeAll(strAlpha, baFile);
+
+    Project* pAlpha = m_pExplorer->openProject(strAlpha);
+    QVERIFY(pAlpha);
+    QCOMPARE(readAll(strAlpha), baFile);
+    QCOMPARE(readAll(strBackup), baFile);
+    QVERIFY(!pAlpha->changed());
+    QVERIFY(m_pExplorer->saveProjects());
+    QVERIFY(m_pExplorer->closeProjects());
+    QVERIFY(g_lQuestionTitles.isEmpty());
+    QCOMPARE(readAll(strAlpha), baFile);
+    QVERIFY(!QFile::exists(strBackup));
+
+    pAlpha = m_pExplorer->openProject(strAlpha);
+    QCOMPARE(g_iRestoreQuestions, 0);
+    Settings(strAlpha).setValue(QStringLiteral("LogViewer9/Title"), QStringLiteral("changed"));
+    QVERIFY(pAlpha->changed());
+    g_lAnswers = {QMessageBox::Discard};
+    QVERIFY(m_pExplorer->saveProjects());
+    QVERIFY(m_pExplorer->closeProjects());
+    QCOMPARE(g_lQuestionTitles, QStringList{QStringLiteral("Project alpha has changed!")});
+    QCOMPARE(readAll(strAlpha), baFile);
+}
+
+// After Save As the project lives in the new file; the old file stays the user's, but its backup, which would
+// greet the next opening of the old file as a stale one, goes.
+void TestProjectExplorer::saveAsRemovesTheOldBackup()
+{
+    const QString strAlpha = makeProject(QStringLiteral("alpha"), "; kept\n");
+    const QByteArray baAlpha = readAll(strAlpha);
+    Project* pAlpha = m_pExplorer->openProject(strAlpha);
+    QVERIFY(QFile::exists(strAlpha + QLatin1Char('~')));
+    const QString strBeta = file(QStringLiteral("beta.vop"));
+    QVERIFY(m_pExplorer->saveProjectAs(pAlpha, strBeta));
+    QVERIFY(!QFile::exists(strAlpha + QLatin1Char('~')));
+    QVERIFY(QFile::exists(strBeta + QLatin1Char('~')));
+    QCOMPARE(readAll(strAlpha), baAlpha);
+    QVERIFY(m_pExplorer->closeProjects());
+    QVERIFY(!QFile::exists(strBeta + QLatin1Char('~')));
+    QVERIFY(g_lQuestionTitles.isEmpty());
+
+    QVERIFY(m_pExplorer->openProject(strAlpha));
+    QCOMPARE(g_iRestoreQuestions, 0);
+    QCOMPARE(readAll(strAlpha), baAlpha);
+}
+
 void TestProjectExplorer::discardWithoutBackupIsAskedOnce()
 {
     const QString strAlpha = makeProject(QStringLiteral("alpha"));
@@ -647,32 +719,39 @@ void TestProjectExplorer::exitQuestions()
         QCOMPARE(valueIn(lFiles.at(i), QStringLiteral("ComDevice1/DeviceName")).toString(), lDeviceNames.at(i));
 }
 
-void TestProjectExplorer::daemonExitRestoresOnlyFromABackup_data()
+void TestProjectExplorer::daemonExitLeavesTheFileAsFound_data()
 {
-    QTest::addColumn<bool>("bBackup");
-    QTest::newRow("backup") << true;
-    QTest::newRow("no backup") << false;
-}
-
-void TestProjectExplorer::daemonExitRestoresOnlyFromABackup()
-{
-    QFETCH(bool, bBackup);
-
-    g_bDaemon = true;
+    QTest::addColumn<QByteArray>("baBackup"); // null: none
     // Written by hand, with a comment: any rewrite of the file would show.
     const QByteArray baContent = "; bench setup\n[Project]\nProjectName = alpha\n[ComDevice1]\nDeviceName = can1\n";
+    QTest::newRow("no backup") << QByteArray();
+    // Left by a crashed windowed run, or by a Save As: a daemon made none and restores none.
+    QTest::newRow("stale backup") << QByteArray("[Project]\nProjectName=alpha\n");
+    QTest::newRow("equal backup") << baContent;
+}
+
+void TestProjectExplorer::daemonExitLeavesTheFileAsFound()
+{
+    QFETCH(QByteArray, baBackup);
+
+    g_bDaemon = true;
+    const QByteArray baContent = "; bench setup\n[Project]\nProjectName = alpha\n[ComDevice1]\nDeviceName = can1\n";
     const QString strAlpha = file(QStringLiteral("alpha.vop"));
+    const QString strBackup = strAlpha + QLatin1Char('~');
     writeAll(strAlpha, baContent);
-    const QByteArray baSaved = "[Project]\nProjectName=alpha\n";
-    if (bBackup)
-        writeAll(strAlpha + QLatin1Char('~'), baSaved);
+    if (!baBackup.isNull())
+        writeAll(strBackup, baBackup);
     Project* pAlpha = m_pExplorer->openProject(strAlpha);
     QVERIFY(pAlpha);
 
     QVERIFY(m_pExplorer->saveProjects());
     QVERIFY(m_pExplorer->closeProjects());
     QVERIFY(g_lQuestionTitles.isEmpty());
-    QCOMPARE(readAll(strAlpha), bBackup ? baSaved : baContent);
+    QCOMPARE(readAll(strAlpha), baContent);
+    // Another run's backup is not ours to remove either.
+    QCOMPARE(QFile::exists(strBackup), !baBackup.isNull());
+    if (!baBackup.isNull())
+        QCOMPARE(readAll(strBackup), baBackup);
 }
 
 void TestProjectExplorer::contextMenuBelongsToTheSelectedProject()

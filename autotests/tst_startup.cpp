@@ -209,6 +209,57 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(programFile(QStringLiteral("Vorantis.pid"))));
     }
 
+    // A daemon makes no backup and so restores none: whatever lies beside the project file (a backup left by a
+    // crashed windowed run, stale or equal), the project file ends the run byte for byte as it began, and the
+    // other run's backup stays.
+    void daemonLeavesProjectAndForeignBackupAlone_data()
+    {
+        QTest::addColumn<QByteArray>("project");
+        QTest::addColumn<QByteArray>("backup"); // null: none
+        const QByteArray baHandWritten = "; bench setup\n[Project]\nProjectName = current-version\n\n"
+                                         "[ComDevice1]\nDeviceName = can1\n";
+        QTest::newRow("no backup") << baHandWritten << QByteArray();
+        QTest::newRow("stale backup") << baHandWritten << QByteArray("[Project]\nProjectName=old-version\n");
+        QTest::newRow("equal backup") << baHandWritten << baHandWritten;
+        QTest::newRow("written by the program, stale backup")
+            << QByteArray("[Project]\nProjectName=current-version\nProjectTreeExpanded=true\n")
+            << QByteArray("[Project]\nProjectName=old-version\n");
+    }
+
+    void daemonLeavesProjectAndForeignBackupAlone()
+    {
+        QFETCH(QByteArray, project);
+        QFETCH(QByteArray, backup);
+        const QString strProject = programFile(QStringLiteral("p.vop"));
+        const QString strBackup = strProject + QLatin1Char('~');
+        QFile::remove(strBackup);
+        {
+            QFile file(strProject);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(project);
+        }
+        if (!backup.isNull()) {
+            QFile file(strBackup);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(backup);
+        }
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", strProject}, &baOutput));
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
+        QFile file(strProject);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), project);
+        QCOMPARE(QFile::exists(strBackup), !backup.isNull());
+        if (!backup.isNull()) {
+            QFile other(strBackup);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), backup);
+        }
+        QFile::remove(strBackup);
+    }
+
     void secondInstanceIsRefused()
     {
         QProcess first;

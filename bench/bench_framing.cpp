@@ -154,6 +154,38 @@ void BM_RunLength(benchmark::State& state)
 }
 BENCHMARK(BM_RunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One unterminated line of 16 MB arriving in 4 KB chunks, then its line end: each byte must be looked at a
+// bounded number of times, so this takes a few times one pass over the line, not time in the square of its
+// length. Argument 0: the one-character delimiter; 1: an expression delimiter.
+void BM_LongLineInSmallChunks(benchmark::State& state)
+{
+    constexpr qsizetype kLine = 16 * 1024 * 1024;
+    constexpr qsizetype kSmallChunk = 4 * 1024;
+    const bool bExpression = state.range(0) != 0;
+    QByteArray baLine(kLine, 'x');
+    QList<Message> lChunks;
+    for (qsizetype i = 0; i < kLine; i += kSmallChunk)
+        lChunks.append(Message(QString(), QString(), QDateTime(), baLine.mid(i, kSmallChunk), QString()));
+    lChunks.append(Message(QString(), QString(), QDateTime(), QByteArray("\r\n"), QString()));
+    MessageCollector collector;
+    collector.m_bLineMode = true;
+    collector.m_strLineDelimiterReceive = bExpression ? QStringLiteral("\\r?\\n") : QStringLiteral("\\n");
+    qsizetype iLength = 0;
+    QObject::connect(&collector, &MessageCollector::signalMessage,
+                     [&iLength](const Message& msg) { iLength = msg.m_strPayload.size(); });
+    const QString strSource = QStringLiteral("ComDevice1");
+    for (auto _ : state) {
+        iLength = 0;
+        for (const Message& chunk : std::as_const(lChunks))
+            collector.collect(strSource, chunk, QString());
+        if (iLength != kLine)
+            state.SkipWithError("the line did not come out whole");
+    }
+    state.SetBytesProcessed(state.iterations() * kLine);
+    state.SetLabel(bExpression ? "\\r?\\n" : "\\n");
+}
+BENCHMARK(BM_LongLineInSmallChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -97,8 +97,12 @@ Message messageOf(const Step& step)
     return Message(QString(), QString(), QDateTime(), step.baData, QStringLiteral("m"));
 }
 
-// Runs the steps and returns every emitted text; the rest that waits at the end is flushed.
-QStringList run(const Setup& setup, const QList<Step>& lSteps)
+[[noreturn]] void fail(const char* pWhat, const QStringList& lExpected, const QStringList& lActual);
+
+// Runs the steps and returns every emitted text; the rest that waits at the end is flushed. A clear step drops
+// what is held, as a new peer of the link does (odd data length) or as a device start does; piEmittedBeforeClear
+// receives how many texts had been emitted when the last clear step ran.
+QStringList run(const Setup& setup, const QList<Step>& lSteps, qsizetype* piEmittedBeforeClear = nullptr)
 {
     MessageCollector collector;
     configure(collector, setup);
@@ -110,7 +114,17 @@ QStringList run(const Setup& setup, const QList<Step>& lSteps)
             if (collector.m_iDelimiterTimerState == 1)
                 collector.slotDelimiterTimeout();
         } else if (step.eKind == Step::Clear) {
-            collector.clearRxBuffer();
+            const qsizetype iHeld = collector.pendingBytes();
+            if (step.baData.size() % 2 == 1) {
+                if (collector.dropUnframed(QStringLiteral("S")) != iHeld)
+                    fail("dropUnframed reports another size than was held", {}, {});
+            } else {
+                collector.clearRxBuffer();
+            }
+            if (collector.pendingBytes() != 0 || collector.m_iDelimiterTimerState != 0)
+                fail("something is still held after a clear", {}, {});
+            if (piEmittedBeforeClear)
+                *piEmittedBeforeClear = lTexts.size();
         } else {
             collector.collect(QStringLiteral("S"), messageOf(step), QStringLiteral("P"));
         }
@@ -145,6 +159,24 @@ QStringList referenceLines(const Setup& setup, const QByteArray& baStream)
     std::fprintf(stderr, "%s\nexpected: %s\nactual:   %s\n", pWhat,
                  qPrintable(lExpected.join(QStringLiteral(" | "))), qPrintable(lActual.join(QStringLiteral(" | "))));
     std::abort();
+}
+
+// Nothing held before a clear reaches what is framed after it: from there on the collector frames exactly as a
+// new one fed the later steps.
+void checkClearProperty(const Setup& setup, const QList<Step>& lSteps)
+{
+    qsizetype iLastClear = -1;
+    for (qsizetype i = 0; i < lSteps.size(); ++i) {
+        if (lSteps.at(i).eKind == Step::Clear)
+            iLastClear = i;
+    }
+    if (iLastClear < 0)
+        return;
+    qsizetype iBefore = 0;
+    const QStringList lAll = run(setup, lSteps, &iBefore);
+    const QStringList lFresh = run(setup, lSteps.mid(iLastClear + 1));
+    if (lAll.mid(iBefore) != lFresh)
+        fail("data held before a clear reached later messages", lFresh, lAll.mid(iBefore));
 }
 
 void checkLineProperties(const Setup& setup, const QList<Step>& lSteps)
@@ -183,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     const Setup setup = makeSetup(data);
     const QList<Step> lSteps = makeSteps(data);
     run(setup, lSteps);
+    checkClearProperty(setup, lSteps);
     if (setup.eMode == LineLiteral)
         checkLineProperties(setup, lSteps);
     return 0;

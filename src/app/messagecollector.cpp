@@ -292,6 +292,45 @@ void MessageCollector::clearRxBuffer()
     m_iDelimiterTimerState = 0;
 }
 
+qsizetype MessageCollector::pendingBytes() const
+{
+    // In binary mode the buffer holds two hex digits per byte.
+    const qsizetype iBuffered = m_bBinaryMode ? m_strRxBuffer.size() / 2 : m_strRxBuffer.toUtf8().size();
+    return iBuffered + m_baRxRest.size() + m_baUtf8Pending.size();
+}
+
+qsizetype MessageCollector::dropUnframed(const QString& strSource)
+{
+    const qsizetype iBytes = pendingBytes();
+    if (iBytes > 0) {
+        qInfo().noquote() << QStringLiteral("MessageCollector::dropUnframed: %1: the link's peer changed, %2 "
+                                            "byte(s) of an unfinished line or frame dropped")
+                                 .arg(strSource)
+                                 .arg(iBytes);
+    }
+    clearRxBuffer();
+    return iBytes;
+}
+
+void MessageCollector::copyFramingOf(const MessageCollector& other)
+{
+    m_bBinaryMode = other.m_bBinaryMode;
+    m_bRunLengthEncodedMode = other.m_bRunLengthEncodedMode;
+    m_bLineMode = other.m_bLineMode;
+    m_bByteStuffingMode = other.m_bByteStuffingMode;
+    m_strLineDelimiterReceive = other.m_strLineDelimiterReceive;
+    m_strLineDelimiterSend = other.m_strLineDelimiterSend;
+    m_strEscape = other.m_strEscape;
+    m_strFrameStart = other.m_strFrameStart;
+    m_strFrameEnd = other.m_strFrameEnd;
+    m_strStuffedEscape = other.m_strStuffedEscape;
+    m_ucEscape = other.m_ucEscape;
+    m_ucFrameStart = other.m_ucFrameStart;
+    m_ucFrameEnd = other.m_ucFrameEnd;
+    m_uRleOffset = other.m_uRleOffset;
+    m_uRleLength = other.m_uRleLength;
+}
+
 void MessageCollector::slotDelimiterTimeout()
 {
     m_iDelimiterTimerState = 2;
@@ -455,7 +494,7 @@ qsizetype MessageCollector::delimiterAcross(const QByteArray& baRest, const QByt
 void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChunk)
 {
     // Taken out of the member, so that a receiver that feeds this collector again cannot change it under us.
-    const QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
+    QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
     const char* pBegin = baChunk.constData();
     const char* pEnd = pBegin + baChunk.size();
     const char* pLine = pBegin;
@@ -471,7 +510,9 @@ void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChu
             emitFramed(framing, QString::fromUtf8(baRest + QByteArray::fromRawData(pBegin, p - pBegin)));
             pLine = pEndOfLineEnd;
         } else {
-            m_baRxRest = baRest + baChunk;
+            // Appended in place: a long line arriving in small chunks is copied once, not once per chunk.
+            baRest.append(baChunk);
+            m_baRxRest = std::move(baRest);
             finishLines(framing);
             return;
         }
@@ -491,6 +532,9 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
     QString strWork = std::exchange(m_strRxBuffer, QString());
     const qsizetype iOld = strWork.size();
     strWork += strChunk;
+    // The rest of the last call holds no line end: only what this call touches is searched for one, so each
+    // character is looked at a bounded number of times however long the line grows.
+    qsizetype iSearchFrom = 0;
     if (!strChunk.isEmpty()) {
         // The rest holds no line end; only its last characters may begin a delimiter that this chunk completes.
         const qsizetype iFrom = qMax<qsizetype>(0, iOld - kRegexLookBehind);
@@ -500,11 +544,15 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
         collapseLineEnds(strTail);
         strWork.truncate(iFrom);
         strWork += strTail;
+        iSearchFrom = iFrom;
+    } else {
+        iSearchFrom = strWork.size();
     }
-    if (m_bRunLengthEncodedMode)
-        cutRunLengthLines(strWork);
+    if (m_bRunLengthEncodedMode && cutRunLengthLines(strWork))
+        iSearchFrom = 0;
 
-    const qsizetype iLastEnd = strWork.lastIndexOf(QLatin1Char('\n'));
+    const qsizetype iLastEndInTail = QStringView(strWork).sliced(iSearchFrom).lastIndexOf(QLatin1Char('\n'));
+    const qsizetype iLastEnd = iLastEndInTail < 0 ? -1 : iSearchFrom + iLastEndInTail;
     qsizetype iLine = 0;
     while (iLine <= iLastEnd) {
         const qsizetype iEnd = strWork.indexOf(QLatin1Char('\n'), iLine);
@@ -513,7 +561,7 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
         iLine = iEnd + 1;
     }
     if (iLine < strWork.size())
-        m_strRxBuffer = iLine == 0 ? strWork : strWork.mid(iLine);
+        m_strRxBuffer = iLine == 0 ? std::move(strWork) : strWork.mid(iLine);
     finishLines(framing);
 }
 
@@ -539,13 +587,15 @@ void MessageCollector::finishLines(Framing& framing)
 }
 
 // Turns frames of a 16-bit big-endian byte count (4 hex digits) and that many bytes into lines of their own,
-// after skipping leading zero bytes that cannot start a frame.
-void MessageCollector::cutRunLengthLines(QString& strBuffer) const
+// after skipping leading zero bytes that cannot start a frame. Returns whether the buffer changed.
+bool MessageCollector::cutRunLengthLines(QString& strBuffer) const
 {
     const qsizetype n = strBuffer.size();
     qsizetype iPos = 0;
-    // A lone "00" at the end stays: it may be the first byte of the next length field.
     while (n - iPos >= 4 && hexValue(QStringView(strBuffer).mid(iPos, 4)) == 0)
+        iPos += 2;
+    // A lone zero byte is dropped as well: it would otherwise be flushed as a line of its own.
+    if (n - iPos == 2 && hexValue(QStringView(strBuffer).mid(iPos, 2)) == 0)
         iPos += 2;
     QString strFrames;
     while (iPos < n) {
@@ -558,9 +608,10 @@ void MessageCollector::cutRunLengthLines(QString& strBuffer) const
         iPos += iFrame;
     }
     if (iPos == 0)
-        return;
+        return false;
     strFrames += QStringView(strBuffer).mid(iPos);
     strBuffer = strFrames;
+    return true;
 }
 
 // ---- binary frames and pass-through ---------------------------------------------------------------------------

@@ -33,6 +33,15 @@ public:
     // Forgets everything that waits for the end of its line or frame and stops the delimiter time-out. Use this
     // rather than clearing m_strRxBuffer alone: the line framing also keeps undecoded bytes.
     void clearRxBuffer();
+    // The link's peer has changed (a connection ended or another was taken): what waits for the end of its line
+    // or frame came from the old peer and must not be joined to the new one's data. Drops it like
+    // clearRxBuffer, with a log line giving its size; returns that size in bytes.
+    qsizetype dropUnframed(const QString& strSource);
+    // Bytes held that have not been emitted yet.
+    qsizetype pendingBytes() const;
+    // Takes the modes, delimiters and frame parameters of another collector (not what it holds), so that a second
+    // stream of the same link is framed the same way on its own.
+    void copyFramingOf(const MessageCollector& other);
 
 Q_SIGNALS:
     void signalMessage(const Message& mMsg);
@@ -80,7 +89,7 @@ private:
     void frameLinesBytes(Framing& framing, const QByteArray& baChunk);
     void frameLinesText(Framing& framing, const QString& strChunk);
     void finishLines(Framing& framing);
-    void cutRunLengthLines(QString& strBuffer) const;
+    bool cutRunLengthLines(QString& strBuffer) const;
 
     void frameStream(Framing& framing, const QString& strChunk);
     void cutStuffedFrames(Framing& framing);

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <utility>
@@ -66,6 +67,26 @@ constexpr Project::WindowKind g_aWindowKinds[] = {
 QMessageBox::StandardButton askRestoreQuestion(QWidget* pParent, const QString& strTitle, const QString& strText)
 {
     return QMessageBox::information(pParent, strTitle, strText, QMessageBox::Yes | QMessageBox::No);
+}
+
+bool readWhole(const QString& strFile, QByteArray* pbaContent)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *pbaContent = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Replaces strTarget by baContent through a temporary file renamed over it.
+bool writeWhole(const QString& strTarget, const QByteArray& baContent, QString* pstrError)
+{
+    QSaveFile target(strTarget);
+    if (!target.open(QIODevice::WriteOnly) || target.write(baContent) != baContent.size() || !target.commit()) {
+        *pstrError = QStringLiteral("cannot write %1: %2").arg(strTarget, target.errorString());
+        return false;
+    }
+    return true;
 }
 
 // Replaces strTarget by a copy of strSource through a temporary file beside the target that is renamed over
@@ -127,6 +148,8 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
             const QMessageBox::StandardButton answer = s_pfnRestoreQuestion(
                 m_pMainWindow, QStringLiteral("Open Project"),
                 QStringLiteral("A backup file exists:\n") + strBackup + QStringLiteral("\nDo you want to restore it?"));
+            // The user has seen this backup and decided: from now on it stands for the last saved state.
+            m_bOwnsBackup = true;
             if (answer == QMessageBox::Yes) {
                 qDebug().noquote() << QStringLiteral("Project::Project: restore from Backup");
                 restoreFromBackup("Project::Project");
@@ -136,10 +159,13 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
         } else {
             qDebug().noquote() << QStringLiteral("Project::Project: Make a new backup");
             QString strError;
-            if (!copyOver(m_strFileName, strBackup, &strError))
+            if (copyOver(m_strFileName, strBackup, &strError))
+                m_bOwnsBackup = true;
+            else
                 qWarning().noquote() << QStringLiteral("Project::Project: no backup made:") << strError;
         }
     }
+    m_bOpenedContentKnown = readWhole(m_strFileName, &m_baOpenedContent);
     readSettings();
 }
 
@@ -164,7 +190,8 @@ Project::~Project()
     }
 
     const QString strBackup = backupFileName(m_strFileName);
-    if (QFile::exists(strBackup)) {
+    // A backup this project did not make (a daemon run finds one of a crashed run) is not ours to remove.
+    if (m_bOwnsBackup && QFile::exists(strBackup)) {
         if (m_bKeepBackup)
             qWarning().noquote() << QStringLiteral("Project::~Project: backup kept, it holds the last saved state:")
                                  << strBackup;
@@ -419,12 +446,67 @@ void Project::store()
         return;
     }
     m_bKeepBackup = false;
+    m_bOwnsBackup = true;
+    m_bOpenedContentKnown = readWhole(m_strFileName, &m_baOpenedContent);
+    m_baWrittenState = m_bOpenedContentKnown ? m_baOpenedContent : QByteArray();
 }
 
 void Project::restore()
 {
     qDebug().noquote() << QStringLiteral("Project::restore");
+    // A backup this project did not make (daemon mode makes none) may be stale: it is never copied over the file.
+    if (!m_bOwnsBackup) {
+        qWarning().noquote() << QStringLiteral("Project::restore: no backup of this project, the project file is "
+                                               "left as it is:")
+                             << m_strFileName;
+        return;
+    }
+    const QString strBackup = backupFileName(m_strFileName);
+    QByteArray baBackup;
+    if (QFile::exists(strBackup) && readWhole(strBackup, &baBackup) && !fileDiffersFrom(baBackup))
+        return;
     restoreFromBackup("Project::restore");
+}
+
+bool Project::fileDiffersFrom(const QByteArray& baContent) const
+{
+    QByteArray baFile;
+    return !readWhole(m_strFileName, &baFile) || baFile != baContent;
+}
+
+bool Project::putBackOpenedContent()
+{
+    if (!m_bOpenedContentKnown || !fileDiffersFrom(m_baOpenedContent))
+        return true;
+    qDebug().noquote() << QStringLiteral("Project::putBackOpenedContent: the file is put back as it was opened:")
+                       << m_strFileName;
+    QString strError;
+    if (writeWhole(m_strFileName, m_baOpenedContent, &strError))
+        return true;
+    qWarning().noquote() << QStringLiteral("Project::putBackOpenedContent:") << strError;
+    return false;
+}
+
+// The program writes the project into a copy beside the file (same directory, so that names relative to it come
+// out the same); the user's file is not touched.
+void Project::rememberWrittenState()
+{
+    m_baWrittenState.clear();
+    if (!m_bOpenedContentKnown)
+        return;
+    QTemporaryFile copy(QFileInfo(m_strFileName).absolutePath() + QStringLiteral("/.vorantis-XXXXXX.vop"));
+    if (!copy.open() || copy.write(m_baOpenedContent) != m_baOpenedContent.size() || !copy.flush()) {
+        qWarning().noquote() << QStringLiteral("Project::rememberWrittenState: no copy beside the project file:")
+                             << copy.errorString();
+        return;
+    }
+    copy.close();
+    const QString strOwnFile = m_strFileName;
+    setFileName(copy.fileName());
+    writeSettings();
+    setFileName(strOwnFile);
+    if (!readWhole(copy.fileName(), &m_baWrittenState))
+        m_baWrittenState.clear();
 }
 
 // Without a backup (daemon mode makes none, or it could not be made) there is nothing to go back to, and the
@@ -452,6 +534,13 @@ bool Project::restoreFromBackup(const char* pszCaller)
 bool Project::changed()
 {
     const QString strBackup = backupFileName(m_strFileName);
+    // The file may differ from a byte copy of a hand-written file only by the program's own way of writing it
+    // (key order, no comments): that is no change the user made.
+    QByteArray baFile;
+    if (!m_baWrittenState.isEmpty() && readWhole(m_strFileName, &baFile) && baFile == m_baWrittenState) {
+        qDebug().noquote() << QStringLiteral("Project::changed: written as when opened or saved: false");
+        return false;
+    }
     if (QFileInfo(m_strFileName).size() != QFileInfo(strBackup).size()) {
         qDebug().noquote() << QStringLiteral("Project::changed: sizes are different: return true");
         return true;
@@ -587,12 +676,28 @@ void Project::openComObjects()
     const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
     const QList<QVariant> lTypes = readGroupValues(m_strFileName, lGroups, QStringLiteral("DeviceType"));
     for (qsizetype i = 0; i < lGroups.size(); ++i) {
-        if (!lActive.at(i).toBool())
+        if (!isGroupActive(lGroups.at(i), lActive.at(i)))
             continue;
         // Process devices never share a thread, neither lending nor borrowing one.
         const bool bMayShare = deviceTypeFromText(lTypes.at(i).toString()) != DT_PROCESS;
         openComObject(lGroups.at(i), lNames.at(i).toString(), bMayShare);
     }
+}
+
+// A group's "Active" key mirrors the state of its scene object, which writes it whenever it writes its settings.
+// A hand-written file may lack the mirror, and opening no longer writes the file: the scene object then answers
+// as the key would once written. Without key and object the group is inactive.
+bool Project::isGroupActive(const QString& strGroup, const QVariant& vActive) const
+{
+    if (vActive.isValid())
+        return vActive.toBool();
+    if (!m_pConfigViewer)
+        return false;
+    for (const ConfigItem* pItem : std::as_const(m_pConfigViewer->m_lConfigItems)) {
+        if (pItem && pItem->m_strItemName == strGroup)
+            return pItem->m_bActive;
+    }
+    return false;
 }
 
 void Project::openComObject(const QString& strGroup, const QString& strDeviceName, bool bMayShare)
@@ -634,7 +739,7 @@ void Project::openSimObjects()
     const QList<QVariant> lFiles = readGroupValues(m_strFileName, lGroups, QStringLiteral("FileName"));
     const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));
     for (qsizetype i = 0; i < lGroups.size(); ++i) {
-        if (!lActive.at(i).toBool())
+        if (!isGroupActive(lGroups.at(i), lActive.at(i)))
             continue;
         ThreadObjectHandle handle;
         handle.m_pProject = this;

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class ChildWindow;
 class ChildWindowConfigViewer;
@@ -49,8 +50,19 @@ public:
     void readSettings();
     void writeSettings();
     void store();
+    // Puts the last saved state back over the file from the backup this project made (or accepted at opening);
+    // a backup someone else left is never used, and without one the file stays as it is.
     void restore();
     bool changed();
+    // Opening leaves the file as the user wrote it: remembers what the program would write of the project as
+    // opened, so that the program's own way of writing it alone does not count as a change.
+    void rememberWrittenState();
+    // Puts the bytes of the file as opened (or last saved) back when something changed them; false when the
+    // file had to be and could not be written.
+    bool putBackOpenedContent();
+    // Whether the backup beside the file was made by this project (or accepted at opening): only such a backup
+    // is restored from and removed.
+    bool ownsBackup() const { return m_bOwnsBackup; }
     void removeProjectFile();
     QString showRenameDialog(const QString& strTitle);
     void hideWindows();
@@ -128,6 +140,15 @@ private:
     QList<ChildWindow*> allWindows() const;
     bool restoreFromBackup(const char* pszCaller);
 
+    bool fileDiffersFrom(const QByteArray& baContent) const;
+    bool isGroupActive(const QString& strGroup, const QVariant& vActive) const;
+
     // Set when restoring from the backup failed: the backup is then the only copy of the saved state.
     bool m_bKeepBackup = false;
+    bool m_bOwnsBackup = false;
+    // The file's bytes when it was opened or last saved, and whether they could be read.
+    QByteArray m_baOpenedContent;
+    bool m_bOpenedContentKnown = false;
+    // The file as the program writes the project in its opened or last saved state; empty when unknown.
+    QByteArray m_baWrittenState;
 };

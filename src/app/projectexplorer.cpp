@@ -128,11 +128,13 @@ Project* ProjectExplorer::openProject(QString strProject)
             m_lProjects.append(pProject);
         hideConfigViewerToolBars();
         addProject(pProject);
-        // The saved state is the project as the program writes it; otherwise keys it adds on its own
+        // The saved state is also the project as the program writes it; otherwise keys it adds on its own
         // (row expansion, window places) would count as changes the user never made. A file that differs
-        // from a backup kept at opening holds unsaved work and is left for the save question.
+        // from a backup kept at opening holds unsaved work and is left for the save question. Either way the
+        // file keeps the bytes it had (comments, key order), and so does its backup.
         if (!g_bDaemon && !bUnsavedWork)
-            storeProject(pProject);
+            pProject->rememberWrittenState();
+        pProject->putBackOpenedContent();
         if (bStart) {
             connectProject(pProject);
             startProject(pProject);
@@ -460,6 +462,7 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
     const QString strOldFile = pProject->m_strFileName;
     const bool bWasUnnamed = isUnnamed(strOldFile);
+    const bool bOwnedOldBackup = pProject->ownsBackup();
     const bool bSameFile = isSameFile(strOldFile, strFile);
     // The new file starts as a copy of the project's file, so that it keeps every group and key, also those
     // that only a configuration dialog writes; the project then writes its own groups over it.
@@ -496,6 +499,11 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
         QFile::remove(strOldFile);
         QFile::remove(Project::backupFileName(strOldFile));
         qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: removed ") + strOldFile;
+    } else if (!bSameFile && bOwnedOldBackup && !strOldFile.isEmpty()) {
+        // The old file stays the user's; its backup was this project's and would greet the next opening of
+        // the old file as a stale backup.
+        QFile::remove(Project::backupFileName(strOldFile));
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::slotSaveProjectAs: removed the backup of ") + strOldFile;
     }
     return true;
 }
@@ -534,7 +542,10 @@ bool ProjectExplorer::closeProject(Project* pProject)
     if (pProject->m_bConnected)
         disconnectProject(pProject);
     pProject->closeConfigViewer();
-    if (bRestore)
+    // Unchanged means the file differs from the saved state at most by the program's own way of writing it: the
+    // saved bytes go back, so that a hand-written file keeps its comments and order. An explicit Discard restores
+    // even a file that has gone.
+    if (bRestore || (!g_bDaemon && pProject->ownsBackup() && QFileInfo::exists(pProject->m_strFileName)))
         pProject->restore();
 
     m_lProjects.removeAll(pProject);
@@ -593,10 +604,9 @@ bool ProjectExplorer::saveProjects()
     for (Project* pProject : lProjects) {
         m_pSelectedProject = pProject;
         if (g_bDaemon) {
-            // The changes since the last save are dropped, but only where a backup holds that save; a daemon
-            // makes no backup of its own, and without one the file is the only copy and stays as it is.
-            if (QFileInfo::exists(Project::backupFileName(pProject->m_strFileName)))
-                pProject->restore();
+            // The changes since the last save are dropped where this project saved. A daemon makes no backup, and
+            // one lying beside the file was left by another run: it is stale or not, and is never used.
+            pProject->restore();
             continue;
         }
         pProject->writeSettings();

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // A drain writes at most this many times before it yields to the event loop; the write timer does the rest.
@@ -192,7 +194,10 @@ void ComDevice::slotCommand(const Message& mMsg)
     } else if (strCommand == QLatin1String("reopen")) {
         close();
         open(QIODevice::ReadWrite);
+    } else {
+        return;
     }
+    Q_EMIT signalPeerChanged();
 }
 
 // ---- transmit queue -------------------------------------------------------------------------------------------
@@ -207,6 +212,18 @@ void ComDevice::slotSendMessage(const Message& mMsg)
     unlockTxQueue();
     if (bWakeUp)
         Q_EMIT signalSendMessages();
+}
+
+qint64 ComDevice::dropQueuedMessages()
+{
+    lockTxQueue();
+    const QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
+    unlockTxQueue();
+    qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size();
+    m_strTxMetadata.clear();
+    for (const Message& msg : lDropped)
+        iBytes += msg.m_strPayload.isEmpty() ? msg.m_baPayload.size() : msg.m_strPayload.toUtf8().size();
+    return iBytes;
 }
 
 qsizetype ComDevice::queuedCount()
@@ -225,8 +242,9 @@ void ComDevice::takeQueuedMessages()
     lockTxQueue();
     while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
         const Message& msg = m_lTxQueue.first();
-        const bool bText = !msg.m_strPayload.isEmpty();
-        const qsizetype iSize = bText ? msg.m_strPayload.size() : msg.m_baPayload.size();
+        // Text goes out as UTF-8, the encoding in which received bytes are read back and logs are written.
+        const QByteArray baData = msg.m_strPayload.isEmpty() ? msg.m_baPayload : msg.m_strPayload.toUtf8();
+        const qsizetype iSize = baData.size();
         if (iSize > m_iMaxMessagesSizeTx) {
             qWarning().noquote() << QStringLiteral("ComDevice::slotSendMessages: %1: message of %2 bytes exceeds "
                                                    "MaxMessagesSizeTx=%3 and is not sent")
@@ -238,7 +256,7 @@ void ComDevice::takeQueuedMessages()
         }
         if (iSize + m_baTxBuffer.size() > m_iMaxMessagesSizeTx)
             break;
-        m_baTxBuffer += bText ? msg.m_strPayload.toLatin1() : msg.m_baPayload;
+        m_baTxBuffer += baData;
         m_strTxMetadata = msg.m_strMetadata;
         m_lTxQueue.removeFirst();
         if (!m_bAppendMessages)

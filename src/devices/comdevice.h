@@ -49,6 +49,9 @@ public:
     bool openDevice(const QString& strKey);
     // Asks the replay state machine to stop (only the file replay runs it).
     void requestStop();
+    // Driver thread: forgets every queued message and the bytes a write has not taken yet, because the peer they
+    // were meant for has gone. Returns how many bytes were dropped.
+    qint64 dropQueuedMessages();
     QString getErrorString() const;
 
 public Q_SLOTS:
@@ -82,6 +85,9 @@ Q_SIGNALS:
     void signalCommand(const Message& mMsg);
     void signalMessageReceived(const Message& mMsg);
     void signalSendMessages();
+    // The link now leads to another peer, or to none: a connection ended or another was taken, or the device was
+    // closed or opened again. The device object drops what it holds of an unfinished line or frame.
+    void signalPeerChanged();
 
 protected:
     // Releases the device thread that waits for an open or close.

@@ -164,6 +164,8 @@ void ComDevicePipe::takeConnection(QLocalServer* pServer, QLocalSocket** ppConne
     if (!pConnection)
         return;
     *ppConnection = pConnection;
+    // A new peer: nothing of an earlier one's unfinished line may be joined to its data.
+    Q_EMIT signalPeerChanged();
     connect(pConnection, &QLocalSocket::readyRead, this, &ComDevice::slotTimerRead);
     connect(pConnection, &QLocalSocket::disconnected, this, &ComDevicePipe::slotDisconnected);
     // A peer that waited may have sent already; its bytes wait in the connection and announce themselves no more.
@@ -204,6 +206,7 @@ void ComDevicePipe::slotDisconnected()
     }
     dropConnection(&m_pRxConnection);
     dropConnection(&m_pTxConnection);
+    Q_EMIT signalPeerChanged();
     takePendingConnections();
 }
 

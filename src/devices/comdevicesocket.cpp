@@ -94,6 +94,7 @@ void deleteEndpoint(QObject* pOwner, T*& pEndpoint)
 
 ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : ComDevice(pThread, strSettingsFile, strKey)
+    , m_dropReport(QStringLiteral("ComDeviceSocket::write: ") + strKey)
 {
     m_iReadInterval = 1;
     readSettings();
@@ -341,6 +342,7 @@ void ComDeviceSocket::slotAcceptNewConnection()
 bool ComDeviceSocket::takeTcpConnection()
 {
     while (!m_pTcpSocket && m_pTcpServer->hasPendingConnections()) {
+        forgetPeer();
         m_pTcpSocket = m_pTcpServer->nextPendingConnection();
         watchConnection(m_pTcpSocket);
         read();
@@ -353,6 +355,7 @@ bool ComDeviceSocket::takeTcpConnection()
 bool ComDeviceSocket::takeLocalConnection()
 {
     while (!m_pLocalSocket && m_pLocalServer->hasPendingConnections()) {
+        forgetPeer();
         m_pLocalSocket = m_pLocalServer->nextPendingConnection();
         watchConnection(m_pLocalSocket);
         read();
@@ -389,13 +392,21 @@ void ComDeviceSocket::slotDisconnected()
     dropConnections();
     if (m_eMode != ModeServer) {
         m_bClientConnectionLost = true;
+        Q_EMIT signalPeerChanged();
         return;
     }
+    forgetPeer();
     // A client that waited while the last one was served is served now.
     if (m_pTcpServer)
         takeTcpConnection();
     if (m_pLocalServer)
         takeLocalConnection();
+}
+
+void ComDeviceSocket::forgetPeer()
+{
+    m_dropReport.add(dropQueuedMessages());
+    Q_EMIT signalPeerChanged();
 }
 
 // The connection objects go (later: one of them may be the sender of the notification being served); the
@@ -475,24 +486,41 @@ qint64 ComDeviceSocket::write(const QByteArray& baData, const QString& strMetada
         return writeDatagram(baData, strMetadata);
     if (m_pUdpSocketRx)
         return -1;
-    if (m_pTelnet) {
-        if (!m_bTelnetClientOpened)
-            return 0;
-        // Bytes stay bytes: no text conversion on the way to the server.
-        const qint64 iSent = m_pTelnet->sendData(baData + m_strLineDelimiterSend.toLatin1());
-        return iSent < 0 ? -1 : baData.size();
-    }
+    if (m_pTelnet)
+        return writeTelnet(baData);
     if (m_pLocalSocket)
         return writeStream(m_pLocalSocket, m_pLocalSocket->state() == QLocalSocket::ConnectedState, baData);
-    // A server without a client keeps the data for the next one; a client that lost its server drops it.
+    // A server without a client drops the data: kept, it would reach whichever client connects next.
+    if (m_eMode == ModeServer && (m_pTcpServer || m_pLocalServer))
+        return dropForNoConnection(baData);
+    // A client that lost its server drops it too; one that never connected keeps it.
     return m_bClientConnectionLost ? -1 : 0;
 }
 
-qint64 ComDeviceSocket::writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData) const
+qint64 ComDeviceSocket::writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData)
 {
     if (bConnected && pConnection->isWritable())
         return pConnection->write(baData);
-    return m_eMode == ModeServer ? 0 : -1;
+    return m_eMode == ModeServer ? dropForNoConnection(baData) : -1;
+}
+
+qint64 ComDeviceSocket::dropForNoConnection(const QByteArray& baData)
+{
+    m_dropReport.add(baData.size());
+    return baData.size();
+}
+
+// Each write is one line to the server: the line end is added unless the data (framed by the device object with
+// the same delimiter) ends with one already, which would send an empty line after every line. Bytes stay bytes:
+// no text conversion on the way to the server.
+qint64 ComDeviceSocket::writeTelnet(const QByteArray& baData)
+{
+    if (!m_bTelnetClientOpened)
+        return 0;
+    const QByteArray baLineEnd = m_strLineDelimiterSend.toUtf8();
+    const bool bEnded = baData.endsWith('\n') || (!baLineEnd.isEmpty() && baData.endsWith(baLineEnd));
+    const qint64 iSent = m_pTelnet->sendData(bEnded ? baData : baData + baLineEnd);
+    return iSent < 0 ? -1 : baData.size();
 }
 
 qint64 ComDeviceSocket::writeDatagram(const QByteArray& baData, const QString& strMetadata)
@@ -682,6 +710,8 @@ void ComDeviceSocket::telnetLoggedIn()
 
 void ComDeviceSocket::telnetConnectionError(QAbstractSocket::SocketError eError)
 {
+    // The server has gone (or never answered): an unfinished line it sent is not joined to a later connection's.
+    Q_EMIT signalPeerChanged();
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetConnectionError:")
                        << QString::fromLatin1(QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(eError));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/comdevice.h"
+#include "devices/dropreport.h"
 
 #include <QAbstractSocket>
 
@@ -100,7 +101,11 @@ private:
     void watchConnection(QIODevice* pConnection);
     bool readDatagrams(QUdpSocket* pSocket);
     qint64 writeDatagram(const QByteArray& baData, const QString& strMetadata);
-    qint64 writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData) const;
+    qint64 writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData);
+    qint64 dropForNoConnection(const QByteArray& baData);
+    qint64 writeTelnet(const QByteArray& baData);
+    // A server's connection ended or another is about to be served: nothing of the old one goes to the next.
+    void forgetPeer();
     void dropConnections();
     void deleteEndpoints();
     bool udpFailure(const QString& strText);
@@ -110,4 +115,6 @@ private:
     bool m_bTxConnected = false;
     // A client's connection ended on its own: data for it has nowhere to go any more.
     bool m_bClientConnectionLost = false;
+    // Data given to a server while it holds no connection is dropped, never kept for the next client.
+    DropReport m_dropReport;
 };

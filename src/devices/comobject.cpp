@@ -72,6 +72,7 @@ void ComObject::attachThread(ComThread* pThread)
 {
     m_pThread = pThread;
     connect(m_pThread, &ComThread::signalMessageReceived, this, &ComObject::receiveMessage);
+    connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
 }
 
 ComObject::~ComObject()
@@ -119,6 +120,10 @@ bool ComObject::readSettings()
     m_strLineDelimiterReceive = settings.value(QStringLiteral("LineDelimiterReceive")).toString();
     m_strLineDelimiterSend = settings.value(QStringLiteral("LineDelimiterSend")).toString();
     readFramingKeys(m_strLineDelimiterReceive, m_strLineDelimiterSend);
+    if (m_eDeviceType == DT_PROCESS && !m_pErrorCollector) {
+        m_pErrorCollector = std::make_unique<MessageCollector>();
+        connect(m_pErrorCollector.get(), &MessageCollector::signalMessage, this, &ComObject::signalVMessage);
+    }
     return true;
 }
 
@@ -196,9 +201,23 @@ bool ComObject::ownsRunningThread() const
     return m_pThread && m_bIsOpen && !m_bSharedThread;
 }
 
-void ComObject::startDevice()
+void ComObject::clearReceived()
 {
     clearRxBuffer();
+    if (m_pErrorCollector)
+        m_pErrorCollector->clearRxBuffer();
+}
+
+void ComObject::slotPeerChanged()
+{
+    dropUnframed(m_strTitle);
+    if (m_pErrorCollector)
+        m_pErrorCollector->dropUnframed(m_strTitle);
+}
+
+void ComObject::startDevice()
+{
+    clearReceived();
     if (ownsRunningThread())
         m_pThread->startDevice();
 }
@@ -264,7 +283,7 @@ void ComObject::sendMessage(const Message& mMsg)
         if (!msg.m_strPayload.isEmpty())
             msg.m_strPayload += m_strLineDelimiterSend;
         else if (!msg.m_baPayload.isEmpty())
-            msg.m_baPayload += m_strLineDelimiterSend.toLatin1();
+            msg.m_baPayload += m_strLineDelimiterSend.toUtf8();
     }
     m_pThread->slotSendMessage(msg);
 }
@@ -326,6 +345,12 @@ void ComObject::receiveMessage(const Message& mMsg)
     // Raw blocks (audio samples) are not a byte stream and pass unframed.
     if (mMsg.m_bRaw) {
         Q_EMIT signalMessage(mMsg);
+        return;
+    }
+    if (m_pErrorCollector && mMsg.m_strMetadata == QLatin1String("stderr")) {
+        // The settings, and "setBinMode=" since, are those of this object.
+        m_pErrorCollector->copyFramingOf(*this);
+        m_pErrorCollector->collect(m_strTitle, mMsg, m_strMetaDataReceive);
         return;
     }
     collect(m_strTitle, mMsg, m_strMetaDataReceive);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class ComThread;
 
 // The GUI-thread front of one device: reads the device group of the project file, creates the device thread (or
@@ -54,6 +56,8 @@ public Q_SLOTS:
     void sendCommand(const Message& mMsg);
     void sendMessage(const Message& mMsg);
     void receiveMessage(const Message& mMsg);
+    // The driver's link leads to another peer now: what waits of an unfinished line or frame is dropped.
+    void slotPeerChanged();
 
 private:
     void init(ComThread* pSharedThread);
@@ -61,4 +65,9 @@ private:
     bool ownsRunningThread() const;
     void readFramingKeys(const QString& strReceive, const QString& strSend);
     bool frameBinary(Message& msg) const;
+    void clearReceived();
+
+    // A process device's standard error is framed on its own (the base frames standard output), so that a
+    // partial line of one stream is never joined to the other's. Null for other devices.
+    std::unique_ptr<MessageCollector> m_pErrorCollector;
 };

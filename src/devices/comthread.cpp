@@ -77,6 +77,7 @@ void ComThread::connectDriver()
     connect(this, &ComThread::signalStopRead, pDevice, &ComDevice::slotStopRead);
     connect(this, &ComThread::signalPause, pDevice, &ComDevice::slotPause);
     connect(pDevice, &ComDevice::signalMessageReceived, this, &ComThread::receiveMessage);
+    connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::signalPeerChanged);
     connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
 }
 

@@ -50,6 +50,8 @@ Q_SIGNALS:
     void signalStopRead();
     void signalPause();
     void signalMessageReceived(const Message& msg);
+    // Relayed from the driver in order with the received messages (both are queued into this thread).
+    void signalPeerChanged();
     void signalResponse(const Message& msg);
 
 public Q_SLOTS:

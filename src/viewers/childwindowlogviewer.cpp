@@ -23,6 +23,9 @@
 
 #include <qcustomplot.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int g_iRefreshMs = 333;
@@ -281,22 +284,55 @@ QString ChildWindowLogViewer::logFileName() const
     return getUnusedFileName(m_strFileName, QStringLiteral(".log"), 0);
 }
 
+namespace {
+
+// A log target that is not a regular file (a FIFO, a terminal, /dev/stdout) is opened without waiting: a FIFO
+// that nobody reads would otherwise block the window for good; it fails instead and is reported. Writes then
+// block as they would on any file.
+bool openForAppending(QFile* pFile)
+{
+    const QFileInfo info(pFile->fileName());
+    if (!info.exists() || info.isFile())
+        return pFile->open(QIODevice::Append);
+    const int iFd = ::open(QFile::encodeName(pFile->fileName()).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (iFd < 0)
+        return false;
+    const int iFlags = ::fcntl(iFd, F_GETFL);
+    if (iFlags >= 0)
+        ::fcntl(iFd, F_SETFL, iFlags & ~O_NONBLOCK);
+    // The descriptor appends already; asking QFile to append would make it seek, which a FIFO refuses.
+    if (pFile->open(iFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(iFd);
+    return false;
+}
+
+} // namespace
+
 bool ChildWindowLogViewer::openLogFile(bool bRemoveExisting)
 {
     closeLogFile();
     const QString strName = logFileName();
-    if (QFile::exists(strName)) {
+    const QFileInfo info(strName);
+    if (info.exists()) {
         if (m_bGenerateFileName && !m_bAppendToExistingFile) {
             reportLater(QStringLiteral("You has configured to log to generated file:\n%1\nwithout appending, but "
                                        "this file exists!\n")
                             .arg(strName));
             return false;
         }
-        if (!m_bGenerateFileName && !m_bAppendToExistingFile && bRemoveExisting && m_bWriteSynchronousToFile)
-            QFile::remove(strName);
+        // Only a regular file is started afresh (a link to one keeps the link and empties its file). A device,
+        // FIFO, socket or directory of that name is appended to as it is, or refused below, never replaced.
+        if (!m_bGenerateFileName && !m_bAppendToExistingFile && bRemoveExisting && m_bWriteSynchronousToFile
+            && info.isFile()) {
+            if (info.isSymLink())
+                QFile::resize(strName, 0);
+            else
+                QFile::remove(strName);
+        }
     }
     auto* pFile = new QFile(strName);
-    if (m_bWriteSynchronousToFile && !pFile->open(QIODevice::Append)) {
+    if (m_bWriteSynchronousToFile && !openForAppending(pFile)) {
         delete pFile;
         reportLater(
             QStringLiteral("Error on opening log file:\n%1\nCheck the file and directory permissions!\n").arg(strName));

@@ -1,0 +1,48 @@
+#include "devices/dropreport.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr qint64 kLineIntervalMs = 1000;
+
+} // namespace
+
+DropReport::DropReport(const QString& strWhere, QObject* pParent)
+    : QObject(pParent)
+    , m_strWhere(strWhere)
+    , m_timerFlush(this)
+{
+    m_timerFlush.setSingleShot(true);
+    connect(&m_timerFlush, &QTimer::timeout, this, &DropReport::flush);
+}
+
+DropReport::~DropReport()
+{
+    flush();
+}
+
+void DropReport::add(qint64 iBytes)
+{
+    if (iBytes <= 0)
+        return;
+    m_iPending += iBytes;
+    if (m_timerFlush.isActive())
+        return;
+    const qint64 iSinceLast = m_clockLastLine.isValid() ? m_clockLastLine.elapsed() : kLineIntervalMs;
+    if (iSinceLast >= kLineIntervalMs)
+        flush();
+    else
+        m_timerFlush.start(int(kLineIntervalMs - iSinceLast));
+}
+
+void DropReport::flush()
+{
+    m_timerFlush.stop();
+    if (m_iPending == 0)
+        return;
+    qInfo().noquote() << QStringLiteral("%1: no peer connected, %2 byte(s) dropped")
+                             .arg(m_strWhere, QString::number(m_iPending));
+    m_iPending = 0;
+    m_clockLastLine.start();
+}

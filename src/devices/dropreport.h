@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Counts bytes that a driver drops on purpose (data for a peer that has gone) and logs the count at most once a
+// second, so that a busy link cannot flood the log. What is counted within a second is logged when it ends.
+// Lives and is used in the driver's thread.
+class DropReport : public QObject
+{
+    Q_OBJECT
+
+public:
+    // strWhere begins each log line (class, operation and device).
+    explicit DropReport(const QString& strWhere, QObject* pParent = nullptr);
+    ~DropReport() override;
+
+    void add(qint64 iBytes);
+    // Logs what has been counted and not logged yet, at once.
+    void flush();
+
+    qint64 pendingBytes() const { return m_iPending; }
+
+private:
+    QString m_strWhere;
+    qint64 m_iPending = 0;
+    QElapsedTimer m_clockLastLine;
+    QTimer m_timerFlush;
+};
