@@ -1,36 +1,11 @@
 #include "viewers/syntaxhighlighter.h"
 
-#include "app/settings.h"
+#include "viewers/syntaxhighlighterrules.h"
 
 #include <QBrush>
 #include <QDebug>
 #include <QTextCharFormat>
 #include <QTextDocument>
-
-namespace {
-
-// A colour stored as a brush, a colour or a colour name; invalid when absent or not convertible.
-QColor colorValue(const QVariant& value)
-{
-    if (!value.isValid())
-        return QColor();
-    if (value.canConvert<QBrush>() && value.metaType().id() == QMetaType::QBrush)
-        return value.value<QBrush>().color();
-    QVariant converted = value;
-    if (converted.convert(QMetaType(QMetaType::QColor)))
-        return converted.value<QColor>();
-    return QColor();
-}
-
-QFont fontValue(const QVariant& value)
-{
-    QVariant converted = value;
-    if (value.isValid() && converted.convert(QMetaType(QMetaType::QFont)))
-        return converted.value<QFont>();
-    return QFont();
-}
-
-} // namespace
 
 SyntaxHighlighter::SyntaxHighlighter(QTextDocument* pDocument, const QString& strSettingsFile,
                                      const QString& strSettingsKey)
@@ -49,37 +24,32 @@ void SyntaxHighlighter::readSettings()
              << " m_strSettingsKey= " << m_strSettingsKey;
     if (m_strSettingsFile.isEmpty())
         return;
-    const QString strConfigItem =
-        Settings(m_strSettingsFile).value(m_strSettingsKey + QStringLiteral("/ItemName")).toString();
-    qDebug() << "SyntaxHighlighter::readSettings: strConfigItem= " << strConfigItem;
-    if (strConfigItem.isEmpty())
+    const SyntaxHighlighterRules::Target target =
+        SyntaxHighlighterRules::objectLocalTarget(m_strSettingsFile, m_strSettingsKey);
+    qDebug() << "SyntaxHighlighter::readSettings: strConfigItem= " << target.m_strGroup;
+    if (target.m_strFile.isEmpty())
         return;
-    const QString strLocalFile =
-        Settings(m_strSettingsFile).value(strConfigItem + QStringLiteral("/Local-Highlighter-File")).toString();
-    QString strFile = m_strSettingsFile;
-    QString strGroup = strConfigItem;
-    if (!strLocalFile.isEmpty() && strLocalFile != m_strSettingsFile) {
-        strFile = strLocalFile;
-        strGroup = QStringLiteral("SyntaxHighlighter-Local");
-    }
-    const qsizetype n = getChildKeys(strFile, strGroup, QStringLiteral("Expression")).size();
+    const int n = SyntaxHighlighterRules::countKeys(target.m_strFile, target.m_strGroup, QStringLiteral("Expression"));
     qDebug() << "SyntaxHighlighter::readSettings: received_rows: " << n;
-    Settings settings(strFile);
-    settings.beginGroup(strGroup);
-    for (qsizetype i = 1; i <= n; ++i) {
-        SyntaxHighlighterRule rule;
-        rule.m_strExpression = settings.value(QStringLiteral("Expression%1").arg(i)).toString();
-        if (rule.m_strExpression.isEmpty())
+    const QList<SyntaxHighlighterRuleEntry> lEntries =
+        SyntaxHighlighterRules::readGroup(target.m_strFile, target.m_strGroup, n);
+    for (const SyntaxHighlighterRuleEntry& entry : lEntries) {
+        if (entry.m_strExpression.isEmpty())
             continue;
-        rule.m_font = fontValue(settings.value(QStringLiteral("Font%1").arg(i)));
-        rule.m_colorForeground = colorValue(settings.value(QStringLiteral("FGColor%1").arg(i)));
-        rule.m_colorBackground = colorValue(settings.value(QStringLiteral("BGColor%1").arg(i)));
+        SyntaxHighlighterRule rule;
+        rule.m_strExpression = entry.m_strExpression;
+        rule.m_font = entry.m_font;
+        rule.m_colorForeground = entry.m_colorForeground;
+        rule.m_colorBackground = entry.m_colorBackground;
         rule.m_regExp = QRegularExpression(rule.m_strExpression);
+        // Said once here: the rule is never searched, so Qt does not warn at every line.
+        if (!rule.m_regExp.isValid())
+            qWarning().noquote() << QStringLiteral("SyntaxHighlighter::readSettings: invalid expression")
+                                 << rule.m_strExpression << QStringLiteral("in") << target.m_strFile;
         qDebug() << "SyntaxHighlighter::readSettings: Expression:" << rule.m_strExpression << "Font: " << rule.m_font
                  << "FGColor:" << rule.m_colorForeground << "BGColor:" << rule.m_colorBackground;
         m_lRules.append(rule);
     }
-    settings.endGroup();
 }
 
 void SyntaxHighlighter::highlightBlock(const QString& strText)
