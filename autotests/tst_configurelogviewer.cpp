@@ -436,24 +436,44 @@ private Q_SLOTS:
 
     void endToEnd_data()
     {
+        QTest::addColumn<bool>("bDemo");
         QTest::addColumn<bool>("bOk");
-        QTest::newRow("OK") << true;
-        QTest::newRow("Cancel") << false;
+        QTest::addColumn<QString>("strLine");
+        const QString strBench = QStringLiteral("an ERROR here");
+        const QString strCounter = QStringLiteral("counter 7 at 12:00:00");
+        QTest::newRow("OK") << false << true << strBench;
+        QTest::newRow("Cancel") << false << false << strBench;
+        QTest::newRow("demo project, OK") << true << true << strCounter;
+        QTest::newRow("demo project, Cancel") << true << false << strCounter;
     }
 
-    // A rule added in the dialog colours the lines after the next connect.
+    // A rule added in the dialog colours the lines after the next connect; cancelled, it changes nothing.
     void endToEnd()
     {
+        QFETCH(bool, bDemo);
         QFETCH(bool, bOk);
-        ConfigItemLogViewer* pObject = openObject();
+        QFETCH(QString, strLine);
+        ConfigItemLogViewer* pObject = nullptr;
+        if (bDemo) {
+            const QString strExamples = QStringLiteral(VORANTIS_TEST_DATA "/../../examples");
+            QVERIFY(QFile::remove(projectFile()));
+            QVERIFY(QFile::copy(strExamples + QStringLiteral("/demo.vop"), projectFile()));
+            QVERIFY(QFile::setPermissions(projectFile(), QFile::ReadOwner | QFile::WriteOwner));
+            m_fixture.openProject();
+            pObject = dynamic_cast<ConfigItemLogViewer*>(m_fixture.item(QStringLiteral("ConfigItem2")));
+        } else {
+            pObject = openObject();
+        }
         QVERIFY(pObject);
+        const QByteArray baBefore = readAll(projectFile());
+        const QString strPattern = bDemo ? QStringLiteral("counter [0-9]+") : QStringLiteral("ERROR");
         ChildWindowLogViewer* pWindow = pObject->window();
         pObject->slotConfigure();
         ConfigureLogViewer* pDialog = dialogOf(pObject);
         SyntaxHighlighterRuleTableBase* pTable = pDialog->m_pSyntaxHighlighterRuleTable;
         w<QPushButton>(pTable, QStringLiteral("pushButtonAddLocalRule"))->click();
         auto* pWidget = w<QTableWidget>(pTable, QStringLiteral("tableWidgetSyntaxHighlighter"));
-        pWidget->item(0, 0)->setText(QStringLiteral("ERROR"));
+        pWidget->item(0, 0)->setText(strPattern);
         for (const auto& [iColumn, color] : {std::pair{2, QColor(Qt::red)}, std::pair{3, QColor(Qt::yellow)}}) {
             pWidget->setCurrentCell(0, iColumn);
             const QColor chosen = color;
@@ -463,27 +483,28 @@ private Q_SLOTS:
             });
             pTable->slotDoubleClickInWidget();
         }
-        if (bOk)
+        if (bOk) {
             w<QPushButton>(pDialog, QStringLiteral("pushButtonOk"))->click();
-        else
+        } else {
             closeDialog(pDialog, QStringLiteral("Cancel"));
+            QCOMPARE(readAll(projectFile()), baBefore);
+        }
 
         connectProject();
-        pWindow->processMessage(Message(QStringLiteral("Source"), QString(), QDateTime::currentDateTime(),
-                                        QStringLiteral("an ERROR here"), QString()));
+        pWindow->processMessage(Message(QStringLiteral("Counter"), QString(), QDateTime::currentDateTime(), strLine,
+                                        QString()));
         pWindow->slotActualize();
         const QTextBlock block = pWindow->m_pPlainTextEdit->document()->lastBlock();
-        QVERIFY(block.text().contains(QStringLiteral("an ERROR here")));
+        QVERIFY(block.text().endsWith(strLine));
         const QList<QTextLayout::FormatRange> lFormats = block.layout()->formats();
         if (!bOk) {
             QVERIFY(lFormats.isEmpty());
             return;
         }
-        QVERIFY(!lFormats.isEmpty());
-        const int iError = int(block.text().indexOf(QStringLiteral("ERROR")));
+        const int iMatch = int(block.text().indexOf(strLine.left(5)));
         bool bCovered = false;
         for (const QTextLayout::FormatRange& range : lFormats) {
-            if (range.start <= iError && range.start + range.length >= iError + 5) {
+            if (range.start <= iMatch && range.start + range.length >= iMatch + 5) {
                 QCOMPARE(range.format.foreground().color(), QColor(Qt::red));
                 QCOMPARE(range.format.background().color(), QColor(Qt::yellow));
                 bCovered = true;
