@@ -52,33 +52,49 @@ void SyntaxHighlighter::readSettings()
     }
 }
 
+QTextCharFormat SyntaxHighlighter::format(qsizetype iFirst, qsizetype iRule)
+{
+    // A format is built once and then shared: building one sets a dozen properties, and identical formats let
+    // the document compare and store them without looking at their properties.
+    const quint64 uKey = (quint64(iFirst) << 32) | quint64(iRule);
+    auto it = m_hFormats.constFind(uKey);
+    if (it != m_hFormats.constEnd())
+        return it.value();
+    const SyntaxHighlighterRule& rule = m_lRules.at(iRule);
+    QTextCharFormat format;
+    format.setFont(rule.m_font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(QBrush(rule.m_colorForeground, Qt::SolidPattern));
+    format.setBackground(QBrush(m_lRules.at(iFirst).m_colorBackground, Qt::SolidPattern));
+    m_hFormats.insert(uKey, format);
+    return format;
+}
+
 void SyntaxHighlighter::highlightBlock(const QString& strText)
 {
     if (m_lRules.isEmpty())
         return;
     // Rules match behind the time stamp of each line; a line without one is searched whole.
     const qsizetype iStart = qMax<qsizetype>(strText.indexOf(QStringLiteral(":  ")), 0);
-    QTextCharFormat format;
-    bool bMatched = false;
-    for (const SyntaxHighlighterRule& rule : std::as_const(m_lRules)) {
-        format.setFont(rule.m_font, QTextCharFormat::FontPropertiesAll);
-        format.setForeground(QBrush(rule.m_colorForeground, Qt::SolidPattern));
-        if (!bMatched)
-            format.setBackground(QBrush(rule.m_colorBackground, Qt::SolidPattern));
+    // The first rule that matches gives the whole line its format; later rules that match keep its background.
+    qsizetype iFirst = -1;
+    for (qsizetype iRule = 0; iRule < m_lRules.size(); ++iRule) {
+        const SyntaxHighlighterRule& rule = m_lRules.at(iRule);
         if (!rule.m_regExp.isValid())
             continue;
         QRegularExpressionMatch match = rule.m_regExp.match(strText, iStart);
         if (!match.hasMatch())
             continue;
-        if (!bMatched)
-            setFormat(0, int(strText.size()), format);
+        if (iFirst < 0)
+            iFirst = iRule;
+        const QTextCharFormat charFormat = format(iFirst, iRule);
+        if (iFirst == iRule)
+            setFormat(0, int(strText.size()), charFormat);
         while (match.hasMatch()) {
             const qsizetype iLength = match.capturedLength();
             if (iLength == 0)
                 break;
-            setFormat(int(match.capturedStart()), int(iLength), format);
+            setFormat(int(match.capturedStart()), int(iLength), charFormat);
             match = rule.m_regExp.match(strText, match.capturedStart() + iLength);
         }
-        bMatched = true;
     }
 }
