@@ -1,6 +1,7 @@
 // The log viewer's dialog on a real project: its keys, the log-file chooser, the rule table inside it, and
 // that nothing unconfirmed reaches the project file or the rule files, whichever way the dialog is closed.
 
+#include "formwidgets.h"
 #include "modaldialogs.h"
 #include "scenefixture.h"
 #include "testfiles.h"
@@ -31,23 +32,6 @@ namespace {
 
 const QString g_strItemKey = QStringLiteral("ConfigItem1");
 const QString g_strGroup = QStringLiteral("LogViewer1");
-
-template <class T>
-T* w(const QObject* pParent, const QString& strName)
-{
-    T* pWidget = pParent->findChild<T*>(strName);
-    if (!pWidget)
-        qFatal("no widget %s", qPrintable(strName));
-    return pWidget;
-}
-
-QStringList tabTexts(const QTabWidget* pTabs)
-{
-    QStringList lTexts;
-    for (int i = 0; i < pTabs->count(); ++i)
-        lTexts.append(pTabs->tabText(i));
-    return lTexts;
-}
 
 // Every key of the file as "group/key" with its value as text.
 QMap<QString, QString> allKeys(const QString& strFile)

@@ -1,6 +1,7 @@
 // The trace viewer's dialog on a real project: its one key, its tabs, the title, and the window taking the
 // time form at the next connect.
 
+#include "formwidgets.h"
 #include "scenefixture.h"
 #include "testfiles.h"
 
@@ -19,23 +20,6 @@ namespace {
 
 const QString g_strItemKey = QStringLiteral("ConfigItem1");
 const QString g_strGroup = QStringLiteral("TraceViewer1");
-
-template <class T>
-T* w(const QObject* pParent, const QString& strName)
-{
-    T* pWidget = pParent->findChild<T*>(strName);
-    if (!pWidget)
-        qFatal("no widget %s", qPrintable(strName));
-    return pWidget;
-}
-
-QStringList tabTexts(const QTabWidget* pTabs)
-{
-    QStringList lTexts;
-    for (int i = 0; i < pTabs->count(); ++i)
-        lTexts.append(pTabs->tabText(i));
-    return lTexts;
-}
 
 } // namespace
 

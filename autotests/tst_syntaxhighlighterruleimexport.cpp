@@ -1,6 +1,7 @@
 // The rule-file widget: which file and mode each scope has, what a write stores, and choosers that change only
 // what the widget shows.
 
+#include "formwidgets.h"
 #include "modaldialogs.h"
 #include "rulefixture.h"
 #include "testfiles.h"
@@ -11,15 +12,6 @@
 #include <QRadioButton>
 
 namespace {
-
-template <class T>
-T* w(const QObject* pParent, const QString& strName)
-{
-    T* pWidget = pParent->findChild<T*>(strName);
-    if (!pWidget)
-        qFatal("no widget %s", qPrintable(strName));
-    return pWidget;
-}
 
 const QStringList g_lScopes = {QStringLiteral("Local"), QStringLiteral("Project"), QStringLiteral("Global")};
 
