@@ -251,6 +251,22 @@ private Q_SLOTS:
         QVERIFY(QDir(m_fixture.m_pDir->path()).entryList(QDir::Files).filter(QStringLiteral(".voh")).isEmpty());
     }
 
+    // A project file that cannot be written is named in a warning; OK still ends the dialog.
+    void unwritableProjectFileIsReported()
+    {
+        writeAll(dir(QStringLiteral("blocker")), "a file, not a directory");
+        const QString strProject = dir(QStringLiteral("blocker/bench.vop"));
+        ConfigureLogViewer dialog(strProject, QStringLiteral("ConfigItem7"), nullptr);
+        dialog.show();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^ConfigureLogViewer::writeSettings: cannot write .*blocker/bench\\.vop")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^SyntaxHighlighterRuleImExportBase::writeSettings: cannot write")));
+        w<QPushButton>(&dialog, QStringLiteral("pushButtonOk"))->click();
+        QCOMPARE(dialog.result(), 1);
+        QVERIFY(!dialog.isVisible());
+    }
+
     // The window takes the dialog's values at the next connect.
     void nextConnectShowsTheGraphAndWritesTheChosenFile()
     {

@@ -13,7 +13,9 @@
 #include <QBrush>
 #include <QFile>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -260,6 +262,25 @@ private Q_SLOTS:
                                {QStringLiteral("Expression3"), QStringLiteral("three")}});
         QCOMPARE(texts(table()->entries()), QStringList({QStringLiteral("one"), QString()}));
         QCOMPARE(highlighterRules(), QStringList({QStringLiteral("one")}));
+    }
+
+    // An invalid expression is reported once, when read, and never searched; the other rules still colour.
+    void invalidExpressionIsReportedOnce()
+    {
+        m_fixture.writeObject({{QStringLiteral("Expression1"), QStringLiteral("([")},
+                               {QStringLiteral("FGColor1"), QStringLiteral("red")},
+                               {QStringLiteral("Expression2"), QStringLiteral("ok")},
+                               {QStringLiteral("FGColor2"), QStringLiteral("blue")}});
+        QTextDocument document;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("invalid expression \\(\\[ in .*bench\\.vop")));
+        document.setPlainText(QStringLiteral("t:  s:  ([ ok\nt:  s:  ok again\nt:  s:  nothing"));
+        SyntaxHighlighter highlighter(&document, m_fixture.projectFile(), RuleFixture::s_strItemKey);
+        QCOMPARE(highlighter.m_lRules.size(), 2);
+        highlighter.rehighlight();
+        QCOMPARE(document.findBlockByNumber(0).layout()->formats().constFirst().format.foreground().color(),
+                 QColor(Qt::blue));
+        QVERIFY(!document.findBlockByNumber(1).layout()->formats().isEmpty());
+        QVERIFY(document.findBlockByNumber(2).layout()->formats().isEmpty());
     }
 
     // Without an object group nothing is written, also no "Position" keys at the top of the project file.
