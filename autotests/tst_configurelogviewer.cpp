@@ -229,6 +229,26 @@ private Q_SLOTS:
         QCOMPARE(pBox ? QVariant(pBox->isChecked()) : QVariant(pEdit->text()), stored);
     }
 
+    // The rule-file page is never shown, yet every OK stores its modes and files: for an object never
+    // configured Synch for all three scopes, the project file twice and "global.voh".
+    void okStoresTheHiddenRuleFilePage()
+    {
+        ConfigItemLogViewer* pObject = openObject();
+        QVERIFY(pObject);
+        pObject->slotConfigure();
+        dialogOf(pObject)->slotOk();
+        Settings settings(projectFile());
+        settings.beginGroup(g_strGroup);
+        for (const char* pszScope : {"Local", "Project", "Global"}) {
+            QCOMPARE(settings.value(QStringLiteral("SyncFile") + QLatin1String(pszScope)).toString(), QStringLiteral("true"));
+            QCOMPARE(settings.value(QStringLiteral("ReadFile") + QLatin1String(pszScope)).toString(), QStringLiteral("false"));
+            QCOMPARE(settings.value(QStringLiteral("NoneFile") + QLatin1String(pszScope)).toString(), QStringLiteral("false"));
+        }
+        QCOMPARE(settings.value(QStringLiteral("Local-Highlighter-File")).toString(), projectFile());
+        QCOMPARE(settings.value(QStringLiteral("Project-Highlighter-File")).toString(), projectFile());
+        QCOMPARE(settings.value(QStringLiteral("Global-Highlighter-File")).toString(), QStringLiteral("global.voh"));
+    }
+
     void okMakesUpTheLowestFreeItemName()
     {
         Settings(projectFile()).setValue(QStringLiteral("LogViewer1/Title"), QStringLiteral("other"));

@@ -137,6 +137,27 @@ private Q_SLOTS:
         QCOMPARE(pDialog->result(), 0);
     }
 
+    // After an OK, opening the dialog again makes the object read the file at once; after a Cancel not.
+    void reopeningAfterOkReadsTheObjectAgain_data()
+    {
+        QTest::addColumn<bool>("bOk");
+        QTest::newRow("after OK") << true;
+        QTest::newRow("after Cancel") << false;
+    }
+
+    void reopeningAfterOkReadsTheObjectAgain()
+    {
+        QFETCH(bool, bOk);
+        ConfigItemTraceViewer* pObject = openObject();
+        QVERIFY(pObject);
+        ConfigureTraceViewer* pDialog = configure(pObject);
+        bOk ? pDialog->slotOk() : pDialog->slotCancel();
+        Settings(m_fixture.projectFile()).setValue(g_strItemKey + QStringLiteral("/Title"), QStringLiteral("By hand"));
+        pObject->slotConfigure();
+        QCOMPARE(pObject->m_strTitle, bOk ? QStringLiteral("By hand") : QStringLiteral("Trace"));
+        QCOMPARE(dynamic_cast<ConfigureTraceViewer*>(pObject->m_pConfigureDialog), pDialog);
+    }
+
     void okMakesUpTheLowestFreeItemName()
     {
         Settings(m_fixture.projectFile()).setValue(QStringLiteral("TraceViewer1/Title"), QStringLiteral("other"));
