@@ -128,7 +128,8 @@ void ConfigItemLogViewer::processResponse(Message) {}
 void ConfigItemLogViewer::slotConfigure()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemLogViewer::slotConfigure");
-    ViewerObject::configure(this, [this]() { return new ConfigureLogViewer(m_strSettingsFile, m_strSettingsKey, this); });
+    ViewerObject::configure(this,
+                            [this]() { return new ConfigureLogViewer(m_strSettingsFile, m_strSettingsKey, this); });
 }
 
 void ConfigItemLogViewer::slotHelp()

@@ -118,7 +118,8 @@ void ConfigItemTraceViewer::processResponse(Message) {}
 void ConfigItemTraceViewer::slotConfigure()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTraceViewer::slotConfigure");
-    ViewerObject::configure(this, [this]() { return new ConfigureTraceViewer(m_strSettingsFile, m_strSettingsKey, this); });
+    ViewerObject::configure(this,
+                            [this]() { return new ConfigureTraceViewer(m_strSettingsFile, m_strSettingsKey, this); });
 }
 
 void ConfigItemTraceViewer::slotHelp()

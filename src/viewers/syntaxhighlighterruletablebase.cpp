@@ -117,7 +117,8 @@ void SyntaxHighlighterRuleTableBase::readSettings()
     qDebug() << "SyntaxHighlighterRuleTableBase::readSettings: reading SHRules of ConfigItem:" << local.m_strGroup;
     int n = SyntaxHighlighterRules::countKeys(local.m_strFile, local.m_strGroup, g_strExpression);
     qDebug() << "SyntaxHighlighterRuleTableBase::readSettings:Local: received_rows: " << n;
-    QList<SyntaxHighlighterRuleEntry> lEntries = SyntaxHighlighterRules::readGroup(local.m_strFile, local.m_strGroup, n);
+    QList<SyntaxHighlighterRuleEntry> lEntries =
+        SyntaxHighlighterRules::readGroup(local.m_strFile, local.m_strGroup, n);
 
     // Shared scopes are counted by "Position" keys, which this program never leaves in them: a group it wrote
     // adds no rows (the table already holds them), a group written by hand is taken in once.
