@@ -173,8 +173,11 @@ private Q_SLOTS:
                                                               << RuleFixture::s_strGroup;
         QTest::newRow("another .voh") << QStringLiteral("rules.voh") << QStringLiteral("program/rules.voh")
                                       << g_strLocalGroup;
-        QTest::newRow("a name the project path ends with") << QStringLiteral("bench.vop")
-                                                           << QStringLiteral("program/bench.vop") << g_strLocalGroup;
+        // Any project file name means this project (the rule-file widget points it here at every OK).
+        QTest::newRow("a name the project path ends with") << QStringLiteral("bench.vop") << strProject
+                                                           << RuleFixture::s_strGroup;
+        QTest::newRow("the project it was moved from") << QStringLiteral("<dir>/moved/bench.vop") << strProject
+                                                       << RuleFixture::s_strGroup;
         QTest::newRow("absolute .voh") << QStringLiteral("<dir>/elsewhere/x.voh")
                                        << QStringLiteral("elsewhere/x.voh") << g_strLocalGroup;
     }
@@ -201,10 +204,36 @@ private Q_SLOTS:
         const int iElsewhere = strGroup == g_strLocalGroup
                                    ? RuleFixture::countPrefix(m_fixture.projectFile(), RuleFixture::s_strGroup,
                                                               QStringLiteral("Expression"))
-                                   : int(QFile::exists(m_fixture.path(QStringLiteral("program/bench.vop"))));
+                                   : int(QFile::exists(m_fixture.path(QStringLiteral("program/bench.vop")))
+                                         || QFile::exists(m_fixture.path(QStringLiteral("moved/bench.vop"))));
         QCOMPARE(iElsewhere, 0);
         QCOMPARE(texts(table()->entries()), QStringList({QStringLiteral("rule1"), QStringLiteral("rule2")}));
         QCOMPARE(highlighterRules(), QStringList({QStringLiteral("rule1"), QStringLiteral("rule2")}));
+    }
+
+    // A project copied elsewhere still names the original's file: the table and the highlighter read and
+    // write the copy's own rules and leave the original alone.
+    void copiedProjectKeepsToItself()
+    {
+        const QString strOriginal = m_fixture.path(QStringLiteral("original/bench.vop"));
+        RuleFixture::writeKeys(strOriginal, RuleFixture::s_strGroup,
+                               {{QStringLiteral("Expression1"), QStringLiteral("theirs")}});
+        RuleFixture::writeKeys(strOriginal, g_strProjectGroup, {{QStringLiteral("Expression1"), QStringLiteral("theirs")}});
+        const QByteArray baOriginal = readAll(strOriginal);
+        QVariantMap keys = syncFlags(true, true, false);
+        keys.insert(QStringLiteral("Local-Highlighter-File"), strOriginal);
+        keys.insert(QStringLiteral("Project-Highlighter-File"), strOriginal);
+        keys.insert(QStringLiteral("Expression1"), QStringLiteral("mine"));
+        m_fixture.writeObject(keys);
+        auto pTable = table();
+        QCOMPARE(texts(pTable->entries()), QStringList{QStringLiteral("mine")});
+        QCOMPARE(highlighterRules(), QStringList{QStringLiteral("mine")});
+        addRows(pTable.get(), 1);
+        pTable->writeSettings(QString(), QString());
+        QCOMPARE(readAll(strOriginal), baOriginal);
+        QCOMPARE(RuleFixture::family(m_fixture.projectFile(), g_strProjectGroup, QStringLiteral("Expression")),
+                 QVariantList({QStringLiteral("mine"), QStringLiteral("rule1")}));
+        QCOMPARE(highlighterRules(), QStringList({QStringLiteral("mine"), QStringLiteral("rule1")}));
     }
 
     // A rule file written by hand: colour names, and "Position" keys that count its rows.

@@ -36,6 +36,13 @@ bool SyntaxHighlighterRules::isProjectFile(const QString& strRuleFile, const QSt
     return QFileInfo(strRuleFile).absoluteFilePath() == QFileInfo(strSettingsFile).absoluteFilePath();
 }
 
+QString SyntaxHighlighterRules::sharedRuleFile(const QString& strStored, const QString& strSettingsFile)
+{
+    if (strStored.isEmpty() || strStored.endsWith(QLatin1String(".vop")))
+        return strSettingsFile;
+    return strStored;
+}
+
 SyntaxHighlighterRules::Target SyntaxHighlighterRules::localTarget(const QString& strSettingsFile,
                                                                    const QString& strItemName,
                                                                    const QString& strLocalFile)
@@ -55,7 +62,7 @@ SyntaxHighlighterRules::Target SyntaxHighlighterRules::objectLocalTarget(const Q
     if (strItemName.isEmpty() || strSettingsKey.isEmpty())
         return {};
     const QString strLocalFile = settings.value(strItemName + QStringLiteral("/Local-Highlighter-File")).toString();
-    return localTarget(strSettingsFile, strItemName, strLocalFile);
+    return localTarget(strSettingsFile, strItemName, sharedRuleFile(strLocalFile, strSettingsFile));
 }
 
 int SyntaxHighlighterRules::countKeys(const QString& strFile, const QString& strGroup, const QString& strPrefix)

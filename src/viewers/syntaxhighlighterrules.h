@@ -29,6 +29,11 @@ public:
 
     // Whether strRuleFile names the project file: an empty name does, any other when both name the same file.
     static bool isProjectFile(const QString& strRuleFile, const QString& strSettingsFile);
+    // The local or project rule file as stored: empty means the project file, and so does any name of a project
+    // file (".vop"). The rule-file widget points such a name at the current project at every OK; reading it
+    // before then would take the rules of the project this one was copied or moved from, and writing it would
+    // change that project.
+    static QString sharedRuleFile(const QString& strStored, const QString& strSettingsFile);
     // The local rules of the object group strItemName whose local rule file is strLocalFile.
     static Target localTarget(const QString& strSettingsFile, const QString& strItemName, const QString& strLocalFile);
     // The local rules of the object whose item group is strSettingsKey; an empty file when the item group names

@@ -100,10 +100,8 @@ void SyntaxHighlighterRuleTableBase::readSettings()
         bNoneGlobal = settings.value(QStringLiteral("NoneFileGlobal"), false).toBool();
         settings.endGroup();
     }
-    if (m_strLocalFile.isEmpty())
-        m_strLocalFile = m_strSettingsFile;
-    if (m_strProjectFile.isEmpty())
-        m_strProjectFile = m_strSettingsFile;
+    m_strLocalFile = SyntaxHighlighterRules::sharedRuleFile(m_strLocalFile, m_strSettingsFile);
+    m_strProjectFile = SyntaxHighlighterRules::sharedRuleFile(m_strProjectFile, m_strSettingsFile);
     if (m_strGlobalFile.isEmpty())
         m_strGlobalFile = SyntaxHighlighterRules::s_strGlobalFile;
 
