@@ -17,6 +17,7 @@
 #include "devicedialogs/configurecomdeviceprocess.h"
 #include "devicedialogs/configurecomdevicers232.h"
 #include "devicedialogs/configurecomdevicesocket.h"
+#include "devices/configitemcomobject.h"
 
 
 #include <QCheckBox>
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void pageRoundTrip();
     void cancelKeepsTheFileAndTheNextWrite();
     void cancelAfterTypeChangeRebuildsTheStoredPage();
+    void everyWayOfClosingDiscardsAlsoAfterADrag_data();
+    void everyWayOfClosingDiscardsAlsoAfterADrag();
     void okRunsTheProtocolWithTheOwner();
     void frameBytes_data();
     void frameBytes();
@@ -702,6 +705,71 @@ void TestConfigureComDevice::cancelAfterTypeChangeRebuildsTheStoredPage()
     QVERIFY(w<QLineEdit>(pDialog.get(), "lineEditSendLineDelimiter")->isVisibleTo(pDialog.get()));
     QVERIFY(w<QRadioButton>(pDialog.get(), "radioButtonLineMode")->isChecked());
     QVERIFY(!groupTexts(projectFile(), g_strGroup).contains(QStringLiteral("BaudRate")));
+}
+
+void TestConfigureComDevice::everyWayOfClosingDiscardsAlsoAfterADrag_data()
+{
+    QTest::addColumn<QString>("strWay");
+    QTest::newRow("Cancel button") << QStringLiteral("cancel");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("close button") << QStringLiteral("close");
+}
+
+// The object writes what the dialog holds only during the dialog's OK: a drag while the dialog is open stores
+// the new position and nothing of the edits, and each way of closing shows the file again.
+void TestConfigureComDevice::everyWayOfClosingDiscardsAlsoAfterADrag()
+{
+    QFETCH(QString, strWay);
+    writeItemGroup({{QStringLiteral("Title"), QStringLiteral("Bench")}, {QStringLiteral("ItemName"), g_strGroup},
+                    {QStringLiteral("ItemType"), QStringLiteral("ComObject")}});
+    writeGroup(projectFile(), g_strGroup,
+               {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                {QStringLiteral("DeviceName"), QStringLiteral("/dev/ttyS1")},
+                {QStringLiteral("BaudRate"), QStringLiteral("9600")},
+                {QStringLiteral("MetaDataReceive"), QStringLiteral("meta")}});
+    ConfigItemComObject owner(nullptr, nullptr, projectFile(), g_strItemKey);
+    owner.slotConfigure();
+    ConfigureComDevice* pDialog = owner.m_pConfigureComDevice;
+    QVERIFY(pDialog);
+    pDialog->slotOk();
+    owner.slotConfigure();
+    QVERIFY(pDialog->isVisible());
+    const QMap<QString, QString> groupBefore = groupTexts(projectFile(), g_strGroup);
+
+    w<QLineEdit>(pDialog, "lineEditAliasName")->setText(QStringLiteral("Typed"));
+    w<QLineEdit>(pDialog, "lineEditMetaDataReceive")->setText(QStringLiteral("typed"));
+    w<QRadioButton>(pDialog, "radioButtonBinaryMode")->setChecked(true);
+    auto* pPage = qobject_cast<ConfigureComDeviceRs232*>(pDialog->getDevicePage());
+    QVERIFY(pPage);
+    w<QLineEdit>(pPage, "lineEditDeviceName")->setText(QStringLiteral("/dev/typed"));
+
+    owner.setPos(40, 50);
+    owner.writeSettings();
+    QCOMPARE(Settings(projectFile()).value(g_strItemKey + QStringLiteral("/Position")).toPointF(), QPointF(40, 50));
+    QCOMPARE(readKey(projectFile(), g_strItemKey, QStringLiteral("Title")), QStringLiteral("Bench"));
+    QCOMPARE(groupTexts(projectFile(), g_strGroup), groupBefore);
+
+    const QByteArray baBefore = readAll(projectFile());
+    if (strWay == QLatin1String("cancel"))
+        w<QPushButton>(pDialog, "pushButtonCancel")->click();
+    else if (strWay == QLatin1String("escape"))
+        QTest::keyClick(pDialog, Qt::Key_Escape);
+    else
+        QVERIFY(pDialog->close());
+    QVERIFY(!pDialog->isVisible());
+    QCOMPARE(pDialog->result(), 0);
+    QCOMPARE(readAll(projectFile()), baBefore);
+    QCOMPARE(w<QLineEdit>(pDialog, "lineEditAliasName")->text(), QStringLiteral("Bench"));
+    QCOMPARE(w<QLineEdit>(pDialog, "lineEditMetaDataReceive")->text(), QStringLiteral("meta"));
+    QVERIFY(w<QRadioButton>(pDialog, "radioButtonLineMode")->isChecked());
+    pPage = qobject_cast<ConfigureComDeviceRs232*>(pDialog->getDevicePage());
+    QVERIFY(pPage);
+    QCOMPARE(w<QLineEdit>(pPage, "lineEditDeviceName")->text(), QStringLiteral("/dev/ttyS1"));
+
+    // Nor does a drag after closing store anything discarded.
+    owner.setPos(60, 70);
+    owner.writeSettings();
+    QCOMPARE(groupTexts(projectFile(), g_strGroup), groupBefore);
 }
 
 void TestConfigureComDevice::okRunsTheProtocolWithTheOwner()

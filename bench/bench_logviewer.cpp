@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBrush>
+#include <QFont>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,6 +105,46 @@ void BM_LogViewerFullRefresh(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LogViewerFullRefresh)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same refresh with highlighting rules: words, a number pattern and an anchored prefix, against none.
+void BM_LogViewerFullRefreshRules(benchmark::State& state)
+{
+    const int iRules = int(state.range(0));
+    QTemporaryDir dir;
+    auto pWindow = window(dir, false);
+    const QStringList lPatterns = {QStringLiteral("ERROR"),       QStringLiteral("WARN(ING)?"),
+                                   QStringLiteral("timeout"),     QStringLiteral("value"),
+                                   QStringLiteral("Process[0-9]"), QStringLiteral("\\b[0-9]+\\b"),
+                                   QStringLiteral("^\\d{4}\\."), QStringLiteral("xxxxxxxxxx$"),
+                                   QStringLiteral("CRC"),         QStringLiteral("retry")};
+    {
+        Settings settings(pWindow->m_strSettingsFile);
+        settings.setValue(QStringLiteral("ConfigItem1/ItemName"), QStringLiteral("LogViewer1"));
+        for (int i = 0; i < iRules; ++i) {
+            const QString strN = QString::number(i + 1);
+            settings.setValue(QStringLiteral("LogViewer1/Expression") + strN, lPatterns.at(i % lPatterns.size()));
+            settings.setValue(QStringLiteral("LogViewer1/Font") + strN, QFont(QStringLiteral("Courier New"), 9));
+            settings.setValue(QStringLiteral("LogViewer1/FGColor") + strN, QBrush(Qt::red));
+            settings.setValue(QStringLiteral("LogViewer1/BGColor") + strN, QBrush(Qt::yellow));
+        }
+    }
+    pWindow->m_strConfigItemKey = QStringLiteral("ConfigItem1");
+    pWindow->connectSignalToDevice();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 0; n < pWindow->m_iMaxWidgetSize; ++n) {
+            Message msg = message(i++);
+            if (n % 10 == 0)
+                msg.m_strPayload.prepend(QStringLiteral("ERROR "));
+            pWindow->processMessage(msg);
+        }
+        state.ResumeTiming();
+        pWindow->slotActualize();
+    }
+    state.counters["rules"] = iRules;
+}
+BENCHMARK(BM_LogViewerFullRefreshRules)->Arg(0)->Arg(10)->ArgName("rules")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LogViewerMemoryPaused(benchmark::State& state)
 {

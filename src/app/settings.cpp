@@ -159,3 +159,12 @@ QString removeTrailingDigits(const QString& str)
         --iEnd;
     return str.left(iEnd);
 }
+
+bool syncSettings(QSettings& settings, const QString& strCaller)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    qWarning().noquote() << strCaller + QStringLiteral(": cannot write") << settings.fileName();
+    return false;
+}

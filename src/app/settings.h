@@ -23,6 +23,8 @@ void removeChildKeys(const QString& strSettingsFile, const QString& strGroup, co
 QStringList getGroupKeyValues(const QString& strSettingsFile, const QString& strGroup);
 QString getConfigItemByItemName(const QString& strSettingsFile, const QString& strItemName);
 QList<QVariant> readGroupValues(const QString& strSettingsFile, const QStringList& lGroups, const QString& strKey);
+// Writes what is pending; a file that could not be written gives a warning naming strCaller and the file.
+bool syncSettings(QSettings& settings, const QString& strCaller);
 QString getUnusedFileName(const QString& strBase, const QString& strSuffix, int n);
 
 // The whole match when the expression has no capturing group, else groups 1..n joined; empty without a match.

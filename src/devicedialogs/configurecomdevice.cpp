@@ -321,27 +321,23 @@ void ConfigureComDevice::slotOk()
                         QMessageBox::Ok);
         return;
     }
-    writeSettings(QString(), QString());
-    if (m_pConfigItem)
-        m_pConfigItem->writeSettings();
-    readSettings();
-    if (m_pConfigItem)
-        m_pConfigItem->readSettings();
-    setResult(1);
-    accept();
+    runOk();
+}
+
+void ConfigureComDevice::slotCancel()
+{
+    reject();
 }
 
 // Pages read their keys only when they are built: dropping the type makes reading build the page afresh, so
 // that the dialog shows again what the file holds and the next write stores nothing that was discarded.
-void ConfigureComDevice::slotCancel()
+void ConfigureComDevice::reject()
 {
     {
         const QSignalBlocker blocker(ui->comboBoxDeviceType);
         ui->comboBoxDeviceType->setCurrentIndex(-1);
     }
-    readSettings();
-    setResult(0);
-    reject();
+    ConfigureDialog::reject();
 }
 
 QString ConfigureComDevice::sendDelimiterStored(const QString& strTyped)

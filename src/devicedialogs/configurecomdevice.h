@@ -14,7 +14,7 @@ class ConfigureComDeviceClass;
 // The configuration dialog of a communication object: device type, title ("alias name"), framing of what is
 // received and sent, open mode, and a page of the device type's own settings in the scroll area. Values pass
 // between dialog, object and device only through the project file; OK writes it and makes the object and the
-// dialog read it again, Cancel goes back to what the file holds.
+// dialog read it again; Cancel, Escape and the close button go back to what the file holds.
 class ConfigureComDevice : public ConfigureDialog
 {
     Q_OBJECT
@@ -24,11 +24,13 @@ public:
                        ConfigItem* pOwner);
     ~ConfigureComDevice() override;
 
-    void readSettings();
+    void readSettings() override;
     // Non-empty arguments replace the project file and the item key first.
-    void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey);
-    void setFileName(const QString& strSettingsFile);
+    void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey) override;
+    void setFileName(const QString& strSettingsFile) override;
     void setName(const QString& strName) override;
+    // Cancel, Escape and the close button: the stored type's page is built afresh from the file.
+    void reject() override;
 
     ConfigureComDevicePage* getDevicePage() const;
     // A null page is ignored.

@@ -152,7 +152,8 @@ void ConfigItemComObject::readSettings()
 void ConfigItemComObject::writeSettings()
 {
     ConfigItem::writeSettings();
-    if (m_pConfigureComDevice)
+    // Only the dialog's OK stores what the dialog holds; a drag or a rename meanwhile stores no edit.
+    if (m_pConfigureComDevice && m_pConfigureComDevice->isRunningOk())
         m_pConfigureComDevice->writeSettings(QString(), QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/msgbox.h"
+#include "scene/configitem.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -24,6 +25,49 @@ ConfigureDialog::ConfigureDialog(const QString& strSettingsFile, const QString& 
 }
 
 ConfigureDialog::~ConfigureDialog() = default;
+
+void ConfigureDialog::readSettings() {}
+
+void ConfigureDialog::writeSettings(const QString& strSettingsFile, const QString& strSettingsKey)
+{
+    if (!strSettingsFile.isEmpty())
+        m_strSettingsFile = strSettingsFile;
+    if (!strSettingsKey.isEmpty())
+        m_strSettingsKey = strSettingsKey;
+}
+
+void ConfigureDialog::setFileName(const QString& strSettingsFile)
+{
+    m_strSettingsFile = strSettingsFile;
+    m_dirProjectPath = QDir(QFileInfo(strSettingsFile).absolutePath());
+}
+
+void ConfigureDialog::reject()
+{
+    readSettings();
+    setResult(0);
+    QDialog::reject();
+}
+
+void ConfigureDialog::runOk()
+{
+    // The object's writeSettings asks isRunningOk() whether to take the dialog's values; an early return from
+    // anything below must not leave the flag set.
+    struct Guard
+    {
+        bool& m_bFlag;
+        ~Guard() { m_bFlag = false; }
+    } guard{m_bRunningOk};
+    m_bRunningOk = true;
+    writeSettings(QString(), QString());
+    if (m_pConfigItem)
+        m_pConfigItem->writeSettings();
+    readSettings();
+    if (m_pConfigItem)
+        m_pConfigItem->readSettings();
+    setResult(1);
+    accept();
+}
 
 void ConfigureDialog::openFileEditor(const QString& strFile)
 {

@@ -7,9 +7,13 @@
 class ConfigItem;
 
 // Base of the configuration dialogs of the scene objects. A dialog edits the keys of one object group of the
-// project file; dialog and object exchange values only through that file. On OK a dialog writes its keys,
-// lets the object write its item group, reads its keys back, lets the object read its settings again and then
-// accepts with the result 1.
+// project file; dialog and object exchange values only through that file. On OK (runOk) a dialog writes its
+// keys, lets the object write its item group, reads its keys back, lets the object read its settings again and
+// then accepts with the result 1.
+//
+// Nothing the user has not confirmed reaches the file: Cancel, Escape and the window's close button all end in
+// reject(), which reads the file into the widgets again, and the object takes the dialog's values only while
+// the dialog runs its OK (isRunningOk), so a drag or a rename while the dialog is open stores no edit.
 class ConfigureDialog : public QDialog
 {
     Q_OBJECT
@@ -20,6 +24,19 @@ public:
 
     // Takes the object's title and shows it in the dialog's name field; called whenever the title changes.
     virtual void setName(const QString& strName) = 0;
+    // Fills the widgets from the file; the base has no widgets of its own.
+    virtual void readSettings();
+    // Writes the widgets into the file; non-empty arguments replace the project file and the item key first.
+    virtual void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey);
+    // Takes another project file (the project was saved under a new name).
+    virtual void setFileName(const QString& strSettingsFile);
+
+    // True only between the start and the end of the dialog's OK: the one time the object writes what the
+    // dialog holds.
+    bool isRunningOk() const { return m_bRunningOk; }
+
+    // Cancel, Escape and the close button: the widgets show the file again and the result is 0.
+    void reject() override;
 
     // Opens strFile in the user's external editor, else with the desktop's handler for files.
     void openFileEditor(const QString& strFile);
@@ -30,9 +47,17 @@ public:
     QString createFileFromTemplate(const QString& strFile, const QString& strSuffix, const QString& strAltSuffix,
                                    const QString& strTemplateName);
 
+protected:
+    // The OK protocol: write, let the owner write, read, let the owner read, accept with the result 1.
+    void runOk();
+
+public:
     ConfigItem* m_pConfigItem = nullptr; // not owned
     QString m_strSettingsFile;
     QString m_strSettingsKey;
     QString m_strName;
     QDir m_dirProjectPath;
+
+private:
+    bool m_bRunningOk = false;
 };

@@ -1,8 +1,8 @@
 #include "viewers/configitemlogviewer.h"
 
 #include "app/project.h"
-#include "scene/configuredialog.h"
 #include "viewers/childwindowlogviewer.h"
+#include "viewers/configurelogviewer.h"
 #include "viewers/viewerobject.h"
 
 #include <QDebug>
@@ -60,13 +60,13 @@ void ConfigItemLogViewer::readSettings()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemLogViewer::readSettings");
     ConfigItem::readSettings();
+    ViewerObject::readDialogSettings(this);
 }
 
 void ConfigItemLogViewer::writeSettings()
 {
     ConfigItem::writeSettings();
-    if (m_pWindow)
-        m_pWindow->writeSettings(m_strItemName);
+    ViewerObject::writeSettings(this, m_pWindow);
 }
 
 void ConfigItemLogViewer::connectSignalToDevice()
@@ -127,8 +127,9 @@ void ConfigItemLogViewer::processResponse(Message) {}
 
 void ConfigItemLogViewer::slotConfigure()
 {
-    // The configuration dialog of this kind is not built yet: there is nothing to show.
     qDebug().noquote() << QStringLiteral("ConfigItemLogViewer::slotConfigure");
+    ViewerObject::configure(this,
+                            [this]() { return new ConfigureLogViewer(m_strSettingsFile, m_strSettingsKey, this); });
 }
 
 void ConfigItemLogViewer::slotHelp()

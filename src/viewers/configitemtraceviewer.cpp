@@ -1,8 +1,8 @@
 #include "viewers/configitemtraceviewer.h"
 
 #include "app/project.h"
-#include "scene/configuredialog.h"
 #include "viewers/childwindowtraceviewer.h"
+#include "viewers/configuretraceviewer.h"
 #include "viewers/viewerobject.h"
 
 #include <QDebug>
@@ -60,13 +60,13 @@ void ConfigItemTraceViewer::readSettings()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTraceViewer::readSettings");
     ConfigItem::readSettings();
+    ViewerObject::readDialogSettings(this);
 }
 
 void ConfigItemTraceViewer::writeSettings()
 {
     ConfigItem::writeSettings();
-    if (m_pWindow)
-        m_pWindow->writeSettings(m_strItemName);
+    ViewerObject::writeSettings(this, m_pWindow);
 }
 
 void ConfigItemTraceViewer::connectSignalToDevice()
@@ -117,8 +117,9 @@ void ConfigItemTraceViewer::processResponse(Message) {}
 
 void ConfigItemTraceViewer::slotConfigure()
 {
-    // The configuration dialog of this kind is not built yet: there is nothing to show.
     qDebug().noquote() << QStringLiteral("ConfigItemTraceViewer::slotConfigure");
+    ViewerObject::configure(this,
+                            [this]() { return new ConfigureTraceViewer(m_strSettingsFile, m_strSettingsKey, this); });
 }
 
 void ConfigItemTraceViewer::slotHelp()

@@ -1,36 +1,11 @@
 #include "viewers/syntaxhighlighter.h"
 
-#include "app/settings.h"
+#include "viewers/syntaxhighlighterrules.h"
 
 #include <QBrush>
 #include <QDebug>
 #include <QTextCharFormat>
 #include <QTextDocument>
-
-namespace {
-
-// A colour stored as a brush, a colour or a colour name; invalid when absent or not convertible.
-QColor colorValue(const QVariant& value)
-{
-    if (!value.isValid())
-        return QColor();
-    if (value.canConvert<QBrush>() && value.metaType().id() == QMetaType::QBrush)
-        return value.value<QBrush>().color();
-    QVariant converted = value;
-    if (converted.convert(QMetaType(QMetaType::QColor)))
-        return converted.value<QColor>();
-    return QColor();
-}
-
-QFont fontValue(const QVariant& value)
-{
-    QVariant converted = value;
-    if (value.isValid() && converted.convert(QMetaType(QMetaType::QFont)))
-        return converted.value<QFont>();
-    return QFont();
-}
-
-} // namespace
 
 SyntaxHighlighter::SyntaxHighlighter(QTextDocument* pDocument, const QString& strSettingsFile,
                                      const QString& strSettingsKey)
@@ -49,37 +24,49 @@ void SyntaxHighlighter::readSettings()
              << " m_strSettingsKey= " << m_strSettingsKey;
     if (m_strSettingsFile.isEmpty())
         return;
-    const QString strConfigItem =
-        Settings(m_strSettingsFile).value(m_strSettingsKey + QStringLiteral("/ItemName")).toString();
-    qDebug() << "SyntaxHighlighter::readSettings: strConfigItem= " << strConfigItem;
-    if (strConfigItem.isEmpty())
+    const SyntaxHighlighterRules::Target target =
+        SyntaxHighlighterRules::objectLocalTarget(m_strSettingsFile, m_strSettingsKey);
+    qDebug() << "SyntaxHighlighter::readSettings: strConfigItem= " << target.m_strGroup;
+    if (target.m_strFile.isEmpty())
         return;
-    const QString strLocalFile =
-        Settings(m_strSettingsFile).value(strConfigItem + QStringLiteral("/Local-Highlighter-File")).toString();
-    QString strFile = m_strSettingsFile;
-    QString strGroup = strConfigItem;
-    if (!strLocalFile.isEmpty() && strLocalFile != m_strSettingsFile) {
-        strFile = strLocalFile;
-        strGroup = QStringLiteral("SyntaxHighlighter-Local");
-    }
-    const qsizetype n = getChildKeys(strFile, strGroup, QStringLiteral("Expression")).size();
+    const int n = SyntaxHighlighterRules::countKeys(target.m_strFile, target.m_strGroup, QStringLiteral("Expression"));
     qDebug() << "SyntaxHighlighter::readSettings: received_rows: " << n;
-    Settings settings(strFile);
-    settings.beginGroup(strGroup);
-    for (qsizetype i = 1; i <= n; ++i) {
-        SyntaxHighlighterRule rule;
-        rule.m_strExpression = settings.value(QStringLiteral("Expression%1").arg(i)).toString();
-        if (rule.m_strExpression.isEmpty())
+    const QList<SyntaxHighlighterRuleEntry> lEntries =
+        SyntaxHighlighterRules::readGroup(target.m_strFile, target.m_strGroup, n);
+    for (const SyntaxHighlighterRuleEntry& entry : lEntries) {
+        if (entry.m_strExpression.isEmpty())
             continue;
-        rule.m_font = fontValue(settings.value(QStringLiteral("Font%1").arg(i)));
-        rule.m_colorForeground = colorValue(settings.value(QStringLiteral("FGColor%1").arg(i)));
-        rule.m_colorBackground = colorValue(settings.value(QStringLiteral("BGColor%1").arg(i)));
+        SyntaxHighlighterRule rule;
+        rule.m_strExpression = entry.m_strExpression;
+        rule.m_font = entry.m_font;
+        rule.m_colorForeground = entry.m_colorForeground;
+        rule.m_colorBackground = entry.m_colorBackground;
         rule.m_regExp = QRegularExpression(rule.m_strExpression);
+        // Said once here: the rule is never searched, so Qt does not warn at every line.
+        if (!rule.m_regExp.isValid())
+            qWarning().noquote() << QStringLiteral("SyntaxHighlighter::readSettings: invalid expression")
+                                 << rule.m_strExpression << QStringLiteral("in") << target.m_strFile;
         qDebug() << "SyntaxHighlighter::readSettings: Expression:" << rule.m_strExpression << "Font: " << rule.m_font
                  << "FGColor:" << rule.m_colorForeground << "BGColor:" << rule.m_colorBackground;
         m_lRules.append(rule);
     }
-    settings.endGroup();
+}
+
+QTextCharFormat SyntaxHighlighter::format(qsizetype iFirst, qsizetype iRule)
+{
+    // A format is built once and then shared: building one sets a dozen properties, and identical formats let
+    // the document compare and store them without looking at their properties.
+    const quint64 uKey = (quint64(iFirst) << 32) | quint64(iRule);
+    auto it = m_hFormats.constFind(uKey);
+    if (it != m_hFormats.constEnd())
+        return it.value();
+    const SyntaxHighlighterRule& rule = m_lRules.at(iRule);
+    QTextCharFormat format;
+    format.setFont(rule.m_font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(QBrush(rule.m_colorForeground, Qt::SolidPattern));
+    format.setBackground(QBrush(m_lRules.at(iFirst).m_colorBackground, Qt::SolidPattern));
+    m_hFormats.insert(uKey, format);
+    return format;
 }
 
 void SyntaxHighlighter::highlightBlock(const QString& strText)
@@ -88,27 +75,26 @@ void SyntaxHighlighter::highlightBlock(const QString& strText)
         return;
     // Rules match behind the time stamp of each line; a line without one is searched whole.
     const qsizetype iStart = qMax<qsizetype>(strText.indexOf(QStringLiteral(":  ")), 0);
-    QTextCharFormat format;
-    bool bMatched = false;
-    for (const SyntaxHighlighterRule& rule : std::as_const(m_lRules)) {
-        format.setFont(rule.m_font, QTextCharFormat::FontPropertiesAll);
-        format.setForeground(QBrush(rule.m_colorForeground, Qt::SolidPattern));
-        if (!bMatched)
-            format.setBackground(QBrush(rule.m_colorBackground, Qt::SolidPattern));
+    // The first rule that matches gives the whole line its format; later rules that match keep its background.
+    qsizetype iFirst = -1;
+    for (qsizetype iRule = 0; iRule < m_lRules.size(); ++iRule) {
+        const SyntaxHighlighterRule& rule = m_lRules.at(iRule);
         if (!rule.m_regExp.isValid())
             continue;
         QRegularExpressionMatch match = rule.m_regExp.match(strText, iStart);
         if (!match.hasMatch())
             continue;
-        if (!bMatched)
-            setFormat(0, int(strText.size()), format);
+        if (iFirst < 0)
+            iFirst = iRule;
+        const QTextCharFormat charFormat = format(iFirst, iRule);
+        if (iFirst == iRule)
+            setFormat(0, int(strText.size()), charFormat);
         while (match.hasMatch()) {
             const qsizetype iLength = match.capturedLength();
             if (iLength == 0)
                 break;
-            setFormat(int(match.capturedStart()), int(iLength), format);
+            setFormat(int(match.capturedStart()), int(iLength), charFormat);
             match = rule.m_regExp.match(strText, match.capturedStart() + iLength);
         }
-        bMatched = true;
     }
 }

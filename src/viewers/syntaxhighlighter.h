@@ -2,9 +2,11 @@
 
 #include "viewers/syntaxhighlighterrule.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 
 class QTextDocument;
 
@@ -28,4 +30,11 @@ public:
 
 protected:
     void highlightBlock(const QString& strText) override;
+
+private:
+    // The format of rule iRule in a line that rule iFirst matched first: iRule's font and text colour on
+    // iFirst's background.
+    QTextCharFormat format(qsizetype iFirst, qsizetype iRule);
+
+    QHash<quint64, QTextCharFormat> m_hFormats;
 };

@@ -4,7 +4,9 @@
 #include "app/mainwindow.h"
 #include "app/project.h"
 #include "app/settings.h"
+#include "scene/childwindow.h"
 #include "scene/configitem.h"
+#include "scene/configuredialog.h"
 #include "viewers/viewertoolbar.h"
 
 #include <QDebug>
@@ -26,9 +28,9 @@ void ViewerObject::createToolBar(ConfigItem* pItem, const QString& strKind, QObj
 
 void ViewerObject::openHelp(const QString& strClass, const QString& strPage)
 {
-    const QString strUrl = QStringLiteral("file:///") + g_strProgramPath + QStringLiteral("/doc/html/") + strPage;
-    qDebug().noquote() << strClass + QStringLiteral("::slotHelp:") << strUrl;
-    QDesktopServices::openUrl(QUrl(strUrl));
+    const QUrl url = QUrl::fromLocalFile(g_strProgramPath + QStringLiteral("/doc/html/") + strPage);
+    qDebug().noquote() << strClass + QStringLiteral("::slotHelp:") << url.toString();
+    QDesktopServices::openUrl(url);
 }
 
 void ViewerObject::setFileName(ConfigItem* pItem, const QString& strClass, const QString& strSettingsFile)
@@ -37,4 +39,36 @@ void ViewerObject::setFileName(ConfigItem* pItem, const QString& strClass, const
     pItem->m_dirProjectPath = QDir(QFileInfo(strSettingsFile).absolutePath());
     qDebug().noquote() << strClass + QStringLiteral("::setFileName: m_strSettingsFile=") + strSettingsFile
                               + QStringLiteral(", m_strSettingsKey=") + pItem->m_strSettingsKey;
+    if (pItem->m_pConfigureDialog)
+        pItem->m_pConfigureDialog->setFileName(strSettingsFile);
+}
+
+void ViewerObject::configure(ConfigItem* pItem, const std::function<ConfigureDialog*()>& fnCreate)
+{
+    if (!pItem->m_pConfigureDialog)
+        pItem->m_pConfigureDialog = fnCreate();
+    ConfigureDialog* pDialog = pItem->m_pConfigureDialog;
+    if (!pDialog)
+        return;
+    pDialog->setName(pItem->m_strTitle);
+    pDialog->setVisible(true);
+    pDialog->raise();
+    pDialog->activateWindow();
+    if (pDialog->result() == QDialog::Accepted)
+        pItem->readSettings();
+}
+
+void ViewerObject::readDialogSettings(ConfigItem* pItem)
+{
+    if (pItem->m_pConfigureDialog)
+        pItem->m_pConfigureDialog->readSettings();
+}
+
+void ViewerObject::writeSettings(ConfigItem* pItem, ChildWindow* pWindow)
+{
+    // Only the dialog's OK stores what the dialog holds; a drag or a rename meanwhile stores no edit.
+    if (pItem->m_pConfigureDialog && pItem->m_pConfigureDialog->isRunningOk())
+        pItem->m_pConfigureDialog->writeSettings(QString(), QString());
+    if (pWindow)
+        pWindow->writeSettings(pItem->m_strItemName);
 }

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
+class ChildWindow;
 class ConfigItem;
+class ConfigureDialog;
 class QObject;
 
 // Steps every viewer object takes alike, apart from the kind's values.
@@ -15,5 +19,15 @@ public:
     static void createToolBar(ConfigItem* pItem, const QString& strKind, QObject* pWindow);
     // Opens "doc/html/<page>" of the program directory in the browser.
     static void openHelp(const QString& strClass, const QString& strPage);
+    // Also tells the dialog when there is one.
     static void setFileName(ConfigItem* pItem, const QString& strClass, const QString& strSettingsFile);
+
+    // Shows the object's dialog, made by fnCreate at the first request and kept in m_pConfigureDialog, with the
+    // object's current title; after an earlier OK the object reads its settings again.
+    static void configure(ConfigItem* pItem, const std::function<ConfigureDialog*()>& fnCreate);
+    // The dialog, when there is one, reads the file again with the object.
+    static void readDialogSettings(ConfigItem* pItem);
+    // After the item group: the dialog's values only while its OK runs (the typed title replaces the one just
+    // written), then the window's base keys.
+    static void writeSettings(ConfigItem* pItem, ChildWindow* pWindow);
 };

@@ -7,8 +7,19 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+QList<ViewerToolBarAction> ViewerToolBar::transportActions()
+{
+    return {
+        {QStringLiteral(": continue"), QStringLiteral("./images/start.png"), SLOT(slotPlay())},
+        {QStringLiteral(": pause"), QStringLiteral("./images/pause.png"), SLOT(slotPause())},
+        {QStringLiteral(": stop"), QStringLiteral("./images/stop.png"), SLOT(slotStop())},
+        {QStringLiteral(": clear"), QStringLiteral("./images/clear.png"), SLOT(slotDelete())},
+    };
+}
+
 QToolBar* ViewerToolBar::create(QWidget* pParent, ConfigItem* pConfigItem, QMainWindow* pMainWindow,
-                                const QString& strKind, const QString& strTitle, QObject* pTransport)
+                                const QString& strKind, const QString& strTitle, QObject* pWindow,
+                                const QList<ViewerToolBarAction>& lActions)
 {
     auto* pToolBar = new QToolBar(pParent);
     const QString strPicture = pConfigItem->m_strPicture;
@@ -25,24 +36,12 @@ QToolBar* ViewerToolBar::create(QWidget* pParent, ConfigItem* pConfigItem, QMain
     if (pMainWindow)
         pMainWindow->addToolBar(pToolBar);
     pToolBar->addSeparator();
-    if (!pTransport)
+    if (!pWindow)
         return pToolBar;
-    // By name, so that every window kind with these four slots can use the same bar.
-    const struct
-    {
-        const char* pszText;
-        const char* pszIcon;
-        const char* pszSlot;
-    } aActions[] = {
-        {": continue", "./images/start.png", SLOT(slotPlay())},
-        {": pause", "./images/pause.png", SLOT(slotPause())},
-        {": stop", "./images/stop.png", SLOT(slotStop())},
-        {": clear", "./images/clear.png", SLOT(slotDelete())},
-    };
-    for (const auto& action : aActions) {
-        QAction* pAction =
-            pToolBar->addAction(QIcon(QLatin1String(action.pszIcon)), strTitle + QLatin1String(action.pszText));
-        QObject::connect(pAction, SIGNAL(triggered()), pTransport, action.pszSlot);
+    // By name, so that every window kind can use the same bar with its own slots.
+    for (const ViewerToolBarAction& action : lActions) {
+        QAction* pAction = pToolBar->addAction(QIcon(action.m_strIcon), strTitle + action.m_strSuffix);
+        QObject::connect(pAction, SIGNAL(triggered()), pWindow, action.m_pszSlot);
     }
     return pToolBar;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class ConfigItem;
@@ -8,13 +9,27 @@ class QObject;
 class QToolBar;
 class QWidget;
 
-// The tool bar of a viewer object or window: configure and help of the object, then continue, pause, stop
-// and clear of the window (slots slotPlay, slotPause, slotStop, slotDelete), labelled with strTitle.
+// One action of a viewer window on a tool bar: its text is the title followed by m_strSuffix; pszSlot is a
+// SLOT() signature of the window.
+struct ViewerToolBarAction
+{
+    QString m_strSuffix;
+    QString m_strIcon;
+    const char* m_pszSlot = nullptr;
+};
+
+// The tool bar of a viewer object or window: configure and help of the object, then the window's actions,
+// labelled with strTitle; by default continue, pause, stop and clear (slots slotPlay, slotPause, slotStop,
+// slotDelete).
 class ViewerToolBar
 {
 public:
+    // continue, pause, stop and clear
+    static QList<ViewerToolBarAction> transportActions();
+
     // strKind names the kind in the texts ("LogViewer": "Configure LogViewer", "LogViewer Help").
-    // pTransport null: no transport actions. The tool bar is hidden and added to pMainWindow when given.
+    // pWindow null: no window actions. The tool bar is hidden and added to pMainWindow when given.
     static QToolBar* create(QWidget* pParent, ConfigItem* pConfigItem, QMainWindow* pMainWindow,
-                            const QString& strKind, const QString& strTitle, QObject* pTransport);
+                            const QString& strKind, const QString& strTitle, QObject* pWindow,
+                            const QList<ViewerToolBarAction>& lActions = transportActions());
 };

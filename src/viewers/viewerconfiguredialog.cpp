@@ -1,0 +1,114 @@
+#include "viewers/viewerconfiguredialog.h"
+
+#include "app/settings.h"
+#include "viewers/syntaxhighlighterruleimexportbase.h"
+#include "viewers/syntaxhighlighterruletablebase.h"
+
+#include <QDebug>
+#include <QIcon>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTabWidget>
+
+ViewerConfigureDialog::ViewerConfigureDialog(const QString& strSettingsFile, const QString& strSettingsKey,
+                                             ConfigItem* pConfigItem, const QString& strClass,
+                                             const QString& strPrefix)
+    : ConfigureDialog(strSettingsFile, strSettingsKey, pConfigItem)
+    , m_strClass(strClass)
+    , m_strPrefix(strPrefix)
+{
+    setWindowIcon(QIcon(QStringLiteral("images/Vorantis-64x64.png")));
+}
+
+ViewerConfigureDialog::~ViewerConfigureDialog()
+{
+    delete m_pSyntaxHighlighterRuleImExport;
+    delete m_pSyntaxHighlighterRuleTable;
+}
+
+void ViewerConfigureDialog::embedHighlighterWidgets(QLayout* pRules, QLayout* pImExport, QTabWidget* pTabs,
+                                                    int iImExportTab)
+{
+    m_pSyntaxHighlighterRuleTable = new SyntaxHighlighterRuleTableBase(m_strSettingsFile, m_strSettingsKey);
+    pRules->addWidget(m_pSyntaxHighlighterRuleTable);
+    m_pSyntaxHighlighterRuleImExport = new SyntaxHighlighterRuleImExportBase(m_strSettingsFile, m_strSettingsKey);
+    pImExport->addWidget(m_pSyntaxHighlighterRuleImExport);
+    pTabs->removeTab(iImExportTab);
+}
+
+void ViewerConfigureDialog::setName(const QString& strName)
+{
+    m_strName = strName;
+    if (m_pNameEdit)
+        m_pNameEdit->setText(strName);
+}
+
+void ViewerConfigureDialog::setFileName(const QString& strSettingsFile)
+{
+    ConfigureDialog::setFileName(strSettingsFile);
+    if (m_pSyntaxHighlighterRuleImExport)
+        m_pSyntaxHighlighterRuleImExport->m_strSettingsFile = strSettingsFile;
+    if (m_pSyntaxHighlighterRuleTable)
+        m_pSyntaxHighlighterRuleTable->m_strSettingsFile = strSettingsFile;
+}
+
+void ViewerConfigureDialog::readSettings()
+{
+    qDebug().noquote() << m_strClass + QStringLiteral("::readSettings: m_strSettingsFile=") + m_strSettingsFile
+                              + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
+    {
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strSettingsKey);
+        const QString strTitle = settings.value(QStringLiteral("Title"), m_strSettingsKey).toString();
+        const QString strItemName = settings.value(QStringLiteral("ItemName")).toString();
+        settings.endGroup();
+        setName(strTitle);
+        setWindowTitle(strTitle);
+        settings.beginGroup(strItemName);
+        readObjectGroup(settings);
+        settings.endGroup();
+    }
+    if (m_pSyntaxHighlighterRuleImExport)
+        m_pSyntaxHighlighterRuleImExport->readSettings();
+    if (m_pSyntaxHighlighterRuleTable)
+        m_pSyntaxHighlighterRuleTable->readSettings();
+}
+
+void ViewerConfigureDialog::writeSettings(const QString& strSettingsFile, const QString& strSettingsKey)
+{
+    ConfigureDialog::writeSettings(strSettingsFile, strSettingsKey);
+    if (m_strSettingsFile.isEmpty()) {
+        qDebug().noquote() << m_strClass + QStringLiteral("::writeSettings: m_strSettingsFile is empty");
+        return;
+    }
+    {
+        const QString strCandidate = getNextUnusedGroup(m_strSettingsFile, m_strPrefix);
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strSettingsKey);
+        settings.setValue(QStringLiteral("Title"), m_pNameEdit ? m_pNameEdit->text() : m_strName);
+        QString strItemName = settings.value(QStringLiteral("ItemName")).toString();
+        if (strItemName.isEmpty()) {
+            strItemName = strCandidate;
+            settings.setValue(QStringLiteral("ItemName"), strItemName);
+        }
+        settings.endGroup();
+        settings.beginGroup(strItemName);
+        writeObjectGroup(settings);
+        settings.endGroup();
+        syncSettings(settings, m_strClass + QStringLiteral("::writeSettings"));
+    }
+    if (m_pSyntaxHighlighterRuleImExport)
+        m_pSyntaxHighlighterRuleImExport->writeSettings(m_strSettingsFile, m_strSettingsKey);
+    if (m_pSyntaxHighlighterRuleTable)
+        m_pSyntaxHighlighterRuleTable->writeSettings(m_strSettingsFile, m_strSettingsKey);
+}
+
+void ViewerConfigureDialog::slotOk()
+{
+    runOk();
+}
+
+void ViewerConfigureDialog::slotCancel()
+{
+    reject();
+}
