@@ -159,3 +159,15 @@ QString removeTrailingDigits(const QString& str)
         --iEnd;
     return str.left(iEnd);
 }
+
+QString safePathComponent(const QString& strText)
+{
+    if (strText.isEmpty() || strText == QLatin1String(".") || strText == QLatin1String(".."))
+        return QStringLiteral("_");
+    QString strSafe = strText;
+    for (QChar& c : strSafe) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return strSafe;
+}

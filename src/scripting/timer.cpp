@@ -1,0 +1,82 @@
+#include "scripting/timer.h"
+
+#include "scripting/timerentry.h"
+
+#include <QTimer>
+
+Timer::~Timer()
+{
+    clear();
+}
+
+TimerEntry* Timer::entry(int i) const
+{
+    return (i >= 0 && i < m_lEntries.size()) ? m_lEntries.at(i) : nullptr;
+}
+
+int Timer::create(const QString& strCallback, const QString& strParam, QObject* pReceiver)
+{
+    for (int i = 0; i < m_lEntries.size(); ++i) {
+        if (m_lEntries.at(i)->isEqual(strCallback, strParam))
+            return i;
+    }
+    auto* pEntry = new TimerEntry(strCallback, strParam, pReceiver);
+    m_lEntries.append(pEntry);
+    if (pReceiver)
+        connect(pEntry, SIGNAL(timerElapsed(QString, QString)), pReceiver, SLOT(timerElapsed(QString, QString)));
+    return int(m_lEntries.size() - 1);
+}
+
+void Timer::remove(int i)
+{
+    TimerEntry* pEntry = entry(i);
+    if (!pEntry)
+        return;
+    pEntry->m_pTimer->stop();
+    m_lEntries.removeAt(i);
+    // A timer function may remove its own timer while the timer's signal is being delivered.
+    pEntry->disconnect();
+    pEntry->deleteLater();
+}
+
+void Timer::stop(int i)
+{
+    if (TimerEntry* pEntry = entry(i))
+        pEntry->m_pTimer->stop();
+}
+
+void Timer::restart(int i, int iMs)
+{
+    if (TimerEntry* pEntry = entry(i)) {
+        pEntry->m_pTimer->stop();
+        pEntry->m_pTimer->start(iMs);
+    }
+}
+
+void Timer::startCyclic(int i, int iMs)
+{
+    if (TimerEntry* pEntry = entry(i)) {
+        pEntry->m_pTimer->setSingleShot(false);
+        pEntry->m_pTimer->start(iMs);
+    }
+}
+
+void Timer::startSingle(int i, int iMs)
+{
+    if (TimerEntry* pEntry = entry(i)) {
+        pEntry->m_pTimer->setSingleShot(true);
+        pEntry->m_pTimer->start(iMs);
+    }
+}
+
+void Timer::stopAll()
+{
+    for (TimerEntry* pEntry : std::as_const(m_lEntries))
+        pEntry->m_pTimer->stop();
+}
+
+void Timer::clear()
+{
+    const QList<TimerEntry*> lEntries = std::exchange(m_lEntries, {});
+    qDeleteAll(lEntries);
+}
