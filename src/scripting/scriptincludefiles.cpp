@@ -66,7 +66,7 @@ void sleepProcessingEvents(quint64 ms, Script* pScript)
             pScript->triggerWatchdog();
         uPrevious = uElapsed + 1;
         QCoreApplication::processEvents();
-        if (uPrevious >= ms || pThread->isInterruptionRequested())
+        if (pThread->isInterruptionRequested())
             return;
     }
 }
