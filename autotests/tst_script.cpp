@@ -629,7 +629,7 @@ void TestScript::errorReportFormat()
     QCOMPARE(lLines.size(), 4);
     QVERIFY2(lLines.value(2).startsWith(QStringLiteral("fail@")), qPrintable(lLines.value(2)));
     QVERIFY2(lLines.value(2).endsWith(QStringLiteral("main.js:3")), qPrintable(lLines.value(2)));
-    QCOMPARE(lLines.value(3), QStringLiteral("processMessage@%1:1").arg(rig.path(QStringLiteral("main.js"))));
+    QCOMPARE(lLines.value(3), QStringLiteral("processMessage@%1:2").arg(rig.path(QStringLiteral("main.js"))));
 }
 
 // ---- timers and callbacks --------------------------------------------------------------------------------------

@@ -246,7 +246,8 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
     // The engine's interruption gives an error without a position: name the function or file instead.
     if (bInterrupted && result.isError()) {
         result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());
-        result.setProperty(QStringLiteral("stack"), strWhere);
+        // The engine keeps "stack" to itself; the report reads this one where the stack is empty.
+        result.setProperty(QStringLiteral("position"), strWhere);
     }
     const bool bError = bReport ? checkError(result, m_lIncludeLines) : result.isError();
     if (pbError)
@@ -304,7 +305,10 @@ bool Script::checkError(const QJSValue& result, const IncludeLineList& lLines)
     if (!m_pEngine || !result.isError())
         return false;
     QString strReport;
-    const QString lTexts[] = {result.toString(), result.property(QStringLiteral("stack")).toString()};
+    QString strStack = result.property(QStringLiteral("stack")).toString();
+    if (strStack.isEmpty() && result.hasOwnProperty(QStringLiteral("position")))
+        strStack = result.property(QStringLiteral("position")).toString();
+    const QString lTexts[] = {result.toString(), strStack};
     for (const QString& strText : lTexts) {
         strReport += QLatin1Char('\n');
         strReport += mapErrorPosition(strText, lLines);
