@@ -1,6 +1,7 @@
 #include "scripttestsupport.h"
 
 #include "scripting/scriptexplorer.h"
+#include "scripting/scriptincludefiles.h"
 
 #include <QJSEngine>
 #include <QThread>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void reopenWipesGlobalsAndKeepsRegistrations();
     void soIsPresentAtTopLevel();
     void hostMethodsInInterfaceOrder();
+    void typeRegistrationsRunBeforeEvaluation();
 
     void sendingSlots_data();
     void sendingSlots();
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void loopAfterNestedCallStillEnds();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
     void negativeSleepWaitsNothing();
+    void sleepEndsWhenItsThreadIsAskedToStop();
 
     void errorReportFormat();
     void timersShareAndShift();
@@ -240,6 +243,32 @@ void TestScript::hostMethodsInInterfaceOrder()
         lActual.append(QString::fromLatin1(meta.method(i).methodSignature()));
     QCOMPARE(lActual, lExpected);
     QCOMPARE(lActual.size(), 78);
+}
+
+namespace {
+int g_iRegistrationRuns = 0;
+void countRegistration()
+{
+    ++g_iRegistrationRuns;
+}
+} // namespace
+
+// Subsystems add their meta types at start-up; every open runs them (twice added, run once).
+void TestScript::typeRegistrationsRunBeforeEvaluation()
+{
+    Script::addTypeRegistration(&countRegistration);
+    Script::addTypeRegistration(&countRegistration);
+    Script::addTypeRegistration(nullptr);
+    ScriptRig rig;
+    g_iRegistrationRuns = 0;
+    rig.open("var seen = 1;");
+    QCOMPARE(g_iRegistrationRuns, 1);
+    QVERIFY(rig.m_pScript->open(nullptr, QString()));
+    QCOMPARE(g_iRegistrationRuns, 2);
+    QVERIFY(QMetaType::fromName("QList<QJSValue>").isValid());
+    QVERIFY(QMetaType::fromName("ConfigItem*").isValid());
+    QVERIFY(QMetaType::fromName("ProjectExplorer*").isValid());
+    QVERIFY(QMetaType::fromName("Project*").isValid());
 }
 
 // ---- messages --------------------------------------------------------------------------------------------------
@@ -608,6 +637,19 @@ void TestScript::negativeSleepWaitsNothing()
     timer.start();
     QVERIFY(!rig.eval(QStringLiteral("so.sleep(-1); so.sleep(0);")).isError());
     QVERIFY(timer.elapsed() < 5000);
+}
+
+// A simulation's thread that is asked to stop must not stay in a script's long sleep.
+void TestScript::sleepEndsWhenItsThreadIsAskedToStop()
+{
+    QElapsedTimer clock;
+    std::unique_ptr<QThread> pThread(QThread::create([]() { sleepProcessingEvents(60000); }));
+    clock.start();
+    pThread->start();
+    QTest::qWait(50);
+    pThread->requestInterruption();
+    QVERIFY(pThread->wait(10000));
+    QVERIFY(clock.elapsed() < 30000);
 }
 
 // ---- error report ----------------------------------------------------------------------------------------------
