@@ -42,6 +42,7 @@ void TestErrorPosition::mapsLastPosition_data()
     QTest::newRow("empty text") << "" << false << "";
     QTest::newRow("huge number") << "f@x:99999999999999999999999" << false << "f@x:99999999999999999999999";
     QTest::newRow("colon in the file name") << "f@c:/dir/x.js:4" << false << "f@/abs/lib.js:1";
+    QTest::newRow("final line break") << "f@x:2\n" << false << "f@main.js:2\n";
     QTest::newRow("text before the position kept") << "Error at f@x:2" << false << "Error at f@main.js:2";
 }
 

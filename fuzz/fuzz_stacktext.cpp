@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     if ((!strText.contains(QLatin1Char('@')) || lLines.isEmpty()) && strMapped != strText)
         std::abort();
     if (strMapped != strText) {
-        const qsizetype iAt = strText.indexOf(QLatin1Char('@'), strText.lastIndexOf(QLatin1Char('\n')) + 1);
+        // "$" also matches before a final line break, so the last line may be the one in front of it.
+        const qsizetype iEnd = strText.endsWith(QLatin1Char('\n')) ? strText.size() - 1 : strText.size();
+        const qsizetype iLineStart = iEnd > 0 ? strText.lastIndexOf(QLatin1Char('\n'), iEnd - 1) + 1 : 0;
+        const qsizetype iAt = strText.indexOf(QLatin1Char('@'), iLineStart);
         if (iAt < 0 || strMapped.left(iAt) != strText.left(iAt) || !strMapped.mid(iAt).startsWith(QLatin1String("@f")))
             std::abort();
     }
