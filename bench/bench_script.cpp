@@ -60,13 +60,18 @@ void runProcessMessage(benchmark::State& state, Host& host, bool bFreshTime)
         state.SkipWithError("script did not open");
         return;
     }
-    Message msg = benchMessage();
-    const QDateTime tStart = msg.m_tTimestamp;
-    qint64 i = 0;
+    // Messages made beforehand, so that making their time stamps is not measured.
+    QList<Message> lMessages;
+    const Message msg = benchMessage();
+    for (int i = 0; i < (bFreshTime ? 1024 : 1); ++i) {
+        lMessages.append(msg);
+        lMessages.last().m_tTimestamp = msg.m_tTimestamp.addMSecs(i);
+    }
+    qsizetype i = 0;
     for (auto _ : state) {
-        if (bFreshTime)
-            msg.m_tTimestamp = tStart.addMSecs(++i);
-        benchmark::DoNotOptimize(host.m_pScript->processMessage(msg));
+        benchmark::DoNotOptimize(host.m_pScript->processMessage(lMessages.at(i)));
+        if (++i == lMessages.size())
+            i = 0;
     }
     state.SetItemsProcessed(state.iterations());
 }

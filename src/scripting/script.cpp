@@ -44,6 +44,42 @@ QString quoted(const QString& str)
     return QLatin1Char('"') + str + QLatin1Char('"');
 }
 
+// "yyyy.MM.dd hh:mm:ss.zzz", written digit by digit: the format parser of QDateTime::toString costs more than
+// the whole call into the script.
+QString formatTime(const QDateTime& tTimestamp)
+{
+    if (!tTimestamp.isValid())
+        return QString();
+    const QDate date = tTimestamp.date();
+    const QTime time = tTimestamp.time();
+    if (date.year() < 0 || date.year() > 9999)
+        return tTimestamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    QString strText(23, Qt::Uninitialized);
+    QChar* p = strText.data();
+    auto put = [&p](int iValue, int iDigits) {
+        for (int i = iDigits - 1; i >= 0; --i) {
+            p[i] = QLatin1Char(char('0' + iValue % 10));
+            iValue /= 10;
+        }
+        p += iDigits;
+    };
+    auto sep = [&p](char c) { *p++ = QLatin1Char(c); };
+    put(date.year(), 4);
+    sep('.');
+    put(date.month(), 2);
+    sep('.');
+    put(date.day(), 2);
+    sep(' ');
+    put(time.hour(), 2);
+    sep(':');
+    put(time.minute(), 2);
+    sep(':');
+    put(time.second(), 2);
+    sep('.');
+    put(time.msec(), 3);
+    return strText;
+}
+
 // The time text of a message; consecutive messages of the same millisecond share one formatted text.
 QString timeText(const QDateTime& tTimestamp)
 {
@@ -51,7 +87,7 @@ QString timeText(const QDateTime& tTimestamp)
     thread_local QString t_strLast;
     if (tTimestamp != t_tLast || t_strLast.isEmpty()) {
         t_tLast = tTimestamp;
-        t_strLast = tTimestamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+        t_strLast = formatTime(tTimestamp);
     }
     return t_strLast;
 }
@@ -89,6 +125,7 @@ Script::~Script()
     m_watchdog.wait();
     qDebug().noquote() << QStringLiteral("Script::~Script: finished");
     m_timer.clear();
+    m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = nullptr;
 }
@@ -134,8 +171,10 @@ void Script::readSettings(const QString& strSettingsFile, const QString& strKey,
 
 bool Script::open(QObject* pObject, const QString& strObjectName)
 {
+    m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = new QJSEngine(this);
+    m_globalObject = m_pEngine->globalObject();
     m_strResolvedSource.clear();
     m_fileScript.setFileName(m_strScriptFileName);
     if (!m_fileScript.open(QIODevice::ReadOnly))
@@ -160,7 +199,7 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
 void Script::publish(QObject* pObject, const QString& strName)
 {
     QJSEngine::setObjectOwnership(pObject, QJSEngine::CppOwnership);
-    m_pEngine->globalObject().setProperty(strName, m_pEngine->newQObject(pObject));
+    m_globalObject.setProperty(strName, m_pEngine->newQObject(pObject));
 }
 
 void Script::setGlobalObject(QObject* pObject, const QString& strName)
@@ -259,7 +298,7 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
 
 QJSValue Script::globalFunction(const QString& strName) const
 {
-    return m_pEngine->globalObject().property(strName);
+    return m_globalObject.property(strName);
 }
 
 QJSValue Script::callWatched(const QString& strFunction, const QJSValueList& args, bool* pbError, bool bReport)

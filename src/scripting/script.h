@@ -203,6 +203,9 @@ private:
     static void finishCloseLogger(int exitCode);
     void flushAfterCall();
 
+    // Held while the engine lives: it also keeps the engine's store of script values from giving its last page
+    // back to the system after every call, and taking a new one for the next (about 15 us a message).
+    QJSValue m_globalObject;
     int m_iCallDepth = 0;
     qint64 m_iNextFileHandle = 1;
     QPointer<ScriptExplorer> m_pExplorer;
