@@ -797,6 +797,8 @@ void TestScript::fileWriteAppendsAfterSeek()
              2);
     QCOMPARE(rig.eval(QStringLiteral("so.fileSize(h)")).toInt(), 7);
     QCOMPARE(rig.eval(QStringLiteral("so.fileSeek(h, 0); so.fileRead(h, 100)")).toString(), QStringLiteral("12345ab"));
+    QCOMPARE(rig.eval(QStringLiteral("so.fileSeek(h, 1); so.fileRead(h, 1e15)")).toString(), QStringLiteral("2345ab"));
+    QVERIFY(!rig.eval(QStringLiteral("so.fileSeek(h, -1)")).toBool());
     QVERIFY(rig.eval(QStringLiteral("so.fileAtEnd(h)")).toBool());
     QVERIFY(rig.eval(QStringLiteral("so.fileSeek(h, 2)")).toBool());
     QVERIFY(!rig.eval(QStringLiteral("so.fileAtEnd(h)")).toBool());
@@ -995,6 +997,12 @@ void TestScript::processStartDetachedAndAttached()
     pScript->processSetParameter(hAttached, QStringLiteral("head -c 1000000 /dev/zero; echo done > attached.txt"));
     QVERIFY(pScript->processStart(hAttached, false));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(rig.path(QStringLiteral("attached.txt"))), 10000);
+    // Run to its end afterwards, the same program's output is traced again.
+    rig.clear();
+    QTRY_VERIFY(pScript->m_lProcesses.at(hAttached).m_pProcess->state() == QProcess::NotRunning);
+    pScript->m_lProcesses[hAttached].m_lParameters = {QStringLiteral("-c"), QStringLiteral("echo again")};
+    QVERIFY(pScript->processExecute(hAttached));
+    QCOMPARE(rig.traces(), QStringList({QStringLiteral("again")}));
 
     // A file that cannot be executed.
     rig.writeFile(QStringLiteral("plain.txt"), "not a program");

@@ -903,6 +903,9 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
         return false;
     const ScriptProcess entry = m_lProcesses.at(hProcess);
     QPointer<QProcess> pProcess = entry.m_pProcess;
+    // An attached start before may have sent the output nowhere: this run traces it.
+    pProcess->setStandardOutputFile(QString());
+    pProcess->setStandardErrorFile(QString());
     pProcess->setWorkingDirectory(entry.m_strWorkingDir);
     pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
     bool bStarted = pProcess->waitForStarted(-1);
