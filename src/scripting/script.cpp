@@ -262,26 +262,27 @@ void Script::startWatchdog()
     m_watchdog.arm(m_pEngine);
 }
 
-void Script::stopWatchdog()
+bool Script::leaveWatchdog()
 {
     if (m_iCallDepth <= 0)
-        return;
-    if (--m_iCallDepth > 0) {
-        m_watchdog.rearm();
-        return;
-    }
-    m_watchdog.disarm();
-    flushAfterCall();
+        return false;
+    return --m_iCallDepth > 0 ? m_watchdog.rearm() : m_watchdog.disarm();
+}
+
+void Script::stopWatchdog()
+{
+    leaveWatchdog();
+    if (m_iCallDepth == 0)
+        flushAfterCall();
 }
 
 QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                             bool bReport)
 {
-    ++m_iCallDepth;
-    m_watchdog.arm(m_pEngine);
+    startWatchdog();
     QJSValue result = fnRun();
-    const bool bOuter = --m_iCallDepth == 0;
-    const bool bInterrupted = bOuter ? m_watchdog.disarm() : m_watchdog.rearm();
+    const bool bInterrupted = leaveWatchdog();
+    const bool bOuter = m_iCallDepth == 0;
     // The engine's interruption gives an error without a position: name the function or file instead.
     if (bInterrupted && result.isError()) {
         result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());

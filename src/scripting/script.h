@@ -79,7 +79,7 @@ public:
     // Runs fn once the running script call has returned (at once when none runs), queued into the GUI thread.
     void runAfterCall(std::function<void()> fn);
 
-    // The position text of the report of a result without position (the engine gives none for an interrupt).
+    // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
 
     QObject* m_pOwner = nullptr;        // not owned
@@ -192,6 +192,8 @@ private:
     QJSValue runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                         bool bReport = true);
     QJSValue globalFunction(const QString& strName) const;
+    // Leaves one level of watched calls; true when the watchdog ended the call.
+    bool leaveWatchdog();
     QJSValueList messageArguments(const Message& mMsg, bool bNumericTime) const;
     void emitTrace(const QString& strText);
     Message newMessage(const QString& strTarget, const QString& strPayload, const QString& strMetadata) const;
