@@ -70,6 +70,7 @@ private Q_SLOTS:
     void timersShareAndShift();
     void timerKinds();
     void failingCyclicTimerFiresAgain();
+    void timersGoneWhileTheirFunctionRuns();
     void callbackRegistrations();
 
     void fileModes_data();
@@ -726,6 +727,25 @@ void TestScript::failingCyclicTimerFiresAgain()
     QTRY_VERIFY(rig.eval(QStringLiteral("n")).toInt() >= 3);
     QVERIFY(rig.traces().size() >= 3);
     QVERIFY(rig.traces().constFirst().startsWith(QStringLiteral("\nError: tick")));
+}
+
+// A timer function that removes its own timer, or runs while the owner resets the host, ends normally.
+void TestScript::timersGoneWhileTheirFunctionRuns()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;\nfunction once() { n++; so.timerRemove(0); so.log('removed'); }\n"
+                               "function sleeper() { n += 10; so.sleep(50); so.log('woke'); }\n");
+    pScript->timerStartCyclic(pScript->timerCreate(QStringLiteral("once"), QString()), 1);
+    QTRY_COMPARE(rig.logs(), QStringList({QStringLiteral("removed")}));
+    QTest::qWait(20);
+    QCOMPARE(rig.global(QStringLiteral("n")), QStringLiteral("1"));
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+    pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("sleeper"), QString()), 0);
+    // The reset arrives while the timer function sleeps.
+    QTimer::singleShot(20, pScript, [pScript]() { pScript->reset(); });
+    QTRY_COMPARE(rig.logs().size(), 2);
+    QCOMPARE(rig.logs().constLast(), QStringLiteral("woke"));
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
 }
 
 void TestScript::callbackRegistrations()

@@ -124,7 +124,6 @@ Script::~Script()
     m_watchdog.exit(0);
     m_watchdog.wait();
     qDebug().noquote() << QStringLiteral("Script::~Script: finished");
-    m_timer.clear();
     m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = nullptr;

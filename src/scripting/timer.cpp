@@ -6,7 +6,18 @@
 
 Timer::~Timer()
 {
-    clear();
+    qDeleteAll(std::exchange(m_lEntries, {}));
+    for (const QPointer<TimerEntry>& pEntry : std::as_const(m_lRetired))
+        delete pEntry.data();
+}
+
+void Timer::retire(TimerEntry* pEntry)
+{
+    pEntry->m_pTimer->stop();
+    pEntry->disconnect();
+    pEntry->deleteLater();
+    m_lRetired.removeAll(nullptr);
+    m_lRetired.append(pEntry);
 }
 
 TimerEntry* Timer::entry(int i) const
@@ -32,11 +43,8 @@ void Timer::remove(int i)
     TimerEntry* pEntry = entry(i);
     if (!pEntry)
         return;
-    pEntry->m_pTimer->stop();
     m_lEntries.removeAt(i);
-    // A timer function may remove its own timer while the timer's signal is being delivered.
-    pEntry->disconnect();
-    pEntry->deleteLater();
+    retire(pEntry);
 }
 
 void Timer::stop(int i)
@@ -78,5 +86,6 @@ void Timer::stopAll()
 void Timer::clear()
 {
     const QList<TimerEntry*> lEntries = std::exchange(m_lEntries, {});
-    qDeleteAll(lEntries);
+    for (TimerEntry* pEntry : lEntries)
+        retire(pEntry);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class TimerEntry;
@@ -32,4 +33,9 @@ public:
 
 private:
     TimerEntry* entry(int i) const;
+    // Stops the entry and deletes it once control is back in the event loop: a timer function may remove
+    // its own timer, or a reset may come while it runs, in the middle of the timer's signal.
+    void retire(TimerEntry* pEntry);
+
+    QList<QPointer<TimerEntry>> m_lRetired; // retired, maybe not yet deleted
 };
