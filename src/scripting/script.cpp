@@ -4,6 +4,7 @@
 #include "app/project.h"
 #include "app/projectexplorer.h"
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
 #include "scene/scriptvalues.h"
@@ -112,7 +113,6 @@ Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
     connect(this, &Script::signalCallCallback, this,
             qOverload<QString, QString, QJSValueList, QStringList, bool>(&Script::callCallback));
     m_watchdog.m_pScript = this;
-    m_watchdog.moveToThread(&m_watchdog);
 }
 
 Script::~Script()
@@ -123,6 +123,7 @@ Script::~Script()
     m_watchdog.quit();
     m_watchdog.exit(0);
     m_watchdog.wait();
+    markTakeOver(&m_watchdog);
     qDebug().noquote() << QStringLiteral("Script::~Script: finished");
     m_globalObject = QJSValue();
     delete m_pEngine;

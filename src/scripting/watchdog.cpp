@@ -1,5 +1,7 @@
 #include "scripting/watchdog.h"
 
+#include "app/threadsanitizer.h"
+
 #include <QDebug>
 #include <QJSEngine>
 #include <QMutexLocker>
@@ -17,6 +19,8 @@ Watchdog::Watchdog()
     connect(this, &Watchdog::signalRestartTimer, this, &Watchdog::slotRestartTimer, Qt::QueuedConnection);
     connect(this, &Watchdog::signalStartTimer, this, &Watchdog::slotStartTimer, Qt::QueuedConnection);
     connect(this, &Watchdog::signalStopTimer, this, &Watchdog::slotStopTimer, Qt::QueuedConnection);
+    // Its slots run in its own thread; moved before the thread runs, so nothing there sees the move half done.
+    moveToThread(this);
     start(QThread::InheritPriority);
 }
 
@@ -42,8 +46,10 @@ void Watchdog::arm(QJSEngine* pEngine)
         bStartChecking = !m_bChecking;
         m_bChecking = true;
     }
-    if (bStartChecking)
+    if (bStartChecking) {
+        markHandOver(this);
         Q_EMIT signalStartTimer();
+    }
 }
 
 bool Watchdog::clearFired()
@@ -95,10 +101,13 @@ void Watchdog::run()
     disconnect(m_pTimer, &QTimer::timeout, this, &Watchdog::watchdogTimeout);
     delete m_pTimer;
     m_pTimer = nullptr;
+    // The host's wait() for this thread is a join that ThreadSanitizer cannot see.
+    markHandOver(this);
 }
 
 void Watchdog::slotStartTimer()
 {
+    markTakeOver(this);
     if (!m_pTimer)
         return;
     m_iIdleChecks = 0;

@@ -23,6 +23,7 @@ class Watchdog : public Thread
     Q_OBJECT
 
 public:
+    // Lives in its own thread, which is started at once.
     Watchdog();
 
     // The allowed run time of one call; 1000 ms unless a test shortens it.
