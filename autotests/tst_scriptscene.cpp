@@ -65,6 +65,7 @@ private Q_SLOTS:
     void hostClosingItsOwnProjectFromACall();
     void noExplorerOutsideGuiThread();
     void closeLoggerEndsDaemonRun();
+    void closeLoggerOffGuiThreadQueuesTheRest();
 
 private:
     QString makeProject();
@@ -324,11 +325,37 @@ void TestScriptScene::closeLoggerEndsDaemonRun()
     QVERIFY(pScript);
     g_bDaemon = true;
     pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("bye"), QStringLiteral("7")), 0);
-    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(loop.exec(), 7);
+    // The application's own loop, as the program runs it (an exit also leaves later plain event loops at once).
+    QTimer guard;
+    guard.callOnTimeout([]() { QCoreApplication::exit(-99); });
+    guard.start(30000);
+    QCOMPARE(QCoreApplication::exec(), 7);
     QVERIFY(clock.elapsed() >= 500);
+    QVERIFY(!m_pProject->m_bConnected);
+    QVERIFY(g_lThreadObjectHandles.isEmpty());
+}
+
+// A simulation's host runs in a worker thread that disconnecting deletes: it only waits there, the rest runs in
+// the GUI thread once its call has returned.
+void TestScriptScene::closeLoggerOffGuiThreadQueuesTheRest()
+{
+    QCOMPARE(m_pExplorer->connectProject(m_pProject), 1);
+    g_bDaemon = true;
+    bool bReturned = false;
+    std::unique_ptr<QThread> pThread(QThread::create([&bReturned]() {
+        Script script(nullptr, nullptr);
+        script.closeLogger(4);
+        bReturned = true;
+    }));
+    pThread->start();
+    QTimer guard;
+    guard.callOnTimeout([]() { QCoreApplication::exit(-99); });
+    guard.start(30000);
+    QCOMPARE(QCoreApplication::exec(), 4);
+    QVERIFY(pThread->wait(10000));
+    QVERIFY(bReturned);
     QVERIFY(!m_pProject->m_bConnected);
     QVERIFY(g_lThreadObjectHandles.isEmpty());
 }
