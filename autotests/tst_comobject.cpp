@@ -117,6 +117,68 @@ private Q_SLOTS:
         QVERIFY(pUntitled->m_strTitle.isEmpty());
     }
 
+    // A recording (or the receive prefix) must not make link data a script request: such metadata is emptied
+    // where the data enters the scene, and logged once per open.
+    void scriptMetadataFromTheLinkIsDropped_data()
+    {
+        QTest::addColumn<QString>("strRecorded");
+        QTest::addColumn<QString>("strPrefix");
+        QTest::addColumn<QString>("strDelivered");
+        QTest::addColumn<int>("iWarnings");
+        QTest::newRow("replayed script") << "script" << "" << "" << 1;
+        QTest::newRow("replayed translator request") << "script,translatorcallback,pMessage=1" << "" << "" << 1;
+        QTest::newRow("prefix") << "x" << "script" << "" << 1;
+        QTest::newRow("split between prefix and metadata") << "ipt" << "scr" << "" << 1;
+        QTest::newRow("script later") << "xscript" << "" << "xscript\n" << 0;
+        QTest::newRow("plain") << "log" << "P:" << "P:log\n" << 0;
+    }
+
+    void scriptMetadataFromTheLinkIsDropped()
+    {
+        QFETCH(QString, strRecorded);
+        QFETCH(QString, strPrefix);
+        QFETCH(QString, strDelivered);
+        QFETCH(int, iWarnings);
+        QFile log(m_dir.filePath(QStringLiteral("log.vof")));
+        QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (int i = 0; i < 2; ++i)
+            log.write(QStringLiteral("Message:   2024.03.07 13:05:09.00%1:  S:  so.processStart(0)\n"
+                                     "Metadata:  2024.03.07 13:05:09.00%1:  S:  %2\n")
+                          .arg(i)
+                          .arg(strRecorded)
+                          .toUtf8());
+        log.close();
+        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("File")},
+                                   {QStringLiteral("DeviceName"), QStringLiteral("log.vof")},
+                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                                   {QStringLiteral("IsVorantisFile"), true},
+                                   {QStringLiteral("MetaDataReceive"), strPrefix}});
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        static QAtomicInt s_iWarnings;
+        static QtMessageHandler s_previous = nullptr;
+        s_iWarnings = 0;
+        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& str) {
+            if (type == QtWarningMsg && str.contains(QStringLiteral("cannot address scripts")))
+                s_iWarnings.ref();
+            else if (s_previous)
+                s_previous(type, context, str);
+        });
+        struct Restore
+        {
+            ~Restore() { qInstallMessageHandler(s_previous); }
+        } restore;
+        QVERIFY2(pObject->open(QStringLiteral("ComDevice1")), qPrintable(pObject->getErrorString()));
+        pObject->m_pThread->startRead();
+        QTRY_COMPARE(sink.m_lMessages.size(), 2);
+        for (const Message& msg : std::as_const(sink.m_lMessages)) {
+            QCOMPARE(msg.m_strMetadata, strDelivered);
+            QCOMPARE(msg.m_strPayload, QStringLiteral("so.processStart(0)\n"));
+        }
+        QCOMPARE(s_iWarnings.loadRelaxed(), iWarnings);
+        pObject->close();
+    }
+
     void emptyKeyIsRefused()
     {
         QTest::ignoreMessage(QtDebugMsg, "ComObject::readSettings: strKey is empty");

@@ -557,8 +557,8 @@ void TestConfigItem_::signaturesOfTheInterface_data()
          {"receiveCommand(Message)", "receiveMessage(Message)", "receiveResponse(Message)", "processCommand(Message)",
           "processMessage(Message)", "processResponse(Message)", "sendCommand(Message)", "sendMessage(Message)",
           "sendResponse(Message)", "slotConfigure()", "slotHelp()", "slotMove()", "trace(QString)",
-          "callTargetCallBack(QString,QJSValueList&,QStringList,bool)", "callTargetCallBack(QString,QJSValueList&,QStringList)",
-          "callTargetCallBack(QString,QJSValueList&)", "countTargets(QString)", "countSources(QString)",
+          "callTargetCallBack(QString,QJSValueList,QStringList,bool)", "callTargetCallBack(QString,QJSValueList,QStringList)",
+          "callTargetCallBack(QString,QJSValueList)", "countTargets(QString)", "countSources(QString)",
           "checkConfigLine(QString)", "findTarget(QString)", "findSource(QString)"})
         QTest::newRow(psz) << QString::fromLatin1(psz) << false;
 }

@@ -161,6 +161,28 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(removeTrailingDigits(input), expected);
     }
+
+    void safePathComponent_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Sim 1" << "Sim 1";
+        QTest::newRow("slashes") << "../x/y" << ".._x_y";
+        QTest::newRow("backslash") << "a\\b" << "a_b";
+        QTest::newRow("control characters") << QStringLiteral("a\tb\nc\u007f") << "a_b_c_";
+        QTest::newRow("dot") << "." << "_";
+        QTest::newRow("dot dot") << ".." << "_";
+        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("three dots stay") << "..." << "...";
+        QTest::newRow("non-ASCII") << "Prüfstand" << "Prüfstand";
+    }
+
+    void safePathComponent()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(::safePathComponent(input), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

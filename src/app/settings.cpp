@@ -168,3 +168,15 @@ bool syncSettings(QSettings& settings, const QString& strCaller)
     qWarning().noquote() << strCaller + QStringLiteral(": cannot write") << settings.fileName();
     return false;
 }
+
+QString safePathComponent(const QString& strText)
+{
+    if (strText.isEmpty() || strText == QLatin1String(".") || strText == QLatin1String(".."))
+        return QStringLiteral("_");
+    QString strSafe = strText;
+    for (QChar& c : strSafe) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return strSafe;
+}

@@ -30,3 +30,7 @@ QString getUnusedFileName(const QString& strBase, const QString& strSuffix, int 
 // The whole match when the expression has no capturing group, else groups 1..n joined; empty without a match.
 QString getCapturedTexts(const QRegularExpression& re, const QString& strText);
 QString removeTrailingDigits(const QString& str);
+
+// A project text (a title) as one component of a file name in the project directory: "/", "\" and control
+// characters become "_"; ".", ".." and the empty text become "_". Nothing built from it leaves the directory.
+QString safePathComponent(const QString& strText);

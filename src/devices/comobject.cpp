@@ -161,6 +161,7 @@ QString ComObject::getErrorString() const
 
 bool ComObject::open(const QString& strKey)
 {
+    m_bScriptMetadataLogged = false;
     if (!m_pThread)
         return false;
     if (m_bIsOpen) {
@@ -340,8 +341,39 @@ bool ComObject::frameBinary(Message& msg) const
     return true;
 }
 
+namespace {
+
+// Whether strPrefix + strMetadata begins with "script", without joining them.
+bool beginsWithScript(const QString& strPrefix, const QString& strMetadata)
+{
+    static const QLatin1String s_strScript("script");
+    const qsizetype n = qMin(strPrefix.size(), s_strScript.size());
+    if (QStringView(strPrefix).left(n) != QLatin1String(s_strScript.data(), n))
+        return false;
+    return QStringView(strMetadata).startsWith(QLatin1String(s_strScript.data() + n, s_strScript.size() - n));
+}
+
+} // namespace
+
 void ComObject::receiveMessage(const Message& mMsg)
 {
+    // Metadata beginning with "script" asks a script to run code. Link data (a replayed recording's metadata,
+    // the receive prefix) must never do that: it enters the scene without metadata.
+    if (beginsWithScript(m_strMetaDataReceive, mMsg.m_strMetadata)) {
+        if (!m_bScriptMetadataLogged) {
+            m_bScriptMetadataLogged = true;
+            qWarning().noquote() << QStringLiteral("ComObject::receiveMessage: %1: received metadata \"%2\" "
+                                                   "dropped, link data cannot address scripts")
+                                        .arg(m_strTitle, m_strMetaDataReceive + mMsg.m_strMetadata);
+        }
+        Message mPlain = mMsg;
+        mPlain.m_strMetadata.clear();
+        if (mPlain.m_bRaw)
+            Q_EMIT signalMessage(mPlain);
+        else
+            collect(m_strTitle, mPlain, QString());
+        return;
+    }
     // Raw blocks (audio samples) are not a byte stream and pass unframed.
     if (mMsg.m_bRaw) {
         Q_EMIT signalMessage(mMsg);

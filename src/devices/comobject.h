@@ -37,6 +37,7 @@ public:
     bool m_bIsOpen = false;
     QString m_strMetaDataReceive;
     QString m_strError;
+    bool m_bScriptMetadataLogged = false; // "script" metadata from the link was dropped and logged since open
 
 Q_SIGNALS:
     void signalVCommand(const Message& mMsg);

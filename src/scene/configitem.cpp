@@ -11,6 +11,7 @@
 #include "scene/configline.h"
 #include "scene/configscene.h"
 #include "scene/configuredialog.h"
+#include "scene/scriptvalues.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -789,17 +790,18 @@ void ConfigItem::trace(QString strMessage)
     sendCommand(Message(m_strTitle, QString(), QDateTime::currentDateTime(), strMessage, QStringLiteral("trace")));
 }
 
-void ConfigItem::callTargetCallBack(QString strCallback, QJSValueList& args, QStringList argNames, bool bTrace)
+void ConfigItem::callTargetCallBack(QString strCallback, const QJSValueList& args, QStringList argNames, bool bTrace)
 {
     if (!m_bActive)
         return;
+    const QJSValueList lArgs = toEngineFreeList(args);
     const QList<ConfigItem*> lReceivers = m_lTargets;
     for (ConfigItem* pReceiver : lReceivers) {
         CallbackHost* pHost = pReceiver->simulationHost();
         if (!pHost || !pHost->isCallbackReady())
             pHost = dynamic_cast<CallbackHost*>(pReceiver->m_pChildWindow);
         if (pHost && pHost->isCallbackReady())
-            pHost->callCallback(m_strTitle, strCallback, args, argNames, bTrace);
+            pHost->callCallback(m_strTitle, strCallback, lArgs, argNames, bTrace);
     }
 }
 

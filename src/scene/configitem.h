@@ -165,7 +165,9 @@ public Q_SLOTS:
     virtual void slotHelp() = 0;
     virtual void slotMove();
     void trace(QString strMessage);
-    void callTargetCallBack(QString strCallback, QJSValueList& args, QStringList argNames = QStringList(),
+    // Asks the script of every receiver to call its function strCallback. The arguments are copied free of
+    // their engine first: the receiving script runs in another engine, and maybe in another thread.
+    void callTargetCallBack(QString strCallback, const QJSValueList& args, QStringList argNames = QStringList(),
                             bool bTrace = true);
     unsigned countTargets(QString strTarget);
     unsigned countSources(QString strTarget);

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QJSValue>
+#include <QList>
 #include <QObject>
 
 // Conversions between script values and the program's objects that scripts reach (scene objects, tests,
@@ -20,4 +25,39 @@ template <class T>
 T* fromScriptValue(const QJSValue& value)
 {
     return qobject_cast<T*>(value.toQObject());
+}
+
+// A copy of a script value that belongs to no engine, so that it can be handed to another engine or thread
+// (an engine refuses arguments created by another one, and its values may only be touched in its thread).
+// Numbers, booleans, strings, null and undefined stay what they are; objects and arrays become their JSON
+// text; anything else (functions, wrapped objects) its text.
+inline QJSValue toEngineFreeValue(const QJSValue& value)
+{
+    if (value.isUndefined())
+        return QJSValue();
+    if (value.isNull())
+        return QJSValue(QJSValue::NullValue);
+    if (value.isBool())
+        return QJSValue(value.toBool());
+    if (value.isNumber())
+        return QJSValue(value.toNumber());
+    if (value.isString())
+        return QJSValue(value.toString());
+    if ((value.isArray() || value.isObject()) && !value.isCallable() && !value.isQObject()) {
+        const QJsonValue json = QJsonValue::fromVariant(value.toVariant());
+        if (json.isObject())
+            return QJSValue(QString::fromUtf8(QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact)));
+        if (json.isArray())
+            return QJSValue(QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)));
+    }
+    return QJSValue(value.toString());
+}
+
+inline QJSValueList toEngineFreeList(const QJSValueList& lValues)
+{
+    QJSValueList lFree;
+    lFree.reserve(lValues.size());
+    for (const QJSValue& value : lValues)
+        lFree.append(toEngineFreeValue(value));
+    return lFree;
 }

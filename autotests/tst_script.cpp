@@ -1,0 +1,1104 @@
+#include "scripttestsupport.h"
+
+#include "scripting/scriptexplorer.h"
+#include "scripting/scriptincludefiles.h"
+
+#include <QJSEngine>
+#include <QThread>
+
+namespace {
+
+const QString g_strDir = QStringLiteral("@DIR@");
+
+QVariantMap keys(std::initializer_list<std::pair<QString, QVariant>> lKeys)
+{
+    QVariantMap map;
+    for (const auto& key : lKeys)
+        map.insert(key.first, key.second);
+    return map;
+}
+
+QString describe(const Message& m)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5").arg(m.m_strSource, m.m_strTarget, m.m_strPayload, m.m_strMetadata,
+                                                m.m_strTargetProject);
+}
+
+} // namespace
+
+class TestScript : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerMessageMetaType(); }
+
+    void settingsChooseFileAndTitle_data();
+    void settingsChooseFileAndTitle();
+    void unreadableFileFailsSilently();
+    void topLevelErrorIsReportedWithFileAndLine();
+    void reopenWipesGlobalsAndKeepsRegistrations();
+    void soIsPresentAtTopLevel();
+    void hostMethodsInInterfaceOrder();
+    void typeRegistrationsRunBeforeEvaluation();
+
+    void sendingSlots_data();
+    void sendingSlots();
+    void callbackMatching_data();
+    void callbackMatching();
+    void numericTimeOnlyForProcessMessage();
+    void scriptRequests_data();
+    void scriptRequests();
+    void commandsEvaluateOnlyScriptRequests();
+
+    void callRequestFromAnotherThreadRunsInHostThread();
+    void callOfMissingFunctionIsReported();
+    void callTraceText_data();
+    void callTraceText();
+    void callByMetadataExpression();
+
+    void runawayEndsWithTimeout_data();
+    void runawayEndsWithTimeout();
+    void triggerAndSleepKeepWatchdogQuiet_data();
+    void triggerAndSleepKeepWatchdogQuiet();
+    void loopAfterNestedCallStillEnds();
+    void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
+    void negativeSleepWaitsNothing();
+    void sleepEndsWhenItsThreadIsAskedToStop();
+
+    void errorReportFormat();
+    void timersShareAndShift();
+    void timerKinds();
+    void failingCyclicTimerFiresAgain();
+    void timersGoneWhileTheirFunctionRuns();
+    void callbackRegistrations();
+
+    void fileModes_data();
+    void fileModes();
+    void fileWriteAppendsAfterSeek();
+    void fileReadLineAndUtf8RoundTrip();
+    void fileReadCompletesCutCharacter();
+    void fileFailures();
+    void staleFileHandle();
+
+    void processOutputIsTraced_data();
+    void processOutputIsTraced();
+    void processRunsInItsDirectoryWithoutMovingOurs();
+    void processHandlesShift();
+    void processInvalidHandles();
+    void processStartDetachedAndAttached();
+    void processOpenFailures();
+
+    void extractVariable_data();
+    void extractVariable();
+    void utilities();
+};
+
+// ---- life cycle ------------------------------------------------------------------------------------------------
+
+void TestScript::settingsChooseFileAndTitle_data()
+{
+    QTest::addColumn<QVariantMap>("mapKeys");
+    QTest::addColumn<QString>("strExpectedFile");
+    QTest::addColumn<QString>("strExpectedTitle");
+    QTest::newRow("FileName over ScriptFileName")
+        << keys({{"FileName", "a.js"}, {"ScriptFileName", "b.js"}, {"Title", "T"}}) << "@DIR@/a.js" << "T";
+    QTest::newRow("empty FileName falls back")
+        << keys({{"FileName", ""}, {"ScriptFileName", "b.js"}, {"Title", "T"}}) << "@DIR@/b.js" << "T";
+    QTest::newRow("only ScriptFileName") << keys({{"ScriptFileName", "sub/c.js"}}) << "@DIR@/sub/c.js"
+                                         << "SimObject1";
+    QTest::newRow("absolute name kept") << keys({{"FileName", "/opt/x/abs.js"}}) << "/opt/x/abs.js" << "SimObject1";
+}
+
+void TestScript::settingsChooseFileAndTitle()
+{
+    QFETCH(QVariantMap, mapKeys);
+    QFETCH(QString, strExpectedFile);
+    QFETCH(QString, strExpectedTitle);
+    ScriptRig rig;
+    rig.writeGroup(QStringLiteral("SimObject1"), mapKeys);
+    Script script(nullptr, nullptr);
+    script.readSettings(rig.m_strProject, QStringLiteral("SimObject1"), rig.m_dir.path());
+    QCOMPARE(script.m_strScriptFileName, QString(strExpectedFile).replace(g_strDir, rig.m_dir.path()));
+    QCOMPARE(script.m_strTitle, strExpectedTitle);
+    QCOMPARE(script.m_strSettingsFile, rig.m_strProject);
+    QVERIFY(!script.m_bWriteIntermediateFiles);
+}
+
+void TestScript::unreadableFileFailsSilently()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("function connect() { so.log('connected'); }", keys({{"FileName", "missing.js"}}));
+    QVERIFY(!pScript->open(nullptr, QString()));
+    QVERIFY(pScript->m_pEngine);
+    QVERIFY(rig.m_lCommands.isEmpty());
+    pScript->startDevice();
+    QVERIFY(rig.m_lCommands.isEmpty());
+    QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("x"))), 0);
+    // A directory is no script either.
+    QDir(rig.m_dir.path()).mkdir(QStringLiteral("d.js"));
+    rig.writeGroup(QStringLiteral("SimObject1"), keys({{"FileName", "d.js"}}));
+    pScript->readSettings(rig.m_strProject, QStringLiteral("SimObject1"), rig.m_dir.path());
+    QVERIFY(!pScript->open(nullptr, QString()));
+}
+
+void TestScript::topLevelErrorIsReportedWithFileAndLine()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var a = 1;\nnoSuchFunction();\n");
+    QVERIFY(!rig.m_bOpened);
+    QCOMPARE(rig.m_lCommands.size(), 1);
+    const Message& report = rig.m_lCommands.constFirst();
+    QCOMPARE(report.m_strMetadata, QStringLiteral("trace, donotcut"));
+    QCOMPARE(report.m_strSource, QStringLiteral("Sim"));
+    QVERIFY2(report.m_strPayload.startsWith(QStringLiteral("\nReferenceError: noSuchFunction is not defined\n")),
+             qPrintable(report.m_strPayload));
+    QVERIFY2(report.m_strPayload.endsWith(rig.path(QStringLiteral("main.js")) + QStringLiteral(":2")),
+             qPrintable(report.m_strPayload));
+    // What ran before the error stays defined.
+    QCOMPARE(rig.global(QStringLiteral("a")), QStringLiteral("1"));
+    Q_UNUSED(pScript)
+}
+
+void TestScript::reopenWipesGlobalsAndKeepsRegistrations()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var first = 1;\nso.timerCreate('t', 'p');\nso.callbackCreate('x', 'f');\n"
+                               "var h = so.fileOpen(so.projectDir() + '/data.txt', 'w');\n");
+    QVERIFY(rig.m_bOpened);
+    QCOMPARE(pScript->m_timer.m_lEntries.size(), 1);
+    QVERIFY(pScript->open(nullptr, QString()));
+    // The same script again: equal timer and callback come back with the same index.
+    QCOMPARE(pScript->m_timer.m_lEntries.size(), 1);
+    QCOMPARE(pScript->m_lCallbacks.size(), 1);
+    QCOMPARE(pScript->m_lFiles.size(), 2);
+
+    rig.writeFile(QStringLiteral("main.js"), "var second = 2;");
+    pScript->reset();
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+    QVERIFY(pScript->m_strResolvedSource.isEmpty());
+    QVERIFY(pScript->open(nullptr, QString()));
+    QVERIFY(rig.eval(QStringLiteral("typeof first")).toString() == QStringLiteral("undefined"));
+    QCOMPARE(rig.global(QStringLiteral("second")), QStringLiteral("2"));
+    QCOMPARE(pScript->m_lCallbacks.size(), 1);
+    QCOMPARE(pScript->m_lFiles.size(), 2);
+    // stopDevice resets too, after "disconnect".
+    rig.writeFile(QStringLiteral("main.js"), "so.timerCreate('t', 'p'); function disconnect() { so.log('bye'); }");
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->stopDevice();
+    QCOMPARE(rig.logs(), QStringList({QStringLiteral("bye")}));
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+}
+
+void TestScript::soIsPresentAtTopLevel()
+{
+    ScriptRig rig;
+    QObject owner;
+    owner.setObjectName(QStringLiteral("theOwner"));
+    Script* pScript = rig.make("so.log('top ' + ui.objectName);\n"
+                               "function connect() { so.log('connect'); }\nfunction start() { so.log('start'); }\n"
+                               "function stop() { so.log('stop'); }\n");
+    QVERIFY(pScript->open(&owner, QStringLiteral("ui")));
+    pScript->startDevice();
+    pScript->startSimulation();
+    pScript->stopSimulation();
+    QCOMPARE(rig.logs(), QStringList({"top theOwner", "connect", "start", "stop"}));
+    QCOMPARE(rig.m_lCommands.constFirst().m_strSource, QStringLiteral("Sim"));
+    // The published objects stay the program's: a collection does not delete them.
+    rig.m_pScript->m_pEngine->collectGarbage();
+    QCOMPARE(owner.objectName(), QStringLiteral("theOwner"));
+    QCOMPARE(QJSEngine::objectOwnership(pScript), QJSEngine::CppOwnership);
+}
+
+// Scripts call the host's methods by name: the meta-object holds them in this order, overloads apart.
+void TestScript::hostMethodsInInterfaceOrder()
+{
+    const QStringList lExpected = {
+        "command(Message)", "message(Message)", "response(Message)",
+        "signalCallCallback(QString,QString,QJSValueList,QStringList,bool)", "sendCommand(QString)",
+        "sendCommand(QString,QString)", "sendCommand(QString,QString,QString)", "sendMessage(QString)",
+        "sendMessage(QString,QString)", "sendMessage(QString,QString,QString)",
+        "sendMessage(QString,QString,QString,QString)", "sendResponse(QString)", "sendResponse(QString,QString)",
+        "sendResponse(QString,QString,QString)", "useMSecsSinceEpochTimeStamp(bool)", "timerCreate(QString,QString)",
+        "timerRemove(int)", "timerRestart(int,int)", "timerStartCyclic(int,int)", "timerStartSingle(int,int)",
+        "timerStop(int)", "triggerWatchdog()", "setTimer(QString,QString)", "removeTimer(int)",
+        "restartTimer(int,int)", "startIntervalTimer(int,int)", "startSingleShotTimer(int,int)", "stopTimer(int)",
+        "timerElapsed(QString,QString)", "configItemCountReceiver(QString)", "configItemCountSender(QString)",
+        "configItem(QString)", "countReceiver(QString)", "countSender(QString)", "findReceiver(QString)",
+        "findSender(QString)", "setConfigItem(ConfigItem*)", "callbackCreate(QString,QString)",
+        "callbackCreate(QString,QString,QString)", "callbackRemove(int)", "setCallback(QString,QString)",
+        "setCallback(QString,QString,QString)", "removeCallback(int)",
+        "emitSignalCallCallback(QString,QString,QJSValueList,QStringList,bool)",
+        "callCallback(QString,QString,QJSValueList,QStringList,bool)", "callCallback(QString,QString,QString,QString)",
+        "checkForRegExp(Message)", "extractVariable(QString,QString,QString)", "getTimestamp()", "sleep(qlonglong)",
+        "log(QString)", "trace(QString)", "projectDir()", "projectExplorer()", "getProjectDir()",
+        "getProjectExplorer()", "closeLogger(int)", "processOpen(QString,QString)", "processOpen(QString)",
+        "processSetParameter(int,QString)", "processExecute(int,QString)", "processExecute(int)",
+        "processStart(int,bool)", "processStart(int)", "processClose(int)", "processCloseAll()",
+        "fileExists(QString)", "fileOpen(QString,QString)", "fileOpen(QString)", "fileWrite(QJSValue,QString)",
+        "fileRead(QJSValue,qulonglong)", "fileReadLine(QJSValue)", "fileSeek(QJSValue,qulonglong)",
+        "fileAtEnd(QJSValue)", "fileSize(QJSValue)", "fileClose(QJSValue)", "fileCloseAll()", "fileRemove(QString)"};
+    const QMetaObject& meta = Script::staticMetaObject;
+    QStringList lActual;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        lActual.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(lActual, lExpected);
+    QCOMPARE(lActual.size(), 78);
+}
+
+namespace {
+int g_iRegistrationRuns = 0;
+void countRegistration()
+{
+    ++g_iRegistrationRuns;
+}
+} // namespace
+
+// Subsystems add their meta types at start-up; every open runs them (twice added, run once).
+void TestScript::typeRegistrationsRunBeforeEvaluation()
+{
+    Script::addTypeRegistration(&countRegistration);
+    Script::addTypeRegistration(&countRegistration);
+    Script::addTypeRegistration(nullptr);
+    ScriptRig rig;
+    g_iRegistrationRuns = 0;
+    rig.open("var seen = 1;");
+    QCOMPARE(g_iRegistrationRuns, 1);
+    QVERIFY(rig.m_pScript->open(nullptr, QString()));
+    QCOMPARE(g_iRegistrationRuns, 2);
+    QVERIFY(QMetaType::fromName("QList<QJSValue>").isValid());
+    QVERIFY(QMetaType::fromName("ConfigItem*").isValid());
+    QVERIFY(QMetaType::fromName("ProjectExplorer*").isValid());
+    QVERIFY(QMetaType::fromName("Project*").isValid());
+}
+
+// ---- messages --------------------------------------------------------------------------------------------------
+
+void TestScript::sendingSlots_data()
+{
+    QTest::addColumn<QString>("strCode");
+    QTest::addColumn<QString>("strSignal");
+    QTest::addColumn<QString>("strExpected"); // source|target|payload|metadata|target project
+    QTest::newRow("command, one argument") << "so.sendCommand('close')" << "command" << "Sim|||close|";
+    QTest::newRow("command, two arguments") << "so.sendCommand('T', 'go')" << "command" << "Sim|T||go|";
+    QTest::newRow("command, three arguments, close")
+        << "so.sendCommand('', 'close', '')" << "command" << "Sim||close||";
+    QTest::newRow("command, empty payload") << "so.sendCommand('T', '', 'm')" << "command" << "Sim|T||m|";
+    QTest::newRow("message, one") << "so.sendMessage('p')" << "message" << "Sim||p||";
+    QTest::newRow("message, two") << "so.sendMessage('T', 'p')" << "message" << "Sim|T|p||";
+    QTest::newRow("message, three") << "so.sendMessage('T', 'p', 'm')" << "message" << "Sim|T|p|m|";
+    QTest::newRow("message, other project") << "so.sendMessage('Prj', 'T', 'p', 'm')" << "message" << "Sim|T|p|m|Prj";
+    QTest::newRow("message, empty payload")
+        << "so.sendMessage('T', '')" << "command" << "Sim||Error: strPayload is empty!|trace|";
+    QTest::newRow("response, one") << "so.sendResponse('p')" << "response" << "Sim||p||";
+    QTest::newRow("response, two") << "so.sendResponse('T', 'p')" << "response" << "Sim|T|p||";
+    QTest::newRow("response, three") << "so.sendResponse('T', 'p', 'm')" << "response" << "Sim|T|p|m|";
+    QTest::newRow("response, empty payload") << "so.sendResponse('T', '')" << "response" << "Sim|T|||";
+    QTest::newRow("log") << "so.log('l')" << "command" << "Sim||l|log|";
+    QTest::newRow("trace") << "so.trace('t')" << "command" << "Sim||t|trace|";
+}
+
+void TestScript::sendingSlots()
+{
+    QFETCH(QString, strCode);
+    QFETCH(QString, strSignal);
+    QFETCH(QString, strExpected);
+    ScriptRig rig;
+    rig.open("");
+    const QDateTime tBefore = QDateTime::currentDateTime();
+    QVERIFY(!rig.eval(strCode).isError());
+    QList<Message> lAll = rig.m_lCommands + rig.m_lMessages + rig.m_lResponses;
+    QCOMPARE(lAll.size(), 1);
+    const QList<Message>& lExpectedList = strSignal == QLatin1String("command") ? rig.m_lCommands
+                                          : strSignal == QLatin1String("message") ? rig.m_lMessages
+                                                                                  : rig.m_lResponses;
+    QCOMPARE(lExpectedList.size(), 1);
+    QCOMPARE(describe(lExpectedList.constFirst()), strExpected);
+    QVERIFY(lExpectedList.constFirst().m_tTimestamp >= tBefore.addMSecs(-1));
+}
+
+void TestScript::callbackMatching_data()
+{
+    QTest::addColumn<QString>("strRegistrations");
+    QTest::addColumn<QString>("strPayload");
+    QTest::addColumn<QString>("strMetadata");
+    QTest::addColumn<QString>("strCalls");
+    QTest::addColumn<int>("iResult");
+    QTest::addColumn<int>("iTraces");
+    QTest::newRow("no registration: processMessage") << "" << "abc" << "" << "pm" << 1 << 0;
+    QTest::newRow("empty expressions match anything") << "so.callbackCreate('', 'a');" << "abc" << "m" << "a" << 0 << 0;
+    QTest::newRow("payload match") << "so.callbackCreate('^ab', 'a');" << "abc" << "" << "a" << 0 << 0;
+    QTest::newRow("payload mismatch") << "so.callbackCreate('^b', 'a');" << "abc" << "" << "pm" << 1 << 0;
+    QTest::newRow("metadata mismatch") << "so.callbackCreate('a', 'x', 'a');" << "abc" << "y" << "pm" << 1 << 0;
+    QTest::newRow("metadata match") << "so.callbackCreate('a', 'x', 'a');" << "abc" << "yx" << "a" << 0 << 0;
+    QTest::newRow("two matches in order, second's result")
+        << "so.callbackCreate('b', 'b'); so.callbackCreate('a', 'a');" << "abc" << "" << "ba" << 0 << 0;
+    QTest::newRow("second returns true") << "so.callbackCreate('a', 'a'); so.callbackCreate('b', 'b');" << "abc"
+                                         << "" << "ab" << 1 << 0;
+    QTest::newRow("invalid expression never matches") << "so.callbackCreate('(', 'a');" << "(" << "" << "pm" << 1 << 0;
+    QTest::newRow("invalid metadata expression") << "so.callbackCreate('', '[', 'a');" << "x" << "[" << "pm" << 1 << 0;
+    QTest::newRow("callback without function") << "so.callbackCreate('a', 'nothing');" << "abc" << "" << "" << 0 << 0;
+    QTest::newRow("throwing callback") << "so.callbackCreate('a', 'thrower');" << "abc" << "" << "t" << 1 << 2;
+}
+
+void TestScript::callbackMatching()
+{
+    QFETCH(QString, strRegistrations);
+    QFETCH(QString, strPayload);
+    QFETCH(QString, strMetadata);
+    QFETCH(QString, strCalls);
+    QFETCH(int, iResult);
+    QFETCH(int, iTraces);
+    ScriptRig rig;
+    const QByteArray baSource = "var calls = '';\n"
+                                "function a(t, s, p, m) { calls += 'a'; return false; }\n"
+                                "function b(t, s, p, m) { calls += 'b'; return true; }\n"
+                                "function thrower() { calls += 't'; throw new Error('boom'); }\n"
+                                "function processMessage(t, s, p, m) { calls += 'pm'; return true; }\n" +
+                                strRegistrations.toUtf8();
+    Script* pScript = rig.open(baSource);
+    QVERIFY(rig.m_bOpened);
+    QCOMPARE(pScript->processMessage(scriptTestMessage(strPayload, strMetadata)), iResult);
+    QCOMPARE(rig.global(QStringLiteral("calls")), strCalls);
+    QCOMPARE(rig.traces().size(), iTraces);
+    if (iTraces)
+        QCOMPARE(rig.traces().constLast(), QStringLiteral("callBack Exception: cannot find callback \"thrower\""));
+}
+
+void TestScript::numericTimeOnlyForProcessMessage()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var seen = [];\n"
+                               "function processMessage(t, s, p, m) { seen.push(typeof t + ':' + t + ':' + s + ':' + p + ':' + m); }\n"
+                               "function cb(t, s, p, m) { seen.push(typeof t + ':' + t); }\n");
+    const Message msg = scriptTestMessage(QStringLiteral("pay"), QStringLiteral("meta"));
+    pScript->processMessage(msg);
+    pScript->useMSecsSinceEpochTimeStamp(true);
+    pScript->processMessage(msg);
+    rig.eval(QStringLiteral("so.callbackCreate('pay', 'cb')"));
+    pScript->processMessage(msg);
+    const QString strMs = QString::number(msg.m_tTimestamp.toMSecsSinceEpoch());
+    QCOMPARE(rig.eval(QStringLiteral("seen.join('|')")).toString(),
+             QStringLiteral("string:2026.03.04 05:06:07.089:Src:pay:meta|number:%1:Src:pay:meta|"
+                            "string:2026.03.04 05:06:07.089")
+                 .arg(strMs));
+}
+
+void TestScript::scriptRequests_data()
+{
+    QTest::addColumn<QString>("strPayload");
+    QTest::addColumn<QString>("strMetadata");
+    QTest::addColumn<QString>("strCalls");
+    QTest::addColumn<int>("iResult");
+    QTest::addColumn<QStringList>("lTraceStarts");
+    QTest::newRow("code with parentheses") << "calls += ('c')" << "script" << "c" << 1 << QStringList();
+    QTest::newRow("code runs") << "calls += 'e'; true" << "script" << "e" << 1 << QStringList();
+    QTest::newRow("function name") << "f" << "script" << "f()" << 1 << QStringList();
+    QTest::newRow("longer metadata counts") << "f" << "scriptx" << "f()" << 1 << QStringList();
+    QTest::newRow("script later in metadata is no request") << "f" << "xscript" << "pm" << 0 << QStringList();
+    QTest::newRow("not callable") << "notAFunction" << "script" << "" << 0
+                                  << QStringList({"callBack Exception: is not a callback: \"notAFunction\""});
+    QTest::newRow("translator callback") << "f" << "script,translatorcallback,pMessage=42" << "f(42:string)" << 1
+                                         << QStringList();
+    QTest::newRow("translator callback without value") << "f" << "script,translatorcallback,pMessage=" << "f()"
+                                                       << 1 << QStringList();
+    QTest::newRow("error reported twice")
+        << "g" << "script" << "g" << 1
+        << QStringList({"\nError: bad", "callBack Exception in callback \"g\"", "\nError: bad"});
+    QTest::newRow("error in code reported") << "throw new Error('x');" << "script" << "" << 1
+                                            << QStringList({"\nError: x", "\nError: x"});
+}
+
+void TestScript::scriptRequests()
+{
+    QFETCH(QString, strPayload);
+    QFETCH(QString, strMetadata);
+    QFETCH(QString, strCalls);
+    QFETCH(int, iResult);
+    QFETCH(QStringList, lTraceStarts);
+    ScriptRig rig;
+    Script* pScript = rig.open("var calls = ''; var notAFunction = 5;\n"
+                               "function f(a) { calls += 'f(' + (a === undefined ? '' : a + ':' + typeof a) + ')'; return true; }\n"
+                               "function g() { calls += 'g'; throw new Error('bad'); }\n"
+                               "function processMessage() { calls += 'pm'; }\n");
+    QCOMPARE(pScript->processMessage(scriptTestMessage(strPayload, strMetadata)), iResult);
+    QCOMPARE(rig.global(QStringLiteral("calls")), strCalls);
+    const QStringList lTraces = rig.traces();
+    QCOMPARE(lTraces.size(), lTraceStarts.size());
+    for (int i = 0; i < lTraces.size(); ++i)
+        QVERIFY2(lTraces.at(i).startsWith(lTraceStarts.at(i)), qPrintable(lTraces.at(i)));
+}
+
+void TestScript::commandsEvaluateOnlyScriptRequests()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;");
+    pScript->processCommand(scriptTestMessage(QStringLiteral("n += 1"), QStringLiteral("script")));
+    pScript->processResponse(scriptTestMessage(QStringLiteral("n += 10"), QStringLiteral("scripted")));
+    pScript->processCommand(scriptTestMessage(QStringLiteral("n += 100"), QStringLiteral("log")));
+    pScript->processCommand(scriptTestMessage(QStringLiteral("n += 1000"), QStringLiteral("noscript")));
+    QCOMPARE(rig.global(QStringLiteral("n")), QStringLiteral("11"));
+    pScript->processCommand(scriptTestMessage(QStringLiteral("nothing("), QStringLiteral("script")));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY(rig.traces().constFirst().contains(QStringLiteral("SyntaxError")));
+}
+
+// ---- call requests ---------------------------------------------------------------------------------------------
+
+void TestScript::callRequestFromAnotherThreadRunsInHostThread()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("function onData(a, b, c) { so.log(a + ',' + b + ',' + typeof c + ',' + c); return 1; }");
+    QThread* pHostThread = QThread::currentThread();
+    QThread* pRunThread = nullptr;
+    connect(pScript, &Script::command, pScript, [&pRunThread]() { pRunThread = QThread::currentThread(); });
+    QJSEngine otherEngine;
+    const QJSValueList args = {otherEngine.toScriptValue(7), otherEngine.toScriptValue(QStringLiteral("s")),
+                               otherEngine.evaluate(QStringLiteral("({k: [1, 2]})"))};
+    std::unique_ptr<QThread> pThread(QThread::create([pScript, args]() {
+        pScript->emitSignalCallCallback(QStringLiteral("Caller"), QStringLiteral("onData"), args,
+                                        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, true);
+    }));
+    pThread->start();
+    QVERIFY(pThread->wait(5000));
+    QTRY_COMPARE(rig.logs(), QStringList({QStringLiteral("7,s,string,{\"k\":[1,2]}")}));
+    QCOMPARE(pRunThread, pHostThread);
+}
+
+void TestScript::callOfMissingFunctionIsReported()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var x;");
+    pScript->callCallback(QStringLiteral("C"), QStringLiteral("nope"), {}, {}, true);
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY(rig.traces().constFirst().startsWith(QStringLiteral("\nError: tried to call (but not found): nope")));
+    // A host without engine does nothing.
+    Script bare(nullptr, nullptr);
+    bare.callCallback(QStringLiteral("C"), QStringLiteral("nope"), {}, {}, true);
+}
+
+void TestScript::callTraceText_data()
+{
+    QTest::addColumn<QString>("strFunction");
+    QTest::addColumn<QStringList>("lArgs");
+    QTest::addColumn<QStringList>("lNames");
+    QTest::addColumn<bool>("bTrace");
+    QTest::addColumn<QString>("strTrace");
+    QTest::newRow("names for non-empty texts") << "quiet" << QStringList({"1", "", "3"}) << QStringList({"a", "b", "c"})
+                                               << true << "tried to call: quiet(a\nc) in Sim";
+    QTest::newRow("texts when lengths differ") << "quiet" << QStringList({"1", "2"}) << QStringList({"a"}) << true
+                                               << "tried to call: quiet(1\n2) in Sim";
+    QTest::newRow("no arguments") << "quiet" << QStringList() << QStringList() << true << "tried to call: quiet() in Sim";
+    QTest::newRow("not asked") << "quiet" << QStringList({"1"}) << QStringList({"a"}) << false << "";
+    QTest::newRow("undefined result is a text") << "undef" << QStringList({"1"}) << QStringList({"a"}) << true << "";
+    QTest::newRow("value result") << "loud" << QStringList({"1"}) << QStringList({"a"}) << true << "";
+}
+
+void TestScript::callTraceText()
+{
+    QFETCH(QString, strFunction);
+    QFETCH(QStringList, lArgs);
+    QFETCH(QStringList, lNames);
+    QFETCH(bool, bTrace);
+    QFETCH(QString, strTrace);
+    ScriptRig rig;
+    Script* pScript = rig.open("function quiet() { return ''; }\nfunction undef() { }\nfunction loud() { return 'x'; }\n");
+    QJSValueList args;
+    for (const QString& str : lArgs)
+        args.append(QJSValue(str));
+    pScript->callCallback(QStringLiteral("Caller"), strFunction, args, lNames, bTrace);
+    if (strTrace.isEmpty()) {
+        QVERIFY(rig.m_lCommands.isEmpty());
+        return;
+    }
+    QCOMPARE(rig.m_lCommands.size(), 1);
+    QCOMPARE(rig.m_lCommands.constFirst().m_strSource, QStringLiteral("Caller"));
+    QCOMPARE(rig.m_lCommands.constFirst().m_strMetadata, QStringLiteral("trace"));
+    QCOMPARE(rig.m_lCommands.constFirst().m_strPayload, strTrace);
+}
+
+void TestScript::callByMetadataExpression()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var calls = [];\nfunction a(t, s, p, m) { calls.push('a:' + s + ':' + p + ':' + m); }\n"
+                               "function b(t, s, p, m) { calls.push('b:' + s); }\n"
+                               "so.callbackCreate('x', 'key', 'a'); so.callbackCreate('y', 'other', 'b');"
+                               "so.callbackCreate('z', 'key', 'b');");
+    pScript->callCallback(QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("key"));
+    QCOMPARE(rig.eval(QStringLiteral("calls.join('|')")).toString(), QStringLiteral("a:S:P:M|b:S"));
+    pScript->callCallback(QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("a"));
+    QCOMPARE(rig.eval(QStringLiteral("calls.length")).toInt(), 2);
+}
+
+// ---- watchdog --------------------------------------------------------------------------------------------------
+
+void TestScript::runawayEndsWithTimeout_data()
+{
+    QTest::addColumn<QString>("strWhere");
+    QTest::newRow("top level") << "top";
+    QTest::newRow("callback") << "callback";
+    QTest::newRow("timer") << "timer";
+    QTest::newRow("processMessage") << "processMessage";
+}
+
+void TestScript::runawayEndsWithTimeout()
+{
+    QFETCH(QString, strWhere);
+    ScriptRig rig;
+    Script* pScript = rig.make(QByteArray("function spin() { while (true) {} }\n"
+                                          "function processMessage() { while (true) {} }\n"
+                                          "function ok() { return 42; }\n") +
+                               (strWhere == QLatin1String("top") ? "spin();\n" : "\n"));
+    pScript->m_watchdog.setInterval(200);
+    const bool bOpened = pScript->open(nullptr, QString());
+    if (strWhere == QLatin1String("top")) {
+        QVERIFY(!bOpened);
+    } else if (strWhere == QLatin1String("callback")) {
+        pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("spin"));
+        pScript->processMessage(scriptTestMessage(QStringLiteral("go")));
+    } else if (strWhere == QLatin1String("timer")) {
+        pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("spin"), QString()), 0);
+        QTRY_VERIFY(!rig.traces().isEmpty());
+    } else {
+        pScript->processMessage(scriptTestMessage(QStringLiteral("any")));
+    }
+    const QStringList lTraces = rig.traces();
+    QVERIFY(!lTraces.isEmpty());
+    QVERIFY2(lTraces.constFirst().startsWith(QStringLiteral("\nError: Runtime timeout\n")), qPrintable(lTraces.constFirst()));
+    QVERIFY(!pScript->m_pEngine->isInterrupted());
+    // The next call runs normally.
+    rig.clear();
+    pScript->callbackCreate(QStringLiteral("next"), QStringLiteral("ok"));
+    QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("next"))), 1);
+    QCOMPARE(rig.eval(QStringLiteral("ok()")).toInt(), 42);
+    QVERIFY(rig.traces().isEmpty());
+}
+
+void TestScript::triggerAndSleepKeepWatchdogQuiet_data()
+{
+    QTest::addColumn<QString>("strBody");
+    QTest::newRow("trigger") << "var end = Date.now() + 700; while (Date.now() < end) { so.triggerWatchdog(); }";
+    QTest::newRow("sleep") << "so.sleep(700);";
+}
+
+void TestScript::triggerAndSleepKeepWatchdogQuiet()
+{
+    QFETCH(QString, strBody);
+    ScriptRig rig;
+    Script* pScript = rig.make("var ticks = 0; function tick() { ticks++; }\nfunction run() { " + strBody.toUtf8() +
+                               " return 'done'; }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->timerStartCyclic(pScript->timerCreate(QStringLiteral("tick"), QString()), 20);
+    pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("run"));
+    QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("go"))), 1);
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+    // Timer functions ran inside the wait.
+    QVERIFY(rig.eval(QStringLiteral("ticks")).toInt() > 0);
+}
+
+void TestScript::loopAfterNestedCallStillEnds()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("function inner(p) { return p; }\n"
+                               "function outer() { so.timerElapsed('inner', 'x'); while (true) {} }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("outer"));
+    QElapsedTimer timer;
+    timer.start();
+    pScript->processMessage(scriptTestMessage(QStringLiteral("go")));
+    QCOMPARE(rig.traces().size(), 2);
+    QVERIFY(rig.traces().constFirst().startsWith(QStringLiteral("\nError: Runtime timeout")));
+    QVERIFY(!pScript->m_pEngine->isInterrupted());
+}
+
+void TestScript::callsEndingAtTheIntervalNeverLeaveNextCallInterrupted()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("function busy(t, s, p) { var end = Date.now() + Number(p); while (Date.now() < end) {} }\n"
+                               "function quick() { return 7; }\n");
+    pScript->m_watchdog.setInterval(20);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->callbackCreate(QStringLiteral("^\\d+$"), QStringLiteral("busy"));
+    pScript->callbackCreate(QStringLiteral("quick"), QStringLiteral("quick"));
+    for (int i = 0; i < 60; ++i) {
+        pScript->processMessage(scriptTestMessage(QString::number(18 + i % 6)));
+        rig.clear();
+        QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("quick"))), 1);
+        QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+    }
+}
+
+void TestScript::negativeSleepWaitsNothing()
+{
+    ScriptRig rig;
+    rig.open("");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!rig.eval(QStringLiteral("so.sleep(-1); so.sleep(0);")).isError());
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+// A simulation's thread that is asked to stop must not stay in a script's long sleep.
+void TestScript::sleepEndsWhenItsThreadIsAskedToStop()
+{
+    QElapsedTimer clock;
+    std::unique_ptr<QThread> pThread(QThread::create([]() { sleepProcessingEvents(60000); }));
+    clock.start();
+    pThread->start();
+    QTest::qWait(50);
+    pThread->requestInterruption();
+    QVERIFY(pThread->wait(10000));
+    QVERIFY(clock.elapsed() < 30000);
+}
+
+// ---- error report ----------------------------------------------------------------------------------------------
+
+void TestScript::errorReportFormat()
+{
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib.js"), "var libLine1 = 1;\nfunction fail() {\n  throw new Error('in lib');\n}\n");
+    Script* pScript = rig.open("#include \"lib.js\"\nfunction processMessage() { fail(); }\n");
+    QVERIFY(rig.m_bOpened);
+    QVERIFY(!pScript->checkError(QJSValue(5), pScript->m_lIncludeLines));
+    QVERIFY(!pScript->checkError(rig.eval(QStringLiteral("({})")), pScript->m_lIncludeLines));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+    QCOMPARE(rig.m_lCommands.size(), 1);
+    const QStringList lLines = rig.m_lCommands.constFirst().m_strPayload.split(QLatin1Char('\n'));
+    QCOMPARE(lLines.value(0), QString());
+    QCOMPARE(lLines.value(1), QStringLiteral("Error: in lib"));
+    // Only the last frame is mapped back; the first names the resolved line.
+    QCOMPARE(lLines.size(), 4);
+    QVERIFY2(lLines.value(2).startsWith(QStringLiteral("fail@")), qPrintable(lLines.value(2)));
+    QVERIFY2(lLines.value(2).endsWith(QStringLiteral("main.js:3")), qPrintable(lLines.value(2)));
+    QCOMPARE(lLines.value(3), QStringLiteral("processMessage@%1:2").arg(rig.path(QStringLiteral("main.js"))));
+}
+
+// ---- timers and callbacks --------------------------------------------------------------------------------------
+
+void TestScript::timersShareAndShift()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var fired = [];\nfunction f(p) { fired.push(p); }\n");
+    QCOMPARE(rig.eval(QStringLiteral("so.timerCreate('f', 'a')")).toInt(), 0);
+    QCOMPARE(rig.eval(QStringLiteral("so.setTimer('f', 'a')")).toInt(), 0);
+    QCOMPARE(rig.eval(QStringLiteral("so.timerCreate('f', 'b')")).toInt(), 1);
+    QCOMPARE(rig.eval(QStringLiteral("so.timerCreate('f', 'c')")).toInt(), 2);
+    rig.eval(QStringLiteral("so.timerStartCyclic(0, 5); so.timerRemove(0); so.timerStop(5); so.timerRemove(-1);"));
+    QCOMPARE(pScript->m_timer.m_lEntries.size(), 2);
+    rig.eval(QStringLiteral("so.startSingleShotTimer(0, 1)"));
+    QTRY_COMPARE(rig.eval(QStringLiteral("fired.join(',')")).toString(), QStringLiteral("b"));
+    QTest::qWait(30);
+    QCOMPARE(rig.eval(QStringLiteral("fired.join(',')")).toString(), QStringLiteral("b"));
+    // A single-shot timer stays and can be started again.
+    rig.eval(QStringLiteral("so.timerStartSingle(0, 1)"));
+    QTRY_COMPARE(rig.eval(QStringLiteral("fired.join(',')")).toString(), QStringLiteral("b,b"));
+}
+
+void TestScript::timerKinds()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const int i = pScript->timerCreate(QStringLiteral("f"), QString());
+    QTimer* pTimer = pScript->m_timer.m_lEntries.at(i)->m_pTimer;
+    QVERIFY(!pTimer->isActive());
+    pScript->timerStartSingle(i, 1000);
+    pScript->timerRestart(i, 2000);
+    QVERIFY(pTimer->isSingleShot());
+    QVERIFY(pTimer->isActive());
+    QCOMPARE(pTimer->interval(), 2000);
+    pScript->startIntervalTimer(i, 1000);
+    pScript->restartTimer(i, 3000);
+    QVERIFY(!pTimer->isSingleShot());
+    pScript->stopTimer(i);
+    QVERIFY(!pTimer->isActive());
+    // An equal create leaves the state as it is.
+    pScript->timerStartCyclic(i, 1000);
+    QCOMPARE(pScript->timerCreate(QStringLiteral("f"), QString()), i);
+    QVERIFY(pTimer->isActive());
+}
+
+void TestScript::failingCyclicTimerFiresAgain()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;\nfunction bad() { n++; throw new Error('tick'); }\n");
+    pScript->timerStartCyclic(pScript->timerCreate(QStringLiteral("bad"), QString()), 5);
+    QTRY_VERIFY(rig.eval(QStringLiteral("n")).toInt() >= 3);
+    QVERIFY(rig.traces().size() >= 3);
+    QVERIFY(rig.traces().constFirst().startsWith(QStringLiteral("\nError: tick")));
+}
+
+// A timer function that removes its own timer, or runs while the owner resets the host, ends normally.
+void TestScript::timersGoneWhileTheirFunctionRuns()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;\nfunction once() { n++; so.timerRemove(0); so.log('removed'); }\n"
+                               "function sleeper() { n += 10; so.sleep(50); so.log('woke'); }\n");
+    pScript->timerStartCyclic(pScript->timerCreate(QStringLiteral("once"), QString()), 1);
+    QTRY_COMPARE(rig.logs(), QStringList({QStringLiteral("removed")}));
+    QTest::qWait(20);
+    QCOMPARE(rig.global(QStringLiteral("n")), QStringLiteral("1"));
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+    pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("sleeper"), QString()), 0);
+    // The reset arrives while the timer function sleeps.
+    QTimer::singleShot(20, pScript, [pScript]() { pScript->reset(); });
+    QTRY_COMPARE(rig.logs().size(), 2);
+    QCOMPARE(rig.logs().constLast(), QStringLiteral("woke"));
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+}
+
+void TestScript::callbackRegistrations()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QCOMPARE(rig.eval(QStringLiteral("so.callbackCreate('p', 'f')")).toInt(), 0);
+    QCOMPARE(rig.eval(QStringLiteral("so.callbackCreate('p', '', 'f')")).toInt(), 0);
+    QCOMPARE(rig.eval(QStringLiteral("so.setCallback('p', 'm', 'f')")).toInt(), 1);
+    QCOMPARE(rig.eval(QStringLiteral("so.setCallback('q', 'g')")).toInt(), 2);
+    rig.eval(QStringLiteral("so.callbackRemove(0); so.removeCallback(7); so.callbackRemove(-1)"));
+    QCOMPARE(pScript->m_lCallbacks.size(), 2);
+    QCOMPARE(pScript->m_lCallbacks.at(0).m_strMetadataRegExp, QStringLiteral("m"));
+    QCOMPARE(pScript->m_lCallbacks.callbackAt(1), QStringLiteral("g"));
+    QCOMPARE(pScript->m_lCallbacks.callbackAt(2), QString());
+    QCOMPARE(pScript->m_lCallbacks.findMetadata(QStringLiteral("m"), -1), 0);
+    QCOMPARE(pScript->m_lCallbacks.findMetadata(QStringLiteral("m"), 0), -1);
+}
+
+// ---- files -----------------------------------------------------------------------------------------------------
+
+void TestScript::fileModes_data()
+{
+    QTest::addColumn<QString>("strMode");
+    QTest::addColumn<bool>("bExisting");
+    QTest::addColumn<bool>("bOpens");
+    QTest::addColumn<bool>("bReads");
+    QTest::addColumn<bool>("bWrites");
+    QTest::newRow("r") << "r" << true << true << true << false;
+    QTest::newRow("r, missing") << "r" << false << false << false << false;
+    QTest::newRow("w") << "w" << false << true << false << true;
+    QTest::newRow("rw") << "rw" << true << true << true << true;
+    QTest::newRow("default rw, missing file is created") << "" << false << true << true << true;
+    QTest::newRow("R") << "R" << true << false << false << false;
+    QTest::newRow("a") << "a" << true << false << false << false;
+}
+
+void TestScript::fileModes()
+{
+    QFETCH(QString, strMode);
+    QFETCH(bool, bExisting);
+    QFETCH(bool, bOpens);
+    QFETCH(bool, bReads);
+    QFETCH(bool, bWrites);
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const QString strFile = rig.path(QStringLiteral("f.txt"));
+    if (bExisting)
+        rig.writeFile(QStringLiteral("f.txt"), "abc");
+    const QJSValue h = strMode.isEmpty() ? pScript->fileOpen(strFile) : pScript->fileOpen(strFile, strMode);
+    QCOMPARE(!h.isNull(), bOpens);
+    if (!bOpens)
+        return;
+    QVERIFY(h.isNumber());
+    QCOMPARE(!pScript->fileRead(h, 10).isEmpty(), bReads && bExisting);
+    QCOMPARE(pScript->fileWrite(h, QStringLiteral("xy")) == 2, bWrites);
+    pScript->fileClose(h);
+    QCOMPARE(pScript->m_lFiles.size(), 0);
+}
+
+void TestScript::fileWriteAppendsAfterSeek()
+{
+    ScriptRig rig;
+    rig.open("");
+    rig.writeFile(QStringLiteral("f.txt"), "12345");
+    QCOMPARE(rig.eval(QStringLiteral("var h = so.fileOpen(so.projectDir() + '/f.txt', 'rw');"
+                                     "so.fileSeek(h, 0); so.fileWrite(h, 'ab')"))
+                 .toInt(),
+             2);
+    QCOMPARE(rig.eval(QStringLiteral("so.fileSize(h)")).toInt(), 7);
+    QCOMPARE(rig.eval(QStringLiteral("so.fileSeek(h, 0); so.fileRead(h, 100)")).toString(), QStringLiteral("12345ab"));
+    QCOMPARE(rig.eval(QStringLiteral("so.fileSeek(h, 1); so.fileRead(h, 1e15)")).toString(), QStringLiteral("2345ab"));
+    QVERIFY(!rig.eval(QStringLiteral("so.fileSeek(h, -1)")).toBool());
+    QVERIFY(rig.eval(QStringLiteral("so.fileAtEnd(h)")).toBool());
+    QVERIFY(rig.eval(QStringLiteral("so.fileSeek(h, 2)")).toBool());
+    QVERIFY(!rig.eval(QStringLiteral("so.fileAtEnd(h)")).toBool());
+}
+
+void TestScript::fileReadLineAndUtf8RoundTrip()
+{
+    ScriptRig rig;
+    rig.open("");
+    const QString strText = QStringLiteral("Grüße €\n第二行\nend");
+    rig.m_pScript->m_pEngine->globalObject().setProperty(QStringLiteral("text"), strText);
+    rig.eval(QStringLiteral("var h = so.fileOpen(so.projectDir() + '/u.txt', 'w'); so.fileWrite(h, text); so.fileClose(h);"
+                            "h = so.fileOpen(so.projectDir() + '/u.txt', 'r');"));
+    QFile file(rig.path(QStringLiteral("u.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), strText.toUtf8());
+    QCOMPARE(rig.eval(QStringLiteral("so.fileReadLine(h)")).toString(), QStringLiteral("Grüße €\n"));
+    QCOMPARE(rig.eval(QStringLiteral("so.fileReadLine(h)")).toString(), QStringLiteral("第二行\n"));
+    QCOMPARE(rig.eval(QStringLiteral("so.fileReadLine(h)")).toString(), QStringLiteral("end"));
+    QCOMPARE(rig.eval(QStringLiteral("so.fileReadLine(h)")).toString(), QString());
+    QCOMPARE(rig.eval(QStringLiteral("so.fileSeek(h, 0); so.fileRead(h, 1000)")).toString(), strText);
+}
+
+void TestScript::fileReadCompletesCutCharacter()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    rig.writeFile(QStringLiteral("c.txt"), QStringLiteral("a€b😀c").toUtf8());
+    const QJSValue h = pScript->fileOpen(rig.path(QStringLiteral("c.txt")), QStringLiteral("r"));
+    QCOMPARE(pScript->fileRead(h, 2), QStringLiteral("a€"));
+    QCOMPARE(pScript->fileRead(h, 2), QStringLiteral("b😀"));
+    QCOMPARE(pScript->fileRead(h, 1), QStringLiteral("c"));
+    QCOMPARE(pScript->fileRead(h, 1), QString());
+    // A broken sequence in the file is not read past.
+    rig.writeFile(QStringLiteral("bad.txt"), QByteArray("x\xE2" "y"));
+    const QJSValue hBad = pScript->fileOpen(rig.path(QStringLiteral("bad.txt")), QStringLiteral("r"));
+    QCOMPARE(pScript->fileRead(hBad, 2).size(), 2);
+    QCOMPARE(pScript->fileRead(hBad, 5), QStringLiteral("y"));
+}
+
+void TestScript::fileFailures()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    // Running as root, permissions do not stop an open: a directory and a missing parent do.
+    QVERIFY(pScript->fileOpen(rig.m_dir.path()).isNull());
+    QVERIFY(pScript->fileOpen(rig.path(QStringLiteral("no/such/file.txt")), QStringLiteral("w")).isNull());
+    QVERIFY(pScript->m_lFiles.isEmpty());
+    rig.writeFile(QStringLiteral("ro.txt"), "data");
+    const QJSValue h = pScript->fileOpen(rig.path(QStringLiteral("ro.txt")), QStringLiteral("r"));
+    QCOMPARE(pScript->fileWrite(h, QStringLiteral("more")), qulonglong(0));
+    QCOMPARE(pScript->fileSize(h), qulonglong(4));
+    QVERIFY(pScript->fileExists(rig.path(QStringLiteral("ro.txt"))));
+    QVERIFY(pScript->fileExists(rig.m_dir.path()));
+    pScript->fileCloseAll();
+    QVERIFY(pScript->fileRemove(rig.path(QStringLiteral("ro.txt"))));
+    QVERIFY(!pScript->fileExists(rig.path(QStringLiteral("ro.txt"))));
+    QVERIFY(!pScript->fileRemove(rig.path(QStringLiteral("ro.txt"))));
+}
+
+void TestScript::staleFileHandle()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    rig.writeFile(QStringLiteral("a.txt"), "A");
+    rig.writeFile(QStringLiteral("b.txt"), "B");
+    const QJSValue hA = pScript->fileOpen(rig.path(QStringLiteral("a.txt")), QStringLiteral("r"));
+    pScript->fileClose(hA);
+    const QJSValue hB = pScript->fileOpen(rig.path(QStringLiteral("b.txt")), QStringLiteral("r"));
+    QVERIFY(hA.toNumber() != hB.toNumber());
+    // The closed handle reaches nothing, not the file opened after it.
+    QCOMPARE(pScript->fileRead(hA, 10), QString());
+    QCOMPARE(pScript->fileReadLine(hA), QString());
+    QCOMPARE(pScript->fileSize(hA), qulonglong(0));
+    QVERIFY(!pScript->fileSeek(hA, 0));
+    QVERIFY(!pScript->fileAtEnd(hA));
+    QCOMPARE(pScript->fileWrite(hA, QStringLiteral("x")), qulonglong(0));
+    pScript->fileClose(hA);
+    QCOMPARE(pScript->m_lFiles.size(), 1);
+    QCOMPARE(pScript->fileRead(hB, 10), QStringLiteral("B"));
+    // Values that are no handle at all.
+    for (const char* psz : {"null", "undefined", "'1'", "({})", "-1"})
+        QVERIFY(!rig.eval(QStringLiteral("so.fileRead(%1, 5)").arg(QLatin1String(psz))).isError());
+}
+
+// ---- processes -------------------------------------------------------------------------------------------------
+
+void TestScript::processOutputIsTraced_data()
+{
+    QTest::addColumn<QString>("strShell");
+    QTest::addColumn<bool>("bResult");
+    QTest::addColumn<QStringList>("lTraceStarts");
+    QTest::newRow("output and error") << "echo out; echo err >&2" << true << QStringList({"P:out", "P:err"});
+    QTest::newRow("several lines") << "printf 'a\\nb\\n'" << true << QStringList({"P:a\nb"});
+    QTest::newRow("lone line break") << "echo" << true << QStringList();
+    QTest::newRow("exit code does not count") << "exit 3" << true << QStringList();
+    QTest::newRow("crash") << "kill -SEGV $$" << false
+                           << QStringList({"\nError: processExecute: Could not execute in: '"});
+}
+
+void TestScript::processOutputIsTraced()
+{
+    QFETCH(QString, strShell);
+    QFETCH(bool, bResult);
+    QFETCH(QStringList, lTraceStarts);
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
+    QCOMPARE(h, 0);
+    pScript->processSetParameter(h, QStringLiteral("-c"));
+    pScript->processSetParameter(h, strShell);
+    QCOMPARE(pScript->processExecute(h, QStringLiteral("P:")), bResult);
+    const QStringList lTraces = rig.traces();
+    QCOMPARE(lTraces.size(), lTraceStarts.size());
+    for (int i = 0; i < lTraces.size(); ++i)
+        QVERIFY2(lTraces.at(i).startsWith(lTraceStarts.at(i)), qPrintable(lTraces.at(i)));
+    if (!bResult)
+        QVERIFY(lTraces.constFirst().contains(QStringLiteral("/bin/sh -c ") + strShell));
+}
+
+void TestScript::processRunsInItsDirectoryWithoutMovingOurs()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const QString strOurs = QDir::currentPath();
+    QStringList lSeen;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, &timer, [&lSeen]() { lSeen.append(QDir::currentPath()); });
+    timer.start(5);
+    const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(h, QStringLiteral("-c"));
+    pScript->processSetParameter(h, QStringLiteral("pwd; sleep 0.3"));
+    QVERIFY(pScript->processExecute(h));
+    timer.stop();
+    QCOMPARE(rig.traces(), QStringList({QFileInfo(rig.m_dir.path()).canonicalFilePath()}));
+    QVERIFY(!lSeen.isEmpty());
+    QCOMPARE(lSeen.count(strOurs), lSeen.size());
+    // A given directory is used as it is.
+    rig.clear();
+    QDir(rig.m_dir.path()).mkdir(QStringLiteral("work"));
+    const int h2 = pScript->processOpen(QStringLiteral("/bin/pwd"), rig.path(QStringLiteral("work")));
+    QVERIFY(pScript->processExecute(h2));
+    QCOMPARE(rig.traces(), QStringList({QFileInfo(rig.path(QStringLiteral("work"))).canonicalFilePath()}));
+}
+
+void TestScript::processHandlesShift()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QCOMPARE(pScript->processOpen(QStringLiteral("/bin/echo")), 0);
+    QCOMPARE(pScript->processOpen(QStringLiteral("/bin/sh")), 1);
+    pScript->processClose(0);
+    QCOMPARE(pScript->m_lProcesses.size(), 1);
+    pScript->processSetParameter(0, QStringLiteral("-c"));
+    pScript->processSetParameter(0, QStringLiteral("echo moved"));
+    QVERIFY(pScript->processExecute(0));
+    QCOMPARE(rig.traces(), QStringList({QStringLiteral("moved")}));
+    pScript->processCloseAll();
+    QVERIFY(pScript->m_lProcesses.isEmpty());
+}
+
+void TestScript::processInvalidHandles()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QVERIFY(!pScript->processExecute(0));
+    QVERIFY(!pScript->processStart(-1));
+    pScript->processSetParameter(3, QStringLiteral("x"));
+    const QStringList lTraces = rig.traces();
+    QCOMPARE(lTraces.size(), 3);
+    QVERIFY(lTraces.at(0).startsWith(QStringLiteral("\nError: Invalid process handle: 0")));
+    QVERIFY(lTraces.at(1).startsWith(QStringLiteral("\nError: Invalid process handle: -1")));
+    // Closing an invalid handle ends the script's statement.
+    const QJSValue result = rig.eval(QStringLiteral("var after = false; so.processClose(4); after = true;"));
+    QVERIFY(result.isError());
+    QCOMPARE(result.property(QStringLiteral("message")).toString(), QStringLiteral("Invalid process handle: 4"));
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("false"));
+}
+
+void TestScript::processStartDetachedAndAttached()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const int hDetached = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(hDetached, QStringLiteral("-c"));
+    pScript->processSetParameter(hDetached, QStringLiteral("pwd > detached.txt"));
+    QVERIFY(pScript->processStart(hDetached));
+    QTRY_VERIFY(QFileInfo(rig.path(QStringLiteral("detached.txt"))).size() > 0);
+    QFile detached(rig.path(QStringLiteral("detached.txt")));
+    QVERIFY(detached.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(detached.readAll()).trimmed(), QFileInfo(rig.m_dir.path()).canonicalFilePath());
+
+    // Attached: far more output than a pipe holds, and nobody reads it; the program still ends.
+    const int hAttached = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(hAttached, QStringLiteral("-c"));
+    pScript->processSetParameter(hAttached, QStringLiteral("head -c 1000000 /dev/zero; echo done > attached.txt"));
+    QVERIFY(pScript->processStart(hAttached, false));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(rig.path(QStringLiteral("attached.txt"))), 10000);
+    // Run to its end afterwards, the same program's output is traced again.
+    rig.clear();
+    QTRY_VERIFY(pScript->m_lProcesses.at(hAttached).m_pProcess->state() == QProcess::NotRunning);
+    pScript->m_lProcesses[hAttached].m_lParameters = {QStringLiteral("-c"), QStringLiteral("echo again")};
+    QVERIFY(pScript->processExecute(hAttached));
+    QCOMPARE(rig.traces(), QStringList({QStringLiteral("again")}));
+
+    // A file that cannot be executed.
+    rig.writeFile(QStringLiteral("plain.txt"), "not a program");
+    const int hPlain = pScript->processOpen(rig.path(QStringLiteral("plain.txt")));
+    QVERIFY(!pScript->processStart(hPlain));
+    QVERIFY(!pScript->processExecute(hPlain));
+    QVERIFY(rig.traces().constLast().contains(QStringLiteral("processExecute: Could not execute in:")));
+}
+
+void TestScript::processOpenFailures()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QCOMPARE(pScript->processOpen(rig.path(QStringLiteral("missing"))), -1);
+    QCOMPARE(pScript->processOpen(QStringLiteral("/bin/sh"), rig.path(QStringLiteral("nodir"))), -1);
+    QCOMPARE(rig.traces().size(), 2);
+    QVERIFY(rig.traces().at(0).startsWith(QStringLiteral("\nError: processOpen: strExecutable does not exist: ")));
+    QVERIFY(rig.traces().at(1).startsWith(QStringLiteral("\nError: processOpen: strWorkingDir does not exist: ")));
+    // A bare name is not looked up on the search path.
+    rig.clear();
+    QCOMPARE(pScript->processOpen(QStringLiteral("sh")), -1);
+}
+
+// ---- utilities -------------------------------------------------------------------------------------------------
+
+void TestScript::extractVariable_data()
+{
+    QTest::addColumn<QString>("strText");
+    QTest::addColumn<QString>("strDelimiter");
+    QTest::addColumn<QString>("strName");
+    QTest::addColumn<QString>("strExpected"); // "<undefined>" for undefined
+    QTest::newRow("second of two") << "a=1,b=2" << "," << "b" << "2";
+    QTest::newRow("absent") << "a=1,b=2" << "," << "c" << "<undefined>";
+    QTest::newRow("prefix of another name") << "ab=1,b=2" << "," << "a" << "<undefined>";
+    QTest::newRow("empty parts dropped") << ",,a=1,," << "," << "a" << "1";
+    QTest::newRow("regular expression delimiter") << "a=1; b=2" << ";\\s*" << "b" << "2";
+    QTest::newRow("empty value") << "a=,b=2" << "," << "a" << "";
+    QTest::newRow("value with equals") << "a=x=y" << "," << "a" << "x=y";
+    QTest::newRow("translator request") << "script,translatorcallback,pMessage=42" << "," << "pMessage" << "42";
+    QTest::newRow("invalid delimiter") << "a=1" << "(" << "a" << "<undefined>";
+}
+
+void TestScript::extractVariable()
+{
+    QFETCH(QString, strText);
+    QFETCH(QString, strDelimiter);
+    QFETCH(QString, strName);
+    QFETCH(QString, strExpected);
+    Script script(nullptr, nullptr);
+    const QJSValue value = script.extractVariable(strText, strDelimiter, strName);
+    if (strExpected == QLatin1String("<undefined>"))
+        QVERIFY(value.isUndefined());
+    else
+        QCOMPARE(value.toString(), strExpected);
+}
+
+void TestScript::utilities()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const qint64 iBefore = QDateTime::currentMSecsSinceEpoch();
+    const QJSValue stamp = rig.eval(QStringLiteral("so.getTimestamp()"));
+    QVERIFY(stamp.isString());
+    QVERIFY(stamp.toString().toLongLong() >= iBefore);
+    QCOMPARE(rig.eval(QStringLiteral("so.projectDir()")).toString(), rig.m_dir.path());
+    QCOMPARE(pScript->getProjectDir(), rig.m_dir.path());
+    QVERIFY(!rig.eval(QStringLiteral("so.checkForRegExp")).isUndefined());
+    // No explorer in this program: null.
+    QVERIFY(rig.eval(QStringLiteral("so.getProjectExplorer()")).isNull());
+    // Outside daemon mode closeLogger writes its debug line only.
+    g_bDaemon = false;
+    QElapsedTimer timer;
+    timer.start();
+    pScript->closeLogger(3);
+    QVERIFY(rig.m_lCommands.isEmpty());
+}
+
+QTEST_MAIN(TestScript)
+#include "tst_script.moc"

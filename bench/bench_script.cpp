@@ -1,0 +1,144 @@
+// Messages per second through a script host's message path (callback lookup, time text, watchdog, error check)
+// against a bare call of the same function with the same four strings, in the same run.
+#include "app/message.h"
+#include "benchsupport.h"
+#include "scripting/script.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJSEngine>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const char* const g_pszScript =
+    "var n = 0;\n"
+    "function cb(t, s, p, m) { n++; return p.length > 0; }\n"
+    "function processMessage(t, s, p, m) { n++; return p.length > 0; }\n";
+
+// A host on a temporary project whose script is g_pszScript.
+class Host
+{
+public:
+    Host()
+    {
+        const QString strProject = m_dir.filePath(QStringLiteral("bench.vop"));
+        QFile file(m_dir.filePath(QStringLiteral("bench.js")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(g_pszScript);
+        file.close();
+        {
+            QSettings settings(strProject, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("SimObject1/FileName"), QStringLiteral("bench.js"));
+            settings.setValue(QStringLiteral("SimObject1/Title"), QStringLiteral("Bench"));
+        }
+        m_pScript = std::make_unique<Script>(nullptr, nullptr);
+        m_pScript->readSettings(strProject, QStringLiteral("SimObject1"), m_dir.path());
+        m_bOpen = m_pScript->open(nullptr, QString());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Script> m_pScript;
+    bool m_bOpen = false;
+};
+
+Message benchMessage()
+{
+    return Message(QStringLiteral("ComDevice1"), QString(), QDateTime::currentDateTime(),
+                   QStringLiteral("data 0123456789 a line of received text"), QStringLiteral("stdout"));
+}
+
+void runProcessMessage(benchmark::State& state, Host& host, bool bFreshTime)
+{
+    if (!host.m_bOpen) {
+        state.SkipWithError("script did not open");
+        return;
+    }
+    // Messages made beforehand, so that making their time stamps is not measured.
+    QList<Message> lMessages;
+    const Message msg = benchMessage();
+    for (int i = 0; i < (bFreshTime ? 1024 : 1); ++i) {
+        lMessages.append(msg);
+        lMessages.last().m_tTimestamp = msg.m_tTimestamp.addMSecs(i);
+    }
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(host.m_pScript->processMessage(lMessages.at(i)));
+        if (++i == lMessages.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ScriptOneCallback(benchmark::State& state)
+{
+    Host host;
+    host.m_pScript->callbackCreate(QStringLiteral("^data"), QStringLiteral("cb"));
+    runProcessMessage(state, host, false);
+}
+BENCHMARK(BM_ScriptOneCallback);
+
+// Every message in a millisecond of its own: the time text is formatted each time.
+void BM_ScriptOneCallbackFreshTime(benchmark::State& state)
+{
+    Host host;
+    host.m_pScript->callbackCreate(QStringLiteral("^data"), QStringLiteral("cb"));
+    runProcessMessage(state, host, true);
+}
+BENCHMARK(BM_ScriptOneCallbackFreshTime);
+
+void BM_ScriptTenCallbacksLastMatches(benchmark::State& state)
+{
+    Host host;
+    for (int i = 0; i < 9; ++i)
+        host.m_pScript->callbackCreate(QStringLiteral("^nomatch%1").arg(i), QStringLiteral("cb"));
+    host.m_pScript->callbackCreate(QStringLiteral("^data"), QStringLiteral("cb"));
+    runProcessMessage(state, host, false);
+}
+BENCHMARK(BM_ScriptTenCallbacksLastMatches);
+
+void BM_ScriptGlobalProcessMessage(benchmark::State& state)
+{
+    Host host;
+    runProcessMessage(state, host, false);
+}
+BENCHMARK(BM_ScriptGlobalProcessMessage);
+
+// The floor: the same function called directly with the same four strings made each time.
+void BM_BareCall(benchmark::State& state)
+{
+    Host host;
+    if (!host.m_bOpen) {
+        state.SkipWithError("script did not open");
+        return;
+    }
+    QJSValue function = host.m_pScript->m_pEngine->globalObject().property(QStringLiteral("cb"));
+    const Message msg = benchMessage();
+    const QString strTime = msg.m_tTimestamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    for (auto _ : state) {
+        const QJSValue result = function.call({QJSValue(strTime), QJSValue(msg.m_strSource),
+                                               QJSValue(msg.m_strPayload), QJSValue(msg.m_strMetadata)});
+        benchmark::DoNotOptimize(result.toBool());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareCall);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(silenceQtMessages);
+    registerMessageMetaType();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "scripting/includeline.h"
+
+#include <QString>
+
+// Translates the script position in the last line of an error or stack text ("...@file:line" at its end)
+// from a line of the resolved source back to the file and line the user wrote. A text without such a
+// position, with a line number that is no number or below 1, or an empty map comes back unchanged; a line
+// beyond the end of the map names the map's last record.
+QString mapErrorPosition(const QString& strText, const IncludeLineList& lLines);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "scripting/includeline.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Inlines the "#include" lines of a script file and everything they include into one list of lines, each
+// naming the file and line it came from. Reading goes through a small seam so that the resolution can be run
+// on files that exist only in memory.
+class IncludeResolver
+{
+public:
+    // Whether a file exists at an absolute path, and its lines (without terminators); false when it cannot be
+    // read. The default reads the file system.
+    struct Source
+    {
+        virtual ~Source() = default;
+        virtual bool exists(const QString& strPath) const;
+        virtual bool readLines(const QString& strPath, QStringList& lLines) const;
+    };
+
+    // Called for an include whose file exists nowhere: the record that holds the include line (already turned
+    // into a comment) and the included name.
+    using MissingInclude = std::function<void(const IncludeLine& record, const QString& strName)>;
+
+    IncludeResolver(const QString& strProjectDir, const Source& source);
+
+    void setMissingInclude(MissingInclude fnMissing) { m_fnMissing = std::move(fnMissing); }
+
+    // Rebuilds lLines from strMainFile with every include resolved; pScript is stored in each record.
+    void resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines) const;
+
+    // The texts of all records, each followed by a line feed.
+    static QString joinLines(const IncludeLineList& lLines);
+    // The name in an include line; empty (and false) when the line is no include line.
+    static bool includedName(const QString& strText, QString* pstrName);
+
+private:
+    QString findInclude(const QString& strName, const QString& strIncludingFile) const;
+    void insertFile(Script* pScript, const QString& strFile, const QStringList& lTexts, IncludeLineList& lOut,
+                    qsizetype iAt) const;
+    bool runPass(Script* pScript, IncludeLineList& lLines, QStringList& lIncluded) const;
+
+    QString m_strProjectDir;
+    const Source& m_source;
+    MissingInclude m_fnMissing;
+};

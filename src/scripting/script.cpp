@@ -1,0 +1,1120 @@
+#include "scripting/script.h"
+
+#include "app/globals.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "app/settings.h"
+#include "app/threadsanitizer.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
+#include "scene/scriptvalues.h"
+#include "scripting/errorposition.h"
+#include "scripting/scriptexplorer.h"
+#include "scripting/scriptincludefiles.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+QMutex g_mutexTypeRegistrations;
+std::vector<Script::TypeRegistration>& typeRegistrations()
+{
+    static std::vector<Script::TypeRegistration> s_vRegistrations;
+    return s_vRegistrations;
+}
+
+bool isScriptRequest(const QString& strMetadata)
+{
+    return strMetadata.startsWith(QLatin1String("script"));
+}
+
+QString quoted(const QString& str)
+{
+    return QLatin1Char('"') + str + QLatin1Char('"');
+}
+
+// "yyyy.MM.dd hh:mm:ss.zzz", written digit by digit: the format parser of QDateTime::toString costs more than
+// the whole call into the script.
+QString formatTime(const QDateTime& tTimestamp)
+{
+    if (!tTimestamp.isValid())
+        return QString();
+    const QDate date = tTimestamp.date();
+    const QTime time = tTimestamp.time();
+    if (date.year() < 0 || date.year() > 9999)
+        return tTimestamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
+    QString strText(23, Qt::Uninitialized);
+    QChar* p = strText.data();
+    auto put = [&p](int iValue, int iDigits) {
+        for (int i = iDigits - 1; i >= 0; --i) {
+            p[i] = QLatin1Char(char('0' + iValue % 10));
+            iValue /= 10;
+        }
+        p += iDigits;
+    };
+    auto sep = [&p](char c) { *p++ = QLatin1Char(c); };
+    put(date.year(), 4);
+    sep('.');
+    put(date.month(), 2);
+    sep('.');
+    put(date.day(), 2);
+    sep(' ');
+    put(time.hour(), 2);
+    sep(':');
+    put(time.minute(), 2);
+    sep(':');
+    put(time.second(), 2);
+    sep('.');
+    put(time.msec(), 3);
+    return strText;
+}
+
+// The time text of a message; consecutive messages of the same millisecond share one formatted text.
+QString timeText(const QDateTime& tTimestamp)
+{
+    thread_local QDateTime t_tLast;
+    thread_local QString t_strLast;
+    if (tTimestamp != t_tLast || t_strLast.isEmpty()) {
+        t_tLast = tTimestamp;
+        t_strLast = formatTime(tTimestamp);
+    }
+    return t_strLast;
+}
+
+void registerOwnTypes()
+{
+    registerMessageMetaType();
+    qRegisterMetaType<Project*>("Project*");
+    qRegisterMetaType<ProjectExplorer*>("ProjectExplorer*");
+    qRegisterMetaType<ConfigItem*>("ConfigItem*");
+    qRegisterMetaType<QList<QJSValue>>("QList<QJSValue>");
+    qRegisterMetaType<ScriptExplorer*>("ScriptExplorer*");
+}
+
+} // namespace
+
+Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
+    : m_pOwner(pOwner)
+    , m_pConfigItem(pConfigItem)
+{
+    registerOwnTypes();
+    connect(this, &Script::signalCallCallback, this,
+            qOverload<QString, QString, QJSValueList, QStringList, bool>(&Script::callCallback));
+    m_watchdog.m_pScript = this;
+}
+
+Script::~Script()
+{
+    qDebug().noquote() << QStringLiteral("Script::~Script");
+    processCloseAll();
+    fileCloseAll();
+    m_watchdog.quit();
+    m_watchdog.exit(0);
+    m_watchdog.wait();
+    markTakeOver(&m_watchdog);
+    qDebug().noquote() << QStringLiteral("Script::~Script: finished");
+    m_globalObject = QJSValue();
+    delete m_pEngine;
+    m_pEngine = nullptr;
+}
+
+void Script::addTypeRegistration(TypeRegistration pfnRegister)
+{
+    QMutexLocker locker(&g_mutexTypeRegistrations);
+    std::vector<TypeRegistration>& vRegistrations = typeRegistrations();
+    if (pfnRegister && std::find(vRegistrations.begin(), vRegistrations.end(), pfnRegister) == vRegistrations.end())
+        vRegistrations.push_back(pfnRegister);
+}
+
+void Script::runTypeRegistrations()
+{
+    registerOwnTypes();
+    std::vector<TypeRegistration> vRegistrations;
+    {
+        QMutexLocker locker(&g_mutexTypeRegistrations);
+        vRegistrations = typeRegistrations();
+    }
+    for (TypeRegistration pfnRegister : vRegistrations)
+        pfnRegister();
+}
+
+// ---- life cycle ------------------------------------------------------------------------------------------------
+
+void Script::readSettings(const QString& strSettingsFile, const QString& strKey, const QString& strProjectPath)
+{
+    m_strSettingsFile = strSettingsFile;
+    Settings settings(strSettingsFile);
+    settings.beginGroup(strKey);
+    m_strTitle = settings.value(QStringLiteral("Title"), strKey).toString();
+    QString strName = settings.value(QStringLiteral("FileName")).toString();
+    if (strName.isEmpty())
+        strName = settings.value(QStringLiteral("ScriptFileName")).toString();
+    // An absolute name stands for itself; a relative one lives in the project directory.
+    m_strScriptFileName = QDir::isAbsolutePath(strName) ? strName : strProjectPath + QLatin1Char('/') + strName;
+    qDebug().noquote() << QStringLiteral("Script::readSettings: m_strScriptFileName=") + m_strScriptFileName;
+    m_bStartDebugger = settings.value(QStringLiteral("StartDebugger"), false).toBool();
+    m_bWriteIntermediateFiles = settings.value(QStringLiteral("WriteIntermediateFiles"), false).toBool();
+    settings.endGroup();
+}
+
+bool Script::open(QObject* pObject, const QString& strObjectName)
+{
+    m_globalObject = QJSValue();
+    delete m_pEngine;
+    m_pEngine = new QJSEngine(this);
+    m_globalObject = m_pEngine->globalObject();
+    m_strResolvedSource.clear();
+    m_fileScript.setFileName(m_strScriptFileName);
+    if (!m_fileScript.open(QIODevice::ReadOnly))
+        return false;
+    m_strResolvedSource =
+        scriptIncludeFiles(this, QFileInfo(m_strSettingsFile).absolutePath(), m_strScriptFileName, m_lIncludeLines);
+    m_fileScript.close();
+    runTypeRegistrations();
+    publish(this, QStringLiteral("so"));
+    if (pObject)
+        publish(pObject, strObjectName);
+    bool bError = false;
+    runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
+               m_strScriptFileName, &bError);
+    if (bError) {
+        qDebug().noquote() << QStringLiteral("Script::startDevice: error on ctor");
+        return false;
+    }
+    return true;
+}
+
+void Script::publish(QObject* pObject, const QString& strName)
+{
+    QJSEngine::setObjectOwnership(pObject, QJSEngine::CppOwnership);
+    m_globalObject.setProperty(strName, m_pEngine->newQObject(pObject));
+}
+
+void Script::setGlobalObject(QObject* pObject, const QString& strName)
+{
+    if (m_pEngine && !strName.isEmpty() && pObject)
+        publish(pObject, strName);
+}
+
+void Script::startDevice()
+{
+    qDebug().noquote() << QStringLiteral("Script::startDevice:") << m_strTitle;
+    if (m_pEngine) {
+        qDebug().noquote() << QStringLiteral("Script::startDevice: execute connect");
+        bool bError = false;
+        callWatched(QStringLiteral("connect"), QJSValueList(), &bError);
+        if (bError) {
+            qDebug().noquote() << QStringLiteral("Script::startDevice: error on connect");
+            return;
+        }
+    }
+    qDebug().noquote() << QStringLiteral("Script::startDevice: connected:") << m_strTitle;
+}
+
+void Script::stopDevice()
+{
+    qDebug().noquote() << QStringLiteral("Script::stopDevice");
+    if (m_pEngine)
+        callWatched(QStringLiteral("disconnect"), QJSValueList());
+    qDebug().noquote() << QStringLiteral("Script::stopDevice: finished");
+    reset();
+}
+
+void Script::startSimulation()
+{
+    qDebug().noquote() << QStringLiteral("Script::startSimulation");
+    if (m_pEngine)
+        callWatched(QStringLiteral("start"), QJSValueList());
+    qDebug().noquote() << QStringLiteral("Script::startSimulation: finished");
+}
+
+void Script::stopSimulation()
+{
+    qDebug().noquote() << QStringLiteral("Script::stopSimulation");
+    if (m_pEngine)
+        callWatched(QStringLiteral("stop"), QJSValueList());
+    qDebug().noquote() << QStringLiteral("Script::stopSimulation: finished");
+}
+
+void Script::reset()
+{
+    m_timer.clear();
+    m_strResolvedSource.clear();
+}
+
+// ---- watched calls ---------------------------------------------------------------------------------------------
+
+void Script::startWatchdog()
+{
+    ++m_iCallDepth;
+    m_watchdog.arm(m_pEngine);
+}
+
+bool Script::leaveWatchdog()
+{
+    if (m_iCallDepth <= 0)
+        return false;
+    return --m_iCallDepth > 0 ? m_watchdog.rearm() : m_watchdog.disarm();
+}
+
+void Script::stopWatchdog()
+{
+    leaveWatchdog();
+    if (m_iCallDepth == 0)
+        flushAfterCall();
+}
+
+QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
+                            bool bReport)
+{
+    startWatchdog();
+    QJSValue result = fnRun();
+    const bool bInterrupted = leaveWatchdog();
+    const bool bOuter = m_iCallDepth == 0;
+    // The engine's interruption gives an error without a position: name the function or file instead.
+    if (bInterrupted && result.isError()) {
+        result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());
+        // The engine keeps "stack" to itself; the report reads this one where the stack is empty.
+        result.setProperty(QStringLiteral("position"), strWhere);
+    }
+    const bool bError = bReport ? checkError(result, m_lIncludeLines) : result.isError();
+    if (pbError)
+        *pbError = bError;
+    if (bOuter)
+        flushAfterCall();
+    return result;
+}
+
+QJSValue Script::globalFunction(const QString& strName) const
+{
+    return m_globalObject.property(strName);
+}
+
+QJSValue Script::callWatched(const QString& strFunction, const QJSValueList& args, bool* pbError, bool bReport)
+{
+    if (pbError)
+        *pbError = false;
+    if (!m_pEngine)
+        return QJSValue();
+    QJSValue function = globalFunction(strFunction);
+    if (!function.isCallable())
+        return QJSValue();
+    return runWatched([&function, &args]() { return function.call(args); }, strFunction + QStringLiteral("()"),
+                      pbError, bReport);
+}
+
+QJSValue Script::evaluateWatched(const QString& strProgram, bool* pbError)
+{
+    return runWatched([this, &strProgram]() { return m_pEngine->evaluate(strProgram, m_strScriptFileName, 1); },
+                      m_strScriptFileName, pbError);
+}
+
+void Script::runAfterCall(std::function<void()> fn)
+{
+    m_lAfterCall.append(std::move(fn));
+    if (m_iCallDepth == 0)
+        flushAfterCall();
+}
+
+void Script::flushAfterCall()
+{
+    if (m_lAfterCall.isEmpty())
+        return;
+    const QList<std::function<void()>> lPending = std::exchange(m_lAfterCall, {});
+    QObject* pContext = g_pProjectExplorer ? static_cast<QObject*>(g_pProjectExplorer) : QCoreApplication::instance();
+    for (const std::function<void()>& fn : lPending)
+        QMetaObject::invokeMethod(pContext, fn, Qt::QueuedConnection);
+}
+
+// ---- error report ----------------------------------------------------------------------------------------------
+
+bool Script::checkError(const QJSValue& result, const IncludeLineList& lLines)
+{
+    if (!m_pEngine || !result.isError())
+        return false;
+    QString strReport;
+    QString strStack = result.property(QStringLiteral("stack")).toString();
+    if (strStack.isEmpty() && result.hasOwnProperty(QStringLiteral("position")))
+        strStack = result.property(QStringLiteral("position")).toString();
+    const QString lTexts[] = {result.toString(), strStack};
+    for (const QString& strText : lTexts) {
+        strReport += QLatin1Char('\n');
+        strReport += mapErrorPosition(strText, lLines);
+    }
+    qDebug().noquote() << strReport;
+    emitCommand(Message(m_strTitle, QString(), QDateTime::currentDateTime(), strReport,
+                        QStringLiteral("trace, donotcut")));
+    return true;
+}
+
+void Script::reportError(const QString& strText)
+{
+    if (!m_pEngine) {
+        qDebug().noquote() << QStringLiteral("Script::reportError:") << strText;
+        return;
+    }
+    m_pEngine->throwError(strText);
+    if (m_pEngine->hasError())
+        checkError(m_pEngine->catchError(), m_lIncludeLines);
+}
+
+// ---- sending ---------------------------------------------------------------------------------------------------
+
+Message Script::newMessage(const QString& strTarget, const QString& strPayload, const QString& strMetadata) const
+{
+    return Message(m_strTitle, strTarget, QDateTime::currentDateTime(), strPayload, strMetadata);
+}
+
+void Script::emitCommand(const Message& mMsg)
+{
+    Q_EMIT command(mMsg);
+}
+
+void Script::emitMessage(const Message& mMsg)
+{
+    Q_EMIT message(mMsg);
+}
+
+void Script::emitResponse(const Message& mMsg)
+{
+    Q_EMIT response(mMsg);
+}
+
+void Script::emitTrace(const QString& strText)
+{
+    emitCommand(newMessage(QString(), strText, QStringLiteral("trace")));
+}
+
+void Script::sendCommand(QString strCommand)
+{
+    emitCommand(newMessage(QString(), QString(), strCommand));
+}
+
+void Script::sendCommand(QString strTarget, QString strCommand)
+{
+    emitCommand(newMessage(strTarget, QString(), strCommand));
+}
+
+void Script::sendCommand(QString strTarget, QString strCommand, QString strMetadata)
+{
+    emitCommand(newMessage(strTarget, strCommand, strMetadata));
+}
+
+void Script::sendMessage(QString strPayload)
+{
+    sendMessage(QString(), strPayload, QString());
+}
+
+void Script::sendMessage(QString strTarget, QString strPayload)
+{
+    sendMessage(strTarget, strPayload, QString());
+}
+
+void Script::sendMessage(QString strTarget, QString strPayload, QString strMetadata)
+{
+    sendMessage(QString(), strTarget, strPayload, strMetadata);
+}
+
+void Script::sendMessage(QString strTargetProject, QString strTarget, QString strPayload, QString strMetadata)
+{
+    if (strPayload.isEmpty()) {
+        trace(QStringLiteral("Error: strPayload is empty!"));
+        return;
+    }
+    Message mMsg = newMessage(strTarget, strPayload, strMetadata);
+    mMsg.m_strTargetProject = strTargetProject;
+    emitMessage(mMsg);
+}
+
+void Script::sendResponse(QString strPayload)
+{
+    emitResponse(newMessage(QString(), strPayload, QString()));
+}
+
+void Script::sendResponse(QString strTarget, QString strPayload)
+{
+    emitResponse(newMessage(strTarget, strPayload, QString()));
+}
+
+void Script::sendResponse(QString strTarget, QString strPayload, QString strMetadata)
+{
+    emitResponse(newMessage(strTarget, strPayload, strMetadata));
+}
+
+void Script::log(QString strText)
+{
+    emitCommand(newMessage(QString(), strText, QStringLiteral("log")));
+}
+
+void Script::trace(QString strText)
+{
+    emitTrace(strText);
+}
+
+void Script::useMSecsSinceEpochTimeStamp(bool bMsSinceEpoch)
+{
+    m_bMsSinceEpoch = bMsSinceEpoch;
+}
+
+// ---- receiving -------------------------------------------------------------------------------------------------
+
+void Script::processCommand(const Message& mMsg)
+{
+    if (!m_pEngine)
+        return;
+    if (isScriptRequest(mMsg.m_strMetadata))
+        evaluateWatched(mMsg.m_strPayload);
+}
+
+void Script::processResponse(const Message& mMsg)
+{
+    processCommand(mMsg);
+}
+
+QJSValueList Script::messageArguments(const Message& mMsg, bool bNumericTime) const
+{
+    QJSValueList args;
+    args.reserve(4);
+    if (bNumericTime)
+        args.append(QJSValue(double(mMsg.m_tTimestamp.toMSecsSinceEpoch())));
+    else
+        args.append(QJSValue(timeText(mMsg.m_tTimestamp)));
+    args.append(QJSValue(mMsg.m_strSource));
+    args.append(QJSValue(mMsg.m_strPayload));
+    args.append(QJSValue(mMsg.m_strMetadata));
+    return args;
+}
+
+int Script::processMessage(const Message& mMsg)
+{
+    if (!m_pEngine)
+        return 0;
+    QJSValue result;
+    if (!isScriptRequest(mMsg.m_strMetadata)) {
+        int i = m_lCallbacks.nextMatch(mMsg, -1);
+        if (i < 0)
+            return callWatched(QStringLiteral("processMessage"), messageArguments(mMsg, m_bMsSinceEpoch)).toBool() ? 1 : 0;
+        const QJSValueList args = messageArguments(mMsg, false);
+        while (i >= 0) {
+            const QString strCallback = m_lCallbacks.callbackAt(i);
+            bool bError = false;
+            result = callWatched(strCallback, args, &bError);
+            if (bError)
+                emitTrace(QStringLiteral("callBack Exception: cannot find callback ") + quoted(strCallback));
+            i = m_lCallbacks.nextMatch(mMsg, i);
+        }
+        return result.toBool() ? 1 : 0;
+    }
+
+    static const QRegularExpression reCode(QStringLiteral("[();]"));
+    if (mMsg.m_strPayload.contains(reCode)) {
+        result = evaluateWatched(mMsg.m_strPayload);
+    } else if (!globalFunction(mMsg.m_strPayload).isCallable()) {
+        emitTrace(QStringLiteral("callBack Exception: is not a callback: ") + quoted(mMsg.m_strPayload));
+    } else {
+        QJSValueList args;
+        if (mMsg.m_strMetadata.contains(QLatin1String("translatorcallback"))) {
+            const QJSValue value = extractVariable(mMsg.m_strMetadata, QStringLiteral(","), QStringLiteral("pMessage"));
+            if (value.isString() && !value.toString().isEmpty())
+                args.append(value);
+        }
+        bool bError = false;
+        result = callWatched(mMsg.m_strPayload, args, &bError);
+        if (bError)
+            emitTrace(QStringLiteral("callBack Exception in callback ") + quoted(mMsg.m_strPayload));
+    }
+    checkError(result, m_lIncludeLines);
+    return result.toBool() ? 1 : 0;
+}
+
+void Script::emitSignalCallCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames,
+                                    bool bTrace)
+{
+    // The values may belong to another engine, or to an engine of another thread.
+    Q_EMIT signalCallCallback(strCaller, strCallback, toEngineFreeList(args), argNames, bTrace);
+}
+
+void Script::callCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames, bool bTrace)
+{
+    QStringList lTexts;
+    lTexts.reserve(args.size());
+    for (const QJSValue& value : std::as_const(args))
+        lTexts.append(value.toString());
+    const bool bSameLength = argNames.size() == args.size();
+    if (!bSameLength)
+        qDebug() << "Script::callCallback: Error: args and argNames does not match:" << strCaller << strCallback
+                 << "(" << argNames << ")=(" << lTexts << ")";
+    if (!m_pEngine)
+        return;
+    if (!globalFunction(strCallback).toBool()) {
+        m_pEngine->throwError(QStringLiteral("tried to call (but not found): ") + strCallback);
+        if (m_pEngine->hasError())
+            checkError(m_pEngine->catchError(), m_lIncludeLines);
+        return;
+    }
+    const QJSValue result = callWatched(strCallback, args, nullptr, false);
+    if (!result.toString().isEmpty() || !bTrace)
+        return;
+    QString strText = QStringLiteral("tried to call: ") + strCallback + QLatin1Char('(');
+    for (int i = 0; i < lTexts.size(); ++i) {
+        strText += (!lTexts.at(i).isEmpty() && bSameLength) ? argNames.at(i) : lTexts.at(i);
+        if (i + 1 < lTexts.size() && !lTexts.at(i + 1).isEmpty())
+            strText += QLatin1Char('\n');
+    }
+    strText += QStringLiteral(") in ") + m_strTitle;
+    if (!bSameLength)
+        qDebug().noquote() << QStringLiteral("Script::callCallback: Error: args and argNames does not match:")
+                           << strText;
+    emitCommand(Message(strCaller, QString(), QDateTime::currentDateTime(), strText, QStringLiteral("trace")));
+}
+
+void Script::callCallback(QString strSource, QString strPayload, QString strMetadata, QString strCallback)
+{
+    if (!m_pEngine)
+        return;
+    const Message mMsg(strSource, QString(), QDateTime::currentDateTime(), strPayload, strMetadata);
+    for (int i = m_lCallbacks.findMetadata(strCallback, -1); i >= 0; i = m_lCallbacks.findMetadata(strCallback, i))
+        callWatched(m_lCallbacks.callbackAt(i), messageArguments(mMsg, false));
+}
+
+// ---- scene inspection ------------------------------------------------------------------------------------------
+
+uint Script::configItemCountReceiver(QString strTarget)
+{
+    return countReceiver(strTarget);
+}
+
+uint Script::configItemCountSender(QString strSource)
+{
+    return countSender(strSource);
+}
+
+ConfigItem* Script::configItem(QString strConfigItem)
+{
+    if (!m_pConfigItem)
+        return nullptr;
+    if (ConfigItem* pItem = findReceiver(strConfigItem))
+        return pItem;
+    if (ConfigItem* pItem = findSender(strConfigItem))
+        return pItem;
+    if (m_pConfigItem->m_plItems) {
+        for (ConfigItem* pItem : std::as_const(*m_pConfigItem->m_plItems)) {
+            if (pItem->m_strTitle == strConfigItem)
+                return pItem;
+        }
+    }
+    return nullptr;
+}
+
+uint Script::countReceiver(QString strTarget)
+{
+    return m_pConfigItem ? m_pConfigItem->countTargets(strTarget) : 0;
+}
+
+uint Script::countSender(QString strSource)
+{
+    return m_pConfigItem ? m_pConfigItem->countSources(strSource) : 0;
+}
+
+ConfigItem* Script::findReceiver(QString strTarget)
+{
+    return m_pConfigItem ? m_pConfigItem->findTarget(strTarget) : nullptr;
+}
+
+ConfigItem* Script::findSender(QString strSource)
+{
+    return m_pConfigItem ? m_pConfigItem->findSource(strSource) : nullptr;
+}
+
+void Script::setConfigItem(ConfigItem* pConfigItem)
+{
+    m_pConfigItem = pConfigItem;
+}
+
+// ---- timers and callbacks --------------------------------------------------------------------------------------
+
+int Script::timerCreate(QString strCallback, QString strParam)
+{
+    return m_timer.create(strCallback, strParam, this);
+}
+
+void Script::timerRemove(int iTimer)
+{
+    m_timer.remove(iTimer);
+}
+
+void Script::timerRestart(int iTimer, int iMs)
+{
+    m_timer.restart(iTimer, iMs);
+}
+
+void Script::timerStartCyclic(int iTimer, int iMs)
+{
+    m_timer.startCyclic(iTimer, iMs);
+}
+
+void Script::timerStartSingle(int iTimer, int iMs)
+{
+    m_timer.startSingle(iTimer, iMs);
+}
+
+void Script::timerStop(int iTimer)
+{
+    m_timer.stop(iTimer);
+}
+
+void Script::triggerWatchdog()
+{
+    m_watchdog.restart();
+    QCoreApplication::processEvents();
+}
+
+int Script::setTimer(QString strCallback, QString strParam)
+{
+    return timerCreate(strCallback, strParam);
+}
+
+void Script::removeTimer(int iTimer)
+{
+    timerRemove(iTimer);
+}
+
+void Script::restartTimer(int iTimer, int iMs)
+{
+    timerRestart(iTimer, iMs);
+}
+
+void Script::startIntervalTimer(int iTimer, int iMs)
+{
+    timerStartCyclic(iTimer, iMs);
+}
+
+void Script::startSingleShotTimer(int iTimer, int iMs)
+{
+    timerStartSingle(iTimer, iMs);
+}
+
+void Script::stopTimer(int iTimer)
+{
+    timerStop(iTimer);
+}
+
+void Script::timerElapsed(QString strCallback, QString strParam)
+{
+    callWatched(strCallback, QJSValueList{QJSValue(strParam)});
+}
+
+int Script::callbackCreate(QString strPayload, QString strCallback)
+{
+    return callbackCreate(strPayload, QString(), strCallback);
+}
+
+int Script::callbackCreate(QString strPayload, QString strMetadata, QString strCallback)
+{
+    return m_lCallbacks.create(strPayload, strMetadata, strCallback);
+}
+
+void Script::callbackRemove(int iCallback)
+{
+    m_lCallbacks.remove(iCallback);
+}
+
+int Script::setCallback(QString strPayload, QString strCallback)
+{
+    return callbackCreate(strPayload, strCallback);
+}
+
+int Script::setCallback(QString strPayload, QString strMetadata, QString strCallback)
+{
+    return callbackCreate(strPayload, strMetadata, strCallback);
+}
+
+void Script::removeCallback(int iCallback)
+{
+    callbackRemove(iCallback);
+}
+
+// ---- utilities -------------------------------------------------------------------------------------------------
+
+void Script::checkForRegExp(Message mMsg)
+{
+    Q_UNUSED(mMsg)
+    qDebug().noquote() << QStringLiteral("Script::checkForRegExp");
+}
+
+QJSValue Script::extractVariable(QString strText, QString strDelimiter, QString strVariableName)
+{
+    if (strDelimiter != m_strDelimiter || m_strDelimiter.isNull()) {
+        m_strDelimiter = strDelimiter.isNull() ? QStringLiteral("") : strDelimiter;
+        m_reDelimiter.setPattern(strDelimiter);
+    }
+    if (!m_reDelimiter.isValid())
+        return QJSValue();
+    const QString strPrefix = strVariableName + QLatin1Char('=');
+    const QStringList lParts = strText.split(m_reDelimiter, Qt::SkipEmptyParts);
+    for (const QString& strPart : lParts) {
+        if (strPart.startsWith(strPrefix))
+            return QJSValue(strPart.mid(strPrefix.size()));
+    }
+    return QJSValue();
+}
+
+QJSValue Script::getTimestamp()
+{
+    return QJSValue(QString::number(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void Script::sleep(qlonglong ms)
+{
+    if (ms > 0)
+        sleepProcessingEvents(quint64(ms), this);
+}
+
+QString Script::projectDir()
+{
+    return QFileInfo(m_strSettingsFile).absolutePath();
+}
+
+QString Script::getProjectDir()
+{
+    return projectDir();
+}
+
+ScriptExplorer* Script::projectExplorer()
+{
+    ScriptExplorer* pExplorer = getProjectExplorer();
+    qDebug().noquote() << QStringLiteral("Script::projectExplorer:") << pExplorer;
+    return pExplorer;
+}
+
+ScriptExplorer* Script::getProjectExplorer()
+{
+    // The explorer's slots would run in the caller's thread: only a host in the GUI thread may drive it.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        trace(QStringLiteral("projectExplorer: not available to a script outside the GUI thread"));
+        return nullptr;
+    }
+    if (!g_pProjectExplorer)
+        return nullptr;
+    if (!m_pExplorer) {
+        m_pExplorer = new ScriptExplorer(this);
+        QJSEngine::setObjectOwnership(m_pExplorer, QJSEngine::CppOwnership);
+    }
+    return m_pExplorer;
+}
+
+Project* Script::ownProject() const
+{
+    if (m_pConfigItem && m_pConfigItem->m_pProject)
+        return m_pConfigItem->m_pProject;
+    if (!g_pProjectExplorer || m_strSettingsFile.isEmpty())
+        return nullptr;
+    const QString strFile = QFileInfo(m_strSettingsFile).absoluteFilePath();
+    for (Project* pProject : std::as_const(g_pProjectExplorer->m_lProjects)) {
+        if (QFileInfo(pProject->m_strFileName).absoluteFilePath() == strFile)
+            return pProject;
+    }
+    return nullptr;
+}
+
+void Script::closeLogger(int exitCode)
+{
+    qDebug().noquote() << QStringLiteral("Script::closeLogger");
+    if (!g_bDaemon)
+        return;
+    sleepProcessingEvents(500, this);
+    QCoreApplication* pApplication = QCoreApplication::instance();
+    if (!pApplication || QThread::currentThread() == pApplication->thread()) {
+        finishCloseLogger(exitCode);
+        return;
+    }
+    // Disconnecting deletes the simulated devices with their threads, this host's thread among them.
+    QMetaObject::invokeMethod(pApplication, [exitCode]() { finishCloseLogger(exitCode); }, Qt::QueuedConnection);
+}
+
+void Script::finishCloseLogger(int exitCode)
+{
+    if (g_pProjectExplorer) {
+        g_pProjectExplorer->stopAllScriptObjects();
+        g_pProjectExplorer->disconnectAllProjects();
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+// ---- processes -------------------------------------------------------------------------------------------------
+
+int Script::processOpen(QString strEcecutable, QString strWorkingDir)
+{
+    const QFileInfo program(strEcecutable);
+    if (strEcecutable.isEmpty() || !program.exists()) {
+        reportError(QStringLiteral("processOpen: strExecutable does not exist: %1").arg(strEcecutable));
+        return -1;
+    }
+    if (!strWorkingDir.isEmpty() && !QFileInfo(strWorkingDir).isDir()) {
+        reportError(QStringLiteral("processOpen: strWorkingDir does not exist: %1").arg(strWorkingDir));
+        return -1;
+    }
+    ScriptProcess entry;
+    entry.m_pProcess = new QProcess;
+    entry.m_strExecutable = strEcecutable;
+    // The program the check found, never one of the search path.
+    entry.m_strProgram = program.absoluteFilePath();
+    entry.m_strWorkingDir = strWorkingDir.isEmpty() ? projectDir() : QFileInfo(strWorkingDir).absoluteFilePath();
+    m_lProcesses.append(entry);
+    return int(m_lProcesses.size() - 1);
+}
+
+bool Script::isValidProcess(int hProcess)
+{
+    if (hProcess >= 0 && hProcess < m_lProcesses.size())
+        return true;
+    reportError(QStringLiteral("Invalid process handle: %1").arg(hProcess));
+    return false;
+}
+
+QString Script::commandLine(const ScriptProcess& process) const
+{
+    QString strLine = process.m_strExecutable;
+    for (const QString& strParameter : process.m_lParameters)
+        strLine += QLatin1Char(' ') + strParameter;
+    return strLine;
+}
+
+void Script::processSetParameter(int hProcess, QString strParameter)
+{
+    if (isValidProcess(hProcess))
+        m_lProcesses[hProcess].m_lParameters.append(strParameter);
+}
+
+bool Script::processExecute(int hProcess, QString strOutputPrefix)
+{
+    if (!isValidProcess(hProcess))
+        return false;
+    const ScriptProcess entry = m_lProcesses.at(hProcess);
+    QPointer<QProcess> pProcess = entry.m_pProcess;
+    // An attached start before may have sent the output nowhere: this run traces it.
+    pProcess->setStandardOutputFile(QString());
+    pProcess->setStandardErrorFile(QString());
+    pProcess->setWorkingDirectory(entry.m_strWorkingDir);
+    pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
+    bool bStarted = pProcess->waitForStarted(-1);
+    // Events are processed while the program runs: a timer function may close the process meanwhile.
+    while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)) {
+        m_watchdog.restart();
+        QCoreApplication::processEvents();
+    }
+    if (!pProcess)
+        return false;
+    QString strOutput = QString::fromUtf8(pProcess->readAllStandardOutput());
+    QString strError = QString::fromUtf8(pProcess->readAllStandardError());
+    if (!strOutput.isEmpty())
+        strOutput.chop(1);
+    if (!strError.isEmpty())
+        strError.chop(1);
+    if (!strOutput.isEmpty())
+        trace(strOutputPrefix + strOutput);
+    if (!strError.isEmpty())
+        trace(strOutputPrefix + strError);
+    // A program that could not start counts as crashed; its exit code does not count.
+    if (!bStarted || pProcess->exitStatus() != QProcess::NormalExit) {
+        reportError(QStringLiteral("processExecute: Could not execute in: '%1': %2")
+                        .arg(entry.m_strWorkingDir, commandLine(entry)));
+        return false;
+    }
+    return true;
+}
+
+bool Script::processStart(int hProcess, bool bStartDetached)
+{
+    if (!isValidProcess(hProcess))
+        return false;
+    const ScriptProcess& entry = m_lProcesses.at(hProcess);
+    if (!bStartDetached) {
+        // Nobody reads an attached program's output: it would stall once a pipe is full.
+        entry.m_pProcess->setStandardOutputFile(QProcess::nullDevice());
+        entry.m_pProcess->setStandardErrorFile(QProcess::nullDevice());
+        entry.m_pProcess->setWorkingDirectory(entry.m_strWorkingDir);
+        entry.m_pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
+        return true;
+    }
+    if (!QProcess::startDetached(entry.m_strProgram, entry.m_lParameters, entry.m_strWorkingDir)) {
+        reportError(QStringLiteral("processStart: Could not execute in: '%1': %2")
+                        .arg(entry.m_strWorkingDir, commandLine(entry)));
+        return false;
+    }
+    return true;
+}
+
+void Script::processClose(int hProcess)
+{
+    if (hProcess < 0 || hProcess >= m_lProcesses.size()) {
+        if (m_pEngine)
+            m_pEngine->throwError(QStringLiteral("Invalid process handle: %1").arg(hProcess));
+        return;
+    }
+    const ScriptProcess entry = m_lProcesses.takeAt(hProcess);
+    entry.m_pProcess->kill();
+    entry.m_pProcess->waitForFinished(1000);
+    delete entry.m_pProcess;
+}
+
+void Script::processCloseAll()
+{
+    const QList<ScriptProcess> lProcesses = std::exchange(m_lProcesses, {});
+    for (const ScriptProcess& entry : lProcesses) {
+        entry.m_pProcess->kill();
+        entry.m_pProcess->waitForFinished(1000);
+        delete entry.m_pProcess;
+    }
+}
+
+// ---- files -----------------------------------------------------------------------------------------------------
+
+bool Script::fileExists(QString strFile)
+{
+    return QFileInfo::exists(strFile);
+}
+
+QJSValue Script::fileOpen(QString strFile, QString strMode)
+{
+    QIODevice::OpenMode mode = QIODevice::NotOpen;
+    if (strMode == QLatin1String("r"))
+        mode = QIODevice::ReadOnly;
+    else if (strMode == QLatin1String("rw"))
+        mode = QIODevice::ReadWrite;
+    else if (strMode == QLatin1String("w"))
+        mode = QIODevice::WriteOnly;
+    if (mode == QIODevice::NotOpen)
+        return QJSValue(QJSValue::NullValue);
+    auto* pFile = new QFile(strFile);
+    if (!pFile->open(mode)) {
+        delete pFile;
+        return QJSValue(QJSValue::NullValue);
+    }
+    const qint64 iHandle = m_iNextFileHandle++;
+    m_lFiles.append(ScriptFile{pFile, strFile, strMode, iHandle});
+    return QJSValue(double(iHandle));
+}
+
+QFile* Script::file(const QJSValue& hFile) const
+{
+    if (!hFile.isNumber())
+        return nullptr;
+    const double dHandle = hFile.toNumber();
+    for (const ScriptFile& entry : m_lFiles) {
+        if (double(entry.m_iHandle) == dHandle)
+            return entry.m_pFile;
+    }
+    return nullptr;
+}
+
+qulonglong Script::fileWrite(QJSValue hFile, QString strText)
+{
+    QFile* pFile = file(hFile);
+    if (!pFile || !pFile->isWritable())
+        return 0;
+    pFile->seek(pFile->size());
+    const qint64 iWritten = pFile->write(strText.toUtf8());
+    pFile->flush();
+    return iWritten < 0 ? 0 : qulonglong(iWritten);
+}
+
+namespace {
+
+// How many bytes the UTF-8 character cut at the end of baText still lacks; 0 when none is cut.
+int missingUtf8Bytes(const QByteArray& baText)
+{
+    const qsizetype iSize = baText.size();
+    for (qsizetype i = iSize - 1; i >= 0 && i >= iSize - 4; --i) {
+        const auto c = quint8(baText.at(i));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int iLength = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        return qMax(0, iLength - int(iSize - i));
+    }
+    return 0;
+}
+
+} // namespace
+
+QString Script::fileRead(QJSValue hFile, qulonglong length)
+{
+    QFile* pFile = file(hFile);
+    if (!pFile)
+        return QString();
+    QByteArray baText = pFile->read(qint64(qMin<qulonglong>(length, qulonglong(std::numeric_limits<int>::max()))));
+    // The byte limit may cut a character: read on to its end.
+    for (int iMissing = missingUtf8Bytes(baText); iMissing > 0; --iMissing) {
+        char c = 0;
+        if (!pFile->peek(&c, 1) || (quint8(c) & 0xC0) != 0x80)
+            break;
+        pFile->getChar(&c);
+        baText.append(c);
+    }
+    return QString::fromUtf8(baText);
+}
+
+QString Script::fileReadLine(QJSValue hFile)
+{
+    QFile* pFile = file(hFile);
+    return pFile ? QString::fromUtf8(pFile->readLine()) : QString();
+}
+
+bool Script::fileSeek(QJSValue hFile, qulonglong pos)
+{
+    QFile* pFile = file(hFile);
+    return pFile && pos <= qulonglong(std::numeric_limits<qint64>::max()) && pFile->seek(qint64(pos));
+}
+
+bool Script::fileAtEnd(QJSValue hFile)
+{
+    QFile* pFile = file(hFile);
+    return pFile && pFile->atEnd();
+}
+
+qulonglong Script::fileSize(QJSValue hFile)
+{
+    QFile* pFile = file(hFile);
+    return pFile ? qulonglong(pFile->size()) : 0;
+}
+
+void Script::fileClose(QJSValue hFile)
+{
+    QFile* pFile = file(hFile);
+    if (!pFile)
+        return;
+    for (qsizetype i = 0; i < m_lFiles.size(); ++i) {
+        if (m_lFiles.at(i).m_pFile == pFile) {
+            m_lFiles.removeAt(i);
+            break;
+        }
+    }
+    pFile->close();
+    delete pFile;
+}
+
+void Script::fileCloseAll()
+{
+    const QList<ScriptFile> lFiles = std::exchange(m_lFiles, {});
+    for (const ScriptFile& entry : lFiles) {
+        entry.m_pFile->close();
+        delete entry.m_pFile;
+    }
+}
+
+bool Script::fileRemove(QString strFile)
+{
+    return QFile::remove(strFile);
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+#include "app/message.h"
+#include "scripting/includeline.h"
+#include "scripting/scriptcallbacklist.h"
+#include "scripting/scriptfile.h"
+#include "scripting/scriptprocess.h"
+#include "scripting/timer.h"
+#include "scripting/watchdog.h"
+
+#include <QFile>
+#include <QJSValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ConfigItem;
+class Project;
+class QJSEngine;
+class ScriptExplorer;
+
+// The JavaScript host of every object that runs a user script: a simulated device, a user-interface panel, a
+// translator window, a test window. It reads its group of the project file, evaluates the script file with its
+// "#include" lines resolved in a fresh engine, publishes itself as the global "so" and calls the script's global
+// functions when its owner asks. Everything a script asks for through "so" (messages, timers, callbacks,
+// files, processes) goes through the slots below, which scripts call by name: their names, argument types and
+// order are the script interface.
+//
+// Every call into JavaScript is guarded by the watchdog and its result passes through the error report, which
+// shows an error with the file and line the user wrote.
+class Script : public QObject
+{
+    Q_OBJECT
+
+public:
+    using TypeRegistration = void (*)();
+
+    Script(QObject* pOwner, ConfigItem* pConfigItem);
+    ~Script() override;
+
+    // Each subsystem adds the meta-type registrations its published objects need, once at start-up; they run
+    // before every evaluation.
+    static void addTypeRegistration(TypeRegistration pfnRegister);
+
+    void readSettings(const QString& strSettingsFile, const QString& strKey, const QString& strProjectPath);
+    bool open(QObject* pObject, const QString& strObjectName);
+    void startDevice();
+    void stopDevice();
+    void startSimulation();
+    void stopSimulation();
+    void reset();
+    void setGlobalObject(QObject* pObject, const QString& strName);
+
+    void emitCommand(const Message& mMsg);
+    void emitMessage(const Message& mMsg);
+    void emitResponse(const Message& mMsg);
+
+    void processCommand(const Message& mMsg);
+    void processResponse(const Message& mMsg);
+    int processMessage(const Message& mMsg);
+
+    // The error report: an error result becomes one trace with the script position the user wrote.
+    bool checkError(const QJSValue& result, const IncludeLineList& lLines);
+    // Throws strText into the engine, catches it again at once and reports it.
+    void reportError(const QString& strText);
+
+    // Call guard: the watchdog runs while JavaScript runs. Nested calls count; each boundary gives a fresh
+    // interval and only the outermost return stops it.
+    void startWatchdog();
+    void stopWatchdog();
+
+    // The script's own project (the scene object's, else the open project of the same file); null when none.
+    Project* ownProject() const;
+    // Runs fn once the running script call has returned (at once when none runs), queued into the GUI thread.
+    void runAfterCall(std::function<void()> fn);
+
+    // The error message of a call the watchdog ended.
+    static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
+
+    QObject* m_pOwner = nullptr;        // not owned
+    ConfigItem* m_pConfigItem = nullptr; // not owned; may be null
+    QString m_strSettingsFile;
+    bool m_bMsSinceEpoch = false;
+    QList<ScriptProcess> m_lProcesses;
+    QList<ScriptFile> m_lFiles;
+    QString m_strTitle;
+    QJSEngine* m_pEngine = nullptr;     // child object
+    bool m_bStartDebugger = false;
+    bool m_bWriteIntermediateFiles = false;
+    QString m_strScriptFileName;
+    QFile m_fileScript;
+    QString m_strResolvedSource;
+    IncludeLineList m_lIncludeLines;
+    ScriptCallbackList m_lCallbacks;
+    Timer m_timer;
+    Watchdog m_watchdog;
+
+Q_SIGNALS:
+    void command(Message mMsg);
+    void message(Message mMsg);
+    void response(Message mMsg);
+    void signalCallCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames,
+                            bool bTrace);
+
+public Q_SLOTS:
+    void sendCommand(QString strCommand);
+    void sendCommand(QString strTarget, QString strCommand);
+    void sendCommand(QString strTarget, QString strCommand, QString strMetadata);
+    void sendMessage(QString strPayload);
+    void sendMessage(QString strTarget, QString strPayload);
+    void sendMessage(QString strTarget, QString strPayload, QString strMetadata);
+    void sendMessage(QString strTargetProject, QString strTarget, QString strPayload, QString strMetadata);
+    void sendResponse(QString strPayload);
+    void sendResponse(QString strTarget, QString strPayload);
+    void sendResponse(QString strTarget, QString strPayload, QString strMetadata);
+    void useMSecsSinceEpochTimeStamp(bool bMsSinceEpoch);
+    int timerCreate(QString strCallback, QString strParam);
+    void timerRemove(int iTimer);
+    void timerRestart(int iTimer, int iMs);
+    void timerStartCyclic(int iTimer, int iMs);
+    void timerStartSingle(int iTimer, int iMs);
+    void timerStop(int iTimer);
+    void triggerWatchdog();
+    int setTimer(QString strCallback, QString strParam);
+    void removeTimer(int iTimer);
+    void restartTimer(int iTimer, int iMs);
+    void startIntervalTimer(int iTimer, int iMs);
+    void startSingleShotTimer(int iTimer, int iMs);
+    void stopTimer(int iTimer);
+    void timerElapsed(QString strCallback, QString strParam);
+    uint configItemCountReceiver(QString strTarget);
+    uint configItemCountSender(QString strSource);
+    ConfigItem* configItem(QString strConfigItem);
+    uint countReceiver(QString strTarget);
+    uint countSender(QString strSource);
+    ConfigItem* findReceiver(QString strTarget);
+    ConfigItem* findSender(QString strSource);
+    void setConfigItem(ConfigItem* pConfigItem);
+    int callbackCreate(QString strPayload, QString strCallback);
+    int callbackCreate(QString strPayload, QString strMetadata, QString strCallback);
+    void callbackRemove(int iCallback);
+    int setCallback(QString strPayload, QString strCallback);
+    int setCallback(QString strPayload, QString strMetadata, QString strCallback);
+    void removeCallback(int iCallback);
+    void emitSignalCallCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames,
+                                bool bTrace);
+    void callCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames, bool bTrace);
+    void callCallback(QString strSource, QString strPayload, QString strMetadata, QString strCallback);
+    void checkForRegExp(Message mMsg);
+    QJSValue extractVariable(QString strText, QString strDelimiter, QString strVariableName);
+    QJSValue getTimestamp();
+    // Signed: a negative delay from a script waits nothing instead of for ever.
+    void sleep(qlonglong ms);
+    void log(QString strText);
+    void trace(QString strText);
+    QString projectDir();
+    ScriptExplorer* projectExplorer();
+    QString getProjectDir();
+    ScriptExplorer* getProjectExplorer();
+    void closeLogger(int exitCode);
+    int processOpen(QString strEcecutable, QString strWorkingDir = QString());
+    void processSetParameter(int hProcess, QString strParameter);
+    bool processExecute(int hProcess, QString strOutputPrefix = QString());
+    bool processStart(int hProcess, bool bStartDetached = true);
+    void processClose(int hProcess);
+    void processCloseAll();
+    bool fileExists(QString strFile);
+    // File handles are numbers that the host never hands out twice; null when the open failed.
+    QJSValue fileOpen(QString strFile, QString strMode = QStringLiteral("rw"));
+    qulonglong fileWrite(QJSValue hFile, QString strText);
+    QString fileRead(QJSValue hFile, qulonglong length);
+    QString fileReadLine(QJSValue hFile);
+    bool fileSeek(QJSValue hFile, qulonglong pos);
+    bool fileAtEnd(QJSValue hFile);
+    qulonglong fileSize(QJSValue hFile);
+    void fileClose(QJSValue hFile);
+    void fileCloseAll();
+    bool fileRemove(QString strFile);
+
+private:
+    // A watched evaluation or call; the result has passed through the error report.
+    QJSValue evaluateWatched(const QString& strProgram, bool* pbError = nullptr);
+    // A global function that is not callable gives undefined without a call.
+    QJSValue callWatched(const QString& strFunction, const QJSValueList& args, bool* pbError = nullptr,
+                         bool bReport = true);
+    // strWhere names the function or file in the report of a runaway call, which has no position.
+    QJSValue runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
+                        bool bReport = true);
+    QJSValue globalFunction(const QString& strName) const;
+    // Leaves one level of watched calls; true when the watchdog ended the call.
+    bool leaveWatchdog();
+    QJSValueList messageArguments(const Message& mMsg, bool bNumericTime) const;
+    void emitTrace(const QString& strText);
+    Message newMessage(const QString& strTarget, const QString& strPayload, const QString& strMetadata) const;
+    void publish(QObject* pObject, const QString& strName);
+    void runTypeRegistrations();
+    bool isValidProcess(int hProcess);
+    QString commandLine(const ScriptProcess& process) const;
+    QFile* file(const QJSValue& hFile) const;
+    static void finishCloseLogger(int exitCode);
+    void flushAfterCall();
+
+    // Held while the engine lives: it also keeps the engine's store of script values from giving its last page
+    // back to the system after every call, and taking a new one for the next (about 15 us a message).
+    QJSValue m_globalObject;
+    int m_iCallDepth = 0;
+    qint64 m_iNextFileHandle = 1;
+    QPointer<ScriptExplorer> m_pExplorer;
+    QList<std::function<void()>> m_lAfterCall;
+    QString m_strDelimiter;            // extractVariable's last delimiter, compiled
+    QRegularExpression m_reDelimiter;
+};

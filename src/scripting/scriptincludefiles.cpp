@@ -1,0 +1,77 @@
+#include "scripting/scriptincludefiles.h"
+
+#include "app/settings.h"
+#include "scripting/includeresolver.h"
+#include "scripting/script.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+void writeIntermediateFile(const Script* pScript, const QString& strProjectDir, const QString& strText)
+{
+    // The title comes from the project file: one path component, so the file stays in the project directory.
+    const QString strFile = QStringLiteral("%1/%2-resolvedIncludes.js")
+                                .arg(strProjectDir, safePathComponent(pScript->m_strTitle));
+    qDebug().noquote() << QStringLiteral("scriptIncludeFiles: try to write file:") << strFile;
+    QFile file(strFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(strText.toUtf8());
+}
+
+} // namespace
+
+QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const QString& strMainFile,
+                           IncludeLineList& lLines)
+{
+    qDebug().noquote() << QStringLiteral("scriptIncludeFiles");
+    if (!pScript)
+        return QString();
+    const IncludeResolver::Source source;
+    IncludeResolver resolver(strProjectDir, source);
+    resolver.setMissingInclude([pScript](const IncludeLine& record, const QString& strName) {
+        pScript->emitCommand(Message(pScript->m_strTitle, QString(), QDateTime::currentDateTime(),
+                                     QStringLiteral("In file %1, not found include file %2").arg(record.file, strName),
+                                     QStringLiteral("trace")));
+    });
+    resolver.resolve(pScript, strMainFile, lLines);
+    const QString strText = IncludeResolver::joinLines(lLines);
+    if (pScript->m_bWriteIntermediateFiles)
+        writeIntermediateFile(pScript, strProjectDir, strText);
+    return strText;
+}
+
+void sleepProcessingEvents(quint64 ms, Script* pScript)
+{
+    if (ms == 0)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    quint64 uPrevious = 0;
+    QThread* pThread = QThread::currentThread();
+    for (;;) {
+        const quint64 uElapsed = quint64(timer.elapsed());
+        if (uElapsed >= ms)
+            return;
+        // The clock has not moved since the last round: give the processor away for a millisecond.
+        if (uElapsed < uPrevious)
+            QThread::msleep(1);
+        if (pScript)
+            pScript->triggerWatchdog();
+        uPrevious = uElapsed + 1;
+        QCoreApplication::processEvents();
+        if (pThread->isInterruptionRequested())
+            return;
+    }
+}
+
+void sleepMs(quint64 ms)
+{
+    QThread::msleep(ms);
+}

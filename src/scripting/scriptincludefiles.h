@@ -1,0 +1,20 @@
+#pragma once
+
+#include "scripting/includeline.h"
+
+#include <QString>
+
+class Script;
+
+// The main script with every "#include" resolved, and the line map that ties each line of it to the file and
+// line it came from (rebuilt in lLines). A missing include is traced by the host; with the host's
+// WriteIntermediateFiles setting the text is also written to "<project dir>/<title>-resolvedIncludes.js".
+QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const QString& strMainFile,
+                           IncludeLineList& lLines);
+
+// Waits ms milliseconds of the monotonic clock while the calling thread's events are processed; with a host,
+// its watchdog is kept quiet. Ends early when the thread is asked to stop.
+void sleepProcessingEvents(quint64 ms, Script* pScript = nullptr);
+
+// Blocks the calling thread for ms milliseconds without processing events.
+void sleepMs(quint64 ms);

@@ -1,0 +1,148 @@
+#include "scripting/watchdog.h"
+
+#include "app/threadsanitizer.h"
+
+#include <QDebug>
+#include <QJSEngine>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+// Checks without a call in between before the check timer stops.
+constexpr int g_iIdleChecksBeforeStop = 40;
+} // namespace
+
+Watchdog::Watchdog()
+{
+    m_clock.start();
+    // Made here, before the thread runs: a request emitted before run() reaches exec() waits in the queue.
+    connect(this, &Watchdog::signalRestartTimer, this, &Watchdog::slotRestartTimer, Qt::QueuedConnection);
+    connect(this, &Watchdog::signalStartTimer, this, &Watchdog::slotStartTimer, Qt::QueuedConnection);
+    connect(this, &Watchdog::signalStopTimer, this, &Watchdog::slotStopTimer, Qt::QueuedConnection);
+    // Its slots run in its own thread; moved before the thread runs, so nothing there sees the move half done.
+    moveToThread(this);
+    start(QThread::InheritPriority);
+}
+
+void Watchdog::setInterval(int iMs)
+{
+    m_iIntervalMs.store(qMax(1, iMs));
+}
+
+// Fine enough that a runaway call ends within a twentieth of the interval after its deadline.
+int Watchdog::checkPeriod() const
+{
+    return qMax(1, m_iIntervalMs.load() / 20);
+}
+
+void Watchdog::arm(QJSEngine* pEngine)
+{
+    bool bStartChecking = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_pEngine = pEngine;
+        m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+        m_bArmed = true;
+        bStartChecking = !m_bChecking;
+        m_bChecking = true;
+    }
+    if (bStartChecking) {
+        markHandOver(this);
+        Q_EMIT signalStartTimer();
+    }
+}
+
+bool Watchdog::clearFired()
+{
+    if (!m_bFired)
+        return false;
+    m_bFired = false;
+    if (m_pEngine)
+        m_pEngine->setInterrupted(false);
+    return true;
+}
+
+bool Watchdog::disarm()
+{
+    QMutexLocker locker(&m_mutex);
+    const bool bFired = clearFired();
+    m_bArmed = false;
+    m_pEngine = nullptr;
+    return bFired;
+}
+
+bool Watchdog::rearm()
+{
+    QMutexLocker locker(&m_mutex);
+    const bool bFired = clearFired();
+    m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+    return bFired;
+}
+
+void Watchdog::restart()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_bArmed)
+        m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+}
+
+bool Watchdog::isArmed()
+{
+    QMutexLocker locker(&m_mutex);
+    return m_bArmed;
+}
+
+void Watchdog::run()
+{
+    m_pTimer = new QTimer;
+    connect(m_pTimer, &QTimer::timeout, this, &Watchdog::watchdogTimeout);
+    exec();
+    m_pTimer->stop();
+    disconnect(m_pTimer, &QTimer::timeout, this, &Watchdog::watchdogTimeout);
+    delete m_pTimer;
+    m_pTimer = nullptr;
+    // The host's wait() for this thread is a join that ThreadSanitizer cannot see.
+    markHandOver(this);
+}
+
+void Watchdog::slotStartTimer()
+{
+    markTakeOver(this);
+    if (!m_pTimer)
+        return;
+    m_iIdleChecks = 0;
+    if (!m_pTimer->isActive())
+        m_pTimer->start(checkPeriod());
+}
+
+void Watchdog::slotRestartTimer()
+{
+    restart();
+}
+
+void Watchdog::slotStopTimer()
+{
+    if (!m_pTimer)
+        return;
+    QMutexLocker locker(&m_mutex);
+    m_pTimer->stop();
+    m_bChecking = false;
+}
+
+void Watchdog::watchdogTimeout()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_bArmed) {
+        if (++m_iIdleChecks >= g_iIdleChecksBeforeStop) {
+            m_pTimer->stop();
+            m_bChecking = false;
+        }
+        return;
+    }
+    m_iIdleChecks = 0;
+    if (m_bFired || !m_pEngine || m_clock.elapsed() < m_iDeadline)
+        return;
+    qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: interrupt");
+    m_bFired = true;
+    m_pEngine->setInterrupted(true);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "devices/thread.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include <atomic>
+
+class QJSEngine;
+class QTimer;
+class Script;
+
+// Ends a JavaScript call of its host that runs too long. The host arms it around every call into JavaScript;
+// a thread of its own checks the deadline and interrupts the engine (QJSEngine::setInterrupted is safe from any
+// thread). Arming costs a small lock and no signal, so that it can frame every message callback: the thread's
+// check timer runs only while calls come in, and is asked to start only when it has gone idle.
+//
+// The interruption is set only for the call that is armed at that moment and cleared by the host, in its own
+// thread, when that call returns: a late expiry never reaches an idle engine or the next call.
+class Watchdog : public Thread
+{
+    Q_OBJECT
+
+public:
+    // Lives in its own thread, which is started at once.
+    Watchdog();
+
+    // The allowed run time of one call; 1000 ms unless a test shortens it.
+    void setInterval(int iMs);
+    int interval() const { return m_iIntervalMs.load(); }
+
+    // Host thread: a call into pEngine starts (or an inner call starts or returns): a fresh deadline.
+    void arm(QJSEngine* pEngine);
+    // Host thread: the outermost call returned. True when the watchdog interrupted the engine during the call;
+    // the interruption is cleared.
+    bool disarm();
+    // Host thread: an inner call returned; the outer call goes on with a fresh deadline. True as for disarm.
+    bool rearm();
+    // A fresh deadline for an armed call; nothing otherwise.
+    void restart();
+    bool isArmed();
+
+    Script* m_pScript = nullptr; // the guarded host; not owned
+    QTimer* m_pTimer = nullptr;  // exists while run() executes; lives in this thread
+
+Q_SIGNALS:
+    void signalRestartTimer();
+    void signalStartTimer();
+    void signalStopTimer();
+
+public Q_SLOTS:
+    void slotRestartTimer();
+    void slotStartTimer();
+    void slotStopTimer();
+    void watchdogTimeout();
+
+protected:
+    void run() override;
+
+private:
+    bool clearFired();
+    int checkPeriod() const;
+
+    QMutex m_mutex;
+    QElapsedTimer m_clock;            // monotonic
+    QJSEngine* m_pEngine = nullptr;   // the engine of the armed call; guarded by m_mutex
+    qint64 m_iDeadline = 0;           // m_clock time; guarded by m_mutex
+    bool m_bArmed = false;            // guarded by m_mutex
+    bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
+    bool m_bChecking = false;         // the check timer runs or is asked to; guarded by m_mutex
+    int m_iIdleChecks = 0;            // watchdog thread only
+    std::atomic<int> m_iIntervalMs{1000};
+};
