@@ -24,10 +24,22 @@ enum class PlanKind {
 
 // Planning is not thread-safe in FFTW, executing a plan is. Plans live until the program ends.
 std::mutex g_planMutex;
+
+struct PlanCache
+{
+    ~PlanCache()
+    {
+        for (auto& entry : m_plans)
+            fftw_destroy_plan(entry.second);
+        fftw_cleanup();
+    }
+    std::map<std::pair<PlanKind, int>, fftw_plan> m_plans;
+};
+
 std::map<std::pair<PlanKind, int>, fftw_plan>& planCache()
 {
-    static std::map<std::pair<PlanKind, int>, fftw_plan> s_plans;
-    return s_plans;
+    static PlanCache s_cache;
+    return s_cache.m_plans;
 }
 
 fftw_r2r_kind r2rKind(PlanKind eKind)
