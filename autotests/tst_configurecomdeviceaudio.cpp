@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <qcustomplot.h>
 
 #include <cmath>
@@ -297,6 +298,7 @@ void TestConfigureComDeviceAudio::burstOfBlocksGivesFewRedraws()
                                                             {QStringLiteral("Channels"), 1},
                                                             {QStringLiteral("SampleSize"), 16}});
     auto pDialog = dialog();
+    widget<QTabWidget>(pDialog, "tabWidget")->setCurrentIndex(1);
     pDialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(pDialog.get()));
     int iRedraws = 0;
@@ -315,6 +317,17 @@ void TestConfigureComDeviceAudio::burstOfBlocksGivesFewRedraws()
     QCPGraph* pGraph = pDialog->m_lTimePlots.at(0)->graph(0);
     QCOMPARE(pGraph->dataCount(), 1024);
     QCOMPARE(pGraph->data()->at(0)->value, 199.0 / 200.0);
+
+    // The spectrum on the hidden tab takes its data but is drawn only when its tab is shown.
+    int iSpectrumRedraws = 0;
+    connect(pDialog->m_lSpectrumPlots.at(0), &QCustomPlot::afterReplot, this, [&iSpectrumRedraws] { ++iSpectrumRedraws; });
+    for (int iBlock = 0; iBlock < 50; ++iBlock)
+        pDialog->plotData(1, 0, vdData.data(), 1024);
+    QTest::qWait(200);
+    QCOMPARE(iSpectrumRedraws, 0);
+    QCOMPARE(pDialog->m_lSpectrumPlots.at(0)->graph(0)->dataCount(), 1024);
+    widget<QTabWidget>(pDialog, "tabWidget")->setCurrentIndex(2);
+    QTRY_COMPARE_WITH_TIMEOUT(iSpectrumRedraws, 1, 5000);
 }
 
 void TestConfigureComDeviceAudio::testButtonAsksTheInput()

@@ -175,6 +175,7 @@ private Q_SLOTS:
     void forwardThenBackwardScalesByN();
     void realPacking();
     void threadsAgree();
+    void unalignedArraysGiveTheSameResult();
 };
 
 void TestFft::membersMatchTheirDefinitions_data()
@@ -343,6 +344,28 @@ void TestFft::threadsAgree()
         thread.join();
     for (const Vector& vd : vvdResults)
         QVERIFY(vd == vdExpected);
+}
+
+// Arrays on any double boundary run a plan made for them; the result does not depend on where the data lies.
+void TestFft::unalignedArraysGiveTheSameResult()
+{
+    const Vector vdInput = randomValues(1026, 8);
+    for (const size_t uOffset : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+        Vector vdComplex(1024 + 4), vdReal(1024 + 4), vdCosine(1024 + 4);
+        std::copy(vdInput.begin(), vdInput.begin() + 1024, vdComplex.begin() + long(uOffset));
+        vdReal = vdComplex;
+        vdCosine = vdComplex;
+        fftComplex(1024, -1, vdComplex.data() + uOffset, nullptr, nullptr);
+        fftReal(1024, 0, vdReal.data() + uOffset, nullptr, nullptr);
+        fftCosine(1024, -1, vdCosine.data() + uOffset, nullptr, nullptr);
+        const Vector vdIn(vdInput.begin(), vdInput.begin() + 1024);
+        compareVectors(Vector(vdComplex.begin() + long(uOffset), vdComplex.begin() + long(uOffset) + 1024),
+                       referenceComplex(vdIn, -1), 1e-8);
+        compareVectors(Vector(vdReal.begin() + long(uOffset), vdReal.begin() + long(uOffset) + 1024),
+                       referenceReal(vdIn, 0), 1e-8);
+        compareVectors(Vector(vdCosine.begin() + long(uOffset), vdCosine.begin() + long(uOffset) + 1024),
+                       referenceCosine(vdIn, -1), 1e-8);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFft)

@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -45,6 +47,10 @@ ConfigureComDeviceAudio::ConfigureComDeviceAudio(const QString& strSettingsFile,
     connect(ui->pushButtonTest, &QPushButton::clicked, this, &ConfigureComDeviceAudio::slotTest);
     connect(ui->comboBoxAudioDevice, &QComboBox::currentIndexChanged, this, &ConfigureComDeviceAudio::setAudioDevice);
     connect(ui->comboBoxChannels, &QComboBox::currentIndexChanged, this, &ConfigureComDeviceAudio::setChannels);
+    // Plots that come into view are drawn with their newest data.
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &ConfigureComDeviceAudio::scheduleRedraw);
+    for (QScrollArea* pArea : {ui->scrollArea, ui->scrollArea_2})
+        connect(pArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &ConfigureComDeviceAudio::scheduleRedraw);
 }
 
 ConfigureComDeviceAudio::~ConfigureComDeviceAudio()
@@ -235,11 +241,15 @@ void ConfigureComDeviceAudio::flushPlots()
     m_lastRedraw.start();
     for (QList<PendingPlot>* plPending : {&m_lPendingTime, &m_lPendingSpectrum}) {
         for (PendingPlot& rPending : *plPending) {
-            if (!rPending.bDirty)
-                continue;
-            rPending.bDirty = false;
-            rPending.pPlot->graph(0)->setData(rPending.vdX, rPending.vdY, true);
-            rPending.pPlot->replot(QCustomPlot::rpRefreshHint);
+            if (rPending.bDirty) {
+                rPending.bDirty = false;
+                rPending.bStale = true;
+                rPending.pPlot->graph(0)->setData(rPending.vdX, rPending.vdY, true);
+            }
+            if (rPending.bStale && rPending.pPlot->isVisible() && !rPending.pPlot->visibleRegion().isEmpty()) {
+                rPending.bStale = false;
+                rPending.pPlot->replot(QCustomPlot::rpRefreshHint);
+            }
         }
     }
 }

@@ -35,7 +35,8 @@ public:
     // Draws iCount values into the plot of a channel: mode 0 time signal, mode 1 spectrum (pairs of values share
     // one line). Each plot keeps the newest data and is redrawn at most every kRedrawIntervalMs.
     void plotData(int iMode, int iChannel, const double* pdData, int iCount);
-    // Draws what waits now instead of at the next redraw tick.
+    // Draws what waits now instead of at the next redraw tick. Plots the user cannot see (another tab, scrolled
+    // away) take their data but are drawn when they come into view.
     void flushPlots();
     // True while Apply or OK writes: the only time the object writes what the dialog shows.
     bool isApplying() const { return m_bApplying; }
@@ -65,7 +66,8 @@ private:
         QCustomPlot* pPlot = nullptr;
         QVector<double> vdX;
         QVector<double> vdY;
-        bool bDirty = false;
+        bool bDirty = false; // data waiting for the graph
+        bool bStale = false; // graph not drawn since its data changed
     };
 
     void fillAudioDevices();

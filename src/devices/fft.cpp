@@ -4,7 +4,7 @@
 
 #include <map>
 #include <mutex>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,10 +33,10 @@ struct PlanCache
             fftw_destroy_plan(entry.second);
         fftw_cleanup();
     }
-    std::map<std::pair<PlanKind, int>, fftw_plan> m_plans;
+    std::map<std::tuple<PlanKind, int, bool>, fftw_plan> m_plans;
 };
 
-std::map<std::pair<PlanKind, int>, fftw_plan>& planCache()
+std::map<std::tuple<PlanKind, int, bool>, fftw_plan>& planCache()
 {
     static PlanCache s_cache;
     return s_cache.m_plans;
@@ -62,10 +62,12 @@ fftw_r2r_kind r2rKind(PlanKind eKind)
 
 // iSize counts complex values for the complex kinds and real values for the others. The complex and r2r plans are
 // in place; the real-input ones go between the data and a scratch array of iSize / 2 + 1 complex values.
-fftw_plan makePlan(PlanKind eKind, int iSize)
+// Arrays aligned for SIMD (FFTW's own, and most heap blocks) get a plan that uses it; others one made with
+// FFTW_UNALIGNED, which runs on any array.
+fftw_plan makePlan(PlanKind eKind, int iSize, bool bAligned)
 {
-    // FFTW_ESTIMATE does not touch the arrays while planning; FFTW_UNALIGNED lets the plan run on any array.
-    const unsigned uFlags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+    // FFTW_ESTIMATE does not touch the arrays while planning.
+    const unsigned uFlags = FFTW_ESTIMATE | (bAligned ? 0U : unsigned(FFTW_UNALIGNED));
     switch (eKind) {
     case PlanKind::ComplexForward:
     case PlanKind::ComplexBackward: {
@@ -94,13 +96,37 @@ fftw_plan makePlan(PlanKind eKind, int iSize)
     }
 }
 
-fftw_plan plan(PlanKind eKind, int iSize)
+using PlanKey = std::tuple<PlanKind, int, bool>;
+
+fftw_plan plan(PlanKind eKind, int iSize, bool bAligned)
 {
+    // Plans are never destroyed before the end, so each thread may remember the ones it used without the lock.
+    thread_local std::map<PlanKey, fftw_plan> s_known;
+    // Callers mostly repeat one transform block after block.
+    thread_local PlanKey s_lastKey{PlanKind::ComplexForward, -1, false};
+    thread_local fftw_plan s_lastPlan = nullptr;
+    const PlanKey key{eKind, iSize, bAligned};
+    if (key == s_lastKey)
+        return s_lastPlan;
+    const auto it = s_known.find(key);
+    if (it != s_known.end()) {
+        s_lastKey = key;
+        s_lastPlan = it->second;
+        return it->second;
+    }
     const std::lock_guard<std::mutex> lock(g_planMutex);
-    fftw_plan& rPlan = planCache()[{eKind, iSize}];
+    fftw_plan& rPlan = planCache()[key];
     if (!rPlan)
-        rPlan = makePlan(eKind, iSize);
+        rPlan = makePlan(eKind, iSize, bAligned);
+    s_known.emplace(key, rPlan);
+    s_lastKey = key;
+    s_lastPlan = rPlan;
     return rPlan;
+}
+
+bool aligned(const void* p)
+{
+    return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
 }
 
 // The spectrum of the real transforms passes through here; it grows to the longest length a thread used.
@@ -114,7 +140,7 @@ fftw_complex* scratch(int iComplexCount)
 
 void executeR2r(PlanKind eKind, int iSize, double* pdData)
 {
-    fftw_execute_r2r(plan(eKind, iSize), pdData, pdData);
+    fftw_execute_r2r(plan(eKind, iSize, aligned(pdData)), pdData, pdData);
 }
 
 } // namespace
@@ -127,8 +153,8 @@ void fftComplex(int iLength, int iSign, double* pdData, int* piWork, double* pdT
     if (iCount < 2)
         return;
     auto* pComplex = reinterpret_cast<fftw_complex*>(pdData);
-    fftw_execute_dft(plan(iSign >= 0 ? PlanKind::ComplexBackward : PlanKind::ComplexForward, iCount), pComplex,
-                     pComplex);
+    fftw_execute_dft(plan(iSign >= 0 ? PlanKind::ComplexBackward : PlanKind::ComplexForward, iCount, aligned(pdData)),
+                     pComplex, pComplex);
 }
 
 void fftReal(int iLength, int iSign, double* pdData, int* piWork, double* pdTable)
@@ -142,7 +168,8 @@ void fftReal(int iLength, int iSign, double* pdData, int* piWork, double* pdTabl
     fftw_complex* pSpectrum = scratch(iHalf + 1);
     if (iSign >= 0) {
         // FFTW's sign is exp(-...), so its imaginary parts are the negated sine sums.
-        fftw_execute_dft_r2c(plan(PlanKind::RealToComplex, n), pdData, pSpectrum);
+        fftw_execute_dft_r2c(plan(PlanKind::RealToComplex, n, aligned(pdData) && aligned(pSpectrum)), pdData,
+                             pSpectrum);
         pdData[0] = pSpectrum[0][0];
         pdData[1] = pSpectrum[iHalf][0];
         for (int k = 1; k < iHalf; ++k) {
@@ -160,7 +187,7 @@ void fftReal(int iLength, int iSign, double* pdData, int* piWork, double* pdTabl
         pSpectrum[k][0] = 0.5 * pdData[2 * k];
         pSpectrum[k][1] = -0.5 * pdData[2 * k + 1];
     }
-    fftw_execute_dft_c2r(plan(PlanKind::ComplexToReal, n), pSpectrum, pdData);
+    fftw_execute_dft_c2r(plan(PlanKind::ComplexToReal, n, aligned(pdData) && aligned(pSpectrum)), pSpectrum, pdData);
 }
 
 void fftCosine(int iLength, int iSign, double* pdData, int* piWork, double* pdTable)

@@ -2,8 +2,8 @@
 
 // Discrete Fourier, cosine and sine transforms on arrays of doubles, in place and unscaled. Each function is one
 // FFTW transform whose scale factors are brought to the definitions below; any length works. piWork and pdTable
-// are kept in the signatures for callers that hand them over and are not used: the plans are made once per kind
-// and length, shared by all threads, and run on the caller's arrays.
+// are kept in the signatures for callers that hand them over and are not used: the plans are made once per kind,
+// length and alignment of the arrays, shared by all threads, and run on the caller's arrays.
 
 // Complex DFT of N = iLength / 2 values (value j in pdData[2j], pdData[2j + 1]):
 // iSign >= 0: X[k] = sum x[j] exp(+2 pi i jk / N); iSign < 0: X[k] = sum x[j] exp(-2 pi i jk / N).
