@@ -91,6 +91,7 @@ void TestComDeviceAudio::cutting_data()
     // The format falls back to 16 bits, and so do the blocks.
     QTest::newRow("size 24 gives 16 bit blocks") << 1 << 24 << QList<int>{5000} << 2 << 2048 << 904;
     QTest::newRow("channels 0 keep nothing") << 0 << 16 << QList<int>{10000} << 0 << 0 << 0;
+    QTest::newRow("channels beyond any block") << (1 << 28) << 32 << QList<int>{10000} << 0 << 0 << 10000;
 }
 
 void TestComDeviceAudio::cutting()

@@ -108,16 +108,17 @@ void ComDeviceAudio::read()
     appendSamples(m_pAudioDevice->readAll());
 }
 
-int ComDeviceAudio::blockSize() const
+qint64 ComDeviceAudio::blockSize() const
 {
     if (m_iChannels <= 0)
         return 0;
-    return m_iChannels * AudioBlockAnalyzer::effectiveSampleSize(m_iSampleSize) * 128;
+    // 64 bits: a channel count edited into the file must not overflow the product.
+    return qint64(m_iChannels) * AudioBlockAnalyzer::effectiveSampleSize(m_iSampleSize) * 128;
 }
 
 void ComDeviceAudio::appendSamples(const QByteArray& baSamples)
 {
-    const int iBlockSize = blockSize();
+    const qint64 iBlockSize = blockSize();
     if (iBlockSize <= 0) {
         m_baSamples.clear();
         return;

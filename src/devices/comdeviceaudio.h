@@ -24,7 +24,7 @@ public:
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
 
     // Bytes of one block: channels x sample size (after the 16-bit fallback) x 128, that is 1,024 frames.
-    int blockSize() const;
+    qint64 blockSize() const;
     // Appends received bytes and emits every whole block; without a block size nothing is kept.
     void appendSamples(const QByteArray& baSamples);
     // The sample format for a configured sample size; sizes other than 8, 16 and 32 give 16 bits.
