@@ -669,8 +669,9 @@ void Project::setProjectName(const QString& strName)
 void Project::openComObjects()
 {
     QStringList lGroups;
-    for (const QString& strPrefix :
-         {QStringLiteral("ComDevice"), QStringLiteral("TelmCanObject"), QStringLiteral("OptolyzerObject")})
+    // An audio object's own group ("AudioObject" and a number) holds its audio device.
+    for (const QString& strPrefix : {QStringLiteral("ComDevice"), QStringLiteral("TelmCanObject"),
+                                     QStringLiteral("OptolyzerObject"), QStringLiteral("AudioObject")})
         lGroups += getChildGroups(m_strFileName, strPrefix);
     const QList<QVariant> lNames = readGroupValues(m_strFileName, lGroups, QStringLiteral("DeviceName"));
     const QList<QVariant> lActive = readGroupValues(m_strFileName, lGroups, QStringLiteral("Active"));

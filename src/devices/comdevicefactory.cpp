@@ -1,5 +1,6 @@
 #include "devices/comdevicefactory.h"
 
+#include "devices/comdeviceaudio.h"
 #include "devices/comdevicecan.h"
 #include "devices/comdevicefile.h"
 #include "devices/comdevicepipe.h"
@@ -31,6 +32,7 @@ struct DriverEntry
 const DriverEntry kDrivers[] = {
     {DT_RS232, &create<ComDeviceRs232>},
     {DT_CAN, &create<ComDeviceCan>},
+    {DT_AUDIO, &create<ComDeviceAudio>},
     {DT_FILE, &create<ComDeviceFile>},
     {DT_PROCESS, &create<ComDeviceProcess>},
     {DT_PIPE, &create<ComDevicePipe>},

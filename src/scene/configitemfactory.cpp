@@ -1,5 +1,6 @@
 #include "scene/configitemfactory.h"
 
+#include "devices/configitemaudio.h"
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemtraceviewer.h"
@@ -22,6 +23,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
+    {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
