@@ -78,12 +78,6 @@ void ConfigureComDeviceAudio::setName(const QString& strName)
     ui->lineEditAliasName->setText(strName);
 }
 
-void ConfigureComDeviceAudio::setFileName(const QString& strSettingsFile)
-{
-    m_strSettingsFile = strSettingsFile;
-    m_dirProjectPath = QDir(QFileInfo(strSettingsFile).absolutePath());
-}
-
 void ConfigureComDeviceAudio::selectValue(QComboBox* pComboBox, int iValue)
 {
     pComboBox->setCurrentIndex(pComboBox->findData(iValue));

@@ -28,10 +28,9 @@ public:
     ~ConfigureComDeviceAudio() override;
 
     void setName(const QString& strName) override;
-    void setFileName(const QString& strSettingsFile);
-    void readSettings();
+    void readSettings() override;
     // Non-empty arguments replace the project file and the item key first.
-    void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey);
+    void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey) override;
     // Draws iCount values into the plot of a channel: mode 0 time signal, mode 1 spectrum (pairs of values share
     // one line). Each plot keeps the newest data and is redrawn at most every kRedrawIntervalMs.
     void plotData(int iMode, int iChannel, const double* pdData, int iCount);
