@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
+#include <QLoggingCategory>
 
 namespace {
 
@@ -60,6 +61,8 @@ bool TranslatorImportVoComXml::import(const QByteArray& aText)
             continue;
         readShared(catalogue, QStringLiteral("SharedParameters"), QStringLiteral("SharedParameter"),
                    m_lSharedParameters);
+        for (QDomElement child = catalogue.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            qDebug() << kLog << "found Node" << child.tagName();
         readShared(catalogue, QStringLiteral("SharedFunctions"), QStringLiteral("SharedFunction"), m_lSharedFunctions);
         for (QDomElement fblock = catalogue.firstChildElement(QStringLiteral("FBlock")); !fblock.isNull();
              fblock = fblock.nextSiblingElement(QStringLiteral("FBlock")))
@@ -81,8 +84,11 @@ void TranslatorImportVoComXml::readShared(const QDomElement& catalogue, const QS
             shared.strSharedName = entry.attribute(QStringLiteral("Name"));
             shared.definition = entry.firstChildElement();
             shared.strDefinitionName = shared.definition.attribute(QStringLiteral("Name"));
-            qDebug() << kLog << "found" << strEntryName << "name" << shared.strSharedName << "defining"
-                     << shared.strDefinitionName;
+            qDebug() << kLog << "found Node" << entry.tagName();
+            qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << shared.strSharedName;
+            qDebug().noquote() << kLog
+                               << QStringLiteral("found %1 name").arg(strEntryName.mid(int(qstrlen("Shared"))))
+                               << shared.strDefinitionName;
             lTable.append(shared);
         }
     }
@@ -110,8 +116,11 @@ void TranslatorImportVoComXml::readFunction(QDomElement function)
     m_lParameters.clear();
     const QString strId = QStringLiteral("Id");
     const QString strName = QStringLiteral("Name");
-    if (function.hasAttribute(strId))
+    logAttributes(function);
+    if (function.hasAttribute(strId)) {
         m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
+        qDebug() << kLog << "found FunctionID" << m_uFunctionId;
+    }
     if (function.tagName() == QLatin1String("SharedFunctionReference")) {
         const QString strShared = function.attribute(strName);
         const Shared* pShared = findShared(m_lSharedFunctions, strShared);
@@ -122,6 +131,7 @@ void TranslatorImportVoComXml::readFunction(QDomElement function)
         qDebug() << kLog << "found shared function" << strShared << "referencing" << pShared->strDefinitionName;
         function = pShared->definition;
         m_strFunctionName = pShared->strDefinitionName;
+        logAttributes(function);
         if (function.hasAttribute(strId))
             m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
     } else if (function.hasAttribute(strName)) {
@@ -199,6 +209,12 @@ void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QStr
             continue;
         strParameterName = reference.attribute(QStringLiteral("Name"));
         qDebug() << kLog << "parameter reference" << strParameterName;
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled()) {
+            QStringList lNames;
+            for (const Parameter& parameter : std::as_const(m_lParameters))
+                lNames.append(parameter.first);
+            qDebug() << kLog << "lParameterNames" << lNames;
+        }
         const QDomElement definition = findParameter(strParameterName);
         if (definition.isNull()) {
             qWarning() << kLog << "skipped a reference to the unknown parameter" << strParameterName;
@@ -214,6 +230,15 @@ void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QStr
         if (TranslatorSignal* pSignal = createSignal(m_pTranslator, strDataType, strParameterName, m_uOpTypeMask))
             pMessage->appendImportedSignal(pSignal);
     }
+}
+
+void TranslatorImportVoComXml::logAttributes(const QDomElement& function)
+{
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
+    const QDomNamedNodeMap attributes = function.attributes();
+    for (int i = 0; i < attributes.count(); ++i)
+        qDebug() << kLog << "found Function attribute" << attributes.item(i).nodeName();
 }
 
 QDomElement TranslatorImportVoComXml::findParameter(QString& strParameterName) const

@@ -43,6 +43,7 @@ private:
     void readFBlock(const QDomElement& fblock);
     void readFunction(QDomElement function);
     void readParameters(const QDomElement& parameters);
+    static void logAttributes(const QDomElement& function);
     void readClass(const QDomElement& classElement);
     void readOpType(const QDomElement& opTypeElement, QString& strParameterName, QString& strDataType);
     // The definition of a parameter reference; null when no entry has that name.
