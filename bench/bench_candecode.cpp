@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -19,10 +18,18 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int kFrames = 1000;
+
+double threadCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
 
 QString fixture(const char* pszName)
 {
@@ -45,7 +52,8 @@ QList<QByteArray> canFrames(quint32 uId, int iLength)
     return lFrames;
 }
 
-// canmatrix's frames/s for the same data: CanMatrix decode of every frame, repeated for at least half a second.
+// canmatrix's frames per second of CPU time for the same data: CanMatrix decode of every frame, repeated for at
+// least half a second. CPU time on both sides keeps the factor steady on a busy machine.
 double canmatrixRate(const QString& strFile, quint32 uId, const QList<QByteArray>& lFrames)
 {
     static QHash<QString, double> s_hRates;
@@ -60,12 +68,12 @@ db = canmatrix.formats.loadp_flat(sys.argv[1])
 fid = int(sys.argv[2], 16)
 frame = [f for f in db.frames if (f.arbitration_id.id | (0x80000000 if f.arbitration_id.extended else 0)) == fid][0]
 data = [bytes.fromhex(line) for line in sys.stdin.read().split()]
-count, start = 0, time.perf_counter()
-while time.perf_counter() - start < 0.5:
+count, start = 0, time.process_time()
+while time.process_time() - start < 0.5:
     for d in data:
         frame.decode(d)
     count += len(data)
-print(count / (time.perf_counter() - start))
+print(count / (time.process_time() - start))
 )";
     QProcess peer;
     peer.start(QStringLiteral("/usr/bin/python3"),
@@ -92,8 +100,7 @@ void BM_CanDecode(benchmark::State& state, const char* pszFile, quint32 uId, int
     const QList<QByteArray> lFrames = canFrames(uId, iLength);
     QString strTo;
     qint64 iTranslated = 0;
-    QElapsedTimer timer;
-    timer.start();
+    const double dStart = threadCpuSeconds();
     for (auto _ : state) {
         for (const QByteArray& aFrame : lFrames) {
             strTo.truncate(0);
@@ -102,13 +109,15 @@ void BM_CanDecode(benchmark::State& state, const char* pszFile, quint32 uId, int
         }
         benchmark::DoNotOptimize(strTo);
     }
-    const double dSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double dSeconds = threadCpuSeconds() - dStart;
     if (iTranslated != qint64(state.iterations()) * lFrames.size())
         state.SkipWithError("a frame was not translated");
     const double dFrames = double(lFrames.size()) * double(state.iterations());
     state.counters["frames/s"] = benchmark::Counter(dFrames, benchmark::Counter::kIsRate);
     const double dPeer = canmatrixRate(fixture(pszFile), uId, lFrames);
-    state.counters["canmatrix frames/s"] = dPeer;
+    state.counters["canmatrix frames/cpu-s"] = dPeer;
+    if (dSeconds > 0)
+        state.counters["frames/cpu-s"] = dFrames / dSeconds;
     if (dPeer > 0 && dSeconds > 0)
         state.counters["x canmatrix"] = dFrames / dSeconds / dPeer;
     else
@@ -140,11 +149,11 @@ void BM_VoComDecode(benchmark::State& state)
     QList<QByteArray> lFrames;
     for (int f = 0; f < 50; ++f) {
         for (int i = 0; i < 20; ++i) {
-            QByteArray aFrame = QByteArray::fromHex("0000030101020200000001");
+            // Length, message type 3, source, target, FBlock, instance, function, operation type.
+            QByteArray aFrame = QByteArray::fromHex("0000 03 0101 0202 00 0001 0000 0C");
             aFrame[7] = char(0x20 + f);
             aFrame[10] = char(0x01);
             aFrame[11] = char(i);
-            aFrame.append(char(12));
             aFrame.append(QByteArray::fromHex("1234 01 A1A2A3A4A5A6"));
             lFrames.append(aFrame);
         }

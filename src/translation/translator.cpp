@@ -87,7 +87,7 @@ void Translator::clear()
     m_eMode = m_eInitialMode;
 }
 
-int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos)
+int Translator::translate(const QByteArray& aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos)
 {
     if (eMode != m_eMode)
         return 0;
@@ -166,8 +166,11 @@ int Translator::translateById(const QByteArray& aFrom, QString& strTo, int& iArr
     if (!pMessage)
         return 0;
     const qsizetype iTextStart = strTo.size();
-    TranslatorText::appendCopy(strTo, pMessage->name());
-    TranslatorText::appendChar(strTo, u',');
+    // Name and comma with one growth of the text.
+    const QString& strName = pMessage->name();
+    char16_t* pOut = TranslatorText::appendSpace(strTo, strName.size() + 1);
+    std::memcpy(pOut, strName.constData(), size_t(strName.size()) * sizeof(char16_t));
+    pOut[strName.size()] = u',';
     if (!pMessage->translate(aFrom, strTo, iPos)) {
         traceFailure(aFrom, QStringView(strTo).mid(iTextStart));
         strTo.truncate(iTextStart);

@@ -47,7 +47,7 @@ public:
     // Decodes the frame at the start of aFrom. Returns 0 when nothing was translated; otherwise the bytes
     // read from the start of aFrom, after appending the frame's text to strTo and adding the count to
     // iArrayReadPos.
-    int translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos);
+    int translate(const QByteArray& aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos);
 
     // A message of the VoCom import, keyed by FBlock, function and operation type in pProtocol's table.
     TranslatorMessage* createVoComMessageMessage(TranslatorProtocol* pProtocol, uchar uFBlockId, ushort uFunctionId,
