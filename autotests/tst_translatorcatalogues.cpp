@@ -480,6 +480,42 @@ private Q_SLOTS:
         QCOMPARE(translator.protocols().size(), vocom ? 1 : 0);
     }
 
+    // A second catalogue adds to the first; what both define is the second one's.
+    void secondCatalogueAdds_data()
+    {
+        QTest::addColumn<bool>("vocom");
+        QTest::newRow("most") << false;
+        QTest::newRow("vocom") << true;
+    }
+
+    void secondCatalogueAdds()
+    {
+        QFETCH(bool, vocom);
+        QList<CatalogueFBlock> lFirst = Catalogues::generated(1, 1);
+        QList<CatalogueFBlock> lSecond = sample();
+        lSecond.first().uId = lFirst.first().uId; // AudioAmp takes the id of Block0
+        lSecond.first().lFunctions.first().uId = lFirst.first().lFunctions.first().uId;
+        auto text = [vocom](const QList<CatalogueFBlock>& lFBlocks) {
+            return (vocom ? Catalogues::vocomCatalogue(lFBlocks) : Catalogues::mostCatalogue(lFBlocks)).toUtf8();
+        };
+        Translator translator;
+        const Translator::mode_e eMode = vocom ? Translator::MODE_VOCOM : Translator::MODE_MOST;
+        auto load = [&](const QByteArray& aText) {
+            return vocom ? translator.openVoComXmlFile(file(aText)) : translator.openMostXmlFile(file(aText));
+        };
+        QVERIFY(load(text(lFirst)));
+        QVERIFY(load(text(lSecond)));
+        QCOMPARE(translator.protocols().size(), vocom ? 1 : 0);
+        // Block0's function 0x100 Status is now AudioAmp.Volume.Status; Set stays replaced as well.
+        QCOMPARE(decode(translator, eMode, telmComFrame(0x20, 0x100, 12, bytes("0102 01 02 41 00"))),
+                 QStringLiteral("AudioAmp.Volume.Status,Level=0102,Mute=01,Label=A"));
+        QCOMPARE(decode(translator, eMode, telmComFrame(0x31, 0x010, 12, bytes("01 00 AA 07"))),
+                 QStringLiteral("Tuner.Station.Status,Name={1.AA},Band=07"));
+        const qsizetype iSignals = translator.signalList().size();
+        QVERIFY(load(text(lSecond)));
+        QCOMPARE(translator.signalList().size(), iSignals);
+    }
+
     // One description, both forms: the same frames give the same texts.
     void sameTextsBothForms_data()
     {
