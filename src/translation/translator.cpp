@@ -1,6 +1,9 @@
 #include "translation/translator.h"
 
 #include "app/message.h"
+#include "translation/translatorimportcandbc.h"
+#include "translation/translatorimportmostxml.h"
+#include "translation/translatorimportvocomxml.h"
 #include "translation/translatormessage.h"
 #include "translation/translatorowner.h"
 #include "translation/translatorprotocol.h"
@@ -19,6 +22,8 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJSEngine>
 
 Translator::Translator()
@@ -82,7 +87,7 @@ void Translator::clear()
     m_eMode = m_eInitialMode;
 }
 
-int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos)
+int Translator::translate(const QByteArray& aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos)
 {
     if (eMode != m_eMode)
         return 0;
@@ -116,14 +121,63 @@ int Translator::translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& i
             strTo.truncate(iTextStart);
             return 0;
         }
-        iArrayReadPos += iResult;
-        // The callback comes last, with copies: the script it runs may clear this translator.
-        if (!pMessage->callback().isEmpty())
-            makeCallback(QString(pMessage->callback()), QString(pMessage->callbackTarget()),
-                         QString(pMessage->callbackProject()), handle(pMessage));
-        return iResult;
+        return finishTranslation(pMessage, iResult, iArrayReadPos);
     }
-    return 0;
+    // The protocols come first; then a CAN database or a MOST catalogue.
+    return translateById(aFrom, strTo, iArrayReadPos);
+}
+
+int Translator::finishTranslation(TranslatorMessage* pMessage, int iResult, int& iArrayReadPos)
+{
+    iArrayReadPos += iResult;
+    // The callback comes last, with copies: the script it runs may clear this translator.
+    if (!pMessage->callback().isEmpty())
+        makeCallback(QString(pMessage->callback()), QString(pMessage->callbackTarget()),
+                     QString(pMessage->callbackProject()), handle(pMessage));
+    return iResult;
+}
+
+int Translator::translateById(const QByteArray& aFrom, QString& strTo, int& iArrayReadPos)
+{
+    if (m_hMessageIds.isEmpty())
+        return 0;
+    const auto* pFrame = reinterpret_cast<const uchar*>(aFrom.constData());
+    TranslatorMessage* pMessage = nullptr;
+    int iPos = 0;
+    if (m_eMode == MODE_CAN) {
+        // 4 id bytes and the length byte; bit 31 of the id marks an extended id, as the database stores it.
+        if (aFrom.size() < 5)
+            return 0;
+        const quint32 uId = quint32(pFrame[0]) << 24 | quint32(pFrame[1]) << 16 | quint32(pFrame[2]) << 8 | pFrame[3];
+        pMessage = m_hMessageIds.value(uId);
+        // The CAN driver drops the extended flag, and the translator object sets it only from 0x800 on.
+        if (!pMessage && (uId & 0x80000000u) == 0)
+            pMessage = m_hMessageIds.value(uId | 0x80000000u);
+    } else if (m_eMode == MODE_MOST) {
+        // A TelmCom frame: FBlock in byte 7, function in bytes 10 and 11, operation type in byte 12, and the
+        // parameters from byte 13 on, as the VoCom protocol reads it.
+        constexpr int kParameterStart = 13;
+        if (aFrom.size() < kParameterStart)
+            return 0;
+        const quint32 uId = quint32(pFrame[7]) << 24 | quint32(pFrame[10]) << 16 | quint32(pFrame[11]) << 8 | pFrame[12];
+        pMessage = m_hMessageIds.value(uId);
+        iPos = kParameterStart;
+    }
+    if (!pMessage)
+        return 0;
+    const qsizetype iTextStart = strTo.size();
+    // Name and comma with one growth of the text.
+    const QString& strName = pMessage->name();
+    char16_t* pOut = TranslatorText::appendSpace(strTo, strName.size() + 1);
+    std::memcpy(pOut, strName.constData(), size_t(strName.size()) * sizeof(char16_t));
+    pOut[strName.size()] = u',';
+    if (!pMessage->translate(aFrom, strTo, iPos)) {
+        traceFailure(aFrom, QStringView(strTo).mid(iTextStart));
+        strTo.truncate(iTextStart);
+        return 0;
+    }
+    // A CAN frame is used whole; the signals do not move the read position.
+    return finishTranslation(pMessage, m_eMode == MODE_CAN ? int(aFrom.size()) : iPos, iArrayReadPos);
 }
 
 void Translator::traceFailure(const QByteArray& aFrom, QStringView strWorkingText)
@@ -174,6 +228,37 @@ void Translator::insertMessageId(qulonglong uMessageId, TranslatorMessage* pMess
     m_hMessageIds.insert(uMessageId, pMessage);
 }
 
+void Translator::discardMessages(const QList<TranslatorMessage*>& lMessages)
+{
+    if (lMessages.isEmpty())
+        return;
+    const QSet<TranslatorMessage*> setMessages(lMessages.begin(), lMessages.end());
+    QSet<TranslatorSignal*> setSignals;
+    for (TranslatorMessage* pMessage : setMessages) {
+        for (TranslatorSignal* pSignal : pMessage->signalList())
+            setSignals.insert(pSignal);
+    }
+    // A signal that a script appended to a message that stays, stays too.
+    for (TranslatorMessage* pMessage : std::as_const(m_lMessages)) {
+        if (setMessages.contains(pMessage))
+            continue;
+        for (TranslatorSignal* pSignal : pMessage->signalList())
+            setSignals.remove(pSignal);
+    }
+    // The lists are filtered once here rather than once for every object that goes.
+    m_bClearing = true;
+    m_lSignals.removeIf([&setSignals](TranslatorSignal* pSignal) { return setSignals.contains(pSignal); });
+    m_lMessages.removeIf([&setMessages](TranslatorMessage* pMessage) { return setMessages.contains(pMessage); });
+    m_hMessageIds.removeIf([&setMessages](const auto& it) { return setMessages.contains(it.value()); });
+    for (TranslatorMessage* pMessage : setMessages)
+        m_hMessageHandles.remove(quintptr(pMessage));
+    for (TranslatorProtocol* pProtocol : std::as_const(m_lProtocols))
+        pProtocol->removeMessages(setMessages);
+    qDeleteAll(setSignals);
+    qDeleteAll(setMessages);
+    m_bClearing = false;
+}
+
 void Translator::registerMessage(TranslatorMessage* pMessage)
 {
     m_lMessages.append(pMessage);
@@ -211,25 +296,53 @@ void Translator::protocolItemChanged(TranslatorProtocol* pProtocol)
         m_pOwner->protocolItemChanged(pProtocol);
 }
 
-bool Translator::refuseImport(const char* pszOperation, const QString& strFile)
+bool Translator::readCatalogue(const char* pszOperation, const QString& strFile, QByteArray& aText)
 {
-    qWarning("%s: this build reads no such catalogue: %s", pszOperation, qUtf8Printable(strFile));
-    return false;
+    if (strFile.isEmpty() || !QFileInfo(strFile).isFile()) {
+        qWarning("%s: no such file: %s", pszOperation, qUtf8Printable(strFile));
+        return false;
+    }
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("%s: cannot read %s: %s", pszOperation, qUtf8Printable(strFile), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    aText = file.readAll();
+    return true;
 }
 
 bool Translator::openCanDbcFile(QString strFile)
 {
-    return refuseImport("Translator::openCanDbcFile", strFile);
+    // Another kind of catalogue refuses before the file is looked at; the mode changes once it has been read.
+    if (!acceptsMode(MODE_CAN))
+        return false;
+    qDebug() << "Translator::openCanDbcFile";
+    QByteArray aText;
+    if (!readCatalogue("Translator::openCanDbcFile", strFile, aText))
+        return false;
+    return TranslatorImportCanDbc(this).import(aText);
 }
 
 bool Translator::openMostXmlFile(QString strFile)
 {
-    return refuseImport("Translator::openMostXmlFile", strFile);
+    if (!acceptsMode(MODE_MOST))
+        return false;
+    qDebug() << "Translator::openMostXmlFile:" << strFile;
+    QByteArray aText;
+    if (!readCatalogue("Translator::openMostXmlFile", strFile, aText))
+        return false;
+    return TranslatorImportMostXml(this).import(aText);
 }
 
 bool Translator::openVoComXmlFile(QString strFile)
 {
-    return refuseImport("Translator::openVoComXmlFile", strFile);
+    if (!acceptsMode(MODE_VOCOM))
+        return false;
+    qDebug() << "Translator::openTelmXmlFile:" << strFile;
+    QByteArray aText;
+    if (!readCatalogue("Translator::openVoComXmlFile", strFile, aText))
+        return false;
+    return TranslatorImportVoComXml(this).import(aText);
 }
 
 bool Translator::openScriptFile(QString strFile)

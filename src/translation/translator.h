@@ -47,7 +47,7 @@ public:
     // Decodes the frame at the start of aFrom. Returns 0 when nothing was translated; otherwise the bytes
     // read from the start of aFrom, after appending the frame's text to strTo and adding the count to
     // iArrayReadPos.
-    int translate(QByteArray aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos);
+    int translate(const QByteArray& aFrom, QString& strTo, mode_e eMode, int& iArrayReadPos);
 
     // A message of the VoCom import, keyed by FBlock, function and operation type in pProtocol's table.
     TranslatorMessage* createVoComMessageMessage(TranslatorProtocol* pProtocol, uchar uFBlockId, ushort uFunctionId,
@@ -57,6 +57,8 @@ public:
     // The id table of the CAN database and MOST imports.
     TranslatorMessage* messageForId(qulonglong uMessageId) const { return m_hMessageIds.value(uMessageId); }
     void insertMessageId(qulonglong uMessageId, TranslatorMessage* pMessage);
+    // Deletes messages that an import replaced, with the signals in their lists, in one pass over the lists.
+    void discardMessages(const QList<TranslatorMessage*>& lMessages);
     const QList<TranslatorProtocol*>& protocols() const { return m_lProtocols; }
     const QList<TranslatorMessage*>& messages() const { return m_lMessages; }
     const QList<TranslatorSignal*>& signalList() const { return m_lSignals; }
@@ -117,8 +119,12 @@ private:
     void makeCallback(QString strCallback, QString strTarget, QString strProject, QString strHandle);
     // The failure traces of verbose levels 1 and 2; nothing is built at other levels.
     void traceFailure(const QByteArray& aFrom, QStringView strWorkingText);
-    // Refuses an import that this build does not have.
-    bool refuseImport(const char* pszOperation, const QString& strFile);
+    // The end of a successful receive walk: the count, then the message's callback.
+    int finishTranslation(TranslatorMessage* pMessage, int iResult, int& iArrayReadPos);
+    // A CAN frame or a TelmCom frame looked up in the id table of a CAN database or MOST catalogue.
+    int translateById(const QByteArray& aFrom, QString& strTo, int& iArrayReadPos);
+    // The whole catalogue file; false, with a log line, when there is none to read.
+    static bool readCatalogue(const char* pszOperation, const QString& strFile, QByteArray& aText);
 
     TranslatorOwner* m_pOwner = nullptr;              // not owned
     QList<TranslatorProtocol*> m_lProtocols;          // owned, in creation order

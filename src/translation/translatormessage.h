@@ -29,6 +29,8 @@ public:
     bool translate(const QByteArray& aFrom, QString& strTo, int& iPos);
     // Transmit walk: appends every signal's bytes; the length of aTo, or 0 when a signal failed.
     int translate(QByteArray& aTo);
+    // A catalogue import's signal goes last, as it is: no name check, no link back, no row in the tree.
+    void appendImportedSignal(TranslatorSignal* pSignal) { m_lSignals.append(pSignal); }
 
     const QString& name() const { return m_strName; }
     const QString& messageId() const { return m_strMessageId; }

@@ -98,6 +98,12 @@ void TranslatorProtocol::insertMessage(const QString& strKey, TranslatorMessage*
     m_hMessages.insert(strKey, pMessage);
 }
 
+void TranslatorProtocol::removeMessages(const QSet<TranslatorMessage*>& setMessages)
+{
+    m_hMessages.removeIf([&setMessages](const auto& it) { return setMessages.contains(it.value()); });
+    m_lRegExpMessages.removeIf([&setMessages](const auto& entry) { return setMessages.contains(entry.second); });
+}
+
 void TranslatorProtocol::itemChanged()
 {
     if (m_pTranslator)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 class Translator;
@@ -32,6 +33,10 @@ public:
     TranslatorMessage* findMessage(const QString& strLowerId) const;
     // Puts pMessage into the table under strKey (lower case), replacing what was there; no row is added.
     void insertMessage(const QString& strKey, TranslatorMessage* pMessage);
+    // The message in the table under strKey, without the regular expressions.
+    TranslatorMessage* tableMessage(const QString& strKey) const { return m_hMessages.value(strKey); }
+    // Takes messages that are about to be deleted out of the table and the expression list.
+    void removeMessages(const QSet<TranslatorMessage*>& setMessages);
 
     const QString& name() const { return m_strName; }
     uint offset() const { return m_uOffset; }

@@ -1,0 +1,370 @@
+#include "translation/translatorimportvocomxml.h"
+
+#include "translation/translator.h"
+#include "translation/translatorimportxml.h"
+#include "translation/translatormessage.h"
+#include "translation/translatoroptype.h"
+#include "translation/translatorprotocol.h"
+#include "translation/translatorsignalmostbitfield.h"
+#include "translation/translatorsignalmostbool.h"
+#include "translation/translatorsignalmostenum.h"
+#include "translation/translatorsignalmostnumber.h"
+#include "translation/translatorsignalmoststream.h"
+#include "translation/translatorsignalmoststreamclassified.h"
+#include "translation/translatorsignalmoststreamshort.h"
+#include "translation/translatorsignalmoststring.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomNamedNodeMap>
+#include <QLoggingCategory>
+
+namespace {
+
+const char* const kLog = "Translator::openTelmXmlFile:";
+
+QString idText(quint32 uId)
+{
+    return QStringLiteral("%1").arg(uId, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+TranslatorImportVoComXml::TranslatorImportVoComXml(Translator* pTranslator)
+    : m_pTranslator(pTranslator)
+{
+}
+
+bool TranslatorImportVoComXml::import(const QByteArray& aText)
+{
+    if (!m_pTranslator->acceptsMode(Translator::MODE_VOCOM))
+        return false;
+    QDomDocument document;
+    if (!TranslatorImportXml::parse("Translator::openVoComXmlFile", aText, document))
+        return false;
+    m_pTranslator->setMode(Translator::MODE_VOCOM);
+    // A catalogue loaded on top of another one goes into the same protocol.
+    const QString strProtocol = QStringLiteral("VoCom");
+    for (TranslatorProtocol* pProtocol : m_pTranslator->protocols()) {
+        if (pProtocol->name() == strProtocol)
+            m_pProtocol = pProtocol;
+    }
+    if (!m_pProtocol)
+        m_pProtocol = m_pTranslator->createProtocol(strProtocol, 3, QStringLiteral("4,7-9"));
+    if (!m_pProtocol)
+        return false;
+
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        qDebug() << kLog << "found Node" << node.nodeName();
+        const QDomElement catalogue = node.toElement();
+        if (catalogue.isNull() || catalogue.tagName() != QLatin1String("FunctionCatalog"))
+            continue;
+        readShared(catalogue, QStringLiteral("SharedParameters"), QStringLiteral("SharedParameter"),
+                   m_lSharedParameters);
+        for (QDomElement child = catalogue.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            qDebug() << kLog << "found Node" << child.tagName();
+        readShared(catalogue, QStringLiteral("SharedFunctions"), QStringLiteral("SharedFunction"), m_lSharedFunctions);
+        for (QDomElement fblock = catalogue.firstChildElement(QStringLiteral("FBlock")); !fblock.isNull();
+             fblock = fblock.nextSiblingElement(QStringLiteral("FBlock")))
+            readFBlock(fblock);
+    }
+    m_pTranslator->discardMessages(m_lReplaced);
+    m_lReplaced.clear();
+    return true;
+}
+
+void TranslatorImportVoComXml::readShared(const QDomElement& catalogue, const QString& strListName,
+                                          const QString& strEntryName, QList<Shared>& lTable)
+{
+    for (QDomElement list = catalogue.firstChildElement(strListName); !list.isNull();
+         list = list.nextSiblingElement(strListName)) {
+        for (QDomElement entry = list.firstChildElement(strEntryName); !entry.isNull();
+             entry = entry.nextSiblingElement(strEntryName)) {
+            Shared shared;
+            shared.strSharedName = entry.attribute(QStringLiteral("Name"));
+            shared.definition = entry.firstChildElement();
+            shared.strDefinitionName = shared.definition.attribute(QStringLiteral("Name"));
+            qDebug() << kLog << "found Node" << entry.tagName();
+            qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << shared.strSharedName;
+            qDebug().noquote() << kLog
+                               << QStringLiteral("found %1 name").arg(strEntryName.mid(int(qstrlen("Shared"))))
+                               << shared.strDefinitionName;
+            lTable.append(shared);
+        }
+    }
+}
+
+void TranslatorImportVoComXml::readFBlock(const QDomElement& fblock)
+{
+    if (fblock.hasAttribute(QStringLiteral("Id"))) {
+        m_uFBlockId = uchar(TranslatorImportXml::number(fblock.attribute(QStringLiteral("Id")), 10));
+        qDebug() << kLog << "found FBlockID" << m_uFBlockId;
+    }
+    if (fblock.hasAttribute(QStringLiteral("Name"))) {
+        m_strFBlockName = fblock.attribute(QStringLiteral("Name"));
+        qDebug() << kLog << "found FBlock name" << m_strFBlockName;
+    }
+    for (QDomElement child = fblock.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        readFunction(child);
+    qDebug() << kLog << "Add fblock-mandatory functions to each FBlock";
+    if (m_uFBlockId >= 8)
+        addMandatoryFunctions();
+}
+
+void TranslatorImportVoComXml::readFunction(QDomElement function)
+{
+    m_lParameters.clear();
+    const QString strId = QStringLiteral("Id");
+    const QString strName = QStringLiteral("Name");
+    logAttributes(function);
+    if (function.hasAttribute(strId)) {
+        m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
+        qDebug() << kLog << "found FunctionID" << m_uFunctionId;
+    }
+    if (function.tagName() == QLatin1String("SharedFunctionReference")) {
+        const QString strShared = function.attribute(strName);
+        const Shared* pShared = findShared(m_lSharedFunctions, strShared);
+        if (!pShared) {
+            qWarning() << kLog << "skipped a reference to the unknown shared function" << strShared;
+            return;
+        }
+        qDebug() << kLog << "found shared function" << strShared << "referencing" << pShared->strDefinitionName;
+        function = pShared->definition;
+        m_strFunctionName = pShared->strDefinitionName;
+        logAttributes(function);
+        if (function.hasAttribute(strId))
+            m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
+    } else if (function.hasAttribute(strName)) {
+        m_strFunctionName = function.attribute(strName);
+        qDebug() << kLog << "found function" << m_strFunctionName;
+    }
+
+    for (QDomElement child = function.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        const QString strTag = child.tagName();
+        if (strTag.contains(QLatin1String("Property")))
+            m_strFunctionKind = QStringLiteral("Property");
+        else if (strTag.contains(QLatin1String("Method")))
+            m_strFunctionKind = QStringLiteral("Method");
+        else if (strTag == QLatin1String("Parameters"))
+            readParameters(child);
+    }
+    for (QDomElement child = function.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        readClass(child);
+}
+
+void TranslatorImportVoComXml::readParameters(const QDomElement& parameters)
+{
+    const QString strName = QStringLiteral("Name");
+    for (QDomElement parameter = parameters.firstChildElement(); !parameter.isNull();
+         parameter = parameter.nextSiblingElement()) {
+        if (!parameter.hasAttribute(strName))
+            continue;
+        const QString strParameter = parameter.attribute(strName);
+        if (parameter.tagName() != QLatin1String("SharedParameterReference")) {
+            qDebug() << kLog << "found parameter" << strParameter;
+            m_lParameters.append({strParameter, parameter});
+            continue;
+        }
+        const Shared* pShared = findShared(m_lSharedParameters, strParameter);
+        if (!pShared) {
+            qWarning() << kLog << "skipped a reference to the unknown shared parameter" << strParameter;
+            continue;
+        }
+        qDebug() << kLog << "found shared parameter" << strParameter << "referencing" << pShared->strDefinitionName;
+        m_lParameters.append({pShared->strDefinitionName, pShared->definition});
+    }
+}
+
+void TranslatorImportVoComXml::readClass(const QDomElement& classElement)
+{
+    QString strParameterName;
+    QString strDataType;
+    qDebug() << "functionChild.nodeName=" << classElement.tagName() << " contains strFunctionClass="
+             << m_strFunctionKind << " ?";
+    // Before the first class element there is no kind, and no child is a class element.
+    if (m_strFunctionKind.isEmpty() || !classElement.tagName().contains(m_strFunctionKind))
+        return;
+    m_uOpTypeMask = 0;
+    for (QDomElement opType = classElement.firstChildElement(); !opType.isNull(); opType = opType.nextSiblingElement())
+        readOpType(opType, strParameterName, strDataType);
+}
+
+void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QString& strParameterName,
+                                          QString& strDataType)
+{
+    qDebug() << kLog << "found opyte" << opTypeElement.tagName();
+    const TranslatorOpType& opType =
+        TranslatorOpType::find(opTypeElement.tagName(), m_strFunctionKind != QLatin1String("Property"));
+    m_uOpTypeMask |= opType.maskBit();
+    if (opType.isError())
+        return;
+    const quint32 uId = quint32(m_uFBlockId) << 24 | quint32(m_uFunctionId) << 8 | opType.uNumber;
+    TranslatorMessage* pMessage = messageFor(
+        uId, idText(uId), QStringLiteral("%1.%2.%3").arg(m_strFBlockName, m_strFunctionName, opType.strName));
+
+    const QString strReference = QStringLiteral("ParameterReference");
+    for (QDomElement reference = opTypeElement.firstChildElement(strReference); !reference.isNull();
+         reference = reference.nextSiblingElement(strReference)) {
+        if (!reference.hasAttribute(QStringLiteral("Name")))
+            continue;
+        strParameterName = reference.attribute(QStringLiteral("Name"));
+        qDebug() << kLog << "parameter reference" << strParameterName;
+        if (QLoggingCategory::defaultCategory()->isDebugEnabled()) {
+            QStringList lNames;
+            for (const Parameter& parameter : std::as_const(m_lParameters))
+                lNames.append(parameter.first);
+            qDebug() << kLog << "lParameterNames" << lNames;
+        }
+        const QDomElement definition = findParameter(strParameterName);
+        if (definition.isNull()) {
+            qWarning() << kLog << "skipped a reference to the unknown parameter" << strParameterName;
+            continue;
+        }
+        const QDomElement dataType = definition.firstChildElement(QStringLiteral("DataType"));
+        if (!dataType.isNull()) {
+            strDataType = dataType.firstChildElement().tagName();
+            qDebug() << kLog << "data type" << strDataType;
+        }
+        if (strParameterName.isEmpty() || strDataType.isEmpty())
+            continue;
+        if (TranslatorSignal* pSignal = createSignal(m_pTranslator, strDataType, strParameterName, m_uOpTypeMask))
+            pMessage->appendImportedSignal(pSignal);
+    }
+}
+
+void TranslatorImportVoComXml::logAttributes(const QDomElement& function)
+{
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
+    const QDomNamedNodeMap attributes = function.attributes();
+    for (int i = 0; i < attributes.count(); ++i)
+        qDebug() << kLog << "found Function attribute" << attributes.item(i).nodeName();
+}
+
+QDomElement TranslatorImportVoComXml::findParameter(QString& strParameterName) const
+{
+    for (const Parameter& parameter : m_lParameters) {
+        if (parameter.first == strParameterName)
+            return parameter.second;
+    }
+    if (const Shared* pShared = findShared(m_lSharedParameters, strParameterName)) {
+        strParameterName = pShared->strDefinitionName;
+        return pShared->definition;
+    }
+    return QDomElement();
+}
+
+const TranslatorImportVoComXml::Shared* TranslatorImportVoComXml::findShared(const QList<Shared>& lTable,
+                                                                             const QString& strSharedName)
+{
+    for (const Shared& shared : lTable) {
+        if (shared.strSharedName == strSharedName)
+            return &shared;
+    }
+    return nullptr;
+}
+
+TranslatorMessage* TranslatorImportVoComXml::messageFor(quint32 uId, const QString& strKey, const QString& strName)
+{
+    TranslatorMessage* pPresent = m_pProtocol->tableMessage(strKey);
+    if (pPresent && m_setMadeKeys.contains(strKey)) {
+        qDebug() << kLog << "messageID is already stored";
+        return pPresent;
+    }
+    qDebug() << kLog << "found resulting messageID" << QStringLiteral("0x%1").arg(strKey);
+    qDebug() << kLog << "found resulting message  " << strName;
+    auto* pMessage = new TranslatorMessage(m_pTranslator, strName, qulonglong(uId));
+    m_pProtocol->insertMessage(strKey, pMessage);
+    m_setMadeKeys.insert(strKey);
+    if (pPresent)
+        m_lReplaced.append(pPresent);
+    return pMessage;
+}
+
+void TranslatorImportVoComXml::addMandatoryFunctions()
+{
+    struct SignalSpec
+    {
+        const char* pszName;
+        const char* pszBasis; // null: a stream
+    };
+    struct MandatorySpec
+    {
+        const char* pszFunction;
+        ushort uFunctionId;
+        uchar uOpType;
+        const char* pszOpType;
+        QList<SignalSpec> lSignals;
+        bool bErrorTriple;
+    };
+    static const QList<MandatorySpec> s_lMandatory = {
+        {"FktIDs", 0x000, 1, "Get", {}, false},
+        {"FktIDs", 0x000, 12, "Status", {{"BitField", nullptr}}, false},
+        {"FktIDs", 0x000, 15, "Error", {}, true},
+        {"Notification", 0x001, 0, "Set", {{"Control", "TUByte"}, {"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false},
+        {"Notification", 0x001, 1, "Get", {{"FktID", "TUWord"}}, false},
+        {"Notification", 0x001, 12, "Status", {{"FktID", "TUWord"}, {"DeviceIDList", nullptr}}, false},
+        {"Notification", 0x001, 15, "Error", {}, true},
+        {"NotificationCheck", 0x002, 1, "Get", {{"DeviceID", "TUWord"}}, false},
+        {"NotificationCheck", 0x002, 12, "Status", {{"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false},
+        {"NotificationCheck", 0x002, 15, "Error", {}, true},
+        {"Version", 0x010, 1, "Get", {}, false},
+        {"Version", 0x010, 12, "Status", {{"Major", "TUByte"}, {"Minor", "TUByte"}, {"Build", "TUByte"}}, false},
+        {"Version", 0x010, 15, "Error", {}, true},
+        {"FBlockInfo", 0x011, 1, "Get", {{"ID", "TUWord"}}, false},
+        {"FBlockInfo", 0x011, 12, "Status", {{"ID", "TUWord"}, {"Description", nullptr}}, false},
+        {"FBlockInfo", 0x011, 15, "Error", {}, true},
+    };
+    static const QList<SignalSpec> s_lErrorTriple = {{"ErrorCode", "TUByte"}, {"ErrorInfo", "TUByte"}, {"Data", nullptr}};
+    for (const MandatorySpec& spec : s_lMandatory) {
+        const quint32 uId = quint32(m_uFBlockId) << 24 | quint32(spec.uFunctionId) << 8 | spec.uOpType;
+        const QString strKey = idText(uId);
+        // The catalogue's own definition of a mandatory function stays.
+        if (m_setMadeKeys.contains(strKey))
+            continue;
+        TranslatorMessage* pPresent = m_pProtocol->tableMessage(strKey);
+        TranslatorMessage* pMessage = m_pTranslator->createVoComMessageMessage(
+            m_pProtocol, m_uFBlockId, spec.uFunctionId, spec.uOpType, m_strFBlockName,
+            QLatin1String(spec.pszFunction), QLatin1String(spec.pszOpType));
+        m_setMadeKeys.insert(strKey);
+        if (pPresent)
+            m_lReplaced.append(pPresent);
+        const ushort uMask = ushort(1u << spec.uOpType);
+        for (const SignalSpec& signal : spec.bErrorTriple ? s_lErrorTriple : spec.lSignals) {
+            const QString strSignal = QLatin1String(signal.pszName);
+            if (signal.pszBasis)
+                pMessage->appendImportedSignal(
+                    new TranslatorSignalMostNumber(m_pTranslator, strSignal, uMask, QLatin1String(signal.pszBasis)));
+            else
+                pMessage->appendImportedSignal(new TranslatorSignalMostStream(m_pTranslator, strSignal, uMask));
+        }
+    }
+}
+
+TranslatorSignal* TranslatorImportVoComXml::createSignal(Translator* pTranslator, const QString& strDataType,
+                                                         const QString& strName, ushort uMask)
+{
+    if (strDataType == QLatin1String("TBitField"))
+        return new TranslatorSignalMostBitfield(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TBool") || strDataType == QLatin1String("TBoolean"))
+        return new TranslatorSignalMostBool(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TEnum"))
+        return new TranslatorSignalMostEnum(pTranslator, strName, uMask);
+    if (strDataType.contains(QLatin1String("Byte")) || strDataType.contains(QLatin1String("Word"))
+        || strDataType.contains(QLatin1String("Long")))
+        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, strDataType);
+    if (strDataType == QLatin1String("TCStream"))
+        return new TranslatorSignalMostStreamClassified(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TShortStream"))
+        return new TranslatorSignalMostStreamShort(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TStream"))
+        return new TranslatorSignalMostStream(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TString") || strDataType == QLatin1String("TLengthCodedString"))
+        return new TranslatorSignalMostString(pTranslator, strName, uMask);
+    if (strDataType == QLatin1String("TRecord") || strDataType == QLatin1String("TArray"))
+        return nullptr;
+    if (strDataType == QLatin1String("TVoid"))
+        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, QStringLiteral("TUByte"));
+    qDebug() << kLog << "unknown parameter type:" << strDataType;
+    return nullptr;
+}

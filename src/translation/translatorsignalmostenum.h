@@ -1,0 +1,14 @@
+#pragma once
+
+#include "translation/translatorsignalmost.h"
+
+// An enumeration parameter: one byte, written as two lower-case hexadecimal digits.
+class TranslatorSignalMostEnum : public TranslatorSignalMost
+{
+    Q_OBJECT
+
+public:
+    TranslatorSignalMostEnum(Translator* pTranslator, QString strName, ushort uOpTypeMask);
+
+    bool translate(const QByteArray& aFrom, QString& strTo, int& iPos) override;
+};
