@@ -23,6 +23,7 @@ public:
     virtual void copySettings(TranslatorSignalUser* pSignal);
 
     const QList<TranslatorSignal*>& elements() const { return m_lSignals; }
+    uint32_t txDimension() const { return m_uTxDimension; }
 
 public Q_SLOTS:
     uint getDimension();

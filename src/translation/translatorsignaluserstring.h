@@ -36,6 +36,7 @@ public:
 
     StringType_t stringType() const { return m_eStringType; }
     const QString& txValue() const { return m_strTxValue; }
+    bool usesBom() const { return m_bBomUsage; }
     static void registerMetaType();
 
 public Q_SLOTS:
