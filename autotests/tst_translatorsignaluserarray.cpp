@@ -326,6 +326,18 @@ private Q_SLOTS:
         QCOMPARE(encode(pArray), bytes("00 01 01")); // still two bytes
         QVERIFY(!pArray->setSignal(nullptr));
         QCOMPARE(f.owner.m_lTraces.last(), QStringLiteral("TranslatorSignalUserArray::setSignal: Array t: Invalid signal!"));
+        // An array that would hold itself, directly or through a struct, would recurse without end.
+        QVERIFY(!pArray->setSignal(pArray));
+        auto* pHolder = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("h")));
+        QCOMPARE(pHolder->append(pArray), pHolder);
+        QVERIFY(!pArray->setSignal(pHolder));
+        QCOMPARE(f.owner.m_lTraces.size(), 6);
+        QCOMPARE(f.owner.m_lTraces.last(), QStringLiteral("TranslatorSignalUserArray::setSignal: Array t: Invalid signal!"));
+        QCOMPARE(pArray->getSignalCount(), 1u);
+        QString strTo;
+        int iPos = 0;
+        QVERIFY(pHolder->translate(bytes("00 01 07"), strTo, iPos));
+        QCOMPARE(strTo, QStringLiteral("h(t(ArrayLength=1,t[0](v=7)))"));
     }
 
     // A clone has the settings and copies of every element, but neither values nor the tx dimension.

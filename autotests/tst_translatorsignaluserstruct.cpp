@@ -170,6 +170,13 @@ private Q_SLOTS:
                  QStringLiteral("TranslatorSignalUserStruct::setLengthFieldLength: Struct s: Invalid length field length!"));
         QVERIFY(!pStruct->append(nullptr));
         QCOMPARE(f.owner.m_lTraces.last(), QStringLiteral("TranslatorSignalUserStruct::append: Struct s: Invalid signal!"));
+        // A struct that would hold itself, directly or through an array, would recurse without end.
+        QVERIFY(!pStruct->append(pStruct));
+        auto* pArray = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("a")));
+        QCOMPARE(pArray->setSignal(pStruct), pArray);
+        QVERIFY(!pStruct->append(pArray));
+        QCOMPARE(f.owner.m_lTraces.size(), 5);
+        QCOMPARE(pStruct->getSignalCount(), 0u);
     }
 
     void setValueByNameAndIndex()

@@ -2,6 +2,7 @@
 
 #include "translation/translator.h"
 #include "translation/translatorlengthfield.h"
+#include "translation/translatorsignalusercontainer.h"
 #include "translation/translatortext.h"
 
 #include <QDebug>
@@ -186,7 +187,8 @@ TranslatorSignal* TranslatorSignalUserArray::getSignal(uint uIndex)
 
 TranslatorSignal* TranslatorSignalUserArray::setSignal(TranslatorSignal* pSignal)
 {
-    if (!pSignal) {
+    // A signal that holds this one would make it its own element.
+    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
         m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::setSignal: Array %1: Invalid signal!").arg(m_strName));
         return nullptr;
     }

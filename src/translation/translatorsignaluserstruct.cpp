@@ -2,6 +2,7 @@
 
 #include "translation/translator.h"
 #include "translation/translatorlengthfield.h"
+#include "translation/translatorsignalusercontainer.h"
 #include "translation/translatortext.h"
 
 #include <QDebug>
@@ -149,7 +150,8 @@ void TranslatorSignalUserStruct::copySettings(TranslatorSignalUser* pSignal)
 
 TranslatorSignal* TranslatorSignalUserStruct::append(TranslatorSignal* pSignal)
 {
-    if (!pSignal) {
+    // A signal that holds this one would make it its own element.
+    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
         m_pTranslator->trace(QStringLiteral("TranslatorSignalUserStruct::append: Struct %1: Invalid signal!").arg(m_strName));
         return nullptr;
     }
