@@ -44,15 +44,11 @@ bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strT
     }
     TranslatorText::appendChar(strTo, u')');
 
-    bool bChanged = false;
-    for (TranslatorSignal* pElement : std::as_const(m_lSignals))
-        bChanged = bChanged || pElement->valueHasChanged();
-    m_bValueHasChanged = bChanged;
+    m_bValueHasChanged = TranslatorSignalUserContainer::anyChanged(m_lSignals);
     m_bIsValid = bResult;
     if (m_bSuppressed) {
         strTo.truncate(iTextStart);
-        TranslatorText::appendCopy(strTo, m_strName);
-        strTo.append(QLatin1String("(suppressed)"));
+        appendItemStart(strTo);
     }
     return bResult;
 }
@@ -108,34 +104,20 @@ bool TranslatorSignalUserArray::translate(QByteArray& aTo)
 {
     if (!isTxValid())
         return false;
-    // The field is written last, over bytes kept for it, once the size of what follows is known.
-    const qsizetype iStart = aTo.size();
+    const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
     const int iFieldSize = m_uLengthFieldLength;
-    aTo.resize(iStart + iFieldSize);
-    if (!TranslatorSignal::translate(aTo)) {
-        aTo.truncate(iStart);
+    switch (TranslatorSignalUserContainer::encode(this, m_lSignals, iCount, iFieldSize, m_bBigEndian, aTo, nullptr)) {
+    case TranslatorSignalUserContainer::ENCODED:
+        return true;
+    case TranslatorSignalUserContainer::TOO_LONG:
+        m_pTranslator->trace(
+            QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Array length exceeds length field length %2!")
+                .arg(m_strName)
+                .arg(iFieldSize));
+        return false;
+    default:
         return false;
     }
-    const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
-    for (qsizetype i = 0; i < iCount; ++i) {
-        if (!m_lSignals.at(i)->translate(aTo)) {
-            aTo.truncate(iStart);
-            return false;
-        }
-    }
-    if (iFieldSize != 0) {
-        const qint64 iSize = aTo.size() - iStart - iFieldSize;
-        if (iSize > qint64(TranslatorLengthField::limit(iFieldSize))) {
-            m_pTranslator->trace(
-                QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Array length exceeds length field length %2!")
-                    .arg(m_strName)
-                    .arg(iFieldSize));
-            aTo.truncate(iStart);
-            return false;
-        }
-        TranslatorLengthField::write(aTo, iStart, quint32(iSize), iFieldSize, m_bBigEndian);
-    }
-    return true;
 }
 
 TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
@@ -276,7 +258,7 @@ TranslatorSignal* TranslatorSignalUserArray::setValue(uint uSignalIndex, QJSValu
                                             "index is only the actual signal count. See: tr.getSignalCount()")
                                  .arg(m_strName));
     }
-    setTxValid(allTxValid());
+    setTxValid(TranslatorSignalUserContainer::allTxValid(m_lSignals, m_lSignals.size()));
     return bOk ? this : nullptr;
 }
 
@@ -310,13 +292,4 @@ TranslatorSignal* TranslatorSignalUserArray::grow()
     pElement->setMessage(m_pMessage);
     m_lSignals.append(pElement);
     return pElement;
-}
-
-bool TranslatorSignalUserArray::allTxValid() const
-{
-    for (TranslatorSignal* pElement : m_lSignals) {
-        if (!pElement->isTxValid())
-            return false;
-    }
-    return true;
 }

@@ -48,7 +48,6 @@ private:
     TranslatorSignal* grow();
     // The elements from the length field on; iCountStart is where the count of L bytes begins.
     bool translateElements(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
-    bool allTxValid() const;
 
     QList<TranslatorSignal*> m_lSignals; // owned by the translator
     uint8_t m_uLengthFieldLength = 0;

@@ -39,15 +39,11 @@ bool TranslatorSignalUserStruct::translate(const QByteArray& aFrom, QString& str
         bResult = translateMembers(aFrom, strTo, iPos, iCountStart, uLength);
     TranslatorText::appendChar(strTo, u')');
 
-    bool bChanged = false;
-    for (TranslatorSignal* pMember : std::as_const(m_lSignals))
-        bChanged = bChanged || pMember->valueHasChanged();
-    m_bValueHasChanged = bChanged;
+    m_bValueHasChanged = TranslatorSignalUserContainer::anyChanged(m_lSignals);
     m_bIsValid = bResult;
     if (m_bSuppressed) {
         strTo.truncate(iTextStart);
-        TranslatorText::appendCopy(strTo, m_strName);
-        strTo.append(QLatin1String("(suppressed)"));
+        appendItemStart(strTo);
     }
     return bResult;
 }
@@ -87,35 +83,24 @@ bool TranslatorSignalUserStruct::translate(QByteArray& aTo)
 {
     if (!isTxValid())
         return false;
-    // The field is written last, over bytes kept for it, once the size of what follows is known.
-    const qsizetype iStart = aTo.size();
     const int iFieldSize = m_uLengthFieldLength;
-    aTo.resize(iStart + iFieldSize);
-    if (!TranslatorSignal::translate(aTo)) {
-        aTo.truncate(iStart);
+    TranslatorSignal* pFailed = nullptr;
+    switch (TranslatorSignalUserContainer::encode(this, m_lSignals, m_lSignals.size(), iFieldSize, m_bBigEndian, aTo,
+                                                  &pFailed)) {
+    case TranslatorSignalUserContainer::ENCODED:
+        return true;
+    case TranslatorSignalUserContainer::TOO_LONG:
+        m_pTranslator->trace(
+            QStringLiteral("TranslatorSignalUserStruct::translate: Struct %1: Struct length exceeds length field length %2!")
+                .arg(m_strName)
+                .arg(iFieldSize));
+        return false;
+    default:
+        if (pFailed)
+            qDebug() << "TranslatorSignalUserStruct::translate(QByteArray & aTo): translate of struct signal failed:"
+                     << pFailed->name();
         return false;
     }
-    for (TranslatorSignal* pMember : std::as_const(m_lSignals)) {
-        if (!pMember->translate(aTo)) {
-            qDebug() << "TranslatorSignalUserStruct::translate(QByteArray & aTo): translate of struct signal failed:"
-                     << pMember->name();
-            aTo.truncate(iStart);
-            return false;
-        }
-    }
-    if (iFieldSize != 0) {
-        const qint64 iSize = aTo.size() - iStart - iFieldSize;
-        if (iSize > qint64(TranslatorLengthField::limit(iFieldSize))) {
-            m_pTranslator->trace(
-                QStringLiteral("TranslatorSignalUserStruct::translate: Struct %1: Struct length exceeds length field length %2!")
-                    .arg(m_strName)
-                    .arg(iFieldSize));
-            aTo.truncate(iStart);
-            return false;
-        }
-        TranslatorLengthField::write(aTo, iStart, quint32(iSize), iFieldSize, m_bBigEndian);
-    }
-    return true;
 }
 
 TranslatorSignal* TranslatorSignalUserStruct::clone(TranslatorNode* pItem)
@@ -222,7 +207,7 @@ TranslatorSignal* TranslatorSignalUserStruct::setValue(uint uValueIndex, QJSValu
     bool bOk = false;
     if (uValueIndex < uint(m_lSignals.size()))
         bOk = m_lSignals.at(uValueIndex)->setValue(svValue) != nullptr;
-    setTxValid(allTxValid());
+    setTxValid(TranslatorSignalUserContainer::allTxValid(m_lSignals, m_lSignals.size()));
     return bOk ? this : nullptr;
 }
 
@@ -237,7 +222,7 @@ TranslatorSignal* TranslatorSignalUserStruct::setValue(QString strValue, QJSValu
     if (!pMember->isTxValid())
         qDebug() << "TranslatorSignalUserStruct::setValue:" << pMember->name() << svValue.toString()
                  << "leads to m_bTxIsValid=false";
-    setTxValid(allTxValid());
+    setTxValid(TranslatorSignalUserContainer::allTxValid(m_lSignals, m_lSignals.size()));
     return bOk ? this : nullptr;
 }
 
@@ -253,13 +238,4 @@ bool TranslatorSignalUserStruct::isTxValid()
     }
     setTxValid(bValid);
     return bValid;
-}
-
-bool TranslatorSignalUserStruct::allTxValid() const
-{
-    for (TranslatorSignal* pMember : m_lSignals) {
-        if (!pMember->isTxValid())
-            return false;
-    }
-    return true;
 }

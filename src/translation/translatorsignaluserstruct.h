@@ -40,7 +40,6 @@ public Q_SLOTS:
 
 private:
     bool translateMembers(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
-    bool allTxValid() const;
 
     QList<TranslatorSignal*> m_lSignals; // owned by the translator
     uint8_t m_uLengthFieldLength = 0;
