@@ -1,6 +1,9 @@
 #include "translation/translator.h"
 #include "translation/translatormessage.h"
 #include "translation/translatorprotocol.h"
+#include "translation/translatorsignaluserarray.h"
+#include "translation/translatorsignaluserstring.h"
+#include "translation/translatorsignaluserstruct.h"
 
 #include "testfiles.h"
 #include "translatortestsupport.h"
@@ -65,6 +68,67 @@ private Q_SLOTS:
         const QByteArray aSent = QByteArray::fromHex(sent.strPayload.toLatin1());
         QCOMPARE(f.translator.translate(QString::fromLatin1(aSent)),
                  QStringLiteral("Command,Id=2,Target=180,Gain=5.000000E-01,Serial=18446744073709551615"));
+    }
+
+    // A list of records behind a length field: decoded with names, read by name and index, answered with a
+    // list set by name and index.
+    void recordsScript()
+    {
+        ScriptFixture f;
+        const QString strFile = QStringLiteral(VORANTIS_TEST_DATA "/translator/records.js");
+        const QJSValue result = f.engine.evaluate(QString::fromUtf8(readAll(strFile)), strFile);
+        QVERIFY2(!result.isError(), qPrintable(result.toString()));
+        const QJSValue global = f.engine.globalObject();
+
+        QCOMPARE(global.property(QStringLiteral("texts")).toVariant().toStringList(),
+                 (QStringList{QStringLiteral("Report,Id=16,Records(ArrayLength=16,Records[0](Record(Channel=1,Mode=On,"
+                                             "Label=A)),Records[1](Record(Channel=2,Mode=Fault,Label=BC)))"),
+                              QStringLiteral("Report,Id=16,Records(ArrayLength=0,)"), QString()}));
+        QCOMPARE(global.property(QStringLiteral("seen")).toVariant().toStringList(),
+                 (QStringList{QStringLiteral("1:On:A"), QStringLiteral("2:Fault:BC")}));
+        QCOMPARE(global.property(QStringLiteral("counts")).toVariant().toList(), (QVariantList{2, 2, true}));
+        QVERIFY(global.property(QStringLiteral("refusedType")).isNull());
+        QVERIFY(f.owner.m_lTraces.contains(QStringLiteral("TranslatorSignalUserString::setStringType: String Spare: Unknown type!")));
+        QVERIFY(f.owner.m_lTraces.contains(
+            QStringLiteral("TranslatorSignalUserArray::translate: Array Records: Error on translating signal Record[1]!")));
+
+        // The number 3 reached the string as its type.
+        auto* pRecords = qobject_cast<TranslatorSignalUserArray*>(
+            f.translator.getProtocol(QStringLiteral("Logger"))->findMessage(QStringLiteral("10"))->getSignal(QStringLiteral("Records")));
+        QVERIFY(pRecords);
+        auto* pRecord = qobject_cast<TranslatorSignalUserStruct*>(pRecords->getSignal(1));
+        QVERIFY(pRecord);
+        auto* pLabel = qobject_cast<TranslatorSignalUserString*>(pRecord->getSignal(QStringLiteral("Label")));
+        QVERIFY(pLabel);
+        QCOMPARE(pLabel->stringType(), TranslatorSignalUserString::ST_UTF16LE);
+
+        QCOMPARE(f.owner.m_lSent.size(), 2);
+        QCOMPARE(f.owner.m_lSent.at(0).strTarget, QStringLiteral("Logger"));
+        QCOMPARE(f.owner.m_lSent.at(0).strPayload, QStringLiteral("20140001014100210000000002004200430021000000"));
+        QCOMPARE(f.owner.m_lSent.at(1).strPayload, QStringLiteral("2000"));
+        // What was sent decodes into what the script set.
+        const QByteArray aSent = QByteArray::fromHex(f.owner.m_lSent.at(0).strPayload.toLatin1());
+        QCOMPARE(f.translator.translate(QString::fromLatin1(aSent)),
+                 QStringLiteral("Command,Id=32,Settings(ArrayLength=20,Settings[0](Setting(Channel=1,Mode=On,Label=A!)),"
+                                "Settings[1](Setting(Channel=2,Mode=Off,Label=BC!)))"));
+    }
+
+    // Numbers from scripts reach the byte-sized settings and the string type unchanged.
+    void compositeArguments()
+    {
+        ScriptFixture f;
+        const QJSValue result = f.run(QStringLiteral(R"(
+            var s = tr.createString("s", 1);
+            var a = tr.createArray("a");
+            [s.setStringType(5) === s, s.setStringType(6) === null, s.setStringType(-1) === s,
+             a.setLengthFieldLength(4) === a, a.setLengthFieldLength(260) === null, a.setLengthFieldLength(-1) === null,
+             a.setSignal(null) === null, tr.createStruct("t").append(null) === null,
+             tr.createEnum32("e").append("X", -1).append("Y") !== null, tr.createEnum8("e").append("X", -1) === null,
+             tr.createSpace("p", 2).translate(), a.getSignal(0) === null, a.getValue(0) === undefined,
+             a.getValue("x") === undefined]
+        )"));
+        QCOMPARE(result.toVariant().toList(),
+                 (QVariantList{true, true, true, true, true, true, true, true, true, true, 2, true, true, true}));
     }
 
     void overloads()

@@ -19,6 +19,14 @@
 #include "translation/translatorsignaluseruint64.h"
 #include "translation/translatorsignaluseruint8.h"
 #include "translation/translatortext.h"
+// The composite and enumeration types.
+#include "translation/translatorsignaluserarray.h"
+#include "translation/translatorsignaluserenum16.h"
+#include "translation/translatorsignaluserenum32.h"
+#include "translation/translatorsignaluserenum8.h"
+#include "translation/translatorsignaluserspace.h"
+#include "translation/translatorsignaluserstring.h"
+#include "translation/translatorsignaluserstruct.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -445,6 +453,15 @@ TRANSLATOR_CREATE_PAIR(createUint8, TranslatorSignalUserUint8)
 TRANSLATOR_CREATE_PAIR(createUint16, TranslatorSignalUserUint16)
 TRANSLATOR_CREATE_PAIR(createUint32, TranslatorSignalUserUint32)
 TRANSLATOR_CREATE_PAIR(createUint64, TranslatorSignalUserUint64)
+
+// The composite and enumeration types.
+TRANSLATOR_CREATE_PAIR(createArray, TranslatorSignalUserArray)
+TRANSLATOR_CREATE_PAIR(createEnum8, TranslatorSignalUserEnum8)
+TRANSLATOR_CREATE_PAIR(createEnum16, TranslatorSignalUserEnum16)
+TRANSLATOR_CREATE_PAIR(createEnum32, TranslatorSignalUserEnum32)
+TRANSLATOR_CREATE_PAIR(createSpace, TranslatorSignalUserSpace)
+TRANSLATOR_CREATE_PAIR(createString, TranslatorSignalUserString)
+TRANSLATOR_CREATE_PAIR(createStruct, TranslatorSignalUserStruct)
 
 #undef TRANSLATOR_CREATE_PAIR
 

@@ -114,6 +114,22 @@ public Q_SLOTS:
     TranslatorSignal* createUint64(QString strName);
     QJSValue extractSignal(QString strText, QString strVariableName);
 
+    // The composite and enumeration types.
+    TranslatorSignal* createArray(QString strName, uint uOffset);
+    TranslatorSignal* createArray(QString strName);
+    TranslatorSignal* createEnum8(QString strName, uint uOffset);
+    TranslatorSignal* createEnum8(QString strName);
+    TranslatorSignal* createEnum16(QString strName, uint uOffset);
+    TranslatorSignal* createEnum16(QString strName);
+    TranslatorSignal* createEnum32(QString strName, uint uOffset);
+    TranslatorSignal* createEnum32(QString strName);
+    TranslatorSignal* createSpace(QString strName, uint uOffset);
+    TranslatorSignal* createSpace(QString strName);
+    TranslatorSignal* createString(QString strName, uint uOffset);
+    TranslatorSignal* createString(QString strName);
+    TranslatorSignal* createStruct(QString strName, uint uOffset);
+    TranslatorSignal* createStruct(QString strName);
+
 private:
     // Runs the message's callback: a function of the window's script, or a call request to another object.
     void makeCallback(QString strCallback, QString strTarget, QString strProject, QString strHandle);

@@ -1,0 +1,295 @@
+#include "translation/translatorsignaluserarray.h"
+
+#include "translation/translator.h"
+#include "translation/translatorlengthfield.h"
+#include "translation/translatorsignalusercontainer.h"
+#include "translation/translatortext.h"
+
+#include <QDebug>
+
+TranslatorSignalUserArray::TranslatorSignalUserArray(Translator* pTranslator, const QString& strName, uint uOffset)
+    : TranslatorSignalUser(pTranslator, strName, uOffset)
+{
+}
+
+bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strTo, int& iPos)
+{
+    m_uDimension = 0;
+    const qsizetype iTextStart = strTo.size();
+    TranslatorText::appendCopy(strTo, m_strName);
+    TranslatorText::appendChar(strTo, u'(');
+
+    quint32 uLength = m_uLength;
+    qint64 iCountStart = -1;
+    const int iFieldSize = m_uLengthFieldLength;
+    if (iFieldSize != 0) {
+        if (!TranslatorLengthField::read(aFrom, iPos, iFieldSize, m_bBigEndian, uLength)) {
+            m_pTranslator->trace(
+                QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Check length field: message is to short!")
+                    .arg(m_strName));
+            strTo.truncate(iTextStart);
+            return false;
+        }
+        TranslatorLengthField::appendText(strTo, QLatin1String("ArrayLength"), uLength, iFieldSize, m_bHex);
+        iPos += iFieldSize;
+        // The sender counts its offset bytes in the field, so the count starts right after the field.
+        iCountStart = iPos;
+    }
+
+    bool bResult = true;
+    if (TranslatorSignal::translate(aFrom, strTo, iPos) && !m_lSignals.isEmpty()) {
+        if (iCountStart < 0)
+            iCountStart = iPos;
+        bResult = translateElements(aFrom, strTo, iPos, iCountStart, uLength);
+    }
+    TranslatorText::appendChar(strTo, u')');
+
+    m_bValueHasChanged = TranslatorSignalUserContainer::anyChanged(m_lSignals);
+    m_bIsValid = bResult;
+    if (m_bSuppressed) {
+        strTo.truncate(iTextStart);
+        appendItemStart(strTo);
+    }
+    return bResult;
+}
+
+bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QString& strTo, int& iPos,
+                                                  qint64 iCountStart, quint32 uLength)
+{
+    // A length that holds no element bytes (0, or only the offset) decodes nothing.
+    if (uLength == 0 || iPos - iCountStart >= qint64(uLength))
+        return true;
+    bool bResult = true;
+    for (qsizetype i = 0;;) {
+        TranslatorSignal* pElement = m_lSignals.at(i);
+        const int iElementStart = iPos;
+        TranslatorText::appendCopy(strTo, m_strName);
+        TranslatorText::appendChar(strTo, u'[');
+        TranslatorText::appendUnsigned(strTo, quint64(i), 4, false);
+        TranslatorText::appendChar(strTo, u']');
+        TranslatorText::appendChar(strTo, u'(');
+        bResult = pElement->translate(aFrom, strTo, iPos);
+        if (!bResult)
+            m_pTranslator->trace(
+                QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Error on translating signal %2[%3]!")
+                    .arg(m_strName, pElement->name())
+                    .arg(i));
+        TranslatorText::appendChar(strTo, u')');
+        ++i;
+        m_uDimension = uint32_t(i);
+        if (m_uRxDimension != 0 && quint64(i) >= m_uRxDimension) {
+            // The next signal starts after the whole run; a run longer than the frame ends with it.
+            iPos = int(qMin<qint64>(iCountStart + qint64(uLength), aFrom.size()));
+            return bResult;
+        }
+        // An element that read nothing would be followed by clones that read nothing, without end.
+        if (iPos - iCountStart == qint64(uLength) || !bResult || iPos == iElementStart)
+            return bResult;
+        if (iPos > aFrom.size())
+            return true;
+        TranslatorText::appendChar(strTo, u',');
+        if (i == m_lSignals.size() && !grow())
+            return true;
+    }
+}
+
+bool TranslatorSignalUserArray::translateFromText(const QString& strFrom, int& iPos)
+{
+    Q_UNUSED(strFrom)
+    Q_UNUSED(iPos)
+    return true;
+}
+
+bool TranslatorSignalUserArray::translate(QByteArray& aTo)
+{
+    if (!isTxValid())
+        return false;
+    const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
+    const int iFieldSize = m_uLengthFieldLength;
+    switch (TranslatorSignalUserContainer::encode(this, m_lSignals, iCount, iFieldSize, m_bBigEndian, aTo, nullptr)) {
+    case TranslatorSignalUserContainer::ENCODED:
+        return true;
+    case TranslatorSignalUserContainer::TOO_LONG:
+        m_pTranslator->trace(
+            QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Array length exceeds length field length %2!")
+                .arg(m_strName)
+                .arg(iFieldSize));
+        return false;
+    default:
+        return false;
+    }
+}
+
+TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
+{
+    auto* pClone = new TranslatorSignalUserArray(m_pTranslator, m_strName, m_uOffset);
+    pClone->copySettings(this);
+    pClone->m_pMessage = m_pMessage;
+    if (pItem)
+        pItem->appendChild(pClone->treeItem());
+    for (qsizetype i = 0; i < m_lSignals.size(); ++i) {
+        // Only the template is shown below the copy.
+        TranslatorSignal* pElement = m_lSignals.at(i)->clone(i == 0 ? pClone->treeItem() : nullptr);
+        if (!pElement)
+            continue;
+        pElement->setMessage(m_pMessage);
+        pClone->m_lSignals.append(pElement);
+    }
+    return pClone;
+}
+
+void TranslatorSignalUserArray::setMessage(TranslatorMessage* pMessage)
+{
+    m_pMessage = pMessage;
+    for (TranslatorSignal* pElement : std::as_const(m_lSignals))
+        pElement->setMessage(pMessage);
+}
+
+void TranslatorSignalUserArray::copySettings(TranslatorSignalUser* pSignal)
+{
+    if (!pSignal)
+        return;
+    copyUserFlags(pSignal);
+    if (auto* pArray = qobject_cast<TranslatorSignalUserArray*>(pSignal)) {
+        m_uLengthFieldLength = pArray->m_uLengthFieldLength;
+        m_uLength = pArray->m_uLength;
+        m_uRxDimension = pArray->m_uRxDimension;
+    }
+}
+
+uint TranslatorSignalUserArray::getDimension()
+{
+    return m_uDimension;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::getSignal(uint uIndex)
+{
+    return uIndex < uint(m_lSignals.size()) ? m_lSignals.at(uIndex) : nullptr;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setSignal(TranslatorSignal* pSignal)
+{
+    // A signal that holds this one would make it its own element.
+    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
+        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::setSignal: Array %1: Invalid signal!").arg(m_strName));
+        return nullptr;
+    }
+    m_lSignals.append(pSignal);
+    pSignal->setMessage(m_pMessage);
+    m_treeItem.appendChild(pSignal->treeItem());
+    return this;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setLengthFieldLength(uint uLength)
+{
+    if (!TranslatorLengthField::isValidSize(uLength)) {
+        m_pTranslator->trace(
+            QStringLiteral("TranslatorSignalUserArray::setLengthFieldLength: Array %1: Invalid length field length!")
+                .arg(m_strName));
+        return nullptr;
+    }
+    m_uLengthFieldLength = uint8_t(uLength);
+    return this;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setLength(uint uLength)
+{
+    m_uLength = uLength;
+    return this;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setRxDimension(uint uElements)
+{
+    m_uRxDimension = uElements;
+    return this;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setTxDimension(uint uElements)
+{
+    m_uTxDimension = uElements;
+    return this;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::copyValue()
+{
+    for (TranslatorSignal* pElement : std::as_const(m_lSignals))
+        pElement->copyValue();
+    setTxValid(isValid());
+    return this;
+}
+
+QJSValue TranslatorSignalUserArray::getValue(uint uValue)
+{
+    return uValue < uint(m_lSignals.size()) ? m_lSignals.at(uValue)->getValue() : QJSValue();
+}
+
+QJSValue TranslatorSignalUserArray::getValue(QString strValue)
+{
+    for (TranslatorSignal* pElement : std::as_const(m_lSignals)) {
+        if (pElement->name() == strValue)
+            return pElement->getValue();
+    }
+    return QJSValue();
+}
+
+QJSValue TranslatorSignalUserArray::getValue()
+{
+    return QJSValue();
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setValue(QJSValue svValue)
+{
+    Q_UNUSED(svValue)
+    return nullptr;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::setValue(uint uSignalIndex, QJSValue svValue)
+{
+    bool bOk = false;
+    if (uSignalIndex < uint(m_lSignals.size())) {
+        bOk = m_lSignals.at(uSignalIndex)->setValue(svValue) != nullptr;
+    } else if (uSignalIndex == uint(m_lSignals.size())) {
+        TranslatorSignal* pElement = grow();
+        if (!pElement)
+            return nullptr;
+        bOk = pElement->setValue(svValue) != nullptr;
+    } else {
+        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::setValue: %1: Signal index is to big. Allowed as "
+                                            "index is only the actual signal count. See: tr.getSignalCount()")
+                                 .arg(m_strName));
+    }
+    setTxValid(TranslatorSignalUserContainer::allTxValid(m_lSignals, m_lSignals.size()));
+    return bOk ? this : nullptr;
+}
+
+uint TranslatorSignalUserArray::getSignalCount()
+{
+    return uint(m_lSignals.size());
+}
+
+bool TranslatorSignalUserArray::isTxValid()
+{
+    bool bValid = true;
+    const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
+    for (qsizetype i = 0; i < iCount; ++i) {
+        if (!m_lSignals.at(i)->isTxValid()) {
+            qDebug() << "TranslatorSignalUserArray::isTxValid: Array" << m_strName
+                     << "invalid transmit value of element" << i;
+            bValid = false;
+        }
+    }
+    setTxValid(bValid);
+    return bValid;
+}
+
+TranslatorSignal* TranslatorSignalUserArray::grow()
+{
+    if (m_lSignals.isEmpty())
+        return nullptr;
+    TranslatorSignal* pElement = m_lSignals.first()->clone(nullptr);
+    if (!pElement)
+        return nullptr;
+    pElement->setMessage(m_pMessage);
+    m_lSignals.append(pElement);
+    return pElement;
+}

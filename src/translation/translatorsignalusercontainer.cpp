@@ -1,0 +1,75 @@
+#include "translation/translatorsignalusercontainer.h"
+
+#include "translation/translatorlengthfield.h"
+#include "translation/translatorsignaluserarray.h"
+#include "translation/translatorsignaluserstruct.h"
+
+namespace TranslatorSignalUserContainer {
+
+bool contains(const TranslatorSignal* pTree, const TranslatorSignal* pTarget)
+{
+    if (pTree == pTarget)
+        return true;
+    const QList<TranslatorSignal*>* pChildren = nullptr;
+    if (const auto* pArray = qobject_cast<const TranslatorSignalUserArray*>(pTree))
+        pChildren = &pArray->elements();
+    else if (const auto* pStruct = qobject_cast<const TranslatorSignalUserStruct*>(pTree))
+        pChildren = &pStruct->members();
+    if (!pChildren)
+        return false;
+    for (const TranslatorSignal* pChild : *pChildren) {
+        if (contains(pChild, pTarget))
+            return true;
+    }
+    return false;
+}
+
+bool anyChanged(const QList<TranslatorSignal*>& lSignals)
+{
+    for (TranslatorSignal* pSignal : lSignals) {
+        if (pSignal->valueHasChanged())
+            return true;
+    }
+    return false;
+}
+
+bool allTxValid(const QList<TranslatorSignal*>& lSignals, qsizetype iCount)
+{
+    for (qsizetype i = 0; i < iCount && i < lSignals.size(); ++i) {
+        if (!lSignals.at(i)->isTxValid())
+            return false;
+    }
+    return true;
+}
+
+encode_e encode(TranslatorSignal* pContainer, const QList<TranslatorSignal*>& lSignals, qsizetype iCount,
+                int iFieldSize, bool bBigEndian, QByteArray& aTo, TranslatorSignal** ppFailed)
+{
+    // The field is written last, over bytes kept for it, once the size of what follows is known.
+    const qsizetype iStart = aTo.size();
+    aTo.resize(iStart + iFieldSize);
+    if (!pContainer->TranslatorSignal::translate(aTo)) {
+        aTo.truncate(iStart);
+        return SIGNAL_FAILED;
+    }
+    for (qsizetype i = 0; i < iCount; ++i) {
+        TranslatorSignal* pSignal = lSignals.at(i);
+        if (!pSignal->translate(aTo)) {
+            if (ppFailed)
+                *ppFailed = pSignal;
+            aTo.truncate(iStart);
+            return SIGNAL_FAILED;
+        }
+    }
+    if (iFieldSize == 0)
+        return ENCODED;
+    const qint64 iSize = aTo.size() - iStart - iFieldSize;
+    if (iSize > qint64(TranslatorLengthField::limit(iFieldSize))) {
+        aTo.truncate(iStart);
+        return TOO_LONG;
+    }
+    TranslatorLengthField::write(aTo, iStart, quint32(iSize), iFieldSize, bBigEndian);
+    return ENCODED;
+}
+
+} // namespace TranslatorSignalUserContainer
