@@ -401,11 +401,14 @@ void TestPcap::vanishedInterfaceIsReportedOnce()
     loadOptionalLibraries();
     Pcap pcap(QStringLiteral("v0"));
     QVERIFY2(pcap.open(QStringLiteral("v0"), QString(), 1), qPrintable(pcap.m_strError));
-    QCOMPARE(pcap.read(1000), 0);
+    // A veth that has just come up may already carry the kernel's own IPv6 frames (router solicitation,
+    // duplicate address detection): the read only has to work.
+    QVERIFY(pcap.read(1000) >= 0);
     QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("v0")}), 0);
     LogCapture log;
+    // Frames taken in before the interface went may still come out of the capture's buffer.
     for (int i = 0; i < 100; ++i)
-        QCOMPARE(pcap.read(1000), 0);
+        QVERIFY(pcap.read(1000) >= 0);
     const QStringList lErrors = log.lines().filter(QStringLiteral("Pcap::read: error on pcap_dispatch:"));
     QCOMPARE(lErrors.size(), 1);
     QVERIFY2(lErrors.first().contains(QStringLiteral("disappeared")), qPrintable(lErrors.first()));
