@@ -160,6 +160,18 @@ QString removeTrailingDigits(const QString& str)
     return str.left(iEnd);
 }
 
+QString safePathComponent(const QString& strText)
+{
+    if (strText.isEmpty() || strText == QStringLiteral(".") || strText == QStringLiteral(".."))
+        return QStringLiteral("_");
+    QString strResult = strText;
+    for (QChar& c : strResult) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return strResult;
+}
+
 bool syncSettings(QSettings& settings, const QString& strCaller)
 {
     settings.sync();

@@ -30,3 +30,6 @@ QString getUnusedFileName(const QString& strBase, const QString& strSuffix, int 
 // The whole match when the expression has no capturing group, else groups 1..n joined; empty without a match.
 QString getCapturedTexts(const QRegularExpression& re, const QString& strText);
 QString removeTrailingDigits(const QString& str);
+// A project text as one path component that stays where it is put: "/", "\" and control characters become "_";
+// ".", ".." and an empty text become "_".
+QString safePathComponent(const QString& strText);

@@ -2,6 +2,7 @@
 
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemlogviewer.h"
+#include "viewers/configitemplotter.h"
 #include "viewers/configitemtraceviewer.h"
 
 #include <array>
@@ -22,6 +23,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
+    {IT_PLOTTER, &constructConfigItem<ConfigItemPlotter>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
