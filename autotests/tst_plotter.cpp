@@ -5,6 +5,7 @@
 #include "testfiles.h"
 #include "scenefixture.h"
 
+#include "app/projectexplorer.h"
 #include "viewers/childwindowplotter.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configureplotter.h"
@@ -636,6 +637,67 @@ private Q_SLOTS:
         Settings(file()).remove(QStringLiteral("PlotterObject1/Hidden"));
         pItem->slotConfigure();
         QVERIFY(Settings(file()).contains(QStringLiteral("PlotterObject1/Hidden")));
+    }
+    void endToEndWithAProcessDevice()
+    {
+        const QString strFile = file();
+        const QString strScript = m_fixture.m_pDir->filePath(QStringLiteral("sensor.sh"));
+        writeTwoVariables();
+        writeAll(strScript, "i=0\nwhile [ $i -lt 5 ]; do echo \"T=2$i.5;H=4$i\"; i=$((i+1)); sleep 0.1; done\nsleep 30\n");
+        {
+            Settings settings(strFile);
+            settings.setValue(QStringLiteral("ConfigItem1/Title"), QStringLiteral("Sensor"));
+            settings.setValue(QStringLiteral("ConfigItem1/ItemType"), QStringLiteral("ComObject"));
+            settings.setValue(QStringLiteral("ConfigItem1/ItemName"), QStringLiteral("ComDevice1"));
+            settings.setValue(QStringLiteral("ConfigItem1/TargetItem"), QStringList{QStringLiteral("ConfigItem2")});
+            settings.setValue(QStringLiteral("ComDevice1/Title"), QStringLiteral("Sensor"));
+            settings.setValue(QStringLiteral("ComDevice1/DeviceType"), QStringLiteral("Process"));
+            settings.setValue(QStringLiteral("ComDevice1/DeviceName"), QStringLiteral("/bin/sh"));
+            // The device splits its parameters at blanks: the shell runs a script beside the project.
+            settings.setValue(QStringLiteral("ComDevice1/Parameters"), strScript);
+            settings.setValue(QStringLiteral("ComDevice1/OpenMode"), QStringLiteral("ReadOnly"));
+            settings.setValue(QStringLiteral("ComDevice1/LineMode"), true);
+            settings.setValue(QStringLiteral("ComDevice1/BinaryMode"), false);
+            settings.setValue(QStringLiteral("ComDevice1/LineDelimiterReceive"), QStringLiteral("\\n"));
+            settings.setValue(QStringLiteral("ComDevice1/LineDelimiterSend"), QStringLiteral("\n"));
+        }
+        {
+            // The plotter is ConfigItem2 here.
+            Settings settings(strFile);
+            settings.setValue(QStringLiteral("ConfigItem2/Title"), QStringLiteral("Plot"));
+            settings.setValue(QStringLiteral("ConfigItem2/ItemType"), QStringLiteral("PlotterObject"));
+            settings.setValue(QStringLiteral("ConfigItem2/ItemName"), QStringLiteral("PlotterObject1"));
+        }
+        ProjectExplorer* pExplorer = m_fixture.m_pMainWindow->m_pProjectExplorer;
+        Project* pProject = pExplorer->openProject(strFile);
+        QVERIFY(pProject);
+        auto* pPlotter = qobject_cast<ConfigItemPlotter*>(
+            [&]() -> ConfigItem* {
+                for (ConfigItem* pItem : pProject->m_pConfigViewer->m_lConfigItems)
+                    if (pItem->m_strSettingsKey == QStringLiteral("ConfigItem2"))
+                        return pItem;
+                return nullptr;
+            }());
+        QVERIFY(pPlotter && pPlotter->window());
+        ChildWindowPlotter* pWindow = pPlotter->window();
+        const qint64 iBefore = QDateTime::currentMSecsSinceEpoch();
+        QCOMPARE(pExplorer->connectProject(pProject), 1);
+        pExplorer->startComObjects(pProject);
+        const qint64 iStartMs = qint64(pWindow->m_uStartMs);
+        QVERIFY(iStartMs >= iBefore);
+        QCOMPARE(pWindow->m_lNames, (QStringList{QStringLiteral("T"), QStringLiteral("H")}));
+        QTRY_COMPARE_WITH_TIMEOUT(pWindow->m_pCustomPlot->graph(1)->dataCount(), 5, 20000);
+        const QList<Point> lT = points(pWindow->m_pCustomPlot->graph(0));
+        const QList<Point> lH = points(pWindow->m_pCustomPlot->graph(1));
+        QCOMPARE(lT.size(), 5);
+        const double dSpan = double(QDateTime::currentMSecsSinceEpoch() - iStartMs) / 1000.0;
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(lT.at(i).dValue, 20.5 + i);
+            QCOMPARE(lH.at(i).dValue, 40.0 + i);
+            QVERIFY2(lT.at(i).dKey >= 0 && lT.at(i).dKey <= dSpan, qPrintable(QString::number(lT.at(i).dKey)));
+        }
+        pExplorer->stopComObjects(pProject);
+        QCOMPARE(pExplorer->disconnectProject(pProject), 0);
     }
 };
 
