@@ -175,9 +175,11 @@ void BM_GrepForScale(benchmark::State& state)
     }
     for (auto _ : state) {
         QProcess grep;
-        grep.setStandardOutputFile(QProcess::nullDevice());
+        // Not the null device: grep stops at the first match when its output goes nowhere.
+        grep.setStandardOutputFile(dir.filePath(QStringLiteral("values.txt")));
         grep.start(QStringLiteral("grep"), {QStringLiteral("-oP"), QStringLiteral("T=\\K[0-9.]+"), strFile});
-        grep.waitForFinished(-1);
+        if (!grep.waitForFinished(-1) || grep.exitStatus() != QProcess::NormalExit || grep.exitCode() != 0)
+            return state.SkipWithError(grep.readAllStandardError().append(grep.errorString().toUtf8()).constData());
     }
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * kMessages, benchmark::Counter::kIsRate);
 }
@@ -215,8 +217,9 @@ std::unique_ptr<ChildWindowPlotter> plotter(const QTemporaryDir& dir, int iVaria
     return pWindow;
 }
 
-// A device thread feeding a running window at full speed for 10 s; at most 20,000 messages are in flight,
-// as a device's queue would hold them.
+// A device thread feeding a running window at full speed for 10 s. At most 1,000 messages are in flight: the
+// event loop delivers every posted event before it serves a timer, so a deeper queue measures the queue, not
+// the window.
 void BM_PlotterRunningWindow(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -231,7 +234,7 @@ void BM_PlotterRunningWindow(benchmark::State& state)
             const std::vector<Message> lMessages = messages(10000);
             size_t i = 0;
             while (!bStop) {
-                if (iSent - iDone > 20000) {
+                if (iSent - iDone > 1000) {
                     QThread::usleep(100);
                     continue;
                 }
