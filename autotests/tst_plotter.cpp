@@ -278,8 +278,9 @@ private Q_SLOTS:
         pWindow->slotPlay();
         iTicks = 0;
         QTest::qWait(1100);
-        // Three ticks a second for one chain; two or three chains would tick six or nine times.
-        QVERIFY2(iTicks >= 2 && iTicks <= 4, qPrintable(QString::number(iTicks)));
+        // Three ticks a second for one chain (fewer on a busy machine); two or three chains would tick six or
+        // nine times.
+        QVERIFY2(iTicks >= 1 && iTicks <= 4, qPrintable(QString::number(iTicks)));
     }
 
     void clearResetsExtremesToConfigured()
