@@ -431,6 +431,27 @@ private Q_SLOTS:
         QCOMPARE(strFromThread, QString());
     }
 
+    void snapshotOfAnImpossibleSize_data()
+    {
+        QTest::addColumn<int>("iWidth");
+        QTest::addColumn<int>("iHeight");
+        QTest::newRow("negative") << -5 << 100;
+        QTest::newRow("huge") << 1000000 << 1000000;
+    }
+
+    // What a careless script may ask for: nothing is written, nothing breaks.
+    void snapshotOfAnImpossibleSize()
+    {
+        QFETCH(int, iWidth);
+        QFETCH(int, iHeight);
+        writeTwoVariables();
+        ChildWindowPlotter* pWindow = openPlotter();
+        QVERIFY(pWindow);
+        const QString strGiven = m_fixture.m_pDir->filePath(QStringLiteral("odd.png"));
+        QCOMPARE(pWindow->takeSnapshot(strGiven, 0, iWidth, iHeight), QString());
+        QVERIFY(!QFileInfo::exists(strGiven));
+    }
+
     void narrowedSnapshotRestoresTheTimeAxis()
     {
         writeTwoVariables();

@@ -333,6 +333,14 @@ QString ChildWindowPlotter::takeSnapshot(QString strFileName, uint uLastMs, int 
     }
     if (!m_pCustomPlot)
         return QString();
+    // Sizes a script may pass that no image can have; beyond 32767 pixels the painter cannot draw.
+    constexpr int iMaxSide = 32767;
+    if (iWidth < 0 || iHeight < 0 || iWidth > iMaxSide || iHeight > iMaxSide) {
+        qWarning().noquote() << QStringLiteral("ChildWindowPlotter::takeSnapshot: no image of %1 x %2 pixels")
+                                    .arg(iWidth)
+                                    .arg(iHeight);
+        return QString();
+    }
     QString strName = strFileName;
     m_pCustomPlot->deselectAll();
     if (strName.isEmpty()) {
