@@ -321,7 +321,7 @@ void TestConfigViewer::kindsWithoutAClassAddNothingButTheProjectIsWritten_data()
     QTest::newRow("most") << QByteArray("slotNewMostObject");
     QTest::newRow("plugin") << QByteArray("slotNewPluginObject");
     QTest::newRow("kind whose class has not landed") << QByteArray("slotNewDltObject");
-    QTest::newRow("viewer kind whose class has not landed") << QByteArray("slotNewPlotter");
+    QTest::newRow("viewer kind whose class has not landed") << QByteArray("slotNewUserInterface");
 }
 
 void TestConfigViewer::kindsWithoutAClassAddNothingButTheProjectIsWritten()
@@ -370,7 +370,7 @@ void TestConfigViewer::openByNumberKeepsAStoredName()
     QCOMPARE(pTrace->pos(), QPointF(5, 6));
 
     // A kind without a class builds nothing.
-    QCOMPARE(viewer()->slotOpenPlotter(1), nullptr);
+    QCOMPARE(viewer()->slotOpenUserInterface(1), nullptr);
     QCOMPARE(items().size(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "app/message.h"
 
+#include "app/parameterfinder.h"
 #include "app/settings.h"
 
 #include <QRegularExpression>
@@ -26,26 +27,7 @@ Message::Message(const QString& strSource, const QString& strTarget, const QDate
 
 QString Message::findParameter(const QString& strSeparator, const QString& strPattern, const QString& strKey) const
 {
-    const QRegularExpression rePattern(strPattern);
-    const QRegularExpression reKey(strKey);
-
-    QString strSearched;
-    if (m_strPayload.contains(rePattern))
-        strSearched = m_strPayload;
-    else if (m_strMetadata.contains(rePattern))
-        strSearched = m_strMetadata;
-    else
-        return QString();
-
-    const QStringList lParts = strSearched.split(strSeparator, Qt::SkipEmptyParts);
-    for (const QString& strPart : lParts) {
-        if (!strPart.contains(rePattern))
-            continue;
-        QString strValue = getCapturedTexts(rePattern, strPart);
-        strValue.remove(reKey);
-        return strValue;
-    }
-    return QString();
+    return ParameterFinder(strSeparator, strPattern, strKey).find(*this);
 }
 
 static QString valueAfterName(const QString& strText, const QString& strSeparator, const QString& strName, bool* pbFound)

@@ -13,6 +13,7 @@
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
 #include "viewers/childwindowlogviewer.h"
+#include "viewers/childwindowplotter.h"
 #include "viewers/childwindowtraceviewer.h"
 #include "scene/configitem.h"
 #include "devices/comobject.h"
@@ -388,7 +389,19 @@ ChildWindow* Project::openTranslatorObject(int n)
 
 ChildWindow* Project::openPlotter(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openPlotter", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openPlotter", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
+    return addChildWindow(WindowKind::Plotter,
+                          ChildWindowPlotter::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openPlotter(int n)

@@ -3,6 +3,7 @@
 #include "devices/configitemaudio.h"
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemlogviewer.h"
+#include "viewers/configitemplotter.h"
 #include "viewers/configitemtraceviewer.h"
 
 #include <array>
@@ -24,6 +25,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
     {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},
+    {IT_PLOTTER, &constructConfigItem<ConfigItemPlotter>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

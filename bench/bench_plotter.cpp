@@ -1,0 +1,336 @@
+// What a plotter takes: the extraction of the worked-example variables (a capture group, a whole match with a
+// removal, a little-endian signed hexadecimal field) against the same expression operations written out in a
+// plain loop and against the string form that builds its expressions per message; grep over the same lines for
+// scale; a running window fed from a worker thread (values per second and the longest stall of the event loop);
+// one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
+#include "app/message.h"
+#include "app/settings.h"
+#include "viewers/childwindowplotter.h"
+#include "viewers/plottervalue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringTokenizer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <unistd.h>
+
+#include "benchsupport.h"
+
+namespace {
+
+constexpr int kMessages = 1000000;
+
+QString line(int i)
+{
+    return QStringLiteral("T=%1.%2;H=%3;X=%4")
+        .arg(20 + i % 5)
+        .arg(i % 100, 2, 10, QLatin1Char('0'))
+        .arg(40 + i % 20)
+        .arg(quint16(i * 7919), 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+std::vector<Message> messages(int n)
+{
+    std::vector<Message> lMessages;
+    lMessages.reserve(size_t(n));
+    const QDateTime tNow = QDateTime::currentDateTime();
+    for (int i = 0; i < n; ++i)
+        lMessages.emplace_back(QStringLiteral("Process1"), QString(), tNow, line(i), QString());
+    return lMessages;
+}
+
+struct Variable
+{
+    const char* pszExpression;
+    const char* pszRemoval;
+    bool bHex;
+};
+
+const Variable kVariables[] = {
+    {"T=([0-9.]+)", "", false},
+    {"H=[0-9]+", "H=", false},
+    {"X=([0-9A-F]+)", "", true},
+};
+
+double residentMB()
+{
+    QFile file(QStringLiteral("/proc/self/statm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lFields = file.readAll().split(' ');
+    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+void BM_PlotterValueExtract(benchmark::State& state)
+{
+    const std::vector<Message> lMessages = messages(kMessages);
+    std::vector<PlotterValue> lValues;
+    for (const Variable& v : kVariables)
+        lValues.emplace_back(QStringLiteral("v"), QStringLiteral(";"), QLatin1String(v.pszExpression),
+                             QLatin1String(v.pszRemoval), v.bHex, true, 2, true);
+    double dSum = 0;
+    for (auto _ : state) {
+        for (const Message& msg : lMessages) {
+            for (const PlotterValue& value : lValues) {
+                double d = 0;
+                if (value.extract(msg, &d))
+                    dSum += d;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(dSum);
+    state.counters["msg/s"] = benchmark::Counter(double(state.iterations()) * kMessages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlotterValueExtract)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same expression operations with the same compiled expressions, written out: test the text, cut it,
+// search the parts, join the groups, remove, read the number.
+void BM_PlainExpressionLoop(benchmark::State& state)
+{
+    const std::vector<Message> lMessages = messages(kMessages);
+    struct Compiled
+    {
+        QRegularExpression rePattern;
+        QRegularExpression reKey;
+        bool bHasKey;
+        bool bHex;
+    };
+    std::vector<Compiled> lCompiled;
+    for (const Variable& v : kVariables) {
+        Compiled c{QRegularExpression(QLatin1String(v.pszExpression)), QRegularExpression(QLatin1String(v.pszRemoval)),
+                   *v.pszRemoval != 0, v.bHex};
+        c.rePattern.optimize();
+        c.reKey.optimize();
+        lCompiled.push_back(c);
+    }
+    const QString strSeparator = QStringLiteral(";");
+    double dSum = 0;
+    for (auto _ : state) {
+        for (const Message& msg : lMessages) {
+            for (const Compiled& c : lCompiled) {
+                if (!c.rePattern.match(msg.m_strPayload).hasMatch())
+                    continue;
+                for (QStringView svPart : QStringTokenizer(msg.m_strPayload, strSeparator, Qt::SkipEmptyParts)) {
+                    const QRegularExpressionMatch match = c.rePattern.match(svPart);
+                    if (!match.hasMatch())
+                        continue;
+                    QString strValue;
+                    if (match.lastCapturedIndex() == 0)
+                        strValue = match.capturedView(0).toString();
+                    for (int i = 1; i <= match.lastCapturedIndex(); ++i)
+                        strValue += match.capturedView(i);
+                    if (c.bHasKey)
+                        strValue.remove(c.reKey);
+                    dSum += c.bHex ? PlotterValue::hexValue(strValue, 2, true, true) : strValue.toDouble();
+                    break;
+                }
+            }
+        }
+    }
+    benchmark::DoNotOptimize(dSum);
+    state.counters["msg/s"] = benchmark::Counter(double(state.iterations()) * kMessages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainExpressionLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The string form, which builds both expressions for every call.
+void BM_StringFormPerMessage(benchmark::State& state)
+{
+    const std::vector<Message> lMessages = messages(kMessages / 10);
+    double dSum = 0;
+    for (auto _ : state) {
+        for (const Message& msg : lMessages) {
+            for (const Variable& v : kVariables)
+                dSum += msg.findParameter(QStringLiteral(";"), QLatin1String(v.pszExpression),
+                                          QLatin1String(v.pszRemoval))
+                            .size();
+        }
+    }
+    benchmark::DoNotOptimize(dSum);
+    state.counters["msg/s"] =
+        benchmark::Counter(double(state.iterations()) * kMessages / 10, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StringFormPerMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For scale: grep over the same lines in a file, one expression.
+void BM_GrepForScale(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString strFile = dir.filePath(QStringLiteral("lines.txt"));
+    {
+        QFile file(strFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return state.SkipWithError("cannot write lines");
+        for (int i = 0; i < kMessages; ++i)
+            file.write(line(i).toUtf8() + '\n');
+    }
+    for (auto _ : state) {
+        QProcess grep;
+        // Not the null device: grep stops at the first match when its output goes nowhere.
+        grep.setStandardOutputFile(dir.filePath(QStringLiteral("values.txt")));
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-oP"), QStringLiteral("T=\\K[0-9.]+"), strFile});
+        if (!grep.waitForFinished(-1) || grep.exitStatus() != QProcess::NormalExit || grep.exitCode() != 0)
+            return state.SkipWithError(grep.readAllStandardError().append(grep.errorString().toUtf8()).constData());
+    }
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * kMessages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GrepForScale)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::unique_ptr<ChildWindowPlotter> plotter(const QTemporaryDir& dir, int iVariables)
+{
+    const QString strFile = dir.filePath(QStringLiteral("bench.vop"));
+    {
+        Settings settings(strFile);
+        settings.beginGroup(QStringLiteral("PlotterObject1"));
+        settings.setValue(QStringLiteral("XRangeMin"), -10);
+        settings.setValue(QStringLiteral("XRangeMax"), 0);
+        settings.setValue(QStringLiteral("XRangeDyn"), true);
+        for (int i = 0; i < iVariables; ++i) {
+            const QString strN = QString::number(i);
+            const Variable& v = kVariables[i % 3];
+            settings.setValue(QStringLiteral("VariableName") + strN, QStringLiteral("V%1").arg(i));
+            settings.setValue(QStringLiteral("VariableDelimiter") + strN, QStringLiteral(";"));
+            settings.setValue(QStringLiteral("VariableExpression") + strN, QLatin1String(v.pszExpression));
+            settings.setValue(QStringLiteral("VariableDelExpression") + strN, QLatin1String(v.pszRemoval));
+            settings.setValue(QStringLiteral("VariableColor") + strN, QBrush(QColor::fromHsv(i * 40, 200, 200)));
+            settings.setValue(QStringLiteral("VariableYRangeDyn") + strN, true);
+            settings.setValue(QStringLiteral("VariableHex") + strN, v.bHex);
+            settings.setValue(QStringLiteral("VariableSigned") + strN, true);
+            settings.setValue(QStringLiteral("VariableBytes") + strN, 2);
+            settings.setValue(QStringLiteral("VariableLittleEndian") + strN, true);
+        }
+        settings.endGroup();
+    }
+    auto pWindow = std::make_unique<ChildWindowPlotter>(nullptr, nullptr, QStringLiteral("PlotterObject1"));
+    pWindow->m_strSettingsFile = strFile;
+    pWindow->readSettings();
+    pWindow->m_pCustomPlot->resize(1200, 600);
+    return pWindow;
+}
+
+// A device thread feeding a running window at full speed for 10 s. At most 1,000 messages are in flight: the
+// event loop delivers every posted event before it serves a timer, so a deeper queue measures the queue, not
+// the window.
+void BM_PlotterRunningWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = plotter(dir, 4);
+        pWindow->startDevice();
+        std::atomic<qint64> iSent{0};
+        std::atomic<qint64> iDone{0};
+        std::atomic<bool> bStop{false};
+        ChildWindowPlotter* pRaw = pWindow.get();
+        QThread* pFeeder = QThread::create([&]() {
+            const std::vector<Message> lMessages = messages(10000);
+            size_t i = 0;
+            while (!bStop) {
+                if (iSent - iDone > 1000) {
+                    QThread::usleep(100);
+                    continue;
+                }
+                Message msg = lMessages[i++ % lMessages.size()];
+                msg.m_tTimestamp = QDateTime::currentDateTime();
+                QMetaObject::invokeMethod(
+                    pRaw, [pRaw, msg, &iDone]() { pRaw->processMessage(msg); ++iDone; }, Qt::QueuedConnection);
+                ++iSent;
+            }
+        });
+        qint64 iLongestGapNs = 0;
+        QElapsedTimer beat;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&]() {
+            iLongestGapNs = qMax(iLongestGapNs, beat.nsecsElapsed());
+            beat.restart();
+        });
+        QElapsedTimer run;
+        run.start();
+        beat.start();
+        heartbeat.start(10);
+        pFeeder->start();
+        while (run.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        bStop = true;
+        pFeeder->wait();
+        delete pFeeder;
+        heartbeat.stop();
+        QCoreApplication::processEvents();
+        const double dSeconds = double(run.elapsed()) / 1000.0;
+        qint64 iPoints = 0;
+        for (int i = 0; i < pWindow->m_pCustomPlot->graphCount(); ++i)
+            iPoints += pWindow->m_pCustomPlot->graph(i)->dataCount();
+        state.counters["msg/s"] = double(iDone) / dSeconds;
+        state.counters["values/s"] = double(iPoints) / dSeconds;
+        // The heartbeat's own 10 ms are not a stall.
+        state.counters["longest_stall_ms"] = double(iLongestGapNs) / 1e6 - 10.0;
+    }
+}
+BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One redraw of 8 graphs holding the cap of points each, the time axis showing them all.
+void BM_PlotterFullRangeReplot(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto pWindow = plotter(dir, 8);
+    const int iPoints = pWindow->m_iMaxPoints;
+    for (int g = 0; g < pWindow->m_pCustomPlot->graphCount(); ++g) {
+        QVector<QCPGraphData> lData(iPoints);
+        for (int i = 0; i < iPoints; ++i)
+            lData[i] = QCPGraphData(i * 0.001, 20 + 5 * std::sin(i * 0.0007 + g) + (i % 13) * 0.1);
+        pWindow->m_pCustomPlot->graph(g)->data()->set(lData, true);
+    }
+    pWindow->m_pCustomPlot->xAxis->setRange(0, iPoints * 0.001);
+    for (QCPAxis* pAxis : pWindow->m_lAxes)
+        pAxis->setRange(10, 30);
+    for (auto _ : state)
+        pWindow->m_pCustomPlot->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["points_per_graph"] = iPoints;
+}
+BENCHMARK(BM_PlotterFullRangeReplot)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlotterMemory(benchmark::State& state)
+{
+    const std::vector<Message> lMessages = messages(10000);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = plotter(dir, 4);
+        pWindow->slotPause();
+        const double dBefore = residentMB();
+        const qint64 iStart = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < 10 * kMessages; ++i) {
+            Message msg = lMessages[size_t(i) % lMessages.size()];
+            msg.m_tTimestamp = QDateTime::fromMSecsSinceEpoch(iStart + i);
+            pWindow->processMessage(msg);
+        }
+        state.counters["rss_growth_MB"] = residentMB() - dBefore;
+        state.counters["rss_MB"] = residentMB();
+        state.counters["points_graph0"] = pWindow->m_pCustomPlot->graph(0)->dataCount();
+    }
+}
+BENCHMARK(BM_PlotterMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(silenceQtMessages);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    registerMessageMetaType();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
