@@ -1,0 +1,14 @@
+#include "viewers/messageexpression.h"
+
+#include <QDebug>
+
+MessageExpression::MessageExpression(const QString& strPattern, const QString& strCaller)
+    : m_re(strPattern)
+    // Compiles now, in the thread that reads or appends, so that searching threads share a finished pattern.
+    , m_bValid(m_re.isValid())
+{
+    if (!m_bValid)
+        qWarning().noquote() << QStringLiteral("%1: invalid regular expression \"%2\" (%3 at offset %4); it never matches")
+                                    .arg(strCaller, strPattern, m_re.errorString())
+                                    .arg(m_re.patternErrorOffset());
+}
