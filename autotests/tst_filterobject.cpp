@@ -10,6 +10,7 @@
 #include "viewers/configitemfilterobject.h"
 #include "viewers/configurefilterobject.h"
 
+#include <QJSEngine>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QListWidget>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void commandsStopResponsesGoBack();
     void invalidPatternIsReportedOnceAndNeverSearched();
     void scriptSlotsByName();
+    void scriptEngineCallsTheSlots();
     void stopEmptiesTheScriptListReadKeepsIt();
     void workerThreadChangesTheListWhileMessagesPass();
     void objectValues();
@@ -285,6 +287,27 @@ void TestFilterObject::scriptSlotsByName()
     QCOMPARE(iLength, 0);
     // The file's expressions are out of the slots' reach.
     QVERIFY(pFilter->m_lExpressions.isEmpty());
+}
+
+// As a script sees the filter: its slots through a real engine, and what the script appends filters messages.
+void TestFilterObject::scriptEngineCallsTheSlots()
+{
+    ConfigItemFilterObject* pFilter = open(filterKeys(true, true, {QStringLiteral("^a")}));
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(pFilter, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("filter"), engine.newQObject(pFilter));
+    const QJSValue result = engine.evaluate(QStringLiteral(
+        "filter.append('b$'); filter.append('x'); filter.remove(filter.length() - 1);"
+        "[filter.length(), filter.get(0), filter.get(-1), filter.get(5)].join('|')"));
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    QCOMPARE(result.toString(), QStringLiteral("1|b$||"));
+    for (const char* pszText : {"ab", "a", "b", "axb"})
+        pFilter->receiveMessage(Message(QStringLiteral("S"), QString(), QDateTime(), QLatin1String(pszText), QString()));
+    QCOMPARE(m_fixture.deliveries(),
+             QStringList({QStringLiteral("Sink=message:ab>"), QStringLiteral("Sink=message:axb>"),
+                          QStringLiteral("Other=message:ab>"), QStringLiteral("Other=message:axb>")}));
+    engine.evaluate(QStringLiteral("filter.clear()"));
+    QCOMPARE(pFilter->length(), 0);
 }
 
 void TestFilterObject::stopEmptiesTheScriptListReadKeepsIt()
