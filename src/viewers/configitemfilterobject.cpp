@@ -29,6 +29,17 @@ Outcome decide(const QList<MessageExpression>& lExpressions, const QString& strT
     return Outcome::Open;
 }
 
+// Element by element, with room for iExtra more: the copy shares no buffer that a searching thread may still
+// read, so it can be changed before it is published.
+QList<MessageExpression> copied(const QList<MessageExpression>& lList, qsizetype iExtra)
+{
+    QList<MessageExpression> lCopy;
+    lCopy.reserve(lList.size() + iExtra);
+    for (const MessageExpression& expression : lList)
+        lCopy.append(expression);
+    return lCopy;
+}
+
 } // namespace
 
 ConfigItemFilterObject::ConfigItemFilterObject(ConfigScene* pScene, QList<ConfigItem*>* plItems,
@@ -92,15 +103,23 @@ void ConfigItemFilterObject::stopDevice()
     clear();
 }
 
+std::shared_ptr<const ConfigItemFilterObject::ExpressionList> ConfigItemFilterObject::internalExpressions() const
+{
+    QMutexLocker locker(&m_mutexInternal);
+    return m_pInternalExpressions;
+}
+
 void ConfigItemFilterObject::append(QString expression)
 {
     // Compiled outside the lock: a long pattern does not hold up the messages.
-    MessageExpression compiled(expression, g_strClass + QStringLiteral("::append"));
+    const MessageExpression compiled(expression, g_strClass + QStringLiteral("::append"));
     qsizetype iSize = 0;
     {
         QMutexLocker locker(&m_mutexInternal);
-        m_lInternalExpressions.append(std::move(compiled));
-        iSize = m_lInternalExpressions.size();
+        auto pNew = std::make_shared<ExpressionList>(copied(*m_pInternalExpressions, 1));
+        pNew->append(compiled);
+        iSize = pNew->size();
+        m_pInternalExpressions = std::move(pNew);
     }
     qDebug().noquote() << QStringLiteral("ConfigItemFilterObject::append: m_lInternalExpressions.size") << iSize;
 }
@@ -108,28 +127,30 @@ void ConfigItemFilterObject::append(QString expression)
 void ConfigItemFilterObject::clear()
 {
     QMutexLocker locker(&m_mutexInternal);
-    m_lInternalExpressions.clear();
+    m_pInternalExpressions = std::make_shared<const ExpressionList>();
 }
 
 QString ConfigItemFilterObject::get(int index)
 {
-    QMutexLocker locker(&m_mutexInternal);
-    if (index < 0 || index >= m_lInternalExpressions.size())
+    const std::shared_ptr<const ExpressionList> pList = internalExpressions();
+    if (index < 0 || index >= pList->size())
         return QString();
-    return m_lInternalExpressions.at(index).pattern();
+    return pList->at(index).patternCopy();
 }
 
 void ConfigItemFilterObject::remove(int index)
 {
     QMutexLocker locker(&m_mutexInternal);
-    if (index >= 0 && index < m_lInternalExpressions.size())
-        m_lInternalExpressions.removeAt(index);
+    if (index < 0 || index >= m_pInternalExpressions->size())
+        return;
+    auto pNew = std::make_shared<ExpressionList>(copied(*m_pInternalExpressions, 0));
+    pNew->removeAt(index);
+    m_pInternalExpressions = std::move(pNew);
 }
 
 int ConfigItemFilterObject::length()
 {
-    QMutexLocker locker(&m_mutexInternal);
-    return int(m_lInternalExpressions.size());
+    return int(internalExpressions()->size());
 }
 
 void ConfigItemFilterObject::receiveCommand(Message) {}
@@ -148,17 +169,13 @@ void ConfigItemFilterObject::processCommand(Message) {}
 
 bool ConfigItemFilterObject::passes(const QString& strText, const QString& strMetadata) const
 {
-    QList<MessageExpression> lInternal;
-    {
-        // Shares the list, copies no expression; a later change detaches the writer's copy, not this one.
-        QMutexLocker locker(&m_mutexInternal);
-        lInternal = m_lInternalExpressions;
-    }
-    if (m_lExpressions.isEmpty() && lInternal.isEmpty())
+    // A reference, no copy of an expression; the slots replace the list rather than change it.
+    const std::shared_ptr<const ExpressionList> pInternal = internalExpressions();
+    if (m_lExpressions.isEmpty() && pInternal->isEmpty())
         return true;
     Outcome outcome = decide(m_lExpressions, strText, strMetadata, m_bModePassThrough, m_bModeWireAnd);
     if (outcome == Outcome::Open)
-        outcome = decide(lInternal, strText, strMetadata, m_bModePassThrough, m_bModeWireAnd);
+        outcome = decide(*pInternal, strText, strMetadata, m_bModePassThrough, m_bModeWireAnd);
     if (outcome == Outcome::Open) // OR-wired: nothing matched; AND-wired: everything did
         return m_bModeWireAnd == m_bModePassThrough;
     return outcome == Outcome::Pass;

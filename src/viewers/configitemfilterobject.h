@@ -6,13 +6,16 @@
 #include <QList>
 #include <QMutex>
 
+#include <memory>
+
 // The filter on the scene: lets a message on to its targets or drops it, by regular expressions searched in the
 // message's text and metadata. The expressions come from the project file and, at run time, from scripts through
 // the list slots below. Responses go back unchanged; commands stop here.
 //
 // The script list may be changed from a simulation's worker thread: the list slots run in the caller's thread
 // under m_mutexInternal, which guards that list and nothing else, so get and length answer at once without a
-// trip through the GUI thread. A message takes a shared copy of the list under the lock and searches outside it.
+// trip through the GUI thread. A published list is never changed: the slots put a new one in its place, and a
+// message takes a reference to the current one under the lock and searches it outside.
 class ConfigItemFilterObject : public ConfigItem
 {
     Q_OBJECT
@@ -57,7 +60,10 @@ private:
     // Whether a message with this text and metadata goes on.
     bool passes(const QString& strText, const QString& strMetadata) const;
     void readObjectGroup();
+    using ExpressionList = QList<MessageExpression>;
+    std::shared_ptr<const ExpressionList> internalExpressions() const;
 
     mutable QMutex m_mutexInternal;
-    QList<MessageExpression> m_lInternalExpressions; // from scripts; guarded by m_mutexInternal
+    // From scripts; never null; the pointer is guarded by m_mutexInternal, the list it points to never changes.
+    std::shared_ptr<const ExpressionList> m_pInternalExpressions = std::make_shared<const ExpressionList>();
 };

@@ -12,6 +12,8 @@ public:
     MessageExpression(const QString& strPattern, const QString& strCaller);
 
     QString pattern() const { return m_re.pattern(); }
+    // The pattern as a text of its own, for a caller in another thread than the one that may drop the expression.
+    QString patternCopy() const;
     bool isValid() const { return m_bValid; }
     const QRegularExpression& regularExpression() const { return m_re; }
     // A match anywhere in strText; never one for an invalid pattern.
