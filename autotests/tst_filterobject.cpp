@@ -247,12 +247,16 @@ void TestFilterObject::invalidPatternIsReportedOnceAndNeverSearched()
     ConfigItemFilterObject* pFilter = open(filterKeys(false, false, {QStringLiteral("(")}));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("append: invalid regular expression \"\\[\"")));
     pFilter->append(QStringLiteral("["));
+    // Named as typed, "%1" and all.
+    QTest::ignoreMessage(QtWarningMsg, "ConfigItemFilterObject::append: invalid regular expression \"%1(\" "
+                                       "(missing closing parenthesis at offset 3); it never matches");
+    pFilter->append(QStringLiteral("%1("));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     for (int i = 0; i < 3; ++i)
         pFilter->receiveMessage(Message(QStringLiteral("Source"), QString(), QDateTime(), QStringLiteral("(["),
                                         QStringLiteral("[")));
     QCOMPARE(m_fixture.deliveries().size(), 6); // a reject filter: nothing matched, all went on
-    QCOMPARE(pFilter->length(), 1);
+    QCOMPARE(pFilter->length(), 2);
     QCOMPARE(pFilter->get(0), QStringLiteral("["));
 }
 

@@ -18,9 +18,10 @@ MessageExpression::MessageExpression(const QString& strPattern, const QString& s
     , m_bValid(m_re.isValid())
 {
     if (!m_bValid)
+        // One arg() call: a "%1" in the pattern must stay as typed.
         qWarning().noquote() << QStringLiteral("%1: invalid regular expression \"%2\" (%3 at offset %4); it never matches")
-                                    .arg(strCaller, strPattern, m_re.errorString())
-                                    .arg(m_re.patternErrorOffset());
+                                    .arg(strCaller, strPattern, m_re.errorString(),
+                                         QString::number(m_re.patternErrorOffset()));
 }
 
 QString MessageExpression::patternCopy() const
