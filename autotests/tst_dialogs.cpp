@@ -106,6 +106,7 @@ private Q_SLOTS:
         });
         QCOMPARE(dialog.m_strText1, QStringLiteral("new"));
         QCOMPARE(dialog.m_strText2, QStringLiteral("second"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     void renameCancelKeepsConstructorTexts()
@@ -119,6 +120,30 @@ private Q_SLOTS:
         });
         QCOMPARE(dialog.m_strText1, QStringLiteral("first"));
         QCOMPARE(dialog.m_strText2, QString());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // Escape and the window's close button are a Cancel too: the caller can tell them from OK.
+    void renameClosedOtherwiseIsRejected_data()
+    {
+        QTest::addColumn<bool>("bEscape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close") << false;
+    }
+
+    void renameClosedOtherwiseIsRejected()
+    {
+        QFETCH(bool, bEscape);
+        DialogRename dialog(QStringLiteral("Edit"), QString(), QStringLiteral("first"), QString(), QString());
+        runModal(dialog, [bEscape](QDialog* pDialog) {
+            child<QLineEdit>(pDialog, "lineEditExpression")->setText(QStringLiteral("edited"));
+            if (bEscape)
+                QTest::keyClick(pDialog, Qt::Key_Escape);
+            else
+                pDialog->close();
+        });
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.m_strText1, QStringLiteral("first"));
     }
 
     void renameWithOneField()

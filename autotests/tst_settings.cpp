@@ -87,6 +87,31 @@ private Q_SLOTS:
         QCOMPARE(settings.childKeys(), QStringList({"Title", "XTargetItem"}));
     }
 
+    // A numbered family in the order of its numbers, only in the form the writers use, not the sorted order of
+    // the names.
+    void keyNumbersInNumberOrder_data()
+    {
+        QTest::addColumn<QByteArray>("baGroup");
+        QTest::addColumn<QList<int>>("lExpected");
+        QTest::newRow("ten and more") << QByteArray("Expression10=a\nExpression2=b\nExpression1=c\nExpression11=d\n")
+                                      << QList<int>({1, 2, 10, 11});
+        QTest::newRow("gaps") << QByteArray("Expression3=a\nExpression7=b\n") << QList<int>({3, 7});
+        QTest::newRow("other forms left out")
+            << QByteArray("Expression=a\nExpression0=b\nExpression01=c\nExpression-1=d\nExpressionX=e\n"
+                          "Expression1x=f\nExpression99999999999=g\nXExpression4=h\nExpression5=i\n")
+            << QList<int>({5});
+        QTest::newRow("none") << QByteArray("Title=t\n") << QList<int>();
+    }
+
+    void keyNumbersInNumberOrder()
+    {
+        QFETCH(QByteArray, baGroup);
+        QFETCH(QList<int>, lExpected);
+        Settings settings(iniFile("[G]\n" + baGroup + "[G2]\nExpression6=x\n"));
+        settings.beginGroup(QStringLiteral("G"));
+        QCOMPARE(getKeyNumbers(settings, QStringLiteral("Expression")), lExpected);
+    }
+
     void groupKeyValuesIncludeSubgroups()
     {
         const QString strFile = iniFile("[G]\nA=1\nB=two\nSub\\C=3\n");

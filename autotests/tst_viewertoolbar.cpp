@@ -87,7 +87,7 @@ private Q_SLOTS:
         QToolBar* pToolBar = ViewerToolBar::create(nullptr, &item, nullptr, QStringLiteral("LogViewer"),
                                                    QStringLiteral("L"), nullptr);
         QCOMPARE(texts(pToolBar), QStringList({QStringLiteral("Configure LogViewer"), QStringLiteral("-"),
-                                               QStringLiteral("LogViewer Help"), QStringLiteral("-")}));
+                                               QStringLiteral("LogViewer Help")}));
         delete pToolBar;
     }
 };

@@ -2,8 +2,6 @@
 
 #include "ui_dialogrename.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QIcon>
 
 DialogRename::DialogRename(const QString& strTitle, const QString& strLabel1, const QString& strText1,
@@ -44,10 +42,10 @@ void DialogRename::slotButtonOk()
 {
     m_strText1 = ui->lineEditExpression->text();
     m_strText2 = ui->lineEditReplacement->text(); // stays empty when the second field is hidden
-    QCoreApplication::postEvent(this, new QCloseEvent);
+    accept();
 }
 
 void DialogRename::slotButtonCancel()
 {
-    QCoreApplication::postEvent(this, new QCloseEvent);
+    reject();
 }

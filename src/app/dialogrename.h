@@ -7,7 +7,8 @@ class DialogRenameClass;
 }
 
 // Entry of one or two labelled texts. Callers run it modally and read m_strText1 / m_strText2 afterwards:
-// OK and Cancel both close the dialog, only OK takes the edited texts.
+// OK and Cancel both close the dialog, only OK takes the edited texts and leaves the result Accepted, so a
+// caller that must tell the two apart asks exec() or result().
 class DialogRename : public QDialog
 {
     Q_OBJECT

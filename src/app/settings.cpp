@@ -1,6 +1,9 @@
 #include "app/settings.h"
 
 #include <QDebug>
+#include <QStringView>
+
+#include <algorithm>
 #include <QFile>
 
 Settings::Settings(const QString& strFileName)
@@ -87,6 +90,23 @@ void removeChildKeys(const QString& strSettingsFile, const QString& strGroup, co
     for (const QString& strKey : lKeys)
         settings.remove(strKey);
     settings.endGroup();
+}
+
+QList<int> getKeyNumbers(const QSettings& settings, const QString& strPrefix)
+{
+    QList<int> lNumbers;
+    const QStringList lKeys = settings.childKeys();
+    for (const QString& strKey : lKeys) {
+        if (!strKey.startsWith(strPrefix))
+            continue;
+        bool bOk = false;
+        const int n = QStringView(strKey).mid(strPrefix.size()).toInt(&bOk);
+        // Only the form the writers use: "Expression01" or "Expression+1" would stand for a row twice.
+        if (bOk && n >= 1 && strKey.size() - strPrefix.size() == QString::number(n).size())
+            lNumbers.append(n);
+    }
+    std::sort(lNumbers.begin(), lNumbers.end());
+    return lNumbers;
 }
 
 QStringList getGroupKeyValues(const QString& strSettingsFile, const QString& strGroup)

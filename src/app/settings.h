@@ -20,6 +20,10 @@ QString getNextUnusedKey(const QString& strSettingsFile, const QString& strGroup
 QStringList getChildGroups(const QString& strSettingsFile, const QString& strPrefix);
 QStringList getChildKeys(const QString& strSettingsFile, const QString& strGroup, const QString& strPrefix);
 void removeChildKeys(const QString& strSettingsFile, const QString& strGroup, const QString& strPrefix);
+// The numbers n >= 1, ascending, for which strPrefix followed by n in plain decimal is a key of the current
+// group: a numbered key family in the order of its numbers ("Expression2" before "Expression10"), which
+// getChildKeys, sorted by name, does not give. strPrefix is plain text here.
+QList<int> getKeyNumbers(const QSettings& settings, const QString& strPrefix);
 QStringList getGroupKeyValues(const QString& strSettingsFile, const QString& strGroup);
 QString getConfigItemByItemName(const QString& strSettingsFile, const QString& strItemName);
 QList<QVariant> readGroupValues(const QString& strSettingsFile, const QStringList& lGroups, const QString& strKey);

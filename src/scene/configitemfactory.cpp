@@ -2,6 +2,8 @@
 
 #include "devices/configitemaudio.h"
 #include "devices/configitemcomobject.h"
+#include "viewers/configitemeditorobject.h"
+#include "viewers/configitemfilterobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemtraceviewer.h"
@@ -22,6 +24,8 @@ struct FactoryRow
 // Kinds without a row (among them "OptolyzerObject" and "MostObject", which have no class) are not built.
 constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
+    {IT_FILTEROBJECT, &constructConfigItem<ConfigItemFilterObject>},
+    {IT_EDITOROBJECT, &constructConfigItem<ConfigItemEditorObject>},
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
     {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},

@@ -36,6 +36,15 @@ void ViewerConfigureDialog::embedHighlighterWidgets(QLayout* pRules, QLayout* pI
     pTabs->removeTab(iImExportTab);
 }
 
+void ViewerConfigureDialog::removeKeyFamily(QSettings& settings, const QString& strPrefix)
+{
+    const QStringList lKeys = settings.childKeys();
+    for (const QString& strKey : lKeys) {
+        if (strKey.startsWith(strPrefix))
+            settings.remove(strKey);
+    }
+}
+
 void ViewerConfigureDialog::setName(const QString& strName)
 {
     m_strName = strName;

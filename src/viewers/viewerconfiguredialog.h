@@ -46,6 +46,9 @@ protected:
     // The kind's keys in the object group; settings stand in that group.
     virtual void readObjectGroup(QSettings& settings) = 0;
     virtual void writeObjectGroup(QSettings& settings) = 0;
+    // Removes the keys of the current group that begin with strPrefix (plain text), before a family is written
+    // again: only the kind's own families go, whatever else the group holds.
+    static void removeKeyFamily(QSettings& settings, const QString& strPrefix);
 
 private:
     QString m_strClass;

@@ -58,6 +58,14 @@ void ViewerObject::configure(ConfigItem* pItem, const std::function<ConfigureDia
         pItem->readSettings();
 }
 
+void ViewerObject::takeStoredItemName(ConfigItem* pItem)
+{
+    if (!pItem->m_strItemName.isEmpty() || pItem->m_strSettingsFile.isEmpty())
+        return;
+    Settings settings(pItem->m_strSettingsFile);
+    pItem->m_strItemName = settings.value(pItem->m_strSettingsKey + QStringLiteral("/ItemName")).toString();
+}
+
 void ViewerObject::readDialogSettings(ConfigItem* pItem)
 {
     if (pItem->m_pConfigureDialog)

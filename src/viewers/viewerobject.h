@@ -25,6 +25,9 @@ public:
     // Shows the object's dialog, made by fnCreate at the first request and kept in m_pConfigureDialog, with the
     // object's current title; after an earlier OK the object reads its settings again.
     static void configure(ConfigItem* pItem, const std::function<ConfigureDialog*()>& fnCreate);
+    // An object still without a group name takes the one its dialog has just stored, so that both write to
+    // the same group.
+    static void takeStoredItemName(ConfigItem* pItem);
     // The dialog, when there is one, reads the file again with the object.
     static void readDialogSettings(ConfigItem* pItem);
     // After the item group: the dialog's values only while its OK runs (the typed title replaces the one just

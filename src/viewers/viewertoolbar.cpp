@@ -35,9 +35,10 @@ QToolBar* ViewerToolBar::create(QWidget* pParent, ConfigItem* pConfigItem, QMain
     pToolBar->hide();
     if (pMainWindow)
         pMainWindow->addToolBar(pToolBar);
-    pToolBar->addSeparator();
+    // The separator only parts the object's actions from the window's.
     if (!pWindow)
         return pToolBar;
+    pToolBar->addSeparator();
     // By name, so that every window kind can use the same bar with its own slots.
     for (const ViewerToolBarAction& action : lActions) {
         QAction* pAction = pToolBar->addAction(QIcon(action.m_strIcon), strTitle + action.m_strSuffix);
