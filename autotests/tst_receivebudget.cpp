@@ -98,13 +98,6 @@ int listeningSocket(int iType, quint16* puPort)
     return iSocket;
 }
 
-quint16 freeUdpPort()
-{
-    quint16 uPort = 0;
-    ::close(listeningSocket(SOCK_DGRAM, &uPort));
-    return uPort;
-}
-
 // Line i: its number in eight digits, then filler up to iLineBytes with the line feed.
 QByteArray numberedLine(qint64 i, qsizetype iLineBytes)
 {
@@ -247,7 +240,7 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
     QCOMPARE(iSent.load(), kLines * kLineBytes);
     QCOMPARE(iNext, kLines);
     // What waits is bounded by the budget and the socket's own buffer (a few hundred KiB), not by the 200 MB sent.
-    qInfo().noquote() << QStringLiteral("resident memory grew by %1 MB at most").arg(dPeak - dBefore, 0, 'f', 1);
+    std::fprintf(stderr, "resident memory grew by %.1f MB at most\n", dPeak - dBefore);
     QVERIFY2(dPeak - dBefore < 80.0, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
 }
 
@@ -258,13 +251,19 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
     constexpr qint64 kDatagrams = 20000;
     constexpr qsizetype kDatagramBytes = 1000;
     const quint16 uPort = freeUdpPort();
+    // The flooding peer, with its own address as the device's remote end.
+    quint16 uPeerPort = 0;
+    const int iPeer = listeningSocket(SOCK_DGRAM, &uPeerPort);
     writeGroup(m_strProject, QStringLiteral("ComDevice1"),
                {{QStringLiteral("Title"), QStringLiteral("Flood")},
                 {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
                 {QStringLiteral("DeviceName"), QString()},
                 {QStringLiteral("Protocol"), QStringLiteral("Udp")},
+                {QStringLiteral("Mode"), QStringLiteral("Client")},
                 {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
                 {QStringLiteral("LocalPort"), uPort},
+                {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                {QStringLiteral("RemotePort"), uPeerPort},
                 {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
     qint64 iArrived = 0;
     qint64 iLastNumber = -1;
@@ -292,8 +291,7 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
 
         const qint64 iKernelBefore = kernelUdpDrops();
         std::atomic<bool> bSent{false};
-        std::thread sender([uPort, &bSent]() {
-            const int iSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        std::thread sender([iSocket = iPeer, uPort, &bSent]() {
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -306,11 +304,11 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
                 if (i % 16 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
-            ::close(iSocket);
             bSent = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(bSent.load(), 120000);
         sender.join();
+        ::close(iPeer);
         QTRY_COMPARE_WITH_TIMEOUT(object.m_pThread->m_receiveBudget.inFlight(), 0, 60000);
         iKernelDrops = kernelUdpDrops() - iKernelBefore;
         object.close();
@@ -321,6 +319,9 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
     const qint64 iLogged = loggedDrops();
     QCOMPARE(iLogged + iKernelDrops, kDatagrams - iArrived);
     QVERIFY(iLogged > 0);
+    std::fprintf(stderr, "%lld of %lld datagrams arrived, %lld dropped by the device, %lld by the kernel; memory "
+                         "grew by %.1f MB at most\n",
+                 iArrived, kDatagrams, iLogged, iKernelDrops, dPeak - dBefore);
     QVERIFY2(dPeak - dBefore < 60.0, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
 }
 

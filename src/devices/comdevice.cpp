@@ -162,7 +162,9 @@ void ComDevice::slotTimerRead()
 
 void ComDevice::slotResumeRead()
 {
-    read();
+    // A resume may arrive after the device was closed.
+    if (m_bIsOpen)
+        read();
 }
 
 bool ComDevice::mayReadStream()
