@@ -35,11 +35,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 namespace {
 
 constexpr qint64 kLines = 2000000;
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 const QString g_strTitle = QStringLiteral("Link");
 
 QByteArray numberedLines(qint64 iFirst, qint64 iCount)
@@ -193,7 +201,9 @@ private:
 struct RunFigures
 {
     double dSeconds = 0;
+    double dGuiCpuSeconds = 0;
     double dLongestBlockMs = 0;
+    double dLongestBlockCpuMs = 0;
     double dResidentMB = 0;
     bool bComplete = false;
 };
@@ -225,6 +235,8 @@ RunFigures runLinkToLogFile(qint64 iLines, bool bDaemon)
     QElapsedTimer clock;
     qint64 iLastTick = 0;
     qint64 iLongestGapNs = 0;
+    qint64 iLastTickCpu = 0;
+    qint64 iLongestGapCpuNs = 0;
     // A 1 ms timer of the GUI event loop: the largest gap between its turns is the longest block.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
@@ -232,17 +244,31 @@ RunFigures runLinkToLogFile(qint64 iLines, bool bDaemon)
         const qint64 iNow = clock.nsecsElapsed();
         iLongestGapNs = qMax(iLongestGapNs, iNow - iLastTick);
         iLastTick = iNow;
+        // The same gap in the GUI thread's processor time: what the program itself kept the loop busy with,
+        // without the time a loaded machine gave to other processes.
+        const qint64 iNowCpu = threadCpuNs();
+        iLongestGapCpuNs = qMax(iLongestGapCpuNs, iNowCpu - iLastTickCpu);
+        iLastTickCpu = iNowCpu;
         if (QFileInfo(strLog).size() >= iExpected)
             loop.quit();
     });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    // The GUI thread's own processor time: the figure that a busy machine (which takes the processor from the
+    // program now and then) leaves as it is.
+    timespec cpuStart{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
     clock.start();
     pMainWindow->m_pProjectExplorer->connectProject(pProject);
     iLastTick = clock.nsecsElapsed();
+    iLastTickCpu = threadCpuNs();
     tick.start(1);
     loop.exec();
     figures.dSeconds = double(clock.nsecsElapsed()) / 1e9;
+    timespec cpuEnd{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    figures.dGuiCpuSeconds = double(cpuEnd.tv_sec - cpuStart.tv_sec) + double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e9;
     figures.dLongestBlockMs = double(iLongestGapNs) / 1e6;
+    figures.dLongestBlockCpuMs = double(iLongestGapCpuNs) / 1e6;
     figures.dResidentMB = residentMB();
     figures.bComplete = QFileInfo(strLog).size() == iExpected;
     pMainWindow->m_pProjectExplorer->disconnectProject(pProject);
@@ -269,7 +295,9 @@ void BM_LinkToLogFile(benchmark::State& state)
         }
     }
     state.counters["lines/s"] = double(iLines) / figures.dSeconds;
+    state.counters["lines/gui_cpu_s"] = double(iLines) / figures.dGuiCpuSeconds;
     state.counters["longest_block_ms"] = figures.dLongestBlockMs;
+    state.counters["longest_block_cpu_ms"] = figures.dLongestBlockCpuMs;
     state.counters["rss_MB"] = figures.dResidentMB;
 }
 BENCHMARK(BM_LinkToLogFile)

@@ -19,7 +19,7 @@ class ReceiveBudget
 public:
     // What one message costs beyond its payload, so that a flood of tiny datagrams or frames is bounded too.
     static constexpr qint64 s_iMessageOverhead = 128;
-    static constexpr qint64 s_iDefaultLimit = 256 * 1024;
+    static constexpr qint64 s_iDefaultLimit = 128 * 1024;
 
     static qint64 costOf(const Message& mMsg);
 
