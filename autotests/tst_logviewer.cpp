@@ -755,7 +755,8 @@ private Q_SLOTS:
 
     void existingGeneratedFileWithoutAppendIsReportedAfterTheMessage()
     {
-        // Numbered names never exist; dated names do within one second.
+        // Numbered names never exist; dated names do within one second, so the test starts early in one.
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 150, 2000);
         ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
                                                     {QStringLiteral("GenerateFileName"), true},
                                                     {QStringLiteral("IncludeDateInFileName"), true},
@@ -766,15 +767,15 @@ private Q_SLOTS:
         writeAll(strName, QByteArray(1048577, 'x'));
         // Another writer's growth is noticed within the size check's interval, not at once.
         QTest::qWait(int(ChildWindowLogViewer::s_iSizeCheckMs) + 20);
+        if (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+            != QFileInfo(strName).completeBaseName().mid(4))
+            QSKIP("the second changed; the dated name no longer exists");
         // The box would run its own event loop inside message processing; it is raised afterwards.
         bool bBoxShown = false;
         answerNextModal<QMessageBox>([&bBoxShown](QMessageBox* pBox) {
             bBoxShown = pBox->text().startsWith(QStringLiteral("You has configured to log to generated file:"));
             pBox->accept();
         });
-        if (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
-            != QFileInfo(strName).completeBaseName().mid(4))
-            QSKIP("the second changed; the dated name no longer exists");
         pWindow->processMessage(message(QStringLiteral("a")));
         QVERIFY(!pWindow->m_pLogFile);
         QVERIFY(!bBoxShown);
