@@ -709,7 +709,7 @@ void ComDeviceSocket::telnetMessage(const QString& strText)
     QString strLine = strText;
     if (!strLine.endsWith(QLatin1Char('\n')))
         strLine += QLatin1Char('\n');
-    Q_EMIT signalMessageReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
+    deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
 }
 
 // The password is never logged.
