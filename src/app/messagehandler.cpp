@@ -15,14 +15,15 @@ QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage)
 
 namespace {
 
-// The same line for the current moment, built into a buffer each thread keeps: a daemon writes one information
-// line per message it shows, so neither the calendar nor an allocation may be paid per line.
-const QByteArray& currentLogLine(const QString& strMessage)
+// The same line for the current moment: a daemon writes one information line per message it shows, so the
+// calendar is asked once per second only. The kept second is thread-local and trivially destructible, so that
+// lines logged while a thread (or the program) ends still find it.
+QByteArray currentLogLine(const QString& strMessage)
 {
-    thread_local TimeStampFormatter formatter;
-    thread_local QByteArray baLine;
-    baLine.resize(0);
-    formatter.appendLocal(baLine, QDateTime::currentMSecsSinceEpoch());
+    thread_local TimeStampFormatter::LocalCache cache;
+    QByteArray baLine;
+    baLine.reserve(32 + strMessage.size());
+    TimeStampFormatter::appendLocal(baLine, QDateTime::currentMSecsSinceEpoch(), cache);
     baLine += ' ';
     const qsizetype iOld = baLine.size();
     baLine.resize(iOld + strMessage.size() + 1);

@@ -60,24 +60,22 @@ QString TimeStampFormatter::format(const QDateTime& tTime)
     return str;
 }
 
-void TimeStampFormatter::prepareLocal(qint64 iSecond)
-{
-    if (m_bLocalValid && iSecond == m_iLocalSecond)
-        return;
-    m_iLocalSecond = iSecond;
-    m_bLocalValid = true;
-    m_baLocalPrefix = QDateTime::fromMSecsSinceEpoch(iSecond * 1000).toString(g_strPrefixFormat).toLatin1();
-}
-
-void TimeStampFormatter::appendLocal(QByteArray& ba, qint64 iMSecsSinceEpoch)
+void TimeStampFormatter::appendLocal(QByteArray& ba, qint64 iMSecsSinceEpoch, LocalCache& cache)
 {
     const qint64 iSecond = floorDiv(iMSecsSinceEpoch, 1000);
-    prepareLocal(iSecond);
+    if (!cache.bValid || iSecond != cache.iSecond) {
+        const QByteArray baPrefix =
+            QDateTime::fromMSecsSinceEpoch(iSecond * 1000).toString(g_strPrefixFormat).toLatin1();
+        cache.iLength = int(qMin<qsizetype>(baPrefix.size(), qsizetype(sizeof(cache.acPrefix))));
+        std::char_traits<char>::copy(cache.acPrefix, baPrefix.constData(), size_t(cache.iLength));
+        cache.iSecond = iSecond;
+        cache.bValid = true;
+    }
     const qsizetype iOld = ba.size();
-    ba.resize(iOld + m_baLocalPrefix.size() + 3);
+    ba.resize(iOld + cache.iLength + 3);
     char* p = ba.data() + iOld;
-    std::char_traits<char>::copy(p, m_baLocalPrefix.constData(), size_t(m_baLocalPrefix.size()));
-    putThreeDigits(p + m_baLocalPrefix.size(), int(iMSecsSinceEpoch - iSecond * 1000));
+    std::char_traits<char>::copy(p, cache.acPrefix, size_t(cache.iLength));
+    putThreeDigits(p + cache.iLength, int(iMSecsSinceEpoch - iSecond * 1000));
 }
 
 void TimeStampFormatter::appendRelative(QString& str, qint64 iMSecs)
