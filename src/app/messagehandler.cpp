@@ -3,7 +3,10 @@
 #include "app/globals.h"
 #include "app/timestampformatter.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage)
 {
@@ -35,11 +38,25 @@ QByteArray currentLogLine(const QString& strMessage)
     return baLine;
 }
 
+// One write per line, straight to the stream's descriptor under the stream's lock: lines of different threads
+// never mix, and no copy through the stream's buffer is made. What others left in that buffer goes first.
 void writeLine(FILE* pStream, const QByteArray& baLine)
 {
-    // One write per line: the C runtime locks the stream per call, so lines of different threads never mix.
-    std::fwrite(baLine.constData(), 1, size_t(baLine.size()), pStream);
+    ::flockfile(pStream);
     std::fflush(pStream);
+    const int iFd = ::fileno(pStream);
+    const char* p = baLine.constData();
+    qsizetype iLeft = baLine.size();
+    while (iFd >= 0 && iLeft > 0) {
+        const ssize_t iWritten = ::write(iFd, p, size_t(iLeft));
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        if (iWritten <= 0)
+            break;
+        p += iWritten;
+        iLeft -= iWritten;
+    }
+    ::funlockfile(pStream);
 }
 
 } // namespace
