@@ -12,6 +12,7 @@
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
+#include "viewers/viewerline.h"
 
 #include <QStatusBar>
 
@@ -634,9 +635,128 @@ private Q_SLOTS:
         g_bDaemon = false;
     }
 
+    // The contract of the log file at full speed: after each message its record is on disk, readable through
+    // another handle, in arrival order, whatever the format.
+    void recordOnDiskAfterEveryMessage_data()
+    {
+        QTest::addColumn<QVariantMap>("mKeys");
+        QTest::addColumn<int>("iLinesPerRecord");
+        QTest::newRow("plain") << QVariantMap() << 1;
+        QTest::newRow("plain with metadata") << QVariantMap({{QStringLiteral("ShowMetadata"), true}}) << 2;
+        QTest::newRow("own records") << QVariantMap({{QStringLiteral("IsVorantisFile"), true}}) << 2;
+        QTest::newRow("relative time") << QVariantMap({{QStringLiteral("AbsoluteDateAndTime"), false}}) << 1;
+    }
+
+    void recordOnDiskAfterEveryMessage()
+    {
+        QFETCH(QVariantMap, mKeys);
+        QFETCH(int, iLinesPerRecord);
+        mKeys.insert(QStringLiteral("WriteSynchronousToFile"), true);
+        mKeys.insert(QStringLiteral("FileName"), QStringLiteral("out.log"));
+        ChildWindowLogViewer* pWindow = openViewer(mKeys);
+        QVERIFY(pWindow && pWindow->m_pLogFile);
+        QFile reader(dir(QStringLiteral("out.log")));
+        QVERIFY(reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        for (int i = 0; i < 2000; ++i) {
+            // Text of every length class, non-ASCII text and a byte payload shown as hex.
+            Message msg = message(i % 7 == 0 ? QString() : QStringLiteral("n%1 \u00e9\u20ac ").arg(i) + QString(i % 300, u'y'),
+                                  i % 3 == 0 ? QString() : QStringLiteral("meta%1").arg(i));
+            if (msg.m_strPayload.isEmpty())
+                msg.m_baPayload = QByteArray::number(i, 16);
+            msg.m_tTimestamp = g_tTime.addMSecs(i * 7);
+            pWindow->processMessage(msg);
+            const QByteArray baRecord = reader.readAll();
+            QCOMPARE(baRecord.count('\n'), iLinesPerRecord);
+            const QString strHead = ViewerLine::timeText(msg, pWindow->m_bAbsoluteDateAndTime, pWindow->m_iStartTime)
+                                    + QStringLiteral(":  Process1:  ");
+            QByteArray baExpected = (strHead + ViewerLine::payloadText(msg) + u'\n').toUtf8();
+            if (iLinesPerRecord == 2)
+                baExpected += (strHead + msg.m_strMetadata + u'\n').toUtf8();
+            if (pWindow->m_bIsVorantisFile)
+                baExpected = LogFileRecord::format(msg);
+            QCOMPARE(baRecord, baExpected);
+        }
+    }
+
+    // Many small messages roll over at a small limit: every message is in exactly one file, in order, and each
+    // new file starts with the message after the one that crossed the limit.
+    void rollOverStartsWithTheNextMessage()
+    {
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")},
+                                                    {QStringLiteral("MaxFileSize"), QStringLiteral("1")}});
+        QVERIFY(pWindow);
+        const int iMessages = 30000;  // about 2.5 MB
+        for (int i = 0; i < iMessages; ++i)
+            pWindow->processMessage(message(QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0')) + QString(i % 90, u'z')));
+        int iNext = 0;
+        int iFiles = 0;
+        for (; QFile::exists(dir(QStringLiteral("log_%1.log").arg(iFiles))); ++iFiles) {
+            const QByteArray baFile = readAll(dir(QStringLiteral("log_%1.log").arg(iFiles)));
+            QList<QByteArray> lLines = baFile.split('\n');
+            QCOMPARE(lLines.takeLast(), QByteArray());
+            for (const QByteArray& baLine : std::as_const(lLines)) {
+                QCOMPARE(baLine.mid(37, 8).toInt(), iNext);
+                ++iNext;
+            }
+            const bool bLast = !QFile::exists(dir(QStringLiteral("log_%1.log").arg(iFiles + 1)));
+            // A file that was rolled over holds more than the limit only through its last record.
+            if (!bLast) {
+                QVERIFY(baFile.size() > 1048576);
+                QVERIFY(baFile.size() - lLines.constLast().size() - 1 <= 1048576);
+            }
+        }
+        QCOMPARE(iNext, iMessages);
+        QCOMPARE(iFiles, 3);
+    }
+
+    // Another program truncates the log file (log rotation that copies and truncates) or appends to it: the
+    // window notices within its size check's interval, and the limit holds for the file's real size.
+    void changedBehindTheWindowIsNoticed_data()
+    {
+        QTest::addColumn<bool>("bTruncate");
+        QTest::addColumn<bool>("bRolledOver");
+        QTest::newRow("truncated: no roll-over") << true << false;
+        QTest::newRow("grown past the limit: roll-over") << false << true;
+    }
+
+    void changedBehindTheWindowIsNoticed()
+    {
+        QFETCH(bool, bTruncate);
+        QFETCH(bool, bRolledOver);
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
+                                                    {QStringLiteral("GenerateFileName"), true},
+                                                    {QStringLiteral("FileName"), QStringLiteral("log_")},
+                                                    {QStringLiteral("MaxFileSize"), QStringLiteral("1")}});
+        QVERIFY(pWindow);
+        const QString strFirst = dir(QStringLiteral("log_0.log"));
+        const QString strBlock(700 * 1024, u'a');
+        pWindow->processMessage(message(strBlock));
+        QFile other(strFirst);
+        if (bTruncate) {
+            QVERIFY(other.open(QIODevice::ReadWrite));
+            QVERIFY(other.resize(0));
+        } else {
+            QVERIFY(other.open(QIODevice::Append));
+            QVERIFY(other.write(QByteArray(400 * 1024, 'o')) > 0);
+        }
+        other.close();
+        QTest::qWait(int(ChildWindowLogViewer::s_iSizeCheckMs) + 20);
+        // Counted alone, this write would take the file past the limit (truncated) or leave it under (grown).
+        pWindow->processMessage(message(strBlock));
+        pWindow->processMessage(message(QStringLiteral("last")));
+        QCOMPARE(QFile::exists(dir(QStringLiteral("log_1.log"))), bRolledOver);
+        const QByteArray baTail = readAll(bRolledOver ? dir(QStringLiteral("log_1.log")) : strFirst);
+        QVERIFY(baTail.endsWith(":  Process1:  last\n"));
+        if (bTruncate)
+            QCOMPARE(QFileInfo(strFirst).size(), (37 + strBlock.size() + 1) + (37 + 4 + 1));
+    }
+
     void existingGeneratedFileWithoutAppendIsReportedAfterTheMessage()
     {
-        // Numbered names never exist; dated names do within one second.
+        // Numbered names never exist; dated names do within one second, so the test starts early in one.
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().msec() < 150, 2000);
         ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("WriteSynchronousToFile"), true},
                                                     {QStringLiteral("GenerateFileName"), true},
                                                     {QStringLiteral("IncludeDateInFileName"), true},
@@ -645,15 +765,17 @@ private Q_SLOTS:
         QVERIFY(pWindow && pWindow->m_pLogFile);
         const QString strName = pWindow->m_pLogFile->fileName();
         writeAll(strName, QByteArray(1048577, 'x'));
+        // Another writer's growth is noticed within the size check's interval, not at once.
+        QTest::qWait(int(ChildWindowLogViewer::s_iSizeCheckMs) + 20);
+        if (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
+            != QFileInfo(strName).completeBaseName().mid(4))
+            QSKIP("the second changed; the dated name no longer exists");
         // The box would run its own event loop inside message processing; it is raised afterwards.
         bool bBoxShown = false;
         answerNextModal<QMessageBox>([&bBoxShown](QMessageBox* pBox) {
             bBoxShown = pBox->text().startsWith(QStringLiteral("You has configured to log to generated file:"));
             pBox->accept();
         });
-        if (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"))
-            != QFileInfo(strName).completeBaseName().mid(4))
-            QSKIP("the second changed; the dated name no longer exists");
         pWindow->processMessage(message(QStringLiteral("a")));
         QVERIFY(!pWindow->m_pLogFile);
         QVERIFY(!bBoxShown);

@@ -1,8 +1,12 @@
 #include "app/messagehandler.h"
 
 #include "app/globals.h"
+#include "app/timestampformatter.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage)
 {
@@ -12,12 +16,50 @@ QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage)
     return baLine;
 }
 
-static void writeLine(FILE* pStream, const QByteArray& baLine)
+namespace {
+
+// The same line for the current moment: a daemon writes one information line per message it shows, so the
+// calendar is asked once per second only. The kept second is thread-local and trivially destructible, so that
+// lines logged while a thread (or the program) ends still find it.
+QByteArray currentLogLine(const QString& strMessage)
 {
-    // One write per line: the C runtime locks the stream per call, so lines of different threads never mix.
-    std::fwrite(baLine.constData(), 1, size_t(baLine.size()), pStream);
-    std::fflush(pStream);
+    thread_local TimeStampFormatter::LocalCache cache;
+    QByteArray baLine;
+    baLine.reserve(32 + strMessage.size());
+    TimeStampFormatter::appendLocal(baLine, QDateTime::currentMSecsSinceEpoch(), cache);
+    baLine += ' ';
+    const qsizetype iOld = baLine.size();
+    baLine.resize(iOld + strMessage.size() + 1);
+    char* p = baLine.data() + iOld;
+    // Latin-1 as QString::toLatin1 writes it: what does not fit becomes '?'.
+    for (const QChar c : strMessage)
+        *p++ = c.unicode() < 0x100 ? char(c.unicode()) : '?';
+    *p = '\n';
+    return baLine;
 }
+
+// One write per line, straight to the stream's descriptor under the stream's lock: lines of different threads
+// never mix, and no copy through the stream's buffer is made. What others left in that buffer goes first.
+void writeLine(FILE* pStream, const QByteArray& baLine)
+{
+    ::flockfile(pStream);
+    std::fflush(pStream);
+    const int iFd = ::fileno(pStream);
+    const char* p = baLine.constData();
+    qsizetype iLeft = baLine.size();
+    while (iFd >= 0 && iLeft > 0) {
+        const ssize_t iWritten = ::write(iFd, p, size_t(iLeft));
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        if (iWritten <= 0)
+            break;
+        p += iWritten;
+        iLeft -= iWritten;
+    }
+    ::funlockfile(pStream);
+}
+
+} // namespace
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
 {
@@ -27,12 +69,12 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     case QtFatalMsg:
     case QtInfoMsg:
         // Written even when no log file could be opened: these lines are the program's own reports.
-        writeLine(stdout, formatLogLine(QDateTime::currentDateTime(), strMessage));
+        writeLine(stdout, currentLogLine(strMessage));
         break;
     case QtDebugMsg:
     case QtWarningMsg:
         if (g_pLogFile && !g_bNoDebugLog)
-            writeLine(g_pLogFile, formatLogLine(QDateTime::currentDateTime(), strMessage));
+            writeLine(g_pLogFile, currentLogLine(strMessage));
         break;
     }
 }

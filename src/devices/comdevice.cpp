@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
+#include "devices/dropreport.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ ComDevice::ComDevice(ComThread* pThread, const QString& strSettingsFile, const Q
     , m_strSettingsFile(strSettingsFile)
     , m_dirProjectPath(QFileInfo(strSettingsFile).absoluteDir())
     , m_strKey(strKey)
+    , m_pReceiveBudget(pThread ? &pThread->m_receiveBudget : nullptr)
 {
     qDebug().noquote() << QStringLiteral("ComDevice::ComDevice: m_dirProjectPath:") << m_dirProjectPath.absolutePath();
     connect(this, &ComDevice::signalCommand, this, &ComDevice::slotCommand);
@@ -156,6 +158,46 @@ void ComDevice::slotTimerRead()
     // A driver woken by its device ends the chain here. The loop counts as idle again, so that a stop request
     // cannot stay pending (and swallow every later send) and a later start runs a step again.
     m_bReadIdle = true;
+}
+
+void ComDevice::slotResumeRead()
+{
+    // A resume may arrive after the device was closed.
+    if (m_bIsOpen)
+        read();
+}
+
+bool ComDevice::mayReadStream()
+{
+    if (!m_pReceiveBudget || !m_pReceiveBudget->full())
+        return true;
+    return m_pReceiveBudget->hold();
+}
+
+void ComDevice::deliverReceived(const Message& mMsg)
+{
+    if (m_pReceiveBudget)
+        m_pReceiveBudget->add(ReceiveBudget::costOf(mMsg));
+    Q_EMIT signalMessageReceived(mMsg);
+}
+
+bool ComDevice::deliverDatagram(const Message& mMsg)
+{
+    if (m_pReceiveBudget && m_pReceiveBudget->full()) {
+        if (!m_pReceiveDrops) {
+            m_pReceiveDrops = new DropReport(QStringLiteral("ComDevice::read: ") + m_strKey,
+                                             QStringLiteral("the receiver falls behind, %1 message(s) dropped"), this);
+        }
+        m_pReceiveDrops->add(1);
+        return false;
+    }
+    deliverReceived(mMsg);
+    return true;
+}
+
+qint64 ComDevice::receiveDrops() const
+{
+    return m_pReceiveDrops ? m_pReceiveDrops->total() : 0;
 }
 
 void ComDevice::slotStopRead()

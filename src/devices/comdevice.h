@@ -2,6 +2,7 @@
 
 #include "app/message.h"
 #include "devices/pendingread.h"
+#include "devices/receivebudget.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <atomic>
 
 class ComThread;
+class DropReport;
 class QTimer;
 
 // Base of every device driver. The device thread creates the driver inside its worker thread, so the driver,
@@ -54,6 +56,17 @@ public:
     qint64 dropQueuedMessages();
     QString getErrorString() const;
 
+    // Driver thread. What a driver reads goes through these, so that what waits for the consumer stays bounded
+    // (ReceiveBudget). A stream link (TCP, local socket, pipe, process, serial) asks mayReadStream() before it
+    // reads and reads nothing while it says no, so that the kernel's flow control slows the peer and nothing is
+    // lost; slotResumeRead() runs once the consumer has caught up. A datagram or bus link (UDP, CAN) keeps
+    // reading and hands over with deliverDatagram(), which drops and counts what finds no room.
+    bool mayReadStream();
+    void deliverReceived(const Message& mMsg);
+    bool deliverDatagram(const Message& mMsg);
+    // Received messages dropped so far for want of room.
+    qint64 receiveDrops() const;
+
 public Q_SLOTS:
     // Hand-shake with the device thread: each releases its semaphore exactly once, whatever the outcome.
     virtual void slotOpen(const QString& strKey);
@@ -69,6 +82,8 @@ public Q_SLOTS:
     virtual void slotStopRead();
     virtual void slotPause();
     virtual void slotTimerRead();
+    // The consumer has caught up with a stream link that held back: reads what has come meanwhile.
+    virtual void slotResumeRead();
     // Any thread: wakes a read step that blocks in m_hPendingRead.
     void cancelRead();
     // Any thread: hands a command over to the driver's thread.
@@ -126,6 +141,8 @@ private:
     qsizetype queuedCount();
     void takeQueuedMessages();
 
+    ReceiveBudget* m_pReceiveBudget = nullptr;
+    DropReport* m_pReceiveDrops = nullptr;
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
 };

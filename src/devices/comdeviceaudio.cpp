@@ -129,7 +129,8 @@ void ComDeviceAudio::appendSamples(const QByteArray& baSamples)
     while (m_baSamples.size() - iOffset >= iBlockSize) {
         Message msg(m_strKey, QString(), QDateTime::currentDateTime(), m_baSamples.mid(iOffset, iBlockSize), QString());
         msg.m_bRaw = true;
-        Q_EMIT signalMessageReceived(msg);
+        // A sound card does not wait for a slow consumer: blocks beyond the bound are dropped and counted.
+        deliverDatagram(msg);
         iOffset += iBlockSize;
     }
     if (iOffset > 0)

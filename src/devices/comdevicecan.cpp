@@ -184,8 +184,9 @@ void ComDeviceCan::read()
         return;
     while (m_pDevice->framesAvailable() > 0) {
         Message msg;
+        // A bus is not held up: frames that find no room wait for nobody and are dropped, counted.
         if (messageFromFrame(m_pDevice->readFrame(), &msg)) {
-            Q_EMIT signalMessageReceived(msg);
+            deliverDatagram(msg);
             m_iReadInterval = 0;
         }
     }

@@ -176,7 +176,7 @@ void ComDeviceFile::sendPendingMessage(bool bStampNow)
 {
     if (bStampNow)
         m_mNextMsg.m_tTimestamp = QDateTime::currentDateTime();
-    Q_EMIT signalMessageReceived(m_mNextMsg);
+    deliverReceived(m_mNextMsg);
     m_mNextMsg.m_strPayload.clear();
     m_mNextMsg.m_baPayload.clear();
 }

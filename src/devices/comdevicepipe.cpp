@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kConnectTimeoutMs = 30000;
+constexpr qint64 kStreamReadBuffer = 64 * 1024;
 
 } // namespace
 
@@ -170,7 +171,7 @@ void ComDevicePipe::takeConnection(QLocalServer* pServer, QLocalSocket** ppConne
     connect(pConnection, &QLocalSocket::disconnected, this, &ComDevicePipe::slotDisconnected);
     // A peer that waited may have sent already; its bytes wait in the connection and announce themselves no more.
     if (pConnection->bytesAvailable() > 0)
-        readFrom(pConnection);
+        readFrom(pConnection, false);
 }
 
 void ComDevicePipe::takePendingConnections()
@@ -202,7 +203,7 @@ void ComDevicePipe::slotDisconnected()
     // What a peer sent just before it went is still delivered.
     for (QLocalSocket* pConnection : {m_pRxConnection, m_pTxConnection}) {
         if (pConnection)
-            readFrom(pConnection);
+            readFrom(pConnection, true);
     }
     dropConnection(&m_pRxConnection);
     dropConnection(&m_pTxConnection);
@@ -210,20 +211,25 @@ void ComDevicePipe::slotDisconnected()
     takePendingConnections();
 }
 
-void ComDevicePipe::readFrom(QLocalSocket* pSocket)
+// bAll: the connection is about to go, so what it holds is delivered whatever waits for the receiver already.
+void ComDevicePipe::readFrom(QLocalSocket* pSocket, bool bAll)
 {
     if (!pSocket || pSocket->bytesAvailable() <= 0)
         return;
-    Q_EMIT signalMessageReceived(
-        Message(QString(), QString(), QDateTime::currentDateTime(), pSocket->readAll(), QString()));
+    // A bounded buffer of the socket's own: while the receiver is behind, the peer is held up by the kernel.
+    if (pSocket->readBufferSize() != kStreamReadBuffer)
+        pSocket->setReadBufferSize(kStreamReadBuffer);
+    if (!bAll && !mayReadStream())
+        return;
+    deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), pSocket->readAll(), QString()));
 }
 
 void ComDevicePipe::read()
 {
-    readFrom(m_pRxSocket);
-    readFrom(m_pTxSocket);
-    readFrom(m_pRxConnection);
-    readFrom(m_pTxConnection);
+    readFrom(m_pRxSocket, false);
+    readFrom(m_pTxSocket, false);
+    readFrom(m_pRxConnection, false);
+    readFrom(m_pTxConnection, false);
 }
 
 qint64 ComDevicePipe::write(const QByteArray& baData, const QString& strMetadata)

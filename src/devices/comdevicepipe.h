@@ -56,5 +56,5 @@ private:
     void takeConnection(QLocalServer* pServer, QLocalSocket** ppConnection);
     void dropConnection(QLocalSocket** ppConnection);
     void releaseObjects();
-    void readFrom(QLocalSocket* pSocket);
+    void readFrom(QLocalSocket* pSocket, bool bAll);
 };

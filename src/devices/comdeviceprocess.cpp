@@ -88,10 +88,10 @@ void ComDeviceProcess::read()
 void ComDeviceProcess::readChannel(QProcess::ProcessChannel eChannel, const QString& strMetadata)
 {
     m_pProcess->setReadChannel(eChannel);
-    if (m_pProcess->bytesAvailable() <= 0)
+    if (m_pProcess->bytesAvailable() <= 0 || !mayReadStream())
         return;
     const Message msg(QString(), QString(), QDateTime::currentDateTime(), m_pProcess->readAll(), strMetadata);
-    Q_EMIT signalMessageReceived(msg);
+    deliverReceived(msg);
     m_iReadInterval = 0;
 }
 

@@ -13,7 +13,8 @@ ComDeviceRawSocket::ComDeviceRawSocket(ComThread* pThread, const QString& strSet
     : ComDevice(pThread, strSettingsFile, strKey)
     , m_pPcap(new Pcap(strKey))
 {
-    connect(m_pPcap, &Pcap::signalDataReceived, this, &ComDevice::signalMessageReceived);
+    // Captured frames are not held up: what finds no room with the receivers is dropped and counted.
+    connect(m_pPcap, &Pcap::signalDataReceived, this, [this](const Message& mMsg) { deliverDatagram(mMsg); });
     readSettings();
     m_iReadInterval = kReadIntervalMs;
 }

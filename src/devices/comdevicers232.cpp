@@ -181,11 +181,17 @@ void ComDeviceRs232::close()
 
 void ComDeviceRs232::read()
 {
+    // While the receiver is behind, the bytes stay with the port (and its flow control, where configured).
+    if (!mayReadStream()) {
+        if (m_iReadInterval < kMaxIdleIntervalMs)
+            ++m_iReadInterval;
+        return;
+    }
     QByteArray baData(kReadChunk, Qt::Uninitialized);
     const qint64 iRead = readData(baData.data(), kReadChunk);
     if (iRead > 0) {
         baData.resize(qsizetype(iRead));
-        Q_EMIT signalMessageReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString()));
+        deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString()));
         m_iReadInterval = 0;
     } else if (m_iReadInterval < kMaxIdleIntervalMs) {
         ++m_iReadInterval;

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
+constexpr qint64 kStreamReadBuffer = 64 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -322,6 +323,12 @@ bool ComDeviceSocket::openUdp()
 void ComDeviceSocket::watchConnection(QIODevice* pConnection)
 {
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
+    // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
+    // flow control slows the peer.
+    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection))
+        pTcp->setReadBufferSize(kStreamReadBuffer);
+    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+        pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
         connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
     else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
@@ -345,7 +352,10 @@ bool ComDeviceSocket::takeTcpConnection()
         forgetPeer();
         m_pTcpSocket = m_pTcpServer->nextPendingConnection();
         watchConnection(m_pTcpSocket);
-        read();
+        if (m_pTcpSocket->state() != QAbstractSocket::ConnectedState)
+            readAllStreams();
+        else
+            read();
         if (m_pTcpSocket->state() != QAbstractSocket::ConnectedState)
             dropConnections();
     }
@@ -358,7 +368,10 @@ bool ComDeviceSocket::takeLocalConnection()
         forgetPeer();
         m_pLocalSocket = m_pLocalServer->nextPendingConnection();
         watchConnection(m_pLocalSocket);
-        read();
+        if (m_pLocalSocket->state() != QLocalSocket::ConnectedState)
+            readAllStreams();
+        else
+            read();
         if (m_pLocalSocket->state() != QLocalSocket::ConnectedState)
             dropConnections();
     }
@@ -388,7 +401,7 @@ void ComDeviceSocket::slotDisconnected()
         return;
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotDisconnected");
     // What arrived just before the end is delivered before the connection goes.
-    read();
+    readAllStreams();
     dropConnections();
     if (m_eMode != ModeServer) {
         m_bClientConnectionLost = true;
@@ -434,14 +447,28 @@ void ComDeviceSocket::slotReadyRead()
 
 void ComDeviceSocket::read()
 {
-    if (m_pTcpSocket && m_pTcpSocket->isReadable() && m_pTcpSocket->bytesAvailable() > 0)
-        Q_EMIT signalMessageReceived(receivedMessage(m_pTcpSocket->readAll()));
+    readStream(m_pTcpSocket, false);
     if (!readDatagrams(m_pUdpSocketRx))
         return;
     if (!readDatagrams(m_pUdpSocketTx))
         return;
-    if (m_pLocalSocket && m_pLocalSocket->isReadable() && m_pLocalSocket->bytesAvailable() > 0)
-        Q_EMIT signalMessageReceived(receivedMessage(m_pLocalSocket->readAll()));
+    readStream(m_pLocalSocket, false);
+}
+
+// bAll: the connection is about to go, so what it holds is delivered whatever waits for the receiver already.
+void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
+{
+    if (!pStream || !pStream->isReadable() || pStream->bytesAvailable() <= 0)
+        return;
+    if (bAll || mayReadStream())
+        deliverReceived(receivedMessage(pStream->readAll()));
+}
+
+void ComDeviceSocket::readAllStreams()
+{
+    readStream(m_pTcpSocket, true);
+    readStream(m_pLocalSocket, true);
+    read();
 }
 
 // One message per datagram. Returns false when the step is to end here: a failed receive, an empty datagram or
@@ -471,7 +498,7 @@ bool ComDeviceSocket::readDatagrams(QUdpSocket* pSocket)
         if (bIpv4 && uSender == m_uOwnAddress && uSenderPort == m_uOwnPort)
             return false;
         baDatagram.truncate(iRead);
-        Q_EMIT signalMessageReceived(receivedMessage(baDatagram));
+        deliverDatagram(receivedMessage(baDatagram));
     }
     return true;
 }
@@ -682,7 +709,7 @@ void ComDeviceSocket::telnetMessage(const QString& strText)
     QString strLine = strText;
     if (!strLine.endsWith(QLatin1Char('\n')))
         strLine += QLatin1Char('\n');
-    Q_EMIT signalMessageReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
+    deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
 }
 
 // The password is never logged.

@@ -99,6 +99,8 @@ private:
     bool takeTcpConnection();
     bool takeLocalConnection();
     void watchConnection(QIODevice* pConnection);
+    void readStream(QIODevice* pStream, bool bAll);
+    void readAllStreams();
     bool readDatagrams(QUdpSocket* pSocket);
     qint64 writeDatagram(const QByteArray& baData, const QString& strMetadata);
     qint64 writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData);

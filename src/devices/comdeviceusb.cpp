@@ -29,7 +29,8 @@ ComDeviceUsb::~ComDeviceUsb() = default;
 void ComDeviceUsb::createUsb()
 {
     m_usb = std::make_unique<Usb>(m_strKey);
-    connect(m_usb.get(), &Usb::signalDataReceived, this, &ComDevice::signalMessageReceived);
+    // Reports are not held up: what finds no room with the receivers is dropped and counted.
+    connect(m_usb.get(), &Usb::signalDataReceived, this, [this](const Message& mMsg) { deliverDatagram(mMsg); });
 }
 
 void ComDeviceUsb::readSettings()

@@ -79,6 +79,7 @@ void ComThread::connectDriver()
     connect(pDevice, &ComDevice::signalMessageReceived, this, &ComThread::receiveMessage);
     connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::signalPeerChanged);
     connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
+    connect(this, &ComThread::signalResumeRead, pDevice, &ComDevice::slotResumeRead, Qt::QueuedConnection);
 }
 
 bool ComThread::open(const QString& strKey)
@@ -159,7 +160,10 @@ void ComThread::pause()
 
 void ComThread::receiveMessage(const Message& msg)
 {
+    // Every receiver is called directly and has framed the chunk when the emission returns.
     Q_EMIT signalMessageReceived(msg);
+    if (m_receiveBudget.release(ReceiveBudget::costOf(msg)))
+        Q_EMIT signalResumeRead();
 }
 
 void ComThread::slotSendCommand(const Message& msg)

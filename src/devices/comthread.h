@@ -2,6 +2,7 @@
 
 #include "app/message.h"
 #include "devices/devicetype.h"
+#include "devices/receivebudget.h"
 #include "devices/thread.h"
 
 #include <QSemaphore>
@@ -38,6 +39,8 @@ public:
     QString m_strDevice;
     ComDevice* m_pComDevice = nullptr;
     bool m_bIsRunning = false;
+    // What the driver has handed over and this thread's receivers have not taken yet.
+    ReceiveBudget m_receiveBudget;
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -53,6 +56,8 @@ Q_SIGNALS:
     // Relayed from the driver in order with the received messages (both are queued into this thread).
     void signalPeerChanged();
     void signalResponse(const Message& msg);
+    // The receivers have caught up: a driver that held back reads again.
+    void signalResumeRead();
 
 public Q_SLOTS:
     void startDevice();

@@ -9,8 +9,14 @@ constexpr qint64 kLineIntervalMs = 1000;
 } // namespace
 
 DropReport::DropReport(const QString& strWhere, QObject* pParent)
+    : DropReport(strWhere, QStringLiteral("no peer connected, %1 byte(s) dropped"), pParent)
+{
+}
+
+DropReport::DropReport(const QString& strWhere, const QString& strWhat, QObject* pParent)
     : QObject(pParent)
     , m_strWhere(strWhere)
+    , m_strWhat(strWhat)
     , m_timerFlush(this)
 {
     m_timerFlush.setSingleShot(true);
@@ -27,6 +33,7 @@ void DropReport::add(qint64 iBytes)
     if (iBytes <= 0)
         return;
     m_iPending += iBytes;
+    m_iTotal += iBytes;
     if (m_timerFlush.isActive())
         return;
     const qint64 iSinceLast = m_clockLastLine.isValid() ? m_clockLastLine.elapsed() : kLineIntervalMs;
@@ -41,8 +48,7 @@ void DropReport::flush()
     m_timerFlush.stop();
     if (m_iPending == 0)
         return;
-    qInfo().noquote() << QStringLiteral("%1: no peer connected, %2 byte(s) dropped")
-                             .arg(m_strWhere, QString::number(m_iPending));
+    qInfo().noquote() << m_strWhere + QStringLiteral(": ") + m_strWhat.arg(m_iPending);
     m_iPending = 0;
     m_clockLastLine.start();
 }

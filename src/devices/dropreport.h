@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTimer>
 
-// Counts bytes that a driver drops on purpose (data for a peer that has gone) and logs the count at most once a
+// Counts what a driver drops on purpose (data for a peer that has gone, received data the consumer has no room
+// for) and logs the count at most once a
 // second, so that a busy link cannot flood the log. What is counted within a second is logged when it ends.
 // Lives and is used in the driver's thread.
 class DropReport : public QObject
@@ -13,8 +14,9 @@ class DropReport : public QObject
     Q_OBJECT
 
 public:
-    // strWhere begins each log line (class, operation and device).
+    // strWhere begins each log line (class, operation and device); strWhat follows it, with %1 for the count.
     explicit DropReport(const QString& strWhere, QObject* pParent = nullptr);
+    DropReport(const QString& strWhere, const QString& strWhat, QObject* pParent = nullptr);
     ~DropReport() override;
 
     void add(qint64 iBytes);
@@ -22,10 +24,14 @@ public:
     void flush();
 
     qint64 pendingBytes() const { return m_iPending; }
+    // Everything counted since construction.
+    qint64 total() const { return m_iTotal; }
 
 private:
     QString m_strWhere;
+    QString m_strWhat;
     qint64 m_iPending = 0;
+    qint64 m_iTotal = 0;
     QElapsedTimer m_clockLastLine;
     QTimer m_timerFlush;
 };

@@ -142,6 +142,15 @@ void appendLine(QString& strRecord, const char* pPrefix, const QString& strTime,
         strRecord += u'\n';
 }
 
+void appendField(QString& strRecord, const char* pPrefix, QStringView head, QStringView field)
+{
+    strRecord += QLatin1String(pPrefix, kPrefixLength);
+    strRecord += head;
+    strRecord += field;
+    if (!field.endsWith(u'\n'))
+        strRecord += u'\n';
+}
+
 // The line end that ended the last line of a field.
 QStringView withoutLineEnd(QStringView str)
 {
@@ -175,6 +184,12 @@ QByteArray LogFileRecord::format(const QString& strTime, const QString& strSourc
     appendLine(strRecord, kMessagePrefix, strTime, strSource, strPayload);
     appendLine(strRecord, kMetadataPrefix, strTime, strSource, strMetadata);
     return strRecord.toUtf8();
+}
+
+void LogFileRecord::appendRecord(QString& strRecord, QStringView head, QStringView payload, QStringView metadata)
+{
+    appendField(strRecord, kMessagePrefix, head, payload);
+    appendField(strRecord, kMetadataPrefix, head, metadata);
 }
 
 QByteArray LogFileRecord::format(const Message& msg)

@@ -35,6 +35,8 @@ public:
     static QByteArray format(const QString& strTime, const QString& strSource, const QString& strPayload,
                              const QString& strMetadata);
     static QByteArray format(const Message& msg);
+    // The two lines of a record appended to a buffer the writer reuses; head is "T:  S:  ", which both share.
+    static void appendRecord(QString& strRecord, QStringView head, QStringView payload, QStringView metadata);
 
     // ---- reading --------------------------------------------------------------------------------------------
     // UTF-8, or Latin-1 when the bytes are not valid UTF-8.

@@ -24,6 +24,7 @@
 #include <qcustomplot.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +34,15 @@ constexpr int g_iRateCount = 90;
 constexpr qint64 g_iBytesPerMB = 1048576;
 
 const QString g_strWarningTitle = QStringLiteral("LogFile Warning");
+
+// A clock of a few milliseconds' resolution that costs next to nothing to read: the size check asks it per
+// message.
+qint64 coarseMSecs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 void hideAxes(QCustomPlot* pPlot)
 {
@@ -157,14 +167,18 @@ void ChildWindowLogViewer::stopDevice()
 
 QString ChildWindowLogViewer::messageLine(const Message& mMsg) const
 {
-    return ViewerLine::join(ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime), mMsg.m_strSource,
-                            ViewerLine::payloadText(mMsg));
+    QString strLine;
+    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    ViewerLine::appendPayloadText(strLine, mMsg);
+    return strLine;
 }
 
 QString ChildWindowLogViewer::metadataLine(const Message& mMsg) const
 {
-    return ViewerLine::join(ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime), mMsg.m_strSource,
-                            mMsg.m_strMetadata);
+    QString strLine;
+    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    strLine += mMsg.m_strMetadata;
+    return strLine;
 }
 
 QString ChildWindowLogViewer::displayLine(const Message& mMsg) const
@@ -179,11 +193,22 @@ void ChildWindowLogViewer::processMessage(Message mMsg)
     ++m_iMessageCount;
     if (m_iState == 3)
         return;
-    writeToLogFile(mMsg);
+    // The head "T:  S:  " is built once and serves the file's records and the display line alike.
+    QString strLine;
+    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    const qsizetype iHead = strLine.size();
+    ViewerLine::appendPayloadText(strLine, mMsg);
+    writeToLogFile(mMsg, strLine, iHead);
     if (g_bDaemon)
-        qInfo().noquote() << mMsg.m_strSource + QStringLiteral(":  ") + mMsg.m_strPayload;
+        ViewerLine::logInformation(mMsg);
+    if (m_bShowMetadata && !mMsg.m_strMetadata.isEmpty()) {
+        strLine.truncate(iHead);
+        strLine += mMsg.m_strMetadata;
+        strLine += QStringLiteral(", ");
+        strLine += mMsg.m_strPayload;
+    }
     // Only the last m_iMaxWidgetSize lines can ever reach the view, also after a long pause.
-    ViewerLine::appendBounded(m_lPendingLines, displayLine(mMsg), m_iMaxWidgetSize);
+    ViewerLine::appendBounded(m_lPendingLines, std::move(strLine), m_iMaxWidgetSize);
 }
 
 void ChildWindowLogViewer::processCommand(Message) {}
@@ -292,8 +317,9 @@ namespace {
 bool openForAppending(QFile* pFile)
 {
     const QFileInfo info(pFile->fileName());
+    // Unbuffered: every record goes to the system in one write, with nothing kept back in the process.
     if (!info.exists() || info.isFile())
-        return pFile->open(QIODevice::Append);
+        return pFile->open(QIODevice::Append | QIODevice::Unbuffered);
     const int iFd = ::open(QFile::encodeName(pFile->fileName()).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (iFd < 0)
         return false;
@@ -301,7 +327,7 @@ bool openForAppending(QFile* pFile)
     if (iFlags >= 0)
         ::fcntl(iFd, F_SETFL, iFlags & ~O_NONBLOCK);
     // The descriptor appends already; asking QFile to append would make it seek, which a FIFO refuses.
-    if (pFile->open(iFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    if (pFile->open(iFd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return true;
     ::close(iFd);
     return false;
@@ -339,6 +365,8 @@ bool ChildWindowLogViewer::openLogFile(bool bRemoveExisting)
         return false;
     }
     m_pLogFile = pFile;
+    m_iLogFileSize = pFile->isOpen() ? pFile->size() : 0;
+    m_iLogFileSizeChecked = coarseMSecs();
     return true;
 }
 
@@ -350,30 +378,56 @@ void ChildWindowLogViewer::closeLogFile()
     delete std::exchange(m_pLogFile, nullptr);
 }
 
-void ChildWindowLogViewer::writeToLogFile(const Message& mMsg)
+// The size the limit is checked against is counted from what is written; the file is asked for its real size
+// only when the count crosses the limit, or at most every s_iSizeCheckMs, so that a file another program has
+// truncated (log rotation by copying and truncating) or appended to is noticed soon. No query per message.
+qint64 ChildWindowLogViewer::logFileSize()
+{
+    const qint64 iNow = coarseMSecs();
+    if (iNow - m_iLogFileSizeChecked >= s_iSizeCheckMs || iNow < m_iLogFileSizeChecked) {
+        m_iLogFileSize = m_pLogFile->size();
+        m_iLogFileSizeChecked = iNow;
+    }
+    return m_iLogFileSize;
+}
+
+void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, const QString& strMessageLine, qsizetype iHead)
 {
     if (!m_pLogFile)
         return;
     // Computed in 64 bits; no limit (0 or less) means the file only grows.
-    if (m_iMaxFileSize > 0 && m_pLogFile->size() > qint64(m_iMaxFileSize) * g_iBytesPerMB) {
-        if (!openLogFile(false))
-            return;
+    if (m_iMaxFileSize > 0) {
+        const qint64 iLimit = qint64(m_iMaxFileSize) * g_iBytesPerMB;
+        if (logFileSize() > iLimit) {
+            // Only the real size decides a roll-over.
+            m_iLogFileSize = m_pLogFile->size();
+            m_iLogFileSizeChecked = coarseMSecs();
+            if (m_iLogFileSize > iLimit && !openLogFile(false))
+                return;
+        }
     }
     if (!m_pLogFile->isOpen())
         return;
-    const QString strTime = ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
-    QByteArray baRecord;
+    const QStringView head = QStringView(strMessageLine).left(iHead);
+    m_baRecord.resize(0);
     if (m_bIsVorantisFile) {
-        baRecord = LogFileRecord::format(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg), mMsg.m_strMetadata);
+        m_strRecord.resize(0);
+        LogFileRecord::appendRecord(m_strRecord, head, QStringView(strMessageLine).mid(iHead), mMsg.m_strMetadata);
+        ViewerLine::appendUtf8(m_baRecord, m_strRecord);
     } else {
-        baRecord = ViewerLine::join(strTime, mMsg.m_strSource, ViewerLine::payloadText(mMsg)).toUtf8();
-        baRecord += '\n';
+        ViewerLine::appendUtf8(m_baRecord, strMessageLine);
+        m_baRecord += '\n';
         if (m_bShowMetadata) {
-            baRecord += ViewerLine::join(strTime, mMsg.m_strSource, mMsg.m_strMetadata).toUtf8();
-            baRecord += '\n';
+            ViewerLine::appendUtf8(m_baRecord, head);
+            ViewerLine::appendUtf8(m_baRecord, mMsg.m_strMetadata);
+            m_baRecord += '\n';
         }
     }
-    if (m_pLogFile->write(baRecord) != baRecord.size() || !m_pLogFile->flush())
+    // The file is unbuffered: the write hands the record to the system at once.
+    const qint64 iWritten = m_pLogFile->write(m_baRecord);
+    if (iWritten > 0)
+        m_iLogFileSize += iWritten;
+    if (iWritten != m_baRecord.size() || !m_pLogFile->flush())
         qWarning().noquote() << QStringLiteral("ChildWindowLogViewer::writeToLogFile: writing failed:")
                              << m_pLogFile->fileName() << m_pLogFile->errorString();
 }

@@ -77,11 +77,23 @@ public Q_SLOTS:
 private:
     void resetGraph();
     void updateGraph();
-    void writeToLogFile(const Message& mMsg);
+    // Writes the records of a message whose message line (head "T:  S:  " of iHead characters) is built.
+    void writeToLogFile(const Message& mMsg, const QString& strMessageLine, qsizetype iHead);
+    qint64 logFileSize();
     void closeLogFile();
     // Raised after the current message has been handled, so that no modal loop runs inside it.
     void reportLater(const QString& strText);
     QString logFileName() const;
 
     QTimer* m_pTimer = nullptr;
+    // Buffers reused for every message.
+    QString m_strRecord;
+    QByteArray m_baRecord;
+    // Bytes in the log file as counted from the writes, and when the file was last asked.
+    qint64 m_iLogFileSize = 0;
+    qint64 m_iLogFileSizeChecked = 0;
+
+public:
+    // How old the counted size of the log file may grow before the file is asked again.
+    static constexpr qint64 s_iSizeCheckMs = 100;
 };

@@ -110,14 +110,17 @@ void ChildWindowTraceViewer::processMessage(Message mMsg)
     if (m_iState == 3)
         return;
     if (g_bDaemon)
-        qInfo().noquote() << mMsg.m_strSource + QStringLiteral(":  ") + mMsg.m_strPayload;
-    QString strLine = ViewerLine::join(ViewerLine::timeText(mMsg, m_bAbsoluteDateAndTime, m_iStartTime),
-                                       mMsg.m_strSource, mMsg.m_strPayload);
+        ViewerLine::logInformation(mMsg);
+    QString strLine;
+    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    strLine += mMsg.m_strPayload;
     // Whether to cut is the sender's choice, in the metadata; the batch then keeps the line as it is.
-    if (strLine.size() >= ViewerLine::s_iCutLength && !mMsg.m_strMetadata.contains(QStringLiteral("donotcut")))
-        strLine = strLine.left(ViewerLine::s_iCutLength) + QStringLiteral("...");
+    if (strLine.size() >= ViewerLine::s_iCutLength && !mMsg.m_strMetadata.contains(QStringLiteral("donotcut"))) {
+        strLine.truncate(ViewerLine::s_iCutLength);
+        strLine += QStringLiteral("...");
+    }
     // A long pause keeps only what the next refresh can show.
-    ViewerLine::appendBounded(m_lPendingLines, strLine, m_iMaxWidgetSize);
+    ViewerLine::appendBounded(m_lPendingLines, std::move(strLine), m_iMaxWidgetSize);
 }
 
 void ChildWindowTraceViewer::processCommand(Message) {}

@@ -9,6 +9,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 const QString g_strClass = QStringLiteral("ConfigItemLogViewer");
@@ -100,27 +102,28 @@ void ConfigItemLogViewer::receiveCommand(Message mMsg)
     processCommand(mMsg);
 }
 
+// The message is handed on by moving: each copy of a message costs a reference count per field, per message.
 void ConfigItemLogViewer::receiveMessage(Message mMsg)
 {
-    processMessage(mMsg);
+    processMessage(std::move(mMsg));
 }
 
 void ConfigItemLogViewer::receiveResponse(Message mMsg)
 {
-    processMessage(mMsg);
+    processMessage(std::move(mMsg));
 }
 
 void ConfigItemLogViewer::processCommand(Message mMsg)
 {
     // The log output of scripts travels as commands whose metadata begins with "log".
     if (mMsg.m_strMetadata.startsWith(QStringLiteral("log")))
-        processMessage(mMsg);
+        processMessage(std::move(mMsg));
 }
 
 void ConfigItemLogViewer::processMessage(Message mMsg)
 {
     if (m_pWindow)
-        m_pWindow->processMessage(mMsg);
+        m_pWindow->processMessage(std::move(mMsg));
 }
 
 void ConfigItemLogViewer::processResponse(Message) {}

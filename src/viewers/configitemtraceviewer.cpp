@@ -9,6 +9,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 const QString g_strClass = QStringLiteral("ConfigItemTraceViewer");
@@ -108,7 +110,7 @@ void ConfigItemTraceViewer::processCommand(Message mMsg)
 {
     // Traces are commands; messages and responses never reach this window.
     if (m_pWindow && mMsg.m_strMetadata.startsWith(QStringLiteral("trace")))
-        m_pWindow->processMessage(mMsg);
+        m_pWindow->processMessage(std::move(mMsg));
 }
 
 void ConfigItemTraceViewer::processMessage(Message) {}

@@ -1,29 +1,86 @@
 #include "viewers/viewerline.h"
 
+#include "app/timestampformatter.h"
+
+#include <QLoggingCategory>
+#include <QStringEncoder>
+
 namespace {
 
 const QString g_strSeparator = QStringLiteral(":  ");
+
+const char g_acHexDigits[] = "0123456789ABCDEF";
 
 } // namespace
 
 QString ViewerLine::timeText(const Message& mMsg, bool bAbsolute, qint64 iStartTime)
 {
-    if (bAbsolute)
-        return mMsg.m_tTimestamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz"));
-    // Whole milliseconds: the integer parts give the digits exactly, without rounding of a double.
-    const qint64 iDiff = mMsg.m_tTimestamp.toMSecsSinceEpoch() - iStartTime;
-    const qint64 iAbs = iDiff < 0 ? -iDiff : iDiff;
-    return QStringLiteral("%1%2.%3")
-        .arg(iDiff < 0 ? QStringLiteral("-") : QString())
-        .arg(iAbs / 1000)
-        .arg(iAbs % 1000, 3, 10, QLatin1Char('0'));
+    QString strTime;
+    appendTimeText(strTime, mMsg, bAbsolute, iStartTime);
+    return strTime;
+}
+
+void ViewerLine::appendTimeText(QString& str, const Message& mMsg, bool bAbsolute, qint64 iStartTime)
+{
+    if (bAbsolute) {
+        thread_local TimeStampFormatter formatter;
+        formatter.append(str, mMsg.m_tTimestamp);
+        return;
+    }
+    TimeStampFormatter::appendRelative(str, mMsg.m_tTimestamp.toMSecsSinceEpoch() - iStartTime);
 }
 
 QString ViewerLine::payloadText(const Message& mMsg)
 {
     if (!mMsg.m_strPayload.isEmpty())
         return mMsg.m_strPayload;
-    return QString::fromLatin1(mMsg.m_baPayload.toHex().toUpper());
+    QString strHex;
+    appendPayloadText(strHex, mMsg);
+    return strHex;
+}
+
+void ViewerLine::appendPayloadText(QString& str, const Message& mMsg)
+{
+    if (!mMsg.m_strPayload.isEmpty()) {
+        str += mMsg.m_strPayload;
+        return;
+    }
+    const qsizetype iOld = str.size();
+    str.resize(iOld + 2 * mMsg.m_baPayload.size());
+    char16_t* p = reinterpret_cast<char16_t*>(str.data()) + iOld;
+    for (const char c : mMsg.m_baPayload) {
+        *p++ = char16_t(g_acHexDigits[quint8(c) >> 4]);
+        *p++ = char16_t(g_acHexDigits[quint8(c) & 15]);
+    }
+}
+
+void ViewerLine::appendHead(QString& str, const Message& mMsg, bool bAbsolute, qint64 iStartTime)
+{
+    appendTimeText(str, mMsg, bAbsolute, iStartTime);
+    str += g_strSeparator;
+    str += mMsg.m_strSource;
+    str += g_strSeparator;
+}
+
+void ViewerLine::logInformation(const Message& mMsg)
+{
+    if (!QLoggingCategory::defaultCategory()->isInfoEnabled())
+        return;
+    thread_local QString strLine;
+    strLine.resize(0);
+    strLine += mMsg.m_strSource;
+    strLine += g_strSeparator;
+    strLine += mMsg.m_strPayload;
+    qt_message_output(QtInfoMsg, QMessageLogContext(), strLine);
+}
+
+void ViewerLine::appendUtf8(QByteArray& ba, QStringView str)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype iOld = ba.size();
+    ba.resize(iOld + encoder.requiredSpace(str.size()));
+    char* pEnd = encoder.appendToBuffer(ba.data() + iOld, str);
+    ba.resize(pEnd - ba.constData());
 }
 
 QString ViewerLine::join(const QString& strTime, const QString& strSource, const QString& strText)
@@ -65,13 +122,13 @@ QString ViewerLine::batch(const QStringList& lLines, qsizetype iMax, bool bCut)
     return strBatch;
 }
 
-void ViewerLine::appendBounded(QStringList& lLines, const QString& strLine, qsizetype iMax)
+void ViewerLine::appendBounded(QStringList& lLines, QString strLine, qsizetype iMax)
 {
     if (iMax <= 0) {
         lLines.clear();
         return;
     }
-    lLines.append(strLine);
+    lLines.append(std::move(strLine));
     while (lLines.size() > iMax)
         lLines.removeFirst();
 }

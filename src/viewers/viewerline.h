@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The text forms the log and trace viewer windows give a message: time, source and payload joined by ":  ",
 // and the batch of lines a refresh hands to the view in one call.
@@ -15,12 +16,25 @@ public:
     // The text payload, or the bytes as upper-case hexadecimal digits when the text is empty.
     static QString payloadText(const Message& mMsg);
     static QString join(const QString& strTime, const QString& strSource, const QString& strText);
+
+    // The same texts appended to a buffer the caller reuses, so that the per-message path of a viewer builds its
+    // lines without formatting through the calendar or allocating for every part. Each thread keeps its own
+    // cache of the current second.
+    static void appendTimeText(QString& str, const Message& mMsg, bool bAbsolute, qint64 iStartTime);
+    static void appendPayloadText(QString& str, const Message& mMsg);
+    // "T:  S:  " of a message: what its message line and its metadata line begin with.
+    static void appendHead(QString& str, const Message& mMsg, bool bAbsolute, qint64 iStartTime);
+    // The information line of a daemon for a message, "S:  P", written straight to the message handler (which
+    // adds its time stamp): no debug stream is built per message.
+    static void logInformation(const Message& mMsg);
+    // Appends the UTF-8 bytes of str to ba without a temporary.
+    static void appendUtf8(QByteArray& ba, QStringView str);
     // One batch of the last iMax lines for the view, each followed by a line feed, the final line feeds that
     // "\n$" finds removed. With bCut a line of 2048 characters or more that does not hold "donotcut" becomes
     // its first 2048 characters and "...".
     static QString batch(const QStringList& lLines, qsizetype iMax, bool bCut);
     // Appends a line and drops the oldest so that at most iMax remain.
-    static void appendBounded(QStringList& lLines, const QString& strLine, qsizetype iMax);
+    static void appendBounded(QStringList& lLines, QString strLine, qsizetype iMax);
 
     static constexpr qsizetype s_iCutLength = 2048;
 };

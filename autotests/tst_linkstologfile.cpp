@@ -1,0 +1,301 @@
+// A busy link into a log viewer, set up as a user would: a TCP peer on loopback streams numbered lines as fast as
+// it can into a socket device (client, line framing) wired to a real log viewer whose log file is on. Nothing is
+// lost and nothing is reordered: every number is in the log file once, in order, and the view's last lines are
+// the last numbers; with the window and in daemon mode (where each line also goes to standard output).
+
+#include "devicetestsupport.h"
+#include "testfiles.h"
+
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/messagehandler.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "devices/devicetype.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/plaintextedit.h"
+#include "viewers/childwindowlogviewer.h"
+#include "viewers/configitemlogviewer.h"
+
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// A TCP peer on 127.0.0.1: accepts one connection and sends the lines 1..iLines in blocks as fast as the kernel
+// takes them, then closes.
+class Peer
+{
+public:
+    explicit Peer(qint64 iLines)
+        : m_iLines(iLines)
+    {
+        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int iOn = 1;
+        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(m_iListen, 1);
+        socklen_t iSize = sizeof(address);
+        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
+        m_uPort = ntohs(address.sin_port);
+        m_thread = std::thread([this]() { serve(); });
+    }
+    ~Peer()
+    {
+        // Wakes an accept that never got its connection.
+        ::shutdown(m_iListen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_iListen);
+    }
+    quint16 port() const { return m_uPort; }
+
+private:
+    void serve()
+    {
+        const int iConnection = ::accept(m_iListen, nullptr, nullptr);
+        if (iConnection < 0)
+            return;
+        constexpr qint64 kBlock = 5000;
+        for (qint64 iFirst = 1; iFirst <= m_iLines; iFirst += kBlock) {
+            QByteArray baBlock;
+            for (qint64 i = iFirst; i < iFirst + kBlock && i <= m_iLines; ++i)
+                baBlock += QByteArray::number(i) + '\n';
+            const char* p = baBlock.constData();
+            qsizetype iLeft = baBlock.size();
+            while (iLeft > 0) {
+                const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
+                if (iSent <= 0) {
+                    ::close(iConnection);
+                    return;
+                }
+                p += iSent;
+                iLeft -= iSent;
+            }
+        }
+        ::close(iConnection);
+    }
+
+    qint64 m_iLines;
+    int m_iListen = -1;
+    quint16 m_uPort = 0;
+    std::thread m_thread;
+};
+
+// The numbers at the end of the log file's lines "T:  Link:  N", or an empty list when a line has another form.
+QList<qint64> numbersOf(const QByteArray& baLog)
+{
+    QList<qint64> lNumbers;
+    static const QByteArray baMarker(":  Link:  ");
+    for (const QByteArray& baLine : baLog.split('\n')) {
+        if (baLine.isEmpty())
+            continue;
+        const qsizetype iAt = baLine.indexOf(baMarker);
+        if (iAt != 23)
+            return {};
+        lNumbers.append(baLine.mid(iAt + baMarker.size()).toLongLong());
+    }
+    return lNumbers;
+}
+
+// Standard output goes to a file while a daemon writes its information lines.
+class StdoutToFile
+{
+public:
+    explicit StdoutToFile(const QString& strFile)
+    {
+        std::fflush(stdout);
+        m_iSaved = ::dup(STDOUT_FILENO);
+        const int iFd = ::open(QFile::encodeName(strFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(iFd, STDOUT_FILENO);
+        ::close(iFd);
+    }
+    ~StdoutToFile()
+    {
+        std::fflush(stdout);
+        ::dup2(m_iSaved, STDOUT_FILENO);
+        ::close(m_iSaved);
+    }
+
+private:
+    int m_iSaved = -1;
+};
+
+// The numbers of the information lines "yyyy.MM.dd hh:mm:ss.zzz Link:  N" a daemon wrote to standard output; an
+// empty list when such a line has another form.
+QList<qint64> informationNumbers(const QByteArray& baOutput)
+{
+    static const QRegularExpression reLine(QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} Link:  (\\d+)$"));
+    QList<qint64> lNumbers;
+    for (const QByteArray& baLine : baOutput.split('\n')) {
+        if (!baLine.contains(" Link:  "))
+            continue;
+        const QRegularExpressionMatch match = reLine.match(QString::fromLatin1(baLine));
+        if (!match.hasMatch())
+            return {};
+        lNumbers.append(match.captured(1).toLongLong());
+    }
+    return lNumbers;
+}
+
+} // namespace
+
+class TestLinksToLogFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyLineOnceInOrder_data();
+    void everyLineOnceInOrder();
+
+private:
+    void writeProject(const QString& strFile, quint16 uPort);
+    ConfigItem* item(const QString& strKey) const;
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    std::unique_ptr<MainWindow> m_pMainWindow;
+    Project* m_pProject = nullptr;
+    QString m_strSavedCurrent;
+};
+
+void TestLinksToLogFile::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    registerMessageMetaType();
+    registerDeviceTypeMetaType();
+    m_strSavedCurrent = QDir::currentPath();
+}
+
+void TestLinksToLogFile::init()
+{
+    m_pDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_pDir->isValid());
+    g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
+    QVERIFY(QDir::setCurrent(g_strProgramPath));
+    g_bDaemon = false;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
+    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+}
+
+void TestLinksToLogFile::cleanup()
+{
+    if (m_pMainWindow)
+        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
+    m_pProject = nullptr;
+    m_pMainWindow.reset();
+    g_bDaemon = false;
+    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
+    m_pDir.reset();
+}
+
+ConfigItem* TestLinksToLogFile::item(const QString& strKey) const
+{
+    for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {
+        if (pItem->m_strSettingsKey == strKey)
+            return pItem;
+    }
+    return nullptr;
+}
+
+void TestLinksToLogFile::writeProject(const QString& strFile, quint16 uPort)
+{
+    writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("stream")}});
+    writeGroup(strFile, QStringLiteral("ConfigItem1"),
+               {{QStringLiteral("Title"), QStringLiteral("Link")},
+                {QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem2")})}});
+    writeGroup(strFile, QStringLiteral("ConfigItem2"),
+               {{QStringLiteral("Title"), QStringLiteral("Log")},
+                {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
+    writeGroup(strFile, QStringLiteral("ComDevice1"),
+               {{QStringLiteral("Title"), QStringLiteral("Link")},
+                {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                {QStringLiteral("DeviceName"), QString()},
+                {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                {QStringLiteral("Mode"), QStringLiteral("Client")},
+                {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                {QStringLiteral("RemotePort"), uPort},
+                {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                {QStringLiteral("LineMode"), true},
+                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+    writeGroup(strFile, QStringLiteral("LogViewer1"),
+               {{QStringLiteral("WriteSynchronousToFile"), true}, {QStringLiteral("FileName"), QStringLiteral("link.log")}});
+}
+
+void TestLinksToLogFile::everyLineOnceInOrder_data()
+{
+    QTest::addColumn<bool>("bDaemon");
+    QTest::newRow("window") << false;
+    QTest::newRow("daemon") << true;
+}
+
+void TestLinksToLogFile::everyLineOnceInOrder()
+{
+    QFETCH(bool, bDaemon);
+    constexpr qint64 kLines = 200000;
+    const QString strFile = m_pDir->filePath(QStringLiteral("stream.vop"));
+    const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
+    Peer peer(kLines);
+    writeProject(strFile, peer.port());
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+    QVERIFY(m_pProject);
+    auto* pLog = dynamic_cast<ConfigItemLogViewer*>(item(QStringLiteral("ConfigItem2")));
+    QVERIFY(pLog && pLog->window());
+    ChildWindowLogViewer* pWindow = pLog->window();
+
+    g_bDaemon = bDaemon;
+    std::unique_ptr<StdoutToFile> pStdout;
+    if (bDaemon) {
+        pStdout = std::make_unique<StdoutToFile>(m_pDir->filePath(QStringLiteral("stdout.txt")));
+        qInstallMessageHandler(messageHandler);
+    }
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+    const QByteArray baLast = ":  Link:  " + QByteArray::number(kLines) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).endsWith(baLast), 240000);
+    if (bDaemon) {
+        qInstallMessageHandler(nullptr);
+        pStdout.reset();
+    }
+
+    QList<qint64> lExpected;
+    lExpected.reserve(kLines);
+    for (qint64 i = 1; i <= kLines; ++i)
+        lExpected.append(i);
+    QCOMPARE(numbersOf(readAll(strLog)), lExpected);
+    // A daemon wrote each message as an information line with the message handler's own time stamp.
+    if (bDaemon)
+        QCOMPARE(informationNumbers(readAll(m_pDir->filePath(QStringLiteral("stdout.txt")))), lExpected);
+    // The view shows the last lines of the stream once its refresh has run.
+    QTRY_VERIFY_WITH_TIMEOUT(pWindow->m_pPlainTextEdit->toPlainText().endsWith(QStringLiteral(":  Link:  %1").arg(kLines)),
+                             5000);
+    const QStringList lView = pWindow->m_pPlainTextEdit->toPlainText().split(u'\n');
+    QCOMPARE(lView.size(), pWindow->m_iMaxWidgetSize);
+    for (qsizetype i = 0; i < lView.size(); ++i)
+        QCOMPARE(lView.at(i).mid(23 + 10).toLongLong(), kLines - lView.size() + 1 + i);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+}
+
+QTEST_MAIN(TestLinksToLogFile)
+#include "tst_linkstologfile.moc"
