@@ -93,6 +93,8 @@ public:
     void startSimulation() override { event(QStringLiteral("startSimulation")); }
     void stopSimulation() override { event(QStringLiteral("stopSimulation")); }
     Project* getProject() const override { return m_pProject; }
+    QString getErrorString() const override { return QString(); }
+    QString getTitle() const override { return QString(); }
     CallbackHost* bindScriptHost(ConfigItem*) override { return this; }
     bool isCallbackReady() const override { return m_bOpen; }
     void callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList&, const QStringList&,

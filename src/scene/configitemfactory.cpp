@@ -1,6 +1,8 @@
 #include "scene/configitemfactory.h"
 
 #include "devices/configitemcomobject.h"
+#include "scripting/configitemscriptobject.h"
+#include "scripting/configitemui.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemtraceviewer.h"
 
@@ -22,6 +24,8 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
+    {IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>},
+    {IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
