@@ -188,7 +188,7 @@ private Q_SLOTS:
         auto pSim = openSimulation("so.sendMessage('top');\n"
                                    "function connect() { so.sendMessage('connect'); }\n"
                                    "function start() { so.sendMessage('start'); }\n"
-                                   "function processMessage(s, t, p, m) { so.sendMessage('echo ' + p); }\n"
+                                   "function processMessage(t, s, p, m) { so.sendMessage('echo ' + p); }\n"
                                    "function tick(p) { so.sendMessage('tick'); }\n"
                                    "function disconnect() { so.sendMessage('disconnect'); }\n");
         QVERIFY(pSim->m_bIsOpen);
@@ -238,7 +238,7 @@ private Q_SLOTS:
 
     void messagesOnlyWhileStarted()
     {
-        auto pSim = openSimulation("function processMessage(s, t, p, m) { so.sendMessage('echo ' + p); }\n");
+        auto pSim = openSimulation("function processMessage(t, s, p, m) { so.sendMessage('echo ' + p); }\n");
         QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
         pSim->sendMessage(message(QStringLiteral("before")));
         pSim->startDevice();
@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     void sendsTravelUpByKind()
     {
-        auto pSim = openSimulation("function processMessage(s, t, p, m) {\n"
+        auto pSim = openSimulation("function processMessage(t, s, p, m) {\n"
                                    "  so.sendResponse('ACK ' + p); so.sendMessage('MSG ' + p);\n"
                                    "  so.sendCommand('', 'CMD');\n"
                                    "}\n");
@@ -282,7 +282,7 @@ private Q_SLOTS:
     void destroyEndsARunningCall()
     {
         QFETCH(QByteArray, baBody);
-        auto pSim = openSimulation("function processMessage(s, t, p, m) { so.sendMessage('busy'); " + baBody + " }\n");
+        auto pSim = openSimulation("function processMessage(t, s, p, m) { so.sendMessage('busy'); " + baBody + " }\n");
         QVERIFY(pSim->m_bIsOpen);
         QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
         pSim->startDevice();

@@ -74,7 +74,7 @@ const QByteArray g_baScript = "function connect() {\n"
                               "function start() { so.sendMessage('started'); }\n"
                               "function stop() { so.sendMessage('stopped'); }\n"
                               "function disconnect() { so.sendMessage('disconnected'); }\n"
-                              "function processMessage(s, t, p, m) { ui.findChild('labelValue').text = p; }\n"
+                              "function processMessage(t, s, p, m) { ui.findChild('labelValue').text = p; }\n"
                               "function probe(a, b, c) { so.sendMessage('probe ' + (a + 1) + ' ' + b + ' ' + JSON.parse(c).unit); }\n";
 
 QString sourceTree(const QString& strPath)

@@ -34,7 +34,7 @@ function tick(param) {
 }
 
 // Every message that reaches the device, unless a callback took it.
-function processMessage(source, time, payload, metadata) {
+function processMessage(time, source, payload, metadata) {
     if (payload === "get")
         so.sendResponse("count=" + count);
 }
@@ -42,6 +42,6 @@ function processMessage(source, time, payload, metadata) {
 // Callbacks: a message whose payload matches the expression calls the function instead.
 so.callbackCreate("^reset$", "onReset");
 
-function onReset(source, time, payload, metadata) {
+function onReset(time, source, payload, metadata) {
     count = 0;
 }

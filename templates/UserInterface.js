@@ -26,7 +26,7 @@ function stop() {
 }
 
 // Every message that reaches the panel.
-function processMessage(source, time, payload, metadata) {
+function processMessage(time, source, payload, metadata) {
     if (label)
         label.text = payload;
 }
