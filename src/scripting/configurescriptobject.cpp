@@ -19,6 +19,8 @@ ConfigureScriptObject::ConfigureScriptObject(const QString& strSettingsFile, con
                              static_cast<QWidget*>(ui->pushButtonUiFile), static_cast<QWidget*>(ui->pushButtonEditUi),
                              static_cast<QWidget*>(ui->checkBoxDebug)})
         pWidget->hide();
+    // Without the form row the dialog is lower.
+    adjustSize();
     connect(ui->pushButtonOk, &QPushButton::clicked, this, &ConfigureScriptObject::slotOk);
     connect(ui->pushButtonCancel, &QPushButton::clicked, this, &ConfigureScriptObject::slotCancel);
     connect(ui->pushButtonScriptFile, &QPushButton::clicked, this, &ConfigureScriptObject::slotScriptFile);
