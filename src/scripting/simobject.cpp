@@ -1,6 +1,7 @@
 #include "scripting/simobject.h"
 
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
 
@@ -56,9 +57,11 @@ void SimObject::stopThread()
                        << static_cast<const void*>(m_pThread);
     // Never terminated: a thread killed inside the engine would leave it and its locks broken. The quit is
     // taken up as soon as the interrupted call has returned.
-    m_pThread->interrupt();
+    // The quit reaches the worker through Qt's event queue, which ThreadSanitizer cannot see.
+    markHandOver(m_pThread);
     m_pThread->quit();
     m_pThread->wait();
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimObject::~SimObject: try delete m_pThread");
     delete m_pThread;
     m_pThread = nullptr;

@@ -1,5 +1,6 @@
 #include "scripting/simthread.h"
 
+#include "app/threadsanitizer.h"
 #include "scripting/simtypescript.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@ SimThread::SimThread(const QString& strSettingsFile, const QString& strKey, int 
                               + QString::number(eSimType) + QStringLiteral(", strSimulation=") + strSimulation;
     start(QThread::InheritPriority);
     m_semStarted.acquire();
+    markTakeOver(&m_semStarted);
 }
 
 SimThread::~SimThread()
@@ -38,16 +40,34 @@ void SimThread::run()
         m_pSimType = new SimTypeScript(this, m_strSettingsFile, m_strKey);
     if (!m_pSimType) {
         qDebug().noquote() << QStringLiteral("SimThread::run: m_pSimType is 0");
+        markHandOver(this);
+        markHandOver(&m_semStarted);
         m_semStarted.release();
         return;
     }
     connectType();
     m_bIsRunning = true;
+    markHandOver(&m_semStarted);
     m_semStarted.release();
     exec();
+    markTakeOver(this);
     qDebug().noquote() << QStringLiteral("SimThread::run: main loop has ended");
     delete m_pSimType;
     m_pSimType = nullptr;
+    // The owner's wait() for this thread is a join that ThreadSanitizer cannot see.
+    markHandOver(this);
+}
+
+void SimThread::releaseCaller()
+{
+    markHandOver(&m_semWaitForComplete);
+    m_semWaitForComplete.release();
+}
+
+void SimThread::waitForWorker()
+{
+    m_semWaitForComplete.acquire();
+    markTakeOver(&m_semWaitForComplete);
 }
 
 void SimThread::connectType()
@@ -76,9 +96,10 @@ bool SimThread::open(const QString& strName)
         return false;
     qDebug().noquote() << QStringLiteral("SimThread::open");
     m_strKey = strName;
+    markHandOver(this);
     Q_EMIT signalOpen(strName);
     qDebug().noquote() << QStringLiteral("SimThread::open: try m_semWaitForComplete.acquire()");
-    m_semWaitForComplete.acquire();
+    waitForWorker();
     qDebug().noquote() << QStringLiteral("SimThread::open: finished");
     // Written by the worker before its release of the semaphore.
     return m_pSimType->m_bIsOpen;
@@ -89,9 +110,10 @@ void SimThread::close()
     qDebug().noquote() << QStringLiteral("SimThread::close");
     if (m_bIsRunning && m_pSimType) {
         // Queued like every request: the reset deletes the worker's timers, which only the worker may do.
-        Q_EMIT signalClose();
+        markHandOver(this);
+    Q_EMIT signalClose();
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
-        m_semWaitForComplete.acquire();
+        waitForWorker();
     }
     qDebug().noquote() << QStringLiteral("SimThread::close: finished");
 }
@@ -106,9 +128,10 @@ void SimThread::interrupt()
 void SimThread::startDevice()
 {
     qDebug().noquote() << QStringLiteral("SimThread::startDevice");
+    markHandOver(this);
     Q_EMIT signalStartDevice();
     qDebug().noquote() << QStringLiteral("SimThread::startDevice: try m_semWaitForComplete.acquire()");
-    m_semWaitForComplete.acquire();
+    waitForWorker();
     qDebug().noquote() << QStringLiteral("SimThread::startDevice: finished");
 }
 
@@ -116,9 +139,10 @@ void SimThread::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice");
     if (m_pSimType) {
-        Q_EMIT signalStopDevice();
+        markHandOver(this);
+    Q_EMIT signalStopDevice();
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
-        m_semWaitForComplete.acquire();
+        waitForWorker();
     }
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice: finished");
 }
@@ -126,46 +150,55 @@ void SimThread::stopDevice()
 void SimThread::startSimulation()
 {
     qDebug().noquote() << QStringLiteral("SimThread::startSimulation");
+    markHandOver(this);
     Q_EMIT signalStartSimulation();
     qDebug().noquote() << QStringLiteral("SimThread::startSimulation: finished");
 }
 
 void SimThread::stopSimulation()
 {
+    markHandOver(this);
     Q_EMIT signalStopSimulation();
 }
 
 void SimThread::startRead()
 {
+    markHandOver(this);
     Q_EMIT signalStartRead();
 }
 
 void SimThread::stopRead()
 {
+    markHandOver(this);
     Q_EMIT signalStopRead();
 }
 
 void SimThread::pause()
 {
+    markHandOver(this);
     Q_EMIT signalPause();
 }
 
 void SimThread::slotCommandReceived(Message mMsg)
 {
+    markTakeOver(this);
     Q_EMIT signalCommandReceived(mMsg);
 }
 
 void SimThread::slotMessageReceived(Message mMsg)
 {
+    markTakeOver(this);
     Q_EMIT signalMessageReceived(mMsg);
 }
 
 void SimThread::slotResponseReceived(Message mMsg)
 {
+    markTakeOver(this);
     Q_EMIT signalResponseReceived(mMsg);
 }
 
 void SimThread::slotSendMessage(Message mMsg)
 {
+    markHandOver(this);
     Q_EMIT signalResponse(mMsg);
 }

@@ -25,6 +25,9 @@ public:
     // The type's own open result; false without a running type.
     bool open(const QString& strName);
     void close();
+    // Worker: a waited-for request is done. GUI thread: waits for it.
+    void releaseCaller();
+    void waitForWorker();
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
 

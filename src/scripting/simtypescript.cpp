@@ -1,6 +1,7 @@
 #include "scripting/simtypescript.h"
 
 #include "app/settings.h"
+#include "app/threadsanitizer.h"
 #include "scripting/simthread.h"
 
 #include <QDebug>
@@ -9,9 +10,19 @@ SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile,
     : SimType(pThread, strSettingsFile, strKey)
     , m_script(this, nullptr)
 {
-    connect(&m_script, &Script::command, this, &SimTypeScript::command);
-    connect(&m_script, &Script::message, this, &SimTypeScript::message);
-    connect(&m_script, &Script::response, this, &SimTypeScript::response);
+    // What the script sends crosses into the GUI thread as queued signals.
+    connect(&m_script, &Script::command, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT command(mMsg);
+    });
+    connect(&m_script, &Script::message, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT message(mMsg);
+    });
+    connect(&m_script, &Script::response, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT response(mMsg);
+    });
     readSettings();
 }
 
@@ -63,7 +74,7 @@ void SimTypeScript::close()
 void SimTypeScript::release()
 {
     if (m_pThread)
-        m_pThread->m_semWaitForComplete.release();
+        m_pThread->releaseCaller();
 }
 
 void SimTypeScript::setStopped(bool bStopped)
@@ -74,12 +85,14 @@ void SimTypeScript::setStopped(bool bStopped)
 
 void SimTypeScript::slotOpen(QString strKey)
 {
+    markTakeOver(m_pThread);
     open(strKey);
     release();
 }
 
 void SimTypeScript::slotClose()
 {
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose");
     close();
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
@@ -88,6 +101,7 @@ void SimTypeScript::slotClose()
 
 void SimTypeScript::slotStartDevice()
 {
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice");
     setStopped(false);
     if (m_script.m_bStartDebugger) {
@@ -103,6 +117,7 @@ void SimTypeScript::slotStartDevice()
 
 void SimTypeScript::slotStopDevice()
 {
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice");
     setStopped(true);
     m_script.stopDevice();
@@ -112,6 +127,7 @@ void SimTypeScript::slotStopDevice()
 
 void SimTypeScript::slotStartSimulation()
 {
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation");
     m_script.startSimulation();
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation: finished");
@@ -119,6 +135,7 @@ void SimTypeScript::slotStartSimulation()
 
 void SimTypeScript::slotStopSimulation()
 {
+    markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation");
     m_script.stopSimulation();
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
@@ -136,6 +153,7 @@ void SimTypeScript::processCommand(Message mMsg)
 
 void SimTypeScript::processMessage(Message mMsg)
 {
+    markTakeOver(m_pThread);
     if (!m_bStopped)
         m_script.processMessage(mMsg);
 }
@@ -175,9 +193,11 @@ void SimTypeScript::bindConfigItem(ConfigItem* pItem)
 {
     const SceneSnapshot snapshot = SceneSnapshot::capture(pItem);
     // The script may already run timers from its top level: the host changes only in its own thread.
+    markHandOver(m_pThread);
     QMetaObject::invokeMethod(
         this,
         [this, pItem, snapshot]() {
+            markTakeOver(m_pThread);
             setConfigItem(pItem);
             m_script.setSceneSnapshot(snapshot);
         },
