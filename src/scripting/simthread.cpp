@@ -111,7 +111,7 @@ void SimThread::close()
     if (m_bIsRunning && m_pSimType) {
         // Queued like every request: the reset deletes the worker's timers, which only the worker may do.
         markHandOver(this);
-    Q_EMIT signalClose();
+        Q_EMIT signalClose();
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
         waitForWorker();
     }
