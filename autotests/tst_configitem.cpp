@@ -150,7 +150,6 @@ void TestConfigItem_::factoryBuildsOnlyKindsWithAClass_data()
     QTest::addColumn<bool>("bBuilt");
     QTest::newRow("kind with a class") << QStringLiteral("ComObject") << true;
     QTest::newRow("second kind with a class") << QStringLiteral("FilterObject") << true;
-    QTest::newRow("kind without a class") << QStringLiteral("UserInterfaceObject") << false;
     QTest::newRow("optolyzer has no class") << QStringLiteral("OptolyzerObject") << false;
     QTest::newRow("most has no class") << QStringLiteral("MostObject") << false;
     QTest::newRow("not in the table") << QStringLiteral("ProtocolObject") << false;

@@ -320,8 +320,6 @@ void TestConfigViewer::kindsWithoutAClassAddNothingButTheProjectIsWritten_data()
     QTest::newRow("optolyzer") << QByteArray("slotNewOptolyzerObject");
     QTest::newRow("most") << QByteArray("slotNewMostObject");
     QTest::newRow("plugin") << QByteArray("slotNewPluginObject");
-    QTest::newRow("kind whose class has not landed") << QByteArray("slotNewDltObject");
-    QTest::newRow("viewer kind whose class has not landed") << QByteArray("slotNewUserInterface");
 }
 
 void TestConfigViewer::kindsWithoutAClassAddNothingButTheProjectIsWritten()
@@ -368,10 +366,6 @@ void TestConfigViewer::openByNumberKeepsAStoredName()
     QCOMPARE(pTrace->m_strTitle, QStringLiteral("Traces"));
     QCOMPARE(pTrace->m_strItemName, strName);
     QCOMPARE(pTrace->pos(), QPointF(5, 6));
-
-    // A kind without a class builds nothing.
-    QCOMPARE(viewer()->slotOpenUserInterface(1), nullptr);
-    QCOMPARE(items().size(), 1);
 }
 
 void TestConfigViewer::messagesFromOtherProjectsReachExactTitles()

@@ -93,6 +93,8 @@ public:
     void startSimulation() override { event(QStringLiteral("startSimulation")); }
     void stopSimulation() override { event(QStringLiteral("stopSimulation")); }
     Project* getProject() const override { return m_pProject; }
+    QString getErrorString() const override { return m_bOpen ? QString() : QStringLiteral("no script"); }
+    QString getTitle() const override { return m_strFileName; }
     CallbackHost* bindScriptHost(ConfigItem*) override { return this; }
     bool isCallbackReady() const override { return m_bOpen; }
     void callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList&, const QStringList&,
@@ -142,7 +144,7 @@ private Q_SLOTS:
     void inactiveGroupsGetNoThreadObject();
     void pastedDeviceObjectOpensOnTheNextConnect();
     void startAndStopReachOnlyTheProjectsSimulations();
-    void simulationThatDoesNotOpenIsLeftOut();
+    void simulationThatDoesNotOpenIsReportedAndLeftOut();
     void connectAllAndDisconnectAll();
     void messagesBetweenProjects_data();
     void messagesBetweenProjects();
@@ -605,7 +607,7 @@ void TestRunControl::startAndStopReachOnlyTheProjectsSimulations()
     QCOMPARE(g_lThreadObjectHandles.constFirst().getProject(), pBeta);
 }
 
-void TestRunControl::simulationThatDoesNotOpenIsLeftOut()
+void TestRunControl::simulationThatDoesNotOpenIsReportedAndLeftOut()
 {
     const QString strFile = makeProject(QStringLiteral("alpha"), QVariantMap());
     writeGroup(strFile, QStringLiteral("SimObject1"),
@@ -613,7 +615,14 @@ void TestRunControl::simulationThatDoesNotOpenIsLeftOut()
     writeGroup(strFile, QStringLiteral("SimObject2"),
                {{QStringLiteral("Active"), true}, {QStringLiteral("FileName"), QStringLiteral("sim.js")}});
     Project* pProject = open(strFile);
+    // Reported like a device that does not open.
+    QString strBox;
+    answerNextModal<QMessageBox>([&strBox](QMessageBox* pBox) {
+        strBox = pBox->text();
+        pBox->accept();
+    });
     m_pExplorer->connectProject(pProject);
+    QCOMPARE(strBox, QStringLiteral("Opening of device 'broken.js' failed:\nno script"));
     QCOMPARE(g_lThreadObjectHandles.size(), 1);
     QCOMPARE(g_lThreadObjectHandles.constFirst().m_strItemName, QStringLiteral("SimObject2"));
     QCOMPARE(g_lThreadObjectHandles.constFirst().m_strDeviceName, QStringLiteral("sim.js"));

@@ -34,6 +34,8 @@ public:
     void startSimulation() override { m_lCalls.append(QStringLiteral("startSimulation")); }
     void stopSimulation() override { m_lCalls.append(QStringLiteral("stopSimulation")); }
     Project* getProject() const override { return m_pProject; }
+    QString getErrorString() const override { return QString(); }
+    QString getTitle() const override { return QString(); }
     CallbackHost* bindScriptHost(ConfigItem*) override { return nullptr; }
 
     Project* m_pProject;

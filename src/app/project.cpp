@@ -7,6 +7,7 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/simobjectinterface.h"
+#include "scripting/childwindowui.h"
 #include "app/threadobjecthandle.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
@@ -349,7 +350,12 @@ ChildWindow* Project::openTraceViewer(int n)
 
 ChildWindow* Project::openUserInterface(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openUserInterface", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openUserInterface", pConfigItem);
+    return addChildWindow(WindowKind::UserInterface,
+                          ChildWindowUi::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openUserInterface(int n)
@@ -763,7 +769,9 @@ void Project::openSimObjects()
             g_lThreadObjectHandles.append(handle);
             continue;
         }
-        // A simulation that does not open is left out silently; its scene object finds no thread object.
+        // Left unregistered like a device that fails to open; its scene object finds no thread object.
+        if (const SimObjectInterface* pSimObject = handle.simObject())
+            reportOpenFailure(pSimObject->getTitle(), handle.getErrorString());
         delete handle.m_pObject;
     }
 }

@@ -20,6 +20,10 @@ public:
     virtual void stopDevice() = 0;
     virtual void startSimulation() = 0;
     virtual void stopSimulation() = 0;
+    // Why the last open failed (the script file and the error text); empty after a successful open.
+    virtual QString getErrorString() const = 0;
+    // The title of the simulation's group, for reports.
+    virtual QString getTitle() const = 0;
     // The project the simulation was created for.
     virtual Project* getProject() const = 0;
     // Hands pConfigItem to the script host of the simulation, so that its script can reach the scene object,

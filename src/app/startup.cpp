@@ -8,7 +8,9 @@
 #include "app/msgbox.h"
 #include "app/pidfileguard.h"
 #include "app/quitonsignal.h"
+#include "app/project.h"
 #include "devices/devicetype.h"
+#include "scripting/simobject.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -93,6 +95,7 @@ int runVorantis(int argc, char* argv[])
     QSettings::setDefaultFormat(QSettings::IniFormat);
     registerMessageMetaType();
     registerDeviceTypeMetaType();
+    Project::s_pfnCreateSimObject = &SimObject::create;
 
     qDebug().noquote() << QStringLiteral("main: Vorantis started, pid %1").arg(QCoreApplication::applicationPid());
     for (const QString& strEntry : cmd.lStartList)

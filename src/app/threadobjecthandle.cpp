@@ -78,8 +78,10 @@ void ThreadObjectHandle::stopSimulation()
 
 QString ThreadObjectHandle::getErrorString() const
 {
-    const ComObject* pComObject = comObject();
-    return pComObject ? pComObject->getErrorString() : QString();
+    if (const ComObject* pComObject = comObject())
+        return pComObject->getErrorString();
+    const SimObjectInterface* pSimObject = simObject();
+    return pSimObject ? pSimObject->getErrorString() : QString();
 }
 
 Project* ThreadObjectHandle::getProject() const

@@ -32,7 +32,7 @@ public:
     void stopDevice();
     void startSimulation();
     void stopSimulation();
-    // The device object's error text; empty for anything else.
+    // The device or simulation object's error text; empty for anything else.
     QString getErrorString() const;
     // The project a simulation object was created for; null for a device object.
     Project* getProject() const;

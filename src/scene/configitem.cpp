@@ -23,6 +23,7 @@
 #include <QJSEngine>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QThread>
 #include <QToolBar>
 
 ConfigItem* g_pLastClickedItem = nullptr;
@@ -723,6 +724,16 @@ CallbackHost* ConfigItem::simulationHost() const
     return m_pThreadObject ? m_pSimTypeScript : nullptr;
 }
 
+// A simulation's script calls an object's slots from its worker thread: the call is carried into the object's
+// thread, queued, and the worker never waits for it.
+bool ConfigItem::hopToOwnThread(std::function<void()> fnCall)
+{
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, std::move(fnCall), Qt::QueuedConnection);
+    return true;
+}
+
 // ---- routing ---------------------------------------------------------------------------------------------------
 
 // A targeted send: every active receiver whose title the target matches, over a line that is on, in list order.
@@ -738,6 +749,8 @@ void ConfigItem::sendToMatchingReceivers(const Message& msg, void (ConfigItem::*
 
 void ConfigItem::sendCommand(Message msg)
 {
+    if (hopToOwnThread([this, msg]() { sendCommand(msg); }))
+        return;
     if (!m_bActive)
         return;
     if (msg.m_strTarget.isEmpty()) {
@@ -750,6 +763,8 @@ void ConfigItem::sendCommand(Message msg)
 
 void ConfigItem::sendMessage(Message msg)
 {
+    if (hopToOwnThread([this, msg]() { sendMessage(msg); }))
+        return;
     if (!m_bActive)
         return;
     if (!msg.m_strTargetProject.isEmpty() && m_pProject) {
@@ -770,6 +785,8 @@ void ConfigItem::sendMessage(Message msg)
 
 void ConfigItem::sendResponse(Message msg)
 {
+    if (hopToOwnThread([this, msg]() { sendResponse(msg); }))
+        return;
     if (!m_bActive)
         return;
     if (msg.m_strTarget.isEmpty()) {
@@ -792,9 +809,13 @@ void ConfigItem::trace(QString strMessage)
 
 void ConfigItem::callTargetCallBack(QString strCallback, const QJSValueList& args, QStringList argNames, bool bTrace)
 {
+    const QJSValueList lArgs = toEngineFreeList(args);
+    if (hopToOwnThread([this, strCallback, lArgs, argNames, bTrace]() {
+            callTargetCallBack(strCallback, lArgs, argNames, bTrace);
+        }))
+        return;
     if (!m_bActive)
         return;
-    const QJSValueList lArgs = toEngineFreeList(args);
     const QList<ConfigItem*> lReceivers = m_lTargets;
     for (ConfigItem* pReceiver : lReceivers) {
         CallbackHost* pHost = pReceiver->simulationHost();

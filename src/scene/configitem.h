@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class CallbackHost;
 class ChildWindow;
 class ConfigLine;
@@ -194,6 +196,8 @@ private:
     void dropLine(ConfigLine* pLine);
     void sendToMatchingReceivers(const Message& msg, void (ConfigItem::*pfnReceive)(Message));
     void releaseThreadObjectUse();
+    // True when the caller runs in another thread; fnCall then runs later in this object's thread.
+    bool hopToOwnThread(std::function<void()> fnCall);
 
     // The thread object this object receives from and counts its use on, while wired.
     QPointer<QObject> m_pThreadObject;

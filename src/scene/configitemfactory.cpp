@@ -4,6 +4,8 @@
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemeditorobject.h"
 #include "viewers/configitemfilterobject.h"
+#include "scripting/configitemscriptobject.h"
+#include "scripting/configitemui.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemtraceviewer.h"
@@ -30,6 +32,8 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
     {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},
     {IT_PLOTTER, &constructConfigItem<ConfigItemPlotter>},
+    {IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>},
+    {IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

@@ -609,6 +609,8 @@ ConfigItem* Script::configItem(QString strConfigItem)
         return pItem;
     if (ConfigItem* pItem = findSender(strConfigItem))
         return pItem;
+    if (m_bSceneSnapshot)
+        return m_sceneSnapshot.findByTitle(strConfigItem);
     if (m_pConfigItem->m_plItems) {
         for (ConfigItem* pItem : std::as_const(*m_pConfigItem->m_plItems)) {
             if (pItem->m_strTitle == strConfigItem)
@@ -620,22 +622,36 @@ ConfigItem* Script::configItem(QString strConfigItem)
 
 uint Script::countReceiver(QString strTarget)
 {
+    if (m_bSceneSnapshot)
+        return m_sceneSnapshot.countTargets(strTarget);
     return m_pConfigItem ? m_pConfigItem->countTargets(strTarget) : 0;
 }
 
 uint Script::countSender(QString strSource)
 {
+    if (m_bSceneSnapshot)
+        return m_sceneSnapshot.countSources(strSource);
     return m_pConfigItem ? m_pConfigItem->countSources(strSource) : 0;
 }
 
 ConfigItem* Script::findReceiver(QString strTarget)
 {
+    if (m_bSceneSnapshot)
+        return m_sceneSnapshot.findTarget(strTarget);
     return m_pConfigItem ? m_pConfigItem->findTarget(strTarget) : nullptr;
 }
 
 ConfigItem* Script::findSender(QString strSource)
 {
+    if (m_bSceneSnapshot)
+        return m_sceneSnapshot.findSource(strSource);
     return m_pConfigItem ? m_pConfigItem->findSource(strSource) : nullptr;
+}
+
+void Script::setSceneSnapshot(const SceneSnapshot& snapshot)
+{
+    m_sceneSnapshot = snapshot;
+    m_bSceneSnapshot = true;
 }
 
 void Script::setConfigItem(ConfigItem* pConfigItem)
@@ -911,7 +927,9 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
     bool bStarted = pProcess->waitForStarted(-1);
     // Events are processed while the program runs: a timer function may close the process meanwhile.
-    while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)) {
+    // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
+    while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
+           && !QThread::currentThread()->isInterruptionRequested()) {
         m_watchdog.restart();
         QCoreApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 
 #include "app/message.h"
 #include "scripting/includeline.h"
+#include "scripting/scenesnapshot.h"
 #include "scripting/scriptcallbacklist.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptprocess.h"
@@ -55,6 +56,9 @@ public:
     void stopSimulation();
     void reset();
     void setGlobalObject(QObject* pObject, const QString& strName);
+    // Host thread: from now on counts and finds read this copy of the scene, not the bound object's live
+    // lists (a host in a worker thread).
+    void setSceneSnapshot(const SceneSnapshot& snapshot);
 
     void emitCommand(const Message& mMsg);
     void emitMessage(const Message& mMsg);
@@ -208,6 +212,8 @@ private:
     // Held while the engine lives: it also keeps the engine's store of script values from giving its last page
     // back to the system after every call, and taking a new one for the next (about 15 us a message).
     QJSValue m_globalObject;
+    SceneSnapshot m_sceneSnapshot;
+    bool m_bSceneSnapshot = false;
     int m_iCallDepth = 0;
     qint64 m_iNextFileHandle = 1;
     QPointer<ScriptExplorer> m_pExplorer;

@@ -92,6 +92,16 @@ bool Watchdog::isArmed()
     return m_bArmed;
 }
 
+void Watchdog::interruptNow()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_bArmed || m_bFired || !m_pEngine)
+        return;
+    qDebug().noquote() << QStringLiteral("Watchdog::interruptNow");
+    m_bFired = true;
+    m_pEngine->setInterrupted(true);
+}
+
 void Watchdog::run()
 {
     m_pTimer = new QTimer;

@@ -40,6 +40,8 @@ public:
     // A fresh deadline for an armed call; nothing otherwise.
     void restart();
     bool isArmed();
+    // Any thread: ends the armed call at once, as an expiry would (the owner is going away).
+    void interruptNow();
 
     Script* m_pScript = nullptr; // the guarded host; not owned
     QTimer* m_pTimer = nullptr;  // exists while run() executes; lives in this thread

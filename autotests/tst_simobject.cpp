@@ -1,0 +1,317 @@
+// Simulated devices on real project files and real scripts, with a real worker thread.
+
+#include "app/globals.h"
+#include "app/message.h"
+#include "app/settings.h"
+#include "scripting/simobject.h"
+#include "scripting/simthread.h"
+#include "scripting/simtypescript.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// Fails the test on Qt's warnings about timers or objects used from the wrong thread.
+QtMessageHandler g_pfnPreviousHandler = nullptr;
+std::atomic<int> g_iThreadWarnings{0};
+
+void threadWarningHandler(QtMsgType eType, const QMessageLogContext& context, const QString& strText)
+{
+    if (strText.contains(QLatin1String("another thread")) || strText.contains(QLatin1String("different thread")))
+        ++g_iThreadWarnings;
+    if (g_pfnPreviousHandler && eType != QtDebugMsg)
+        g_pfnPreviousHandler(eType, context, strText);
+}
+
+QStringList payloads(const QSignalSpy& spy)
+{
+    QStringList lPayloads;
+    for (const QList<QVariant>& args : spy)
+        lPayloads.append(args.at(0).value<Message>().m_strPayload);
+    return lPayloads;
+}
+
+Message message(const QString& strPayload)
+{
+    return Message(QStringLiteral("Tester"), QString(), QDateTime::currentDateTime(), strPayload, QString());
+}
+
+} // namespace
+
+class TestSimObject : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString projectFile() const { return m_pDir->filePath(QStringLiteral("sim.vop")); }
+
+    void writeScript(const QByteArray& baSource, const QString& strName = QStringLiteral("sim.js")) const
+    {
+        QFile file(m_pDir->filePath(strName));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(baSource);
+    }
+
+    void writeGroup(const QVariantMap& keys, const QString& strGroup = QStringLiteral("SimObject1")) const
+    {
+        Settings settings(projectFile());
+        settings.beginGroup(strGroup);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+    }
+
+    // An open simulation of group SimObject1 running strSource.
+    std::unique_ptr<SimObject> openSimulation(const QByteArray& baSource, const QVariantMap& extraKeys = {})
+    {
+        writeScript(baSource);
+        QVariantMap keys{{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                         {QStringLiteral("FileName"), QStringLiteral("sim.js")},
+                         {QStringLiteral("Title"), QStringLiteral("Thermostat")}};
+        keys.insert(extraKeys);
+        writeGroup(keys);
+        auto pSim = std::make_unique<SimObject>(nullptr, projectFile(), QStringLiteral("SimObject1"));
+        if (!pSim->open(QStringLiteral("SimObject1")))
+            qWarning() << "open failed:" << pSim->getErrorString();
+        return pSim;
+    }
+
+    static SimTypeScript* scriptType(const SimObject& sim)
+    {
+        return sim.m_pThread ? qobject_cast<SimTypeScript*>(sim.m_pThread->m_pSimType) : nullptr;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        g_pfnPreviousHandler = qInstallMessageHandler(threadWarningHandler);
+    }
+
+    void init()
+    {
+        m_pDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pDir->isValid());
+        g_iThreadWarnings = 0;
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(g_iThreadWarnings.load(), 0);
+        m_pDir.reset();
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<bool>("bThread");
+        QTest::addColumn<bool>("bOpens");
+        const QString strType = QStringLiteral("SimObjectType");
+        const QString strFile = QStringLiteral("FileName");
+        const QString strSim = QStringLiteral("sim.js");
+        QTest::newRow("Script") << QVariantMap{{strType, QStringLiteral("Script")}, {strFile, strSim}} << true << true;
+        QTest::newRow("script in lower case")
+            << QVariantMap{{strType, QStringLiteral("script")}, {strFile, strSim}} << true << false;
+        QTest::newRow("Plugin") << QVariantMap{{strType, QStringLiteral("Plugin")}, {strFile, strSim}} << true << false;
+        QTest::newRow("no FileName") << QVariantMap{{strType, QStringLiteral("Script")}} << false << false;
+        QTest::newRow("no SimObjectType") << QVariantMap{{strFile, strSim}} << false << false;
+    }
+
+    void kinds()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(bool, bThread);
+        QFETCH(bool, bOpens);
+        writeScript("function connect() {}\n");
+        writeGroup(keys);
+        SimObject sim(nullptr, projectFile(), QStringLiteral("SimObject1"));
+        QCOMPARE(sim.m_pThread != nullptr, bThread);
+        QCOMPARE(sim.open(QStringLiteral("SimObject1")), bOpens);
+        QCOMPARE(sim.m_bIsOpen, bOpens);
+        if (!bOpens)
+            QVERIFY(!sim.getErrorString().isEmpty());
+        // Never opened: the start must neither block nor reach anything.
+        sim.startDevice();
+        sim.stopDevice();
+    }
+
+    void secondOpenIsRefused()
+    {
+        auto pSim = openSimulation("var x = 1;\n");
+        QVERIFY(pSim->m_bIsOpen);
+        QVERIFY(!pSim->open(QStringLiteral("SimObject1")));
+        QCOMPARE(pSim->getErrorString(), QStringLiteral("already opened"));
+        QVERIFY(pSim->m_bIsOpen);
+    }
+
+    void brokenScriptFailsTheOpen_data()
+    {
+        QTest::addColumn<QByteArray>("baSource");
+        QTest::addColumn<QString>("strExpected");
+        QTest::newRow("syntax error") << QByteArray("function connect( {\n") << QStringLiteral("SyntaxError");
+        QTest::newRow("top-level throw") << QByteArray("var a = 1;\nthrow new Error('no sensor');\n")
+                                         << QStringLiteral("no sensor");
+    }
+
+    void brokenScriptFailsTheOpen()
+    {
+        QFETCH(QByteArray, baSource);
+        QFETCH(QString, strExpected);
+        auto pSim = openSimulation(baSource);
+        QVERIFY(!pSim->m_bIsOpen);
+        QVERIFY2(pSim->getErrorString().contains(strExpected), qPrintable(pSim->getErrorString()));
+        QVERIFY(pSim->getErrorString().contains(QStringLiteral("sim.js")));
+        QVERIFY(!scriptType(*pSim)->isCallbackReady());
+    }
+
+    void missingScriptFailsTheOpen()
+    {
+        writeGroup({{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                    {QStringLiteral("FileName"), QStringLiteral("gone.js")}});
+        SimObject sim(nullptr, projectFile(), QStringLiteral("SimObject1"));
+        QVERIFY(!sim.open(QStringLiteral("SimObject1")));
+        QVERIFY2(sim.getErrorString().contains(QStringLiteral("gone.js")), qPrintable(sim.getErrorString()));
+    }
+
+    void scriptCallsRunInTheWorker()
+    {
+        auto pSim = openSimulation("so.sendMessage('top');\n"
+                                   "function connect() { so.sendMessage('connect'); }\n"
+                                   "function start() { so.sendMessage('start'); }\n"
+                                   "function processMessage(t, s, p, m) { so.sendMessage('echo ' + p); }\n"
+                                   "function tick(p) { so.sendMessage('tick'); }\n"
+                                   "function disconnect() { so.sendMessage('disconnect'); }\n");
+        QVERIFY(pSim->m_bIsOpen);
+        SimTypeScript* pType = scriptType(*pSim);
+        QThread* pWorker = pSim->m_pThread;
+        QStringList lWrongThread;
+        std::atomic<int> iCalls{0};
+        connect(pType, &SimTypeScript::message, pType, [&](const Message& mMsg) {
+            ++iCalls;
+            if (QThread::currentThread() != pWorker)
+                lWrongThread.append(mMsg.m_strPayload);
+        }, Qt::DirectConnection);
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->startDevice();
+        pSim->startSimulation();
+        pSim->sendMessage(message(QStringLiteral("ping")));
+        // The top level ran in the worker during the open; its message arrives first.
+        QTRY_COMPARE(payloads(spy), (QStringList{QStringLiteral("top"), QStringLiteral("connect"),
+                                                 QStringLiteral("start"), QStringLiteral("echo ping")}));
+        pSim->stopDevice();
+        QTRY_COMPARE(spy.size(), 5);
+        QCOMPARE(payloads(spy).last(), QStringLiteral("disconnect"));
+        QVERIFY2(lWrongThread.isEmpty(), qPrintable(lWrongThread.join(QLatin1Char(','))));
+        QCOMPARE(iCalls.load(), 4);
+    }
+
+    void startDeviceWaitsForConnectUnlessDebugging_data()
+    {
+        QTest::addColumn<bool>("bStartDebugger");
+        QTest::newRow("waits") << false;
+        QTest::newRow("StartDebugger") << true;
+    }
+
+    void startDeviceWaitsForConnectUnlessDebugging()
+    {
+        QFETCH(bool, bStartDebugger);
+        auto pSim = openSimulation("function connect() { so.sleep(300); so.sendMessage('connected'); }\n",
+                                   {{QStringLiteral("StartDebugger"), bStartDebugger}});
+        QVERIFY(pSim->m_bIsOpen);
+        std::atomic<bool> bConnected{false};
+        connect(scriptType(*pSim), &SimTypeScript::message, this, [&bConnected](const Message&) { bConnected = true; },
+                Qt::DirectConnection);
+        pSim->startDevice();
+        QCOMPARE(bConnected.load(), !bStartDebugger);
+        QTRY_VERIFY(bConnected.load());
+    }
+
+    void messagesOnlyWhileStarted()
+    {
+        auto pSim = openSimulation("function processMessage(t, s, p, m) { so.sendMessage('echo ' + p); }\n");
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->sendMessage(message(QStringLiteral("before")));
+        pSim->startDevice();
+        pSim->sendMessage(message(QStringLiteral("first")));
+        pSim->stopDevice();
+        pSim->sendMessage(message(QStringLiteral("after")));
+        pSim->startDevice();
+        pSim->sendMessage(message(QStringLiteral("again")));
+        QTRY_COMPARE(spy.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(payloads(spy), (QStringList{QStringLiteral("echo first"), QStringLiteral("echo again")}));
+    }
+
+    void sendsTravelUpByKind()
+    {
+        auto pSim = openSimulation("function processMessage(t, s, p, m) {\n"
+                                   "  so.sendResponse('ACK ' + p); so.sendMessage('MSG ' + p);\n"
+                                   "  so.sendCommand('', 'CMD');\n"
+                                   "}\n");
+        QSignalSpy spyResponse(pSim.get(), &SimObject::signalVResponse);
+        QSignalSpy spyMessage(pSim.get(), &SimObject::signalVMessage);
+        QSignalSpy spyCommand(pSim.get(), &SimObject::signalVCommand);
+        pSim->startDevice();
+        pSim->sendMessage(message(QStringLiteral("7")));
+        QTRY_COMPARE(spyResponse.size(), 1);
+        QTRY_COMPARE(spyMessage.size(), 1);
+        QTRY_COMPARE(spyCommand.size(), 1);
+        const Message response = spyResponse.at(0).at(0).value<Message>();
+        QCOMPARE(response.m_strPayload, QStringLiteral("ACK 7"));
+        QCOMPARE(response.m_strSource, QStringLiteral("Thermostat"));
+        QCOMPARE(payloads(spyMessage), QStringList{QStringLiteral("MSG 7")});
+    }
+
+    void destroyEndsARunningCall_data()
+    {
+        QTest::addColumn<QByteArray>("baBody");
+        QTest::newRow("busy 800 ms") << QByteArray("var t = Date.now(); while (Date.now() - t < 800) {}");
+        QTest::newRow("so.sleep(60000)") << QByteArray("so.sleep(60000);");
+    }
+
+    void destroyEndsARunningCall()
+    {
+        QFETCH(QByteArray, baBody);
+        auto pSim = openSimulation("function processMessage(t, s, p, m) { so.sendMessage('busy'); " + baBody + " }\n");
+        QVERIFY(pSim->m_bIsOpen);
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->startDevice();
+        pSim->sendMessage(message(QStringLiteral("go")));
+        QTRY_COMPARE(spy.size(), 1);
+        QPointer<SimThread> pThread = pSim->m_pThread;
+        QElapsedTimer timer;
+        timer.start();
+        pSim.reset();
+        // Far below the minute the script asked to sleep; the thread was deleted, not abandoned.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(pThread.isNull());
+    }
+
+    void closeWhileATimerFires()
+    {
+        auto pSim = openSimulation("var n = 0;\n"
+                                   "function tick(p) { n++; }\n"
+                                   "function start() { var t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 1); }\n");
+        pSim->startDevice();
+        pSim->startSimulation();
+        QTest::qWait(50);
+        pSim->close();
+        QVERIFY(!pSim->m_bIsOpen);
+        QTest::qWait(20);
+        pSim.reset();
+        QCOMPARE(g_iThreadWarnings.load(), 0);
+    }
+};
+
+QTEST_MAIN(TestSimObject)
+#include "tst_simobject.moc"

@@ -1,0 +1,168 @@
+// Simulated devices in the real program, in daemon mode: a process device talking with a script object, and
+// the demo project.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeGroup(const QString& strFile, const QString& strGroup, const QVariantMap& keys)
+{
+    QSettings settings(strFile, QSettings::IniFormat);
+    settings.beginGroup(strGroup);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.endGroup();
+}
+
+// Source and text of each line of a log file ("time:  source:  text").
+QList<QPair<QString, QString>> logLines(const QString& strFile)
+{
+    QList<QPair<QString, QString>> lLines;
+    static const QRegularExpression reLine(QStringLiteral("^[^ ]+ [^ ]+:  ([^:]+):  (.*)$"));
+    for (const QByteArray& baLine : readAll(strFile).split('\n')) {
+        const QRegularExpressionMatch match = reLine.match(QString::fromUtf8(baLine));
+        if (match.hasMatch())
+            lLines.append({match.captured(1), match.captured(2)});
+    }
+    return lLines;
+}
+
+QStringList textsOf(const QList<QPair<QString, QString>>& lLines, const QString& strSource, const QString& strPrefix)
+{
+    QStringList lTexts;
+    for (const auto& line : lLines) {
+        if (line.first == strSource && line.second.startsWith(strPrefix))
+            lTexts.append(line.second);
+    }
+    return lTexts;
+}
+
+} // namespace
+
+class TestSimulation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scriptObjectAnswersAProcessAndEndsTheProgram()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeAll(dir.filePath(QStringLiteral("peer.sh")),
+                 "i=1\n"
+                 "while [ $i -le 50 ]; do\n"
+                 "  echo \"GET $i\"\n"
+                 "  if read line; then echo \"ECHO $line\"; fi\n"
+                 "  i=$((i+1))\n"
+                 "done\n"
+                 "while read line; do echo \"ECHO $line\"; done\n");
+        writeAll(dir.filePath(QStringLiteral("answer.js")),
+                 "var answers = 0;\n"
+                 "function processMessage(time, source, payload, metadata) {\n"
+                 "  var m = /^GET (\\d+)$/.exec(payload);\n"
+                 "  if (!m || answers >= 5) return;\n"
+                 "  answers++;\n"
+                 "  so.sendMessage('ANSWER ' + m[1]);\n"
+                 "  so.sendResponse('ACK ' + m[1]);\n"
+                 "  if (answers === 5) so.closeLogger(3);\n"
+                 "}\n");
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("Title"), QStringLiteral("Peer")},
+                    {QStringLiteral("Active"), true},
+                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")}}});
+        writeGroup(strProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
+                    {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("BinaryMode"), false},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Peer")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ConfigItem2"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
+                    {QStringLiteral("Title"), QStringLiteral("Responder")},
+                    {QStringLiteral("Active"), true},
+                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
+        writeGroup(strProject, QStringLiteral("SimObject1"),
+                   {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                    {QStringLiteral("FileName"), QStringLiteral("answer.js")},
+                    {QStringLiteral("Title"), QStringLiteral("Responder")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ConfigItem3"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
+                    {QStringLiteral("Title"), QStringLiteral("Log")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("LogViewer1"),
+                   {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
+                    {QStringLiteral("WriteSynchronousToFile"), true},
+                    {QStringLiteral("AbsoluteDateAndTime"), true},
+                    {QStringLiteral("Title"), QStringLiteral("Log")},
+                    {QStringLiteral("Active"), true}});
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
+        const QByteArray baOutput = program.readAll();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
+
+        const auto lLines = logLines(dir.filePath(QStringLiteral("sim.log")));
+        QStringList lAnswers;
+        QStringList lEchoes;
+        for (int i = 1; i <= 5; ++i) {
+            lAnswers.append(QStringLiteral("ANSWER %1").arg(i));
+            lEchoes.append(QStringLiteral("ECHO ACK %1").arg(i));
+        }
+        QCOMPARE(textsOf(lLines, QStringLiteral("Responder"), QString()), lAnswers);
+        QCOMPARE(textsOf(lLines, QStringLiteral("Peer"), QStringLiteral("GET")).mid(0, 5),
+                 (QStringList{QStringLiteral("GET 1"), QStringLiteral("GET 2"), QStringLiteral("GET 3"),
+                              QStringLiteral("GET 4"), QStringLiteral("GET 5")}));
+        QCOMPARE(textsOf(lLines, QStringLiteral("Peer"), QStringLiteral("ECHO")).mid(0, 5), lEchoes);
+    }
+
+    void demoLogsTemperatures()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strExamples = QStringLiteral(VORANTIS_TEST_DATA "/../../examples");
+        for (const QString& strName : {QStringLiteral("simulation.vop"), QStringLiteral("thermostat.js"),
+                                       QStringLiteral("panel.js"), QStringLiteral("panel.ui")})
+            QVERIFY(QFile::copy(strExamples + QLatin1Char('/') + strName, dir.filePath(strName)));
+        const QString strLog = dir.filePath(QStringLiteral("simulation.log"));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-s"), dir.filePath(QStringLiteral("simulation.vop"))});
+        QVERIFY(program.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("Thermostat:  temperature=") >= 3, 60000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(60000));
+        const QList<QPair<QString, QString>> lLines = logLines(strLog);
+        const QStringList lReadings = textsOf(lLines, QStringLiteral("Thermostat"), QStringLiteral("temperature="));
+        QVERIFY(lReadings.size() >= 3);
+        // Drifting from 18 toward 21.
+        QCOMPARE(lReadings.first(), QStringLiteral("temperature=18.6"));
+        QVERIFY(lReadings.at(1).mid(12).toDouble() > 18.6);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimulation)
+#include "tst_simulation.moc"

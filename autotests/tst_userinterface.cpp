@@ -1,0 +1,606 @@
+// Panels: a real Designer form loaded with QUiLoader into a project window, a real script driving it, real
+// project files; and the two object dialogs on the same form.
+
+#include "modaldialogs.h"
+#include "scenefixture.h"
+
+#include "scripting/childwindowui.h"
+#include "scripting/configitemscriptobject.h"
+#include "scripting/configitemui.h"
+#include "scripting/configurescriptobject.h"
+#include "scripting/configureui.h"
+#include "scripting/widget.h"
+#include "formwidgets.h"
+
+#include <QCheckBox>
+#include <QGraphicsScene>
+#include <QJSEngine>
+#include <QGraphicsSceneMouseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUiLoader>
+
+namespace {
+
+const QByteArray g_baForm = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ui version="4.0">
+ <class>Panel</class>
+ <widget class="QWidget" name="Panel">
+  <layout class="QVBoxLayout" name="layoutOuter">
+   <item>
+    <widget class="QGroupBox" name="groupOuter">
+     <layout class="QVBoxLayout" name="layoutGroup">
+      <item>
+       <widget class="QGroupBox" name="groupInner">
+        <layout class="QHBoxLayout" name="layoutInner">
+         <item>
+          <widget class="QPushButton" name="pushButtonRead">
+           <property name="text"><string>Read</string></property>
+          </widget>
+         </item>
+        </layout>
+       </widget>
+      </item>
+     </layout>
+    </widget>
+   </item>
+   <item>
+    <widget class="QTabWidget" name="tabs">
+     <widget class="QWidget" name="tabFirst">
+      <layout class="QVBoxLayout" name="layoutTab">
+       <item>
+        <widget class="QLabel" name="labelValue">
+         <property name="text"><string>none</string></property>
+        </widget>
+       </item>
+       <item>
+        <widget class="QPushButton" name="pushButtonDeep"/>
+       </item>
+      </layout>
+     </widget>
+    </widget>
+   </item>
+  </layout>
+ </widget>
+</ui>
+)";
+
+const QByteArray g_baScript = "function connect() {\n"
+                              "  ui.findChild('pushButtonRead').clicked.connect(function () { so.sendMessage('get'); });\n"
+                              "  so.sendMessage('connected');\n"
+                              "}\n"
+                              "function start() { so.sendMessage('started'); }\n"
+                              "function stop() { so.sendMessage('stopped'); }\n"
+                              "function disconnect() { so.sendMessage('disconnected'); }\n"
+                              "function processMessage(t, s, p, m) { ui.findChild('labelValue').text = p; }\n"
+                              "function probe(a, b, c) { so.sendMessage('probe ' + (a + 1) + ' ' + b + ' ' + JSON.parse(c).unit); }\n";
+
+QString sourceTree(const QString& strPath)
+{
+    return QDir(QStringLiteral(VORANTIS_TEST_DATA "/../..")).absoluteFilePath(strPath);
+}
+
+// Warnings of the code under test, collected.
+QStringList g_lWarnings;
+QtMessageHandler g_pfnPrevious = nullptr;
+
+void warningCollector(QtMsgType eType, const QMessageLogContext& context, const QString& strText)
+{
+    if (eType == QtWarningMsg)
+        g_lWarnings.append(strText);
+    if (g_pfnPrevious && eType != QtDebugMsg)
+        g_pfnPrevious(eType, context, strText);
+}
+
+} // namespace
+
+class TestUserInterface : public QObject
+{
+    Q_OBJECT
+
+private:
+    SceneFixture m_fixture;
+    std::vector<std::unique_ptr<TestKindRegistration>> m_lRealKinds;
+
+    QString file(const QString& strName) const { return m_fixture.m_pDir->filePath(strName); }
+
+    void writeFile(const QString& strName, const QByteArray& baContent) const
+    {
+        QDir().mkpath(QFileInfo(file(strName)).absolutePath());
+        QFile f(file(strName));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(baContent);
+    }
+
+    void writeObjectGroup(const QString& strGroup, const QVariantMap& keys) const
+    {
+        Settings settings(m_fixture.projectFile());
+        settings.beginGroup(strGroup);
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.endGroup();
+    }
+
+    QVariant value(const QString& strKey) const { return Settings(m_fixture.projectFile()).value(strKey); }
+
+    // A panel "Panel" sending to a recording "Receiver".
+    void openPanelProject(const QString& strForm = QStringLiteral("panel.ui"))
+    {
+        writeFile(QStringLiteral("panel.ui"), g_baForm);
+        writeFile(QStringLiteral("panel.js"), g_baScript);
+        const QString strProject = m_fixture.projectFile();
+        writeItem(strProject, QStringLiteral("ConfigItem1"), QStringLiteral("Panel"),
+                  QStringLiteral("UserInterfaceObject"), {QStringLiteral("ConfigItem2")}, QPointF(), true,
+                  QStringLiteral("UserInterface1"));
+        writeItem(strProject, QStringLiteral("ConfigItem2"), QStringLiteral("Receiver"), QStringLiteral("FilterObject"),
+                  {}, QPointF(200, 0), true, QStringLiteral("FilterObject1"));
+        writeObjectGroup(QStringLiteral("UserInterface1"), {{QStringLiteral("UserInterfaceFileName"), strForm},
+                                                            {QStringLiteral("ScriptFileName"), QStringLiteral("panel.js")},
+                                                            {QStringLiteral("Title"), QStringLiteral("Panel")}});
+        m_fixture.openProject();
+    }
+
+    ConfigItemUi* panel() const { return dynamic_cast<ConfigItemUi*>(m_fixture.item(QStringLiteral("ConfigItem1"))); }
+    FilterItem* receiver() const { return m_fixture.testItem<IT_FILTEROBJECT>(QStringLiteral("ConfigItem2")); }
+
+    void connectPanel() const
+    {
+        for (ConfigItem* pItem : m_fixture.items())
+            pItem->connectTargets();
+        panel()->connectSignalFromDevice();
+        panel()->startDevice();
+    }
+
+    QStringList received() const { return receiver()->m_lReceived; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SceneFixture::initTestCase();
+        g_pfnPrevious = qInstallMessageHandler(warningCollector);
+    }
+
+    void init()
+    {
+        m_fixture.init();
+        m_lRealKinds.push_back(
+            std::make_unique<TestKindRegistration>(IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>));
+        m_lRealKinds.push_back(
+            std::make_unique<TestKindRegistration>(IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>));
+        QDir().mkpath(file(QStringLiteral("templates")));
+        for (const QString& strName : {QStringLiteral("UserInterface.ui"), QStringLiteral("UserInterface.js"),
+                                       QStringLiteral("ScriptObject.js")})
+            QVERIFY(QFile::copy(sourceTree(QStringLiteral("templates/") + strName),
+                                file(QStringLiteral("templates/") + strName)));
+        g_lWarnings.clear();
+    }
+
+    void cleanup()
+    {
+        g_bDaemon = false;
+        m_fixture.m_pProject.reset();
+        m_lRealKinds.clear();
+        m_fixture.cleanup();
+    }
+
+    // ---- the form and "ui" ----------------------------------------------------------------------------------
+
+    void findChild_data()
+    {
+        QTest::addColumn<QString>("strName");
+        QTest::addColumn<QString>("strFound");
+        QTest::newRow("deep in group boxes") << QStringLiteral("pushButtonRead") << QStringLiteral("pushButtonRead");
+        QTest::newRow("on a tab page") << QStringLiteral("pushButtonDeep") << QStringLiteral("pushButtonDeep");
+        QTest::newRow("a tab page") << QStringLiteral("tabFirst") << QStringLiteral("tabFirst");
+        QTest::newRow("other letter case") << QStringLiteral("pushbuttonread") << QString();
+        QTest::newRow("a layout") << QStringLiteral("layoutInner") << QString();
+        QTest::newRow("the form itself") << QStringLiteral("Panel") << QString();
+        QTest::newRow("unknown") << QStringLiteral("nothing") << QString();
+    }
+
+    void findChild()
+    {
+        QFETCH(QString, strName);
+        QFETCH(QString, strFound);
+        QBuffer buffer;
+        buffer.setData(g_baForm);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QUiLoader loader;
+        std::unique_ptr<QWidget> pForm(loader.load(&buffer));
+        QVERIFY(pForm);
+        auto* pWidget = new Widget(pForm.get());
+        QWidget* pFound = pWidget->findChild(strName);
+        QCOMPARE(pFound ? pFound->objectName() : QString(), strFound);
+        Widget orphan;
+        QVERIFY(!orphan.findChild(strName));
+    }
+
+    void findChildWithEmptyNameGivesAnUnnamedWidget()
+    {
+        QWidget form;
+        auto* pNamed = new QWidget(&form);
+        pNamed->setObjectName(QStringLiteral("named"));
+        auto* pWidget = new Widget(&form);
+        QCOMPARE(pWidget->findChild(QString()), pWidget);
+    }
+
+    void clickSendsAMessageWithThePanelTitle()
+    {
+        openPanelProject();
+        QVERIFY(panel());
+        ChildWindowUi* pWindow = panel()->window();
+        QVERIFY(pWindow && pWindow->m_pForm);
+        connectPanel();
+        QCOMPARE(received(), QStringList{QStringLiteral("message:connected")});
+        auto* pButton = pWindow->m_pForm->findChild<QPushButton*>(QStringLiteral("pushButtonRead"));
+        QVERIFY(pButton);
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        QCOMPARE(received().last(), QStringLiteral("message:get"));
+        QCOMPARE(receiver()->m_lReceivedMessages.last().m_strSource, QStringLiteral("Panel"));
+        // A message to the panel reaches its script, also while the object is inactive.
+        panel()->m_bActive = false;
+        panel()->receiveMessage(Message(QStringLiteral("Sim"), QString(), QDateTime::currentDateTime(),
+                                        QStringLiteral("21.5"), QString()));
+        panel()->m_bActive = true;
+        QCOMPARE(pWindow->m_pForm->findChild<QLabel*>(QStringLiteral("labelValue"))->text(), QStringLiteral("21.5"));
+    }
+
+    void responseWithScriptMetadataIsEvaluated()
+    {
+        openPanelProject();
+        connectPanel();
+        panel()->receiveResponse(Message(QStringLiteral("Sim"), QString(), QDateTime::currentDateTime(),
+                                         QStringLiteral("so.sendMessage('evaluated')"), QStringLiteral("script")));
+        QCOMPARE(received().last(), QStringLiteral("message:evaluated"));
+    }
+
+    void projectStartAndStopReachTheScript()
+    {
+        openPanelProject();
+        connectPanel();
+        m_fixture.m_pProject->startSimulation();
+        m_fixture.m_pProject->stopSimulation();
+        QCOMPARE(received().mid(1), (QStringList{QStringLiteral("message:started"), QStringLiteral("message:stopped")}));
+    }
+
+    void callbacksOnlyWhileConnected()
+    {
+        openPanelProject();
+        ChildWindowUi* pWindow = panel()->window();
+        QJSEngine engine;
+        QJSValue object = engine.newObject();
+        object.setProperty(QStringLiteral("unit"), QStringLiteral("C"));
+        const QJSValueList args{QJSValue(42), QJSValue(QStringLiteral("text")), object};
+        QVERIFY(!pWindow->isCallbackReady());
+        connectPanel();
+        QVERIFY(pWindow->isCallbackReady());
+        pWindow->callCallback(QStringLiteral("Caller"), QStringLiteral("probe"), args,
+                              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false);
+        QTRY_COMPARE(received().last(), QStringLiteral("message:probe 43 text C"));
+        panel()->stopDevice();
+        panel()->disconnectSignalFromDevice();
+        QVERIFY(!pWindow->isCallbackReady());
+    }
+
+    void reconnectReloadsAChangedForm()
+    {
+        openPanelProject();
+        connectPanel();
+        ChildWindowUi* pWindow = panel()->window();
+        QVERIFY(!pWindow->m_pForm->findChild<QCheckBox*>(QStringLiteral("checkBoxNew")));
+        QByteArray baChanged = g_baForm;
+        baChanged.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>",
+                          "<widget class=\"QCheckBox\" name=\"checkBoxNew\"/>");
+        writeFile(QStringLiteral("panel.ui"), baChanged);
+        panel()->stopDevice();
+        panel()->disconnectSignalFromDevice();
+        connectPanel();
+        QVERIFY(pWindow->m_pForm->findChild<QCheckBox*>(QStringLiteral("checkBoxNew")));
+        QCOMPARE(pWindow->m_iWidgetCount, 1);
+    }
+
+    void badForms_data()
+    {
+        QTest::addColumn<QString>("strForm");
+        QTest::addColumn<QByteArray>("baContent");
+        QTest::addColumn<QString>("strReason");
+        QTest::newRow("missing") << QStringLiteral("gone.ui") << QByteArray() << QStringLiteral("gone.ui");
+        QTest::newRow("a directory") << QStringLiteral("dir.ui") << QByteArray() << QStringLiteral("directory");
+        QTest::newRow("garbage") << QStringLiteral("garbage.ui") << QByteArray("\x01\x02 not xml <<<")
+                                 << QStringLiteral("garbage.ui");
+        QTest::newRow("unknown class")
+            << QStringLiteral("unknown.ui")
+            << QByteArray("<ui version=\"4.0\"><widget class=\"NoSuchWidget\" name=\"x\"/></ui>")
+            << QStringLiteral("unknown.ui");
+    }
+
+    void badForms()
+    {
+        QFETCH(QString, strForm);
+        QFETCH(QByteArray, baContent);
+        QFETCH(QString, strReason);
+        if (strForm == QLatin1String("dir.ui"))
+            QDir().mkpath(file(strForm));
+        else if (!baContent.isEmpty())
+            writeFile(strForm, baContent);
+        writeFile(QStringLiteral("probe.js"),
+                  "function connect() { so.sendMessage(ui.findChild('pushButtonRead') === null ? 'null' : 'found'); }\n");
+        openPanelProject(strForm);
+        writeObjectGroup(QStringLiteral("UserInterface1"), {{QStringLiteral("ScriptFileName"), QStringLiteral("probe.js")}});
+        ChildWindowUi* pWindow = panel()->window();
+        pWindow->readSettings();
+        g_lWarnings.clear();
+        connectPanel();
+        QVERIFY(!pWindow->m_pForm);
+        QCOMPARE(received(), QStringList{QStringLiteral("message:null")});
+        const QString strWarnings = g_lWarnings.join(QLatin1Char('\n'));
+        QVERIFY2(strWarnings.contains(QStringLiteral("ChildWindowUi::createUi")) && strWarnings.contains(strReason),
+                 qPrintable(strWarnings));
+        QVERIFY2(pWindow->m_pStatusBar->currentMessage().contains(strReason),
+                 qPrintable(pWindow->m_pStatusBar->currentMessage()));
+    }
+
+    void absoluteFormNameIsUsedAsItIs()
+    {
+        QTemporaryDir other;
+        QFile f(other.filePath(QStringLiteral("outside.ui")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(g_baForm);
+        f.close();
+        openPanelProject(f.fileName());
+        QCOMPARE(panel()->window()->m_strFormPath, f.fileName());
+        QVERIFY(panel()->window()->m_pForm);
+    }
+
+    // ---- the dialogs -------------------------------------------------------------------------------------------
+
+    void panelDialogWidgets()
+    {
+        openPanelProject();
+        ConfigureUi dialog(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), panel());
+        const QObject* ui = &dialog;
+        QCOMPARE(w<QLabel>(ui, QStringLiteral("labelAliasName"))->text(), QStringLiteral("UI Name"));
+        QCOMPARE(w<QLabel>(ui, QStringLiteral("labelUiFile"))->text(), QStringLiteral("UI File"));
+        QCOMPARE(w<QLabel>(ui, QStringLiteral("labelScriptFile"))->text(), QStringLiteral("JavaScript File"));
+        QCOMPARE(w<QCheckBox>(ui, QStringLiteral("checkBoxDebug"))->text(), QStringLiteral("Start Debugger"));
+        QVERIFY(w<QCheckBox>(ui, QStringLiteral("checkBoxDebug"))->isHidden());
+        QCOMPARE(w<QCheckBox>(ui, QStringLiteral("checkBoxIntermediateFiles"))->text(), QStringLiteral("Write Intermediate Files"));
+        QCOMPARE(w<QPushButton>(ui, QStringLiteral("pushButtonOk"))->text(), QStringLiteral("&Ok"));
+        QCOMPARE(w<QPushButton>(ui, QStringLiteral("pushButtonCancel"))->text(), QStringLiteral("&Cancel"));
+        QVERIFY(!w<QLineEdit>(ui, QStringLiteral("lineEditUiFile"))->isEnabled());
+        QVERIFY(!w<QLineEdit>(ui, QStringLiteral("lineEditScriptFile"))->isEnabled());
+        const QString strTip = QStringLiteral("<html><head/><body><p>To create a new File, click on the 3 dots "
+                                              "&quot;...&quot; and type a new file name.</p></body></html>");
+        QCOMPARE(w<QPushButton>(ui, QStringLiteral("pushButtonUiFile"))->toolTip(), strTip);
+        QCOMPARE(w<QPushButton>(ui, QStringLiteral("pushButtonScriptFile"))->toolTip(), strTip);
+        QCOMPARE(w<QLineEdit>(ui, QStringLiteral("lineEditAliasName"))->text(), QStringLiteral("Panel"));
+        QCOMPARE(w<QLineEdit>(ui, QStringLiteral("lineEditUiFile"))->text(), QStringLiteral("panel.ui"));
+        QCOMPARE(w<QLineEdit>(ui, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("panel.js"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Panel"));
+    }
+
+    void scriptObjectDialogWidgets()
+    {
+        writeItem(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), QStringLiteral("Sim"),
+                  QStringLiteral("SimObject"), {}, QPointF(), true, QStringLiteral("SimObject1"));
+        writeObjectGroup(QStringLiteral("SimObject1"), {{QStringLiteral("FileName"), QStringLiteral("sim.js")},
+                                                        {QStringLiteral("WriteIntermediateFiles"), true}});
+        m_fixture.openProject();
+        ConfigureScriptObject dialog(m_fixture.projectFile(), QStringLiteral("ConfigItem1"),
+                                     m_fixture.item(QStringLiteral("ConfigItem1")));
+        const QObject* ui = &dialog;
+        QCOMPARE(w<QLabel>(ui, QStringLiteral("labelAliasName"))->text(), QStringLiteral("ScriptObject Name"));
+        for (QWidget* pHidden : {static_cast<QWidget*>(w<QLabel>(ui, QStringLiteral("labelUiFile"))), static_cast<QWidget*>(w<QLineEdit>(ui, QStringLiteral("lineEditUiFile"))),
+                                 static_cast<QWidget*>(w<QPushButton>(ui, QStringLiteral("pushButtonUiFile"))),
+                                 static_cast<QWidget*>(w<QPushButton>(ui, QStringLiteral("pushButtonEditUi"))), static_cast<QWidget*>(w<QCheckBox>(ui, QStringLiteral("checkBoxDebug")))})
+            QVERIFY2(pHidden->isHidden(), qPrintable(pHidden->objectName()));
+        QCOMPARE(w<QLineEdit>(ui, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("sim.js"));
+        QVERIFY(w<QCheckBox>(ui, QStringLiteral("checkBoxIntermediateFiles"))->isChecked());
+        QVERIFY(w<QPushButton>(ui, QStringLiteral("pushButtonEditScript"))->isEnabled());
+    }
+
+    void fileChoices_data()
+    {
+        QTest::addColumn<QString>("strButton");
+        QTest::addColumn<QString>("strField");
+        QTest::addColumn<QString>("strChosen");
+        QTest::addColumn<QString>("strStored");
+        QTest::addColumn<QString>("strTemplate");
+        const QString strUi = QStringLiteral("pushButtonUiFile");
+        const QString strUiField = QStringLiteral("lineEditUiFile");
+        const QString strJs = QStringLiteral("pushButtonScriptFile");
+        const QString strJsField = QStringLiteral("lineEditScriptFile");
+        QTest::newRow("panel") << strUi << strUiField << "panel2" << "panel2.ui" << "UserInterface.ui";
+        QTest::newRow("panel.UI") << strUi << strUiField << "panel2.UI" << "panel2.UI" << "UserInterface.ui";
+        QTest::newRow("sub/panel.ui") << strUi << strUiField << "sub/panel2.ui" << "sub/panel2.ui"
+                                      << "UserInterface.ui";
+        QTest::newRow("sim") << strJs << strJsField << "sim" << "sim.js" << "UserInterface.js";
+        QTest::newRow("sim.tvs") << strJs << strJsField << "sim.tvs" << "sim.tvs" << "UserInterface.js";
+        QTest::newRow("logic.tvs") << strJs << strJsField << "logic.tvs" << "logic.tvs" << "UserInterface.js";
+        QTest::newRow("missing directory") << strJs << strJsField << "nowhere/sim.js" << "" << "";
+    }
+
+    void fileChoices()
+    {
+        QFETCH(QString, strButton);
+        QFETCH(QString, strField);
+        QFETCH(QString, strChosen);
+        QFETCH(QString, strStored);
+        QFETCH(QString, strTemplate);
+        openPanelProject();
+        QDir().mkpath(file(QStringLiteral("sub")));
+        // The warning of a missing directory goes to the log instead of a box.
+        g_bDaemon = strStored.isEmpty();
+        ConfigureUi dialog(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), panel());
+        answerFileDialog(file(strChosen));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(strButton), Qt::LeftButton);
+        QCOMPARE(dialog.findChild<QLineEdit*>(strField)->text(), strStored);
+        const QString strEdit = strButton == QLatin1String("pushButtonUiFile") ? QStringLiteral("pushButtonEditUi")
+                                                                               : QStringLiteral("pushButtonEditScript");
+        QCOMPARE(dialog.findChild<QPushButton*>(strEdit)->isEnabled(), !strStored.isEmpty());
+        if (strStored.isEmpty())
+            return;
+        QFile created(file(strStored));
+        QVERIFY(created.open(QIODevice::ReadOnly));
+        QFile original(file(QStringLiteral("templates/") + strTemplate));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(created.readAll(), original.readAll());
+    }
+
+    void scriptObjectFileChoice()
+    {
+        writeItem(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), QStringLiteral("Sim"),
+                  QStringLiteral("SimObject"), {}, QPointF(), true, QStringLiteral("SimObject1"));
+        m_fixture.openProject();
+        ConfigureScriptObject dialog(m_fixture.projectFile(), QStringLiteral("ConfigItem1"),
+                                     m_fixture.item(QStringLiteral("ConfigItem1")));
+        QVERIFY(!w<QPushButton>(&dialog, QStringLiteral("pushButtonEditScript"))->isEnabled());
+        answerFileDialog(file(QStringLiteral("thermo")));
+        QTest::mouseClick(w<QPushButton>(&dialog, QStringLiteral("pushButtonScriptFile")), Qt::LeftButton);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("thermo.js"));
+        QVERIFY(w<QPushButton>(&dialog, QStringLiteral("pushButtonEditScript"))->isEnabled());
+        QFile created(file(QStringLiteral("thermo.js")));
+        QVERIFY(created.open(QIODevice::ReadOnly));
+        QVERIFY(created.readAll().contains("function processMessage"));
+    }
+
+    void designerGetsTheAbsoluteFormPath()
+    {
+        openPanelProject();
+        const QString strRecord = file(QStringLiteral("designer-args.txt"));
+        writeFile(QStringLiteral("qtDesigner"),
+                  QStringLiteral("#!/bin/sh\necho \"$#\" > '%1.tmp'\nfor a in \"$@\"; do echo \"$a\" >> '%1.tmp'; done\n"
+                                 "mv '%1.tmp' '%1'\n")
+                      .arg(strRecord)
+                      .toUtf8());
+        QFile::setPermissions(file(QStringLiteral("qtDesigner")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ConfigureUi dialog(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), panel());
+        QTest::mouseClick(w<QPushButton>(&dialog, QStringLiteral("pushButtonEditUi")), Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(strRecord));
+        QFile record(strRecord);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QStringList lLines = QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lLines, (QStringList{QStringLiteral("1"), QDir(m_fixture.m_pDir->path()).path() + "/panel.ui"}));
+    }
+
+    void okWithoutItemNameTakesTheNextFreeGroup_data()
+    {
+        QTest::addColumn<QString>("strType");
+        QTest::addColumn<QString>("strExpected");
+        QTest::newRow("script object") << QStringLiteral("SimObject") << QStringLiteral("SimObject2");
+        QTest::newRow("panel") << QStringLiteral("UserInterfaceObject") << QStringLiteral("UserInterface1");
+    }
+
+    void okWithoutItemNameTakesTheNextFreeGroup()
+    {
+        QFETCH(QString, strType);
+        QFETCH(QString, strExpected);
+        writeObjectGroup(QStringLiteral("SimObject1"), {{QStringLiteral("FileName"), QStringLiteral("a.js")}});
+        writeObjectGroup(QStringLiteral("SimObject3"), {{QStringLiteral("FileName"), QStringLiteral("c.js")}});
+        m_fixture.openProject();
+        std::unique_ptr<ConfigItem> pItem(ConfigItem::create(m_fixture.viewer()->m_pConfigScene, &m_fixture.items(),
+                                                             m_fixture.projectFile(), QStringLiteral("ConfigItem9"),
+                                                             strType));
+        QVERIFY(pItem);
+        pItem->m_strItemName.clear();
+        pItem->slotConfigure();
+        auto* pDialog = pItem->m_pConfigureDialog;
+        QVERIFY(pDialog && pDialog->isVisible());
+        QTest::mouseClick(pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonOk")), Qt::LeftButton);
+        QCOMPARE(value(QStringLiteral("ConfigItem9/ItemName")).toString(), strExpected);
+        QCOMPARE(pItem->m_strItemName, strExpected);
+        QVERIFY(Settings(m_fixture.projectFile()).childGroups().contains(strExpected));
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(pDialog->result(), 1);
+    }
+
+    void cancelWritesNothingThenOrLater()
+    {
+        openPanelProject();
+        ConfigItemUi* pItem = panel();
+        pItem->slotConfigure();
+        auto* pDialog = static_cast<ConfigureUi*>(pItem->m_pConfigureDialog);
+        w<QLineEdit>(pDialog, QStringLiteral("lineEditAliasName"))->setText(QStringLiteral("Renamed"));
+        w<QLineEdit>(pDialog, QStringLiteral("lineEditScriptFile"))->setText(QStringLiteral("other.js"));
+        w<QCheckBox>(pDialog, QStringLiteral("checkBoxIntermediateFiles"))->setChecked(true);
+        QTest::mouseClick(w<QPushButton>(pDialog, QStringLiteral("pushButtonCancel")), Qt::LeftButton);
+        QCOMPARE(pDialog->result(), 0);
+        pItem->writeSettings();
+        QCOMPARE(value(QStringLiteral("ConfigItem1/Title")).toString(), QStringLiteral("Panel"));
+        QCOMPARE(value(QStringLiteral("UserInterface1/ScriptFileName")).toString(), QStringLiteral("panel.js"));
+        QVERIFY(!value(QStringLiteral("UserInterface1/WriteIntermediateFiles")).toBool());
+        QCOMPARE(pItem->m_strTitle, QStringLiteral("Panel"));
+        // Shown again, the dialog holds the file's values.
+        pItem->slotConfigure();
+        QCOMPARE(w<QLineEdit>(pDialog, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("panel.js"));
+        QCOMPARE(w<QLineEdit>(pDialog, QStringLiteral("lineEditAliasName"))->text(), QStringLiteral("Panel"));
+    }
+
+    void okRenamesEverywhere()
+    {
+        openPanelProject();
+        ConfigItemUi* pItem = panel();
+        pItem->slotConfigure();
+        auto* pDialog = static_cast<ConfigureUi*>(pItem->m_pConfigureDialog);
+        w<QLineEdit>(pDialog, QStringLiteral("lineEditAliasName"))->setText(QStringLiteral("Control"));
+        QTest::mouseClick(w<QPushButton>(pDialog, QStringLiteral("pushButtonOk")), Qt::LeftButton);
+        QCOMPARE(pItem->m_strTitle, QStringLiteral("Control"));
+        QCOMPARE(pItem->window()->m_strTitle, QStringLiteral("Control"));
+        QCOMPARE(value(QStringLiteral("ConfigItem1/Title")).toString(), QStringLiteral("Control"));
+        QCOMPARE(value(QStringLiteral("UserInterface1/Title")).toString(), QStringLiteral("Control"));
+        // The next connect keeps the new name as the script's source name.
+        pItem->window()->readSettings();
+        connectPanel();
+        QCOMPARE(receiver()->m_lReceivedMessages.last().m_strSource, QStringLiteral("Control"));
+    }
+
+    void scriptObjectOkRenamesAndWritesItsKeys()
+    {
+        writeItem(m_fixture.projectFile(), QStringLiteral("ConfigItem1"), QStringLiteral("Sim"),
+                  QStringLiteral("SimObject"), {}, QPointF(), true, QStringLiteral("SimObject1"));
+        m_fixture.openProject();
+        ConfigItem* pItem = m_fixture.item(QStringLiteral("ConfigItem1"));
+        pItem->slotConfigure();
+        auto* pDialog = static_cast<ConfigureScriptObject*>(pItem->m_pConfigureDialog);
+        w<QLineEdit>(pDialog, QStringLiteral("lineEditAliasName"))->setText(QStringLiteral("Thermostat"));
+        w<QLineEdit>(pDialog, QStringLiteral("lineEditScriptFile"))->setText(QStringLiteral("lib/sim.js"));
+        QTest::mouseClick(w<QPushButton>(pDialog, QStringLiteral("pushButtonOk")), Qt::LeftButton);
+        QCOMPARE(pItem->m_strTitle, QStringLiteral("Thermostat"));
+        QCOMPARE(value(QStringLiteral("ConfigItem1/Title")).toString(), QStringLiteral("Thermostat"));
+        QCOMPARE(value(QStringLiteral("SimObject1/Title")).toString(), QStringLiteral("Thermostat"));
+        QCOMPARE(value(QStringLiteral("SimObject1/SimObjectType")).toString(), QStringLiteral("Script"));
+        QCOMPARE(value(QStringLiteral("SimObject1/FileName")).toString(), QStringLiteral("lib/sim.js"));
+        QCOMPARE(value(QStringLiteral("SimObject1/DeviceName")).toString(), QStringLiteral("lib/sim.js"));
+    }
+
+    void doubleClickOpensTheDialogAndStartsNothing_data()
+    {
+        QTest::addColumn<QString>("strKey");
+        QTest::newRow("panel") << QStringLiteral("ConfigItem1");
+        QTest::newRow("script object") << QStringLiteral("ConfigItem3");
+    }
+
+    void doubleClickOpensTheDialogAndStartsNothing()
+    {
+        QFETCH(QString, strKey);
+        writeItem(m_fixture.projectFile(), QStringLiteral("ConfigItem3"), QStringLiteral("Sim"),
+                  QStringLiteral("SimObject"), {}, QPointF(0, 200), true, QStringLiteral("SimObject1"));
+        openPanelProject();
+        ConfigItem* pItem = m_fixture.item(strKey);
+        QVERIFY(pItem);
+        QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
+        event.setButton(Qt::LeftButton);
+        event.setAccepted(false);
+        pItem->scene()->sendEvent(pItem, &event);
+        QVERIFY(event.isAccepted());
+        QVERIFY(pItem->m_pConfigureDialog && pItem->m_pConfigureDialog->isVisible());
+        QVERIFY(received().isEmpty());
+        if (auto* pUi = dynamic_cast<ConfigItemUi*>(pItem))
+            QVERIFY(!pUi->window()->isCallbackReady());
+    }
+};
+
+QTEST_MAIN(TestUserInterface)
+#include "tst_userinterface.moc"

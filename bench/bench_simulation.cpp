@@ -1,0 +1,143 @@
+// Messages per second from a scene object through a simulated device whose script answers each message with
+// one sendMessage, back to a receiver in the GUI thread: two queued thread hops per message. The reference is
+// the same script's Script::processMessage in one thread, in the same run. Also how long connecting one
+// simulation blocks the GUI thread (thread start, open and "connect" hand-shakes).
+#include "app/message.h"
+#include "benchsupport.h"
+#include "scripting/script.h"
+#include "scripting/simobject.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMessages = 1000000;
+// Messages on their way at once: bounds the queues, not the rate.
+constexpr int kInFlight = 20000;
+
+const char* const g_pszScript = "function connect() {}\n"
+                                "function processMessage(t, s, p, m) { so.sendMessage(p); }\n";
+
+class BenchProject
+{
+public:
+    BenchProject()
+    {
+        m_strFile = m_dir.filePath(QStringLiteral("bench.vop"));
+        QFile file(m_dir.filePath(QStringLiteral("bench.js")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(g_pszScript);
+        file.close();
+        QSettings settings(m_strFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SimObject1/SimObjectType"), QStringLiteral("Script"));
+        settings.setValue(QStringLiteral("SimObject1/FileName"), QStringLiteral("bench.js"));
+        settings.setValue(QStringLiteral("SimObject1/Title"), QStringLiteral("Bench"));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_strFile;
+};
+
+Message numbered(int i)
+{
+    return Message(QStringLiteral("Scene"), QString(), QDateTime::currentDateTime(), QString::number(i),
+                   QStringLiteral("bench"));
+}
+
+void BM_SimulationRoundTrip(benchmark::State& state)
+{
+    BenchProject project;
+    SimObject sim(nullptr, project.m_strFile, QStringLiteral("SimObject1"));
+    if (!sim.open(QStringLiteral("SimObject1"))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    sim.startDevice();
+    int iReceived = 0;
+    bool bInOrder = true;
+    QObject::connect(&sim, &SimObject::signalVMessage, &sim, [&](const Message& mMsg) {
+        bInOrder = bInOrder && mMsg.m_strPayload.toInt() == iReceived;
+        ++iReceived;
+    });
+    double dSeconds = 0;
+    for (auto _ : state) {
+        iReceived = 0;
+        QElapsedTimer timer;
+        timer.start();
+        int iSent = 0;
+        while (iReceived < kMessages) {
+            while (iSent < kMessages && iSent - iReceived < kInFlight)
+                sim.sendMessage(numbered(iSent++));
+            QCoreApplication::processEvents();
+        }
+        dSeconds = timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["messages_per_s"] = kMessages / dSeconds;
+    state.counters["lost_or_reordered"] = bInOrder && iReceived == kMessages ? 0 : 1;
+    sim.stopDevice();
+}
+BENCHMARK(BM_SimulationRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptProcessMessageReference(benchmark::State& state)
+{
+    BenchProject project;
+    Script script(nullptr, nullptr);
+    script.readSettings(project.m_strFile, QStringLiteral("SimObject1"), project.m_dir.path());
+    if (!script.open(nullptr, QString())) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    int iReceived = 0;
+    QObject::connect(&script, &Script::message, &script, [&iReceived](const Message&) { ++iReceived; });
+    double dSeconds = 0;
+    for (auto _ : state) {
+        iReceived = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kMessages; ++i)
+            script.processMessage(numbered(i));
+        dSeconds = timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["messages_per_s"] = kMessages / dSeconds;
+    state.counters["received"] = iReceived;
+}
+BENCHMARK(BM_ScriptProcessMessageReference)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The GUI thread waits for the worker to start, to load the script and to run "connect".
+void BM_ConnectBlocksTheGuiThread(benchmark::State& state)
+{
+    BenchProject project;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        SimObject sim(nullptr, project.m_strFile, QStringLiteral("SimObject1"));
+        sim.open(QStringLiteral("SimObject1"));
+        sim.startDevice();
+        state.counters["blocked_ms"] = timer.nsecsElapsed() / 1e6;
+        state.PauseTiming();
+        sim.stopDevice();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConnectBlocksTheGuiThread)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(silenceQtMessages);
+    registerMessageMetaType();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,221 @@
+#include "scripting/childwindowui.h"
+
+#include "app/settings.h"
+#include "app/subwindow.h"
+#include "scene/configitem.h"
+#include "scripting/widget.h"
+#include "viewers/viewertoolbar.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUiLoader>
+
+namespace {
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+ChildWindowUi* ChildWindowUi::create(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
+{
+    return new ChildWindowUi(pProject, pConfigItem, strKey);
+}
+
+ChildWindowUi::ChildWindowUi(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
+    : ChildWindow(pProject, pConfigItem, strKey)
+    , m_script(this, pConfigItem)
+{
+    createToolBar();
+    readSettings();
+    connect(&m_script, &Script::command, this, &ChildWindowUi::sendCommand);
+    connect(&m_script, &Script::message, this, &ChildWindowUi::sendMessage);
+    connect(&m_script, &Script::response, this, &ChildWindowUi::sendResponse);
+    if (m_pSubWindow)
+        connect(m_pSubWindow, &SubWindow::windowStateChanged, this, &ChildWindowUi::windowStateChanged);
+    createUi(false, false);
+    windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
+}
+
+ChildWindowUi::~ChildWindowUi()
+{
+    delete m_pForm;
+    m_pForm = nullptr;
+    delete m_pOrphanWidget.data();
+}
+
+void ChildWindowUi::readSettings()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowUi::readSettings: m_strSettingsFile=") + m_strSettingsFile
+                              + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
+    ChildWindow::readSettings();
+    QString strFile;
+    {
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strSettingsKey);
+        strFile = settings.value(QStringLiteral("UserInterfaceFileName"), m_strSettingsKey).toString();
+        settings.endGroup();
+    }
+    // An absolute name stands for itself, like the script's file name.
+    m_strFormPath = QDir::isAbsolutePath(strFile) ? strFile : m_dirProjectPath.path() + QLatin1Char('/') + strFile;
+    m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.path());
+}
+
+void ChildWindowUi::writeSettings()
+{
+    ChildWindow::writeSettings(QString());
+}
+
+QWidget* ChildWindowUi::loadForm()
+{
+    m_strLoadError.clear();
+    if (m_strFormPath.isEmpty())
+        return nullptr;
+    qDebug().noquote() << QStringLiteral("ChildWindowUi::createUi: open ui file") + m_strFormPath;
+    m_fileForm.setFileName(m_strFormPath);
+    if (QFileInfo(m_strFormPath).isDir()) {
+        m_strLoadError = QStringLiteral("%1 is a directory").arg(m_strFormPath);
+        return nullptr;
+    }
+    if (!m_fileForm.open(QIODevice::ReadOnly)) {
+        m_strLoadError = QStringLiteral("%1: %2").arg(m_strFormPath, m_fileForm.errorString());
+        return nullptr;
+    }
+    QUiLoader loader;
+    QWidget* pForm = loader.load(&m_fileForm, m_pSubWindow);
+    m_fileForm.close();
+    if (!pForm) {
+        QString strError = loader.errorString();
+        if (strError.isEmpty())
+            strError = QStringLiteral("not a form");
+        m_strLoadError = QStringLiteral("%1: %2").arg(m_strFormPath, strError);
+    }
+    return pForm;
+}
+
+void ChildWindowUi::createUi(bool bStartDebugger, bool bStartScript)
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowUi::createUi: bStartDebugger=") + boolText(bStartDebugger)
+                              + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    if (m_pForm) {
+        delete m_pForm;
+        m_pForm = nullptr;
+        m_iWidgetCount = 0;
+    }
+    m_pForm = loadForm();
+    if (m_pForm)
+        addWidget(m_pForm);
+    if (m_pStatusBar) {
+        if (m_strLoadError.isEmpty())
+            m_pStatusBar->clearMessage();
+        else
+            m_pStatusBar->showMessage(m_strLoadError);
+    }
+    if (bStartScript) {
+        delete m_pOrphanWidget.data();
+        auto* pWidget = new Widget(m_pForm);
+        pWidget->hide();
+        if (!m_pForm)
+            m_pOrphanWidget = pWidget;
+        m_script.open(pWidget, QStringLiteral("ui"));
+        m_script.startDevice();
+    }
+    if (m_strLoadError.isEmpty())
+        qDebug().noquote() << QStringLiteral("ChildWindowUi::createUi: finished successful");
+    else
+        qWarning().noquote() << QStringLiteral("ChildWindowUi::createUi: no form loaded from") << m_strLoadError;
+}
+
+void ChildWindowUi::connectSignalFromDevice()
+{
+    m_bConnected = true;
+}
+
+void ChildWindowUi::disconnectSignalFromDevice()
+{
+    m_bConnected = false;
+}
+
+void ChildWindowUi::createToolBar()
+{
+    if (m_pToolBar || !m_pMainWindow || !m_pConfigItem)
+        return;
+    m_pToolBar = ViewerToolBar::create(this, m_pConfigItem, m_pMainWindow, QStringLiteral("UserInterface"), m_strTitle,
+                                       nullptr, {});
+    m_pToolBar->addSeparator();
+}
+
+void ChildWindowUi::startDevice()
+{
+    createUi(true, true);
+}
+
+void ChildWindowUi::stopDevice()
+{
+    m_script.stopDevice();
+}
+
+void ChildWindowUi::startSimulation()
+{
+    m_script.startSimulation();
+}
+
+void ChildWindowUi::stopSimulation()
+{
+    m_script.stopSimulation();
+}
+
+void ChildWindowUi::processCommand(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowUi::processMessage(Message mMsg)
+{
+    m_script.processMessage(mMsg);
+}
+
+// Responses are treated like commands: one whose metadata begins with "script" is evaluated.
+void ChildWindowUi::processResponse(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowUi::showToolBar(bool bShow)
+{
+    if (m_pToolBar)
+        m_pToolBar->setVisible(bShow);
+}
+
+void ChildWindowUi::sendCommand(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendCommand(mMsg);
+}
+
+void ChildWindowUi::sendMessage(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendMessage(mMsg);
+}
+
+void ChildWindowUi::sendResponse(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendResponse(mMsg);
+}
+
+bool ChildWindowUi::isCallbackReady() const
+{
+    return m_bConnected;
+}
+
+void ChildWindowUi::callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList& args,
+                                 const QStringList& argNames, bool bTrace)
+{
+    m_script.emitSignalCallCallback(strCaller, strCallback, args, argNames, bTrace);
+}

@@ -1,0 +1,50 @@
+#include "scripting/objectdialog.h"
+
+#include "app/settings.h"
+#include "scene/configitem.h"
+#include "scene/configuredialog.h"
+
+#include <QLineEdit>
+
+QString ObjectDialog::readItemGroup(ConfigureDialog* pDialog, Settings& settings, QLineEdit* pNameEdit)
+{
+    settings.beginGroup(pDialog->m_strSettingsKey);
+    pDialog->m_strName = settings.value(QStringLiteral("Title"), pDialog->m_strSettingsKey).toString();
+    const QString strGroup = settings.value(QStringLiteral("ItemName")).toString();
+    settings.endGroup();
+    pNameEdit->setText(pDialog->m_strName);
+    pDialog->setWindowTitle(pDialog->m_strName);
+    return strGroup;
+}
+
+QString ObjectDialog::writeItemGroup(ConfigureDialog* pDialog, Settings& settings, const QString& strTitle,
+                                     const QString& strPrefix)
+{
+    settings.beginGroup(pDialog->m_strSettingsKey);
+    settings.setValue(QStringLiteral("Title"), strTitle);
+    QString strGroup = settings.value(QStringLiteral("ItemName")).toString();
+    settings.endGroup();
+    if (strGroup.isEmpty()) {
+        settings.sync();
+        strGroup = getNextUnusedGroup(pDialog->m_strSettingsFile, strPrefix);
+        settings.beginGroup(pDialog->m_strSettingsKey);
+        settings.setValue(QStringLiteral("ItemName"), strGroup);
+        settings.endGroup();
+        // The owner writes its item group next: it must not pick a group of its own.
+        if (pDialog->m_pConfigItem && pDialog->m_pConfigItem->m_strItemName.isEmpty())
+            pDialog->m_pConfigItem->m_strItemName = strGroup;
+    }
+    return strGroup;
+}
+
+void ObjectDialog::takeTitle(ConfigureDialog* pDialog, const QString& strTitle)
+{
+    ConfigItem* pOwner = pDialog->m_pConfigItem;
+    if (pOwner && !strTitle.isEmpty() && strTitle != pOwner->m_strTitle)
+        pOwner->setTitle(strTitle);
+}
+
+QString ObjectDialog::relativePath(const ConfigureDialog* pDialog, const QString& strPath)
+{
+    return strPath.isEmpty() ? QString() : pDialog->m_dirProjectPath.relativeFilePath(strPath);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/message.h"
+#include "app/simobjectinterface.h"
+
+#include <QObject>
+#include <QString>
+
+class Project;
+class SimThread;
+
+// A simulated device as the rest of the program sees it: registered like a device object, with the same
+// signals toward the scene objects, while its script runs in the worker thread of its SimThread.
+class SimObject : public QObject, public SimObjectInterface
+{
+    Q_OBJECT
+
+public:
+    SimObject(Project* pProject, const QString& strSettingsFile, const QString& strKey);
+    ~SimObject() override;
+
+    // The creator the project calls for each active simulation group.
+    static QObject* create(Project* pProject, const QString& strSettingsFile, const QString& strKey);
+
+    bool readSettings();
+    void emitFormatedMessage(const QString& strPayload, const QString& strMetadata);
+
+    Project* getProject() const override;
+    CallbackHost* bindScriptHost(ConfigItem* pConfigItem) override;
+    QString getErrorString() const override;
+    QString getTitle() const override;
+
+    Project* m_pProject = nullptr; // not owned
+    QString m_strSettingsFile;
+    QString m_strKey;
+    int m_eSimType = 0;
+    QString m_strTitle;
+    QString m_strFileName;
+    SimThread* m_pThread = nullptr; // owned
+    bool m_bIsOpen = false;
+
+Q_SIGNALS:
+    void signalVCommand(Message mMsg);
+    void signalVMessage(Message mMsg);
+    void signalVResponse(Message mMsg);
+
+public Q_SLOTS:
+    bool open(const QString& strName) override;
+    void close() override;
+    void startDevice() override;
+    void stopDevice() override;
+    void startSimulation() override;
+    void stopSimulation() override;
+    void startRead();
+    void stopRead();
+    void pause();
+    void sendMessage(Message mMsg);
+    void slotCommandReceived(Message mMsg);
+    void receiveMessage(Message mMsg);
+    void slotResponseReceived(Message mMsg);
+
+private:
+    void stopThread();
+    QString m_strError;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/message.h"
+
+#include <QDir>
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+
+class SimThread;
+
+// The part of a simulated device that lives in the worker thread of its SimThread: it receives the thread's
+// requests as slot calls in that thread and sends what the simulation produces back up as signals. It keeps
+// the vocabulary of the device drivers, including a small timer-driven read loop that a simulation may use.
+class SimType : public QObject
+{
+    Q_OBJECT
+
+public:
+    SimType(SimThread* pThread, const QString& strSettingsFile, const QString& strKey);
+    ~SimType() override;
+
+    virtual void readSettings() = 0;
+    virtual bool open(const QString& strKey) = 0;
+    virtual void close() = 0;
+
+    SimThread* m_pThread = nullptr; // not owned
+    QString m_strSettingsFile;
+    QDir m_dirProjectPath;
+    QString m_strKey;
+    int m_eOpenMode = 0;
+    bool m_bIsOpen = false;
+    bool m_bStopRead = false;
+    bool m_bStopped = true;
+    int m_eState = 0;
+    int m_eRequestedState = 0;
+    int m_iReadInterval = 1;
+
+public Q_SLOTS:
+    virtual void slotOpen(QString strKey);
+    virtual void slotClose();
+    virtual void slotReadSettings(QString strKey);
+    virtual void slotStartDevice() = 0;
+    virtual void slotStopDevice() = 0;
+    virtual void slotStartSimulation();
+    virtual void slotStopSimulation();
+    virtual void slotStartRead(int iDelayMs);
+    virtual void slotStartRead() = 0;
+    virtual void slotStopRead();
+    virtual void slotPause();
+    virtual void slotTimerRead();
+    virtual void processCommand(Message mMsg) = 0;
+    virtual void processMessage(Message mMsg) = 0;
+    virtual void processResponse(Message mMsg) = 0;
+    void cancelRead();
+    void slotSendMessage(Message mMsg);
+};

@@ -1,0 +1,210 @@
+#include "scripting/simtypescript.h"
+
+#include "app/settings.h"
+#include "app/threadsanitizer.h"
+#include "scripting/simthread.h"
+
+#include <QDebug>
+
+SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile, const QString& strKey)
+    : SimType(pThread, strSettingsFile, strKey)
+    , m_script(this, nullptr)
+{
+    // What the script sends crosses into the GUI thread as queued signals.
+    connect(&m_script, &Script::command, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT command(mMsg);
+    });
+    connect(&m_script, &Script::message, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT message(mMsg);
+    });
+    connect(&m_script, &Script::response, this, [this](const Message& mMsg) {
+        markHandOver(m_pThread);
+        Q_EMIT response(mMsg);
+    });
+    readSettings();
+}
+
+SimTypeScript::~SimTypeScript() = default;
+
+void SimTypeScript::readSettings()
+{
+    {
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strKey);
+        m_strTitle = settings.value(QStringLiteral("Title"), m_strKey).toString();
+        settings.endGroup();
+    }
+    m_script.readSettings(m_strSettingsFile, m_strKey, m_dirProjectPath.path());
+}
+
+bool SimTypeScript::open(const QString&)
+{
+    qDebug().noquote() << QStringLiteral("SimTypeScript::open");
+    // The error report of a failing evaluation goes out as a trace before any scene object is wired to this
+    // simulation: keep its text for the open-failure report.
+    QString strReport;
+    const QMetaObject::Connection connection =
+        connect(&m_script, &Script::command, this, [&strReport](const Message& mMsg) {
+            if (mMsg.m_strMetadata.startsWith(QLatin1String("trace")))
+                strReport += mMsg.m_strPayload.trimmed() + QLatin1Char('\n');
+        });
+    m_bIsOpen = m_script.open(nullptr, QString());
+    disconnect(connection);
+    m_bOpenFlag = m_bIsOpen;
+    m_strOpenError.clear();
+    if (!m_bIsOpen) {
+        const QString strFile = m_script.m_strScriptFileName;
+        m_strOpenError = strReport.isEmpty()
+                             ? QStringLiteral("Script file %1 cannot be opened: %2").arg(strFile, m_script.m_fileScript.errorString())
+                             : QStringLiteral("Script file %1:\n%2").arg(strFile, strReport.trimmed());
+    }
+    qDebug().noquote() << QStringLiteral("SimTypeScript::open: finished");
+    return m_bIsOpen;
+}
+
+void SimTypeScript::close()
+{
+    m_script.reset();
+    m_bIsOpen = false;
+    m_bOpenFlag = false;
+}
+
+void SimTypeScript::release()
+{
+    if (m_pThread)
+        m_pThread->releaseCaller();
+}
+
+void SimTypeScript::setStopped(bool bStopped)
+{
+    m_bStopped = bStopped;
+    m_bStoppedFlag = bStopped;
+}
+
+void SimTypeScript::slotOpen(QString strKey)
+{
+    markTakeOver(m_pThread);
+    open(strKey);
+    release();
+}
+
+void SimTypeScript::slotClose()
+{
+    markTakeOver(m_pThread);
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose");
+    close();
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
+    release();
+}
+
+void SimTypeScript::slotStartDevice()
+{
+    markTakeOver(m_pThread);
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice");
+    setStopped(false);
+    if (m_script.m_bStartDebugger) {
+        qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
+        release();
+        m_script.startDevice();
+        return;
+    }
+    m_script.startDevice();
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
+    release();
+}
+
+void SimTypeScript::slotStopDevice()
+{
+    markTakeOver(m_pThread);
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice");
+    setStopped(true);
+    m_script.stopDevice();
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice: finished");
+    release();
+}
+
+void SimTypeScript::slotStartSimulation()
+{
+    markTakeOver(m_pThread);
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation");
+    m_script.startSimulation();
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation: finished");
+}
+
+void SimTypeScript::slotStopSimulation()
+{
+    markTakeOver(m_pThread);
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation");
+    m_script.stopSimulation();
+    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
+}
+
+void SimTypeScript::slotStartRead(int) {}
+
+void SimTypeScript::slotStartRead() {}
+
+void SimTypeScript::processCommand(Message mMsg)
+{
+    if (!m_bStopped)
+        m_script.processCommand(mMsg);
+}
+
+void SimTypeScript::processMessage(Message mMsg)
+{
+    markTakeOver(m_pThread);
+    if (!m_bStopped)
+        m_script.processMessage(mMsg);
+}
+
+void SimTypeScript::processResponse(Message mMsg)
+{
+    if (!m_bStopped)
+        m_script.processResponse(mMsg);
+}
+
+bool SimTypeScript::isCallbackReady() const
+{
+    return m_bOpenFlag;
+}
+
+void SimTypeScript::callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList& args,
+                                 const QStringList& argNames, bool bTrace)
+{
+    if (m_bStoppedFlag)
+        return;
+    // Carries the call into the host's thread as a queued signal.
+    m_script.emitSignalCallCallback(strCaller, strCallback, args, argNames, bTrace);
+}
+
+void SimTypeScript::callCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames)
+{
+    callCallback(strCaller, strCallback, args, argNames, true);
+}
+
+void SimTypeScript::setConfigItem(ConfigItem* pItem)
+{
+    m_pConfigItem = pItem;
+    m_script.setConfigItem(pItem);
+}
+
+void SimTypeScript::bindConfigItem(ConfigItem* pItem)
+{
+    const SceneSnapshot snapshot = SceneSnapshot::capture(pItem);
+    // The script may already run timers from its top level: the host changes only in its own thread.
+    markHandOver(m_pThread);
+    QMetaObject::invokeMethod(
+        this,
+        [this, pItem, snapshot]() {
+            markTakeOver(m_pThread);
+            setConfigItem(pItem);
+            m_script.setSceneSnapshot(snapshot);
+        },
+        Qt::QueuedConnection);
+}
+
+void SimTypeScript::interrupt()
+{
+    m_script.m_watchdog.interruptNow();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "scene/callbackhost.h"
+#include "scripting/script.h"
+#include "scripting/simtype.h"
+
+#include <atomic>
+
+class ConfigItem;
+
+// The script simulation: a script host in the worker thread that loads the simulation script and calls its
+// global functions "connect", "disconnect", "start", "stop" and "processMessage". Scene objects reach it as a
+// callback host from the GUI thread; the open and stopped flags are read there, so they are atomics.
+class SimTypeScript : public SimType, public CallbackHost
+{
+    Q_OBJECT
+
+public:
+    SimTypeScript(SimThread* pThread, const QString& strSettingsFile, const QString& strKey);
+    ~SimTypeScript() override;
+
+    void readSettings() override;
+    bool open(const QString& strKey) override;
+    void close() override;
+
+    // GUI thread: hands pItem and a copy of its scene to the host in the worker, in call order.
+    void bindConfigItem(ConfigItem* pItem);
+    // Any thread: ends a running script call at once.
+    void interrupt();
+
+    bool isCallbackReady() const override;
+
+    ConfigItem* m_pConfigItem = nullptr; // not owned; worker thread
+    QString m_strTitle;
+    Script m_script;
+    std::atomic<bool> m_bOpenFlag{false};
+    std::atomic<bool> m_bStoppedFlag{true};
+    // Why the last open failed: the script file and the error report; empty after a successful open.
+    QString m_strOpenError;
+
+Q_SIGNALS:
+    void command(Message mMsg);
+    void message(Message mMsg);
+    void response(Message mMsg);
+
+public Q_SLOTS:
+    void slotOpen(QString strKey) override;
+    void slotClose() override;
+    void slotStartDevice() override;
+    void slotStopDevice() override;
+    void slotStartSimulation() override;
+    void slotStopSimulation() override;
+    void slotStartRead(int iDelayMs) override;
+    void slotStartRead() override;
+    void processCommand(Message mMsg) override;
+    void processMessage(Message mMsg) override;
+    void processResponse(Message mMsg) override;
+    void callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList& args,
+                      const QStringList& argNames, bool bTrace) override;
+    void callCallback(QString strCaller, QString strCallback, QJSValueList args, QStringList argNames);
+    void setConfigItem(ConfigItem* pItem);
+
+private:
+    void release();
+    void setStopped(bool bStopped);
+};
