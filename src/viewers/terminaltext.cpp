@@ -1,0 +1,170 @@
+#include "viewers/terminaltext.h"
+
+#include <QRegularExpression>
+
+#include <array>
+
+namespace {
+
+constexpr char16_t g_cEscape = 0x1b;
+constexpr char16_t g_cBell = 0x07;
+constexpr char16_t g_cBackspace = 0x08;
+constexpr char16_t g_cReturn = 0x0d;
+constexpr char16_t g_cLineFeed = 0x0a;
+
+constexpr int g_iSequenceCount = 16;
+
+// Built once: the processing runs for every received message.
+const std::array<QRegularExpression, g_iSequenceCount>& sequencePatterns()
+{
+    static const std::array<QRegularExpression, g_iSequenceCount> s_aPatterns = [] {
+        const char* const apszTemplates[g_iSequenceCount] = {
+            "(%1\\[H)+",        "(%1\\[f)+",        "(%1\\[\\d+;\\d+H)+", "(%1\\[\\d+;\\d+f)+",
+            "(%1\\[\\d+A)+",    "(%1\\[\\d+B)+",    "(%1\\[\\d+C)+",      "(%1\\[\\d+D)+",
+            "(%1\\[s)+",        "(%1\\[u)+",        "(%1\\[2J)+",         "(%1\\[K)+",
+            "(%1\\[[\\d;]*m)+", "(%1\\[=\\d+h)+",   "(%1\\[=\\d+l)+",     "(%1\\[[\\d;]*p)+",
+        };
+        std::array<QRegularExpression, g_iSequenceCount> aPatterns;
+        for (int i = 0; i < g_iSequenceCount; ++i) {
+            aPatterns[i].setPattern(QString::fromLatin1(apszTemplates[i]).arg(QChar(g_cEscape)));
+            aPatterns[i].optimize();
+        }
+        return aPatterns;
+    }();
+    return s_aPatterns;
+}
+
+bool isSequenceRest(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(';') || c == QLatin1Char('=');
+}
+
+// An escape at the end, then at most "[" and parameters: the sequence may go on in the next message.
+qsizetype unfinishedSequenceStart(const QString& strText)
+{
+    const qsizetype iStart = strText.lastIndexOf(QChar(g_cEscape));
+    if (iStart < 0 || strText.size() - iStart > TerminalText::s_iMaxHeld)
+        return -1;
+    if (iStart + 1 == strText.size())
+        return iStart;
+    if (strText.at(iStart + 1) != QLatin1Char('['))
+        return -1;
+    for (qsizetype i = iStart + 2; i < strText.size(); ++i) {
+        if (!isSequenceRest(strText.at(i)))
+            return -1;
+    }
+    return iStart;
+}
+
+struct Scan
+{
+    bool bBell = false;
+    bool bEscape = false;
+    bool bEdit = false; // carriage returns, backspaces or line feeds in a row: the text needs the slow pass
+};
+
+Scan scan(const QString& strText)
+{
+    Scan result;
+    char16_t cPrevious = 0;
+    for (const QChar ch : strText) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20) {
+            if (c == g_cBell)
+                result.bBell = true;
+            else if (c == g_cEscape)
+                result.bEscape = true;
+            else if (c == g_cReturn || c == g_cBackspace || (c == g_cLineFeed && cPrevious == g_cLineFeed))
+                result.bEdit = true;
+        }
+        cPrevious = c;
+    }
+    return result;
+}
+
+// The slow pass: line ends and backspaces, in the order they come, against what is shown and built so far.
+TerminalTextResult edit(const QString& strText, const TerminalTextView& view)
+{
+    TerminalTextResult result;
+    QString& strOut = result.m_strAppend;
+    strOut.reserve(strText.size());
+    const qsizetype iShown = view.size();
+    auto shownAt = [&](qsizetype i) { return view.fromEnd(result.m_iErase + i); };
+    auto endsWithBreak = [&]() {
+        if (!strOut.isEmpty())
+            return strOut.at(strOut.size() - 1) == QChar(g_cLineFeed);
+        return result.m_iErase < iShown && shownAt(0) == QChar(g_cLineFeed);
+    };
+    auto erase = [&]() {
+        // One character, also when UTF-16 needs two units for it.
+        if (!strOut.isEmpty()) {
+            const qsizetype n = strOut.size();
+            strOut.chop(n >= 2 && strOut.at(n - 1).isLowSurrogate() && strOut.at(n - 2).isHighSurrogate() ? 2 : 1);
+        } else if (result.m_iErase < iShown) {
+            const bool bPair = result.m_iErase + 1 < iShown && shownAt(0).isLowSurrogate() && shownAt(1).isHighSurrogate();
+            result.m_iErase += bPair ? 2 : 1;
+        }
+    };
+
+    const QChar* pBegin = strText.constData();
+    const QChar* pEnd = pBegin + strText.size();
+    const QChar* pSpan = pBegin;
+    for (const QChar* p = pBegin; p != pEnd; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= 0x20 || (c != g_cReturn && c != g_cLineFeed && c != g_cBackspace))
+            continue;
+        strOut.append(pSpan, p - pSpan);
+        pSpan = p + 1;
+        if (c == g_cBackspace)
+            erase();
+        else if (!endsWithBreak())
+            strOut.append(QChar(g_cLineFeed));
+    }
+    strOut.append(pSpan, pEnd - pSpan);
+    return result;
+}
+
+} // namespace
+
+QString TerminalText::removeSequences(QString strText)
+{
+    for (const QRegularExpression& re : sequencePatterns()) {
+        // Removing one sequence may join the parts of another around it.
+        for (;;) {
+            const qsizetype iBefore = strText.size();
+            strText.remove(re);
+            if (strText.size() == iBefore)
+                break;
+        }
+    }
+    return strText;
+}
+
+TerminalTextResult TerminalText::process(const QString& strText, TerminalTextState& state, const TerminalTextView& view)
+{
+    QString strWork = state.m_strHeld.isEmpty() ? strText : state.m_strHeld + strText;
+    state.m_strHeld.clear();
+    const Scan found = scan(strWork);
+    if (found.bBell)
+        strWork.remove(QChar(g_cBell));
+    if (found.bEscape) {
+        strWork = removeSequences(std::move(strWork));
+        const qsizetype iHeld = unfinishedSequenceStart(strWork);
+        if (iHeld >= 0) {
+            state.m_strHeld = strWork.mid(iHeld);
+            strWork.truncate(iHeld);
+        }
+    }
+    // Plain text, as most of a stream is, goes on as it is, without a copy.
+    const bool bLeadingBreak = !strWork.isEmpty() && strWork.at(0) == QChar(g_cLineFeed) && view.size() > 0
+        && view.fromEnd(0) == QChar(g_cLineFeed);
+    if (!found.bEdit && !bLeadingBreak && !(found.bBell || found.bEscape))
+        return TerminalTextResult{strWork, 0};
+    return edit(strWork, view);
+}
+
+void TerminalText::apply(QString& strView, const TerminalTextResult& result)
+{
+    strView.chop(qMin(result.m_iErase, strView.size()));
+    strView += result.m_strAppend;
+}
