@@ -2,6 +2,7 @@
 
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemlogviewer.h"
+#include "viewers/configitemterminalobject.h"
 #include "viewers/configitemtraceviewer.h"
 
 #include <array>
@@ -22,6 +23,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_COMOBJECT, &constructConfigItem<ConfigItemComObject>},
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
+    {IT_TERMINAL, &constructConfigItem<ConfigItemTerminalObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
