@@ -3,6 +3,8 @@
 // (where no sequence can wait for its rest) the cut shows what the whole shows.
 #include "viewers/terminaltext.h"
 
+#include <QStringList>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
