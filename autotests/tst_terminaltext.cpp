@@ -15,6 +15,9 @@ QString show(const QStringList& lMessages, QString strView = QString())
     TerminalTextState state;
     for (const QString& strMessage : lMessages) {
         const TerminalTextResult result = TerminalText::process(strMessage, state, TerminalTextString(strView));
+        // The view's line count is kept from this figure.
+        if (result.m_iBreaks != result.m_strAppend.count(QLatin1Char('\n')))
+            return QStringLiteral("<line breaks miscounted>");
         TerminalText::apply(strView, result);
     }
     return strView;

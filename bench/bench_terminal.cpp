@@ -39,7 +39,8 @@ namespace {
 
 constexpr qsizetype kChunk = 64 * 1024;
 
-// 80 characters and a line end per line; iKind 0 plain, 1 a colour sequence every 40 characters, 2 erasures.
+// 80 characters and a line end per line; iKind 0 plain (line feeds), 1 a colour sequence every 40 characters,
+// 2 erasures, 3 plain with carriage return and line feed.
 QByteArray chunk(int iKind)
 {
     QByteArray ba;
@@ -53,7 +54,7 @@ QByteArray chunk(int iKind)
                 baLine += "x\b \b";
             baLine += char('a' + baLine.size() % 26);
         }
-        ba += baLine + "\r\n";
+        ba += baLine + (iKind == 1 || iKind == 3 ? "\r\n" : "\n");
     }
     ba.truncate(kChunk);
     return ba;
@@ -66,7 +67,7 @@ void BM_DecodeUtf8(benchmark::State& state)
         benchmark::DoNotOptimize(QString::fromUtf8(ba));
     state.SetBytesProcessed(state.iterations() * ba.size());
 }
-BENCHMARK(BM_DecodeUtf8)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DecodeUtf8)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_TerminalText(benchmark::State& state)
 {
@@ -77,7 +78,7 @@ void BM_TerminalText(benchmark::State& state)
         benchmark::DoNotOptimize(TerminalText::process(strText, textState, TerminalTextString(strView)));
     state.SetBytesProcessed(state.iterations() * strText.size());
 }
-BENCHMARK(BM_TerminalText)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_TerminalText)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 double residentMB()
 {

@@ -15,8 +15,12 @@ QString show(const QStringList& lParts)
 {
     QString strView;
     TerminalTextState state;
-    for (const QString& strPart : lParts)
-        TerminalText::apply(strView, TerminalText::process(strPart, state, TerminalTextString(strView)));
+    for (const QString& strPart : lParts) {
+        const TerminalTextResult result = TerminalText::process(strPart, state, TerminalTextString(strView));
+        if (result.m_iBreaks != result.m_strAppend.count(QLatin1Char('\n')))
+            std::abort();
+        TerminalText::apply(strView, result);
+    }
     return strView;
 }
 

@@ -4,6 +4,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t g_cEscape = 0x1b;
@@ -56,28 +60,70 @@ qsizetype unfinishedSequenceStart(const QString& strText)
     return iStart;
 }
 
+// The index of the first control character (below 0x20) at or after i, or n. Most received text holds one
+// only at each line end, so the search goes eight characters at a time where it can.
+qsizetype nextControl(const char16_t* p, qsizetype i, qsizetype n)
+{
+#if defined(__SSE2__)
+    const __m128i vLimit = _mm_set1_epi16(0x1f);
+    const __m128i vZero = _mm_setzero_si128();
+    auto controls = [&](qsizetype j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        return _mm_cmpeq_epi16(_mm_subs_epu16(v, vLimit), vZero);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i vLow = controls(i);
+        const __m128i vHigh = controls(i + 8);
+        if (_mm_movemask_epi8(_mm_or_si128(vLow, vHigh)) == 0)
+            continue;
+        const uint uMask = uint(_mm_movemask_epi8(vLow)) | (uint(_mm_movemask_epi8(vHigh)) << 16);
+        return i + qsizetype(qCountTrailingZeroBits(uMask) >> 1);
+    }
+    for (; i + 8 <= n; i += 8) {
+        const uint uMask = uint(_mm_movemask_epi8(controls(i)));
+        if (uMask)
+            return i + qsizetype(qCountTrailingZeroBits(uMask) >> 1);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] < 0x20)
+            return i;
+    }
+    return n;
+}
+
+const char16_t* units(const QString& strText)
+{
+    // constData, not utf16: the latter copies a literal to terminate it.
+    return reinterpret_cast<const char16_t*>(strText.constData());
+}
+
 struct Scan
 {
     bool bBell = false;
     bool bEscape = false;
     bool bEdit = false; // carriage returns, backspaces or line feeds in a row: the text needs the slow pass
+    qsizetype iLineFeeds = 0;
 };
 
 Scan scan(const QString& strText)
 {
     Scan result;
-    char16_t cPrevious = 0;
-    for (const QChar ch : strText) {
-        const char16_t c = ch.unicode();
-        if (c < 0x20) {
-            if (c == g_cBell)
-                result.bBell = true;
-            else if (c == g_cEscape)
-                result.bEscape = true;
-            else if (c == g_cReturn || c == g_cBackspace || (c == g_cLineFeed && cPrevious == g_cLineFeed))
+    const char16_t* p = units(strText);
+    const qsizetype n = strText.size();
+    for (qsizetype i = nextControl(p, 0, n); i < n; i = nextControl(p, i + 1, n)) {
+        const char16_t c = p[i];
+        if (c == g_cLineFeed) {
+            ++result.iLineFeeds;
+            if (i > 0 && p[i - 1] == g_cLineFeed)
                 result.bEdit = true;
+        } else if (c == g_cBell) {
+            result.bBell = true;
+        } else if (c == g_cEscape) {
+            result.bEscape = true;
+        } else if (c == g_cReturn || c == g_cBackspace) {
+            result.bEdit = true;
         }
-        cPrevious = c;
     }
     return result;
 }
@@ -99,6 +145,8 @@ TerminalTextResult edit(const QString& strText, const TerminalTextView& view)
         // One character, also when UTF-16 needs two units for it.
         if (!strOut.isEmpty()) {
             const qsizetype n = strOut.size();
+            if (strOut.at(n - 1) == QChar(g_cLineFeed))
+                --result.m_iBreaks;
             strOut.chop(n >= 2 && strOut.at(n - 1).isLowSurrogate() && strOut.at(n - 2).isHighSurrogate() ? 2 : 1);
         } else if (result.m_iErase < iShown) {
             const bool bPair = result.m_iErase + 1 < iShown && shownAt(0).isLowSurrogate() && shownAt(1).isHighSurrogate();
@@ -106,21 +154,24 @@ TerminalTextResult edit(const QString& strText, const TerminalTextView& view)
         }
     };
 
-    const QChar* pBegin = strText.constData();
-    const QChar* pEnd = pBegin + strText.size();
-    const QChar* pSpan = pBegin;
-    for (const QChar* p = pBegin; p != pEnd; ++p) {
-        const char16_t c = p->unicode();
-        if (c >= 0x20 || (c != g_cReturn && c != g_cLineFeed && c != g_cBackspace))
+    const char16_t* p = units(strText);
+    const QChar* pChars = strText.constData();
+    const qsizetype n = strText.size();
+    qsizetype iSpan = 0;
+    for (qsizetype i = nextControl(p, 0, n); i < n; i = nextControl(p, i + 1, n)) {
+        const char16_t c = p[i];
+        if (c != g_cReturn && c != g_cLineFeed && c != g_cBackspace)
             continue;
-        strOut.append(pSpan, p - pSpan);
-        pSpan = p + 1;
-        if (c == g_cBackspace)
+        strOut.append(pChars + iSpan, i - iSpan);
+        iSpan = i + 1;
+        if (c == g_cBackspace) {
             erase();
-        else if (!endsWithBreak())
+        } else if (!endsWithBreak()) {
             strOut.append(QChar(g_cLineFeed));
+            ++result.m_iBreaks;
+        }
     }
-    strOut.append(pSpan, pEnd - pSpan);
+    strOut.append(pChars + iSpan, n - iSpan);
     return result;
 }
 
@@ -159,7 +210,7 @@ TerminalTextResult TerminalText::process(const QString& strText, TerminalTextSta
     const bool bLeadingBreak = !strWork.isEmpty() && strWork.at(0) == QChar(g_cLineFeed) && view.size() > 0
         && view.fromEnd(0) == QChar(g_cLineFeed);
     if (!found.bEdit && !bLeadingBreak && !(found.bBell || found.bEscape))
-        return TerminalTextResult{strWork, 0};
+        return TerminalTextResult{strWork, 0, found.iLineFeeds};
     return edit(strWork, view);
 }
 

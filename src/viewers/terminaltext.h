@@ -38,6 +38,7 @@ struct TerminalTextResult
 {
     QString m_strAppend;
     qsizetype m_iErase = 0;
+    qsizetype m_iBreaks = 0; // line breaks in m_strAppend
 };
 
 // Received text as a terminal shows it: bells dropped, line ends made single line breaks (no empty lines),

@@ -55,8 +55,19 @@ void TerminalViewBuffer::take(const TerminalTextResult& result)
     }
     if (result.m_strAppend.isEmpty())
         return;
+    // A text that fills the view alone replaces it; only its last lines are kept, without copying the rest.
+    if (result.m_iBreaks >= m_iMaxLines) {
+        qsizetype iPos = result.m_strAppend.size();
+        for (qsizetype i = 0; i < m_iMaxLines; ++i)
+            iPos = result.m_strAppend.lastIndexOf(QLatin1Char('\n'), iPos - 1);
+        m_strPending = result.m_strAppend.mid(iPos + 1);
+        m_iPendingBreaks = m_iMaxLines - 1;
+        m_bReplace = true;
+        m_iErase = 0;
+        return;
+    }
     m_strPending += result.m_strAppend;
-    m_iPendingBreaks += countBreaks(result.m_strAppend);
+    m_iPendingBreaks += result.m_iBreaks;
     // Trimmed in steps, so that a long stream between two refreshes costs each character one copy at most.
     if (m_iPendingBreaks >= 2 * m_iMaxLines)
         trim();
