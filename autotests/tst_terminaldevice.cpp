@@ -172,6 +172,32 @@ private Q_SLOTS:
                                   20000);
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
+
+    // The example project: the modem script answers AT with OK below its prompt, cleaned of its colours.
+    void exampleModemAnswers()
+    {
+        const QString strExamples = QStringLiteral(VORANTIS_TEST_DATA "/../../examples");
+        for (const QString& strName : {QStringLiteral("terminal.vop"), QStringLiteral("terminal-modem.sh")})
+            QVERIFY(QFile::copy(strExamples + QLatin1Char('/') + strName, m_pDir->filePath(strName)));
+        m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(m_pDir->filePath(QStringLiteral("terminal.vop")));
+        QVERIFY(m_pProject);
+        ConfigItemTerminalObject* pTerminal = nullptr;
+        for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {
+            if (auto* pFound = dynamic_cast<ConfigItemTerminalObject*>(pItem))
+                pTerminal = pFound;
+        }
+        QVERIFY(pTerminal && pTerminal->window());
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        PlainTextEdit* pView = pTerminal->window()->m_pPlainTextEdit;
+        const QString strReady = QStringLiteral("Vorantis modem ready\nmodem> ");
+        QTRY_COMPARE_WITH_TIMEOUT(pView->toPlainText(), strReady, 20000);
+        PlainTextEdit* pField = pTerminal->window()->m_pPlainTextEditInput;
+        QVERIFY(!pField->isHidden());
+        QTest::keyClicks(pField, QStringLiteral("AT"));
+        type(pField, Qt::Key_Return, QStringLiteral("\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(pView->toPlainText(), strReady + QStringLiteral("AT\nOK\nmodem> "), 20000);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
 };
 
 QTEST_MAIN(TestTerminalDevice)
