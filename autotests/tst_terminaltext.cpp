@@ -107,6 +107,48 @@ private Q_SLOTS:
                                               << esc("[") + QString(40, QLatin1Char('1')) + QStringLiteral("m");
     }
 
+    // A line goes on in the next one where it reaches the limit, as at a terminal's right margin.
+    void longLinesWrap_data()
+    {
+        QTest::addColumn<QString>("strView");
+        QTest::addColumn<QString>("strStream");
+        QTest::addColumn<QString>("strExpected");
+        const qsizetype iLimit = TerminalText::s_iMaxLineLength;
+        const auto x = [](qsizetype n) { return QString(n, QLatin1Char('x')); };
+        const auto z = [](qsizetype n) { return QString(n, QLatin1Char('z')); };
+        QTest::newRow("long line") << QString() << x(iLimit + 904) << x(iLimit) + QStringLiteral("\n") + x(904);
+        QTest::newRow("exactly the limit") << QString() << x(iLimit) + QStringLiteral("\ny")
+                                           << x(iLimit) + QStringLiteral("\ny");
+        QTest::newRow("goes on from what is shown") << x(4000) << z(200) << x(4000) + z(iLimit - 4000) + QStringLiteral("\n")
+                                                                               + z(200 - (iLimit - 4000));
+        QTest::newRow("erased wrap") << QString() << x(iLimit + 1) + QStringLiteral("\b\by")
+                                     << x(iLimit) + QStringLiteral("\ny");
+        QTest::newRow("mixed") << QStringLiteral("> ")
+                               << x(5000) + QStringLiteral("\b\by\r\n") + z(iLimit + 4) + QStringLiteral("\nend")
+                               << QStringLiteral("> ") + x(iLimit - 2) + QStringLiteral("\n") + x(904) + QStringLiteral("y\n")
+                                      + z(iLimit) + QStringLiteral("\nzzzz\nend");
+        QTest::newRow("surrogate pair stays whole") << x(iLimit - 1) << QStringLiteral("\U0001F600")
+                                                    << x(iLimit - 1) + QStringLiteral("\n\U0001F600");
+    }
+
+    void longLinesWrap()
+    {
+        QFETCH(QString, strView);
+        QFETCH(QString, strStream);
+        QFETCH(QString, strExpected);
+        QCOMPARE(show({strStream}, strView), strExpected);
+        for (qsizetype i = 0; i <= strStream.size(); i += 13)
+            QVERIFY2(show({strStream.left(i), strStream.mid(i)}, strView) == strExpected, qPrintable(QString::number(i)));
+        // Character by character: a stream is decoded whole characters at a time.
+        QStringList lChars;
+        for (qsizetype i = 0; i < strStream.size(); ++i) {
+            const bool bPair = strStream.at(i).isHighSurrogate() && i + 1 < strStream.size();
+            lChars.append(strStream.mid(i, bPair ? 2 : 1));
+            i += bPair ? 1 : 0;
+        }
+        QCOMPARE(show(lChars, strView), strExpected);
+    }
+
     void processing()
     {
         QFETCH(QString, strView);

@@ -104,6 +104,8 @@ struct Scan
     bool bEscape = false;
     bool bEdit = false; // carriage returns, backspaces or line feeds in a row: the text needs the slow pass
     qsizetype iLineFeeds = 0;
+    qsizetype iFirstLine = 0; // characters before the first line feed (all when there is none)
+    qsizetype iLongestLine = 0; // the longest of the lines after it
 };
 
 Scan scan(const QString& strText)
@@ -111,12 +113,18 @@ Scan scan(const QString& strText)
     Scan result;
     const char16_t* p = units(strText);
     const qsizetype n = strText.size();
+    qsizetype iLastFeed = -1;
     for (qsizetype i = nextControl(p, 0, n); i < n; i = nextControl(p, i + 1, n)) {
         const char16_t c = p[i];
         if (c == g_cLineFeed) {
             ++result.iLineFeeds;
             if (i > 0 && p[i - 1] == g_cLineFeed)
                 result.bEdit = true;
+            if (iLastFeed < 0)
+                result.iFirstLine = i;
+            else
+                result.iLongestLine = qMax(result.iLongestLine, i - iLastFeed - 1);
+            iLastFeed = i;
         } else if (c == g_cBell) {
             result.bBell = true;
         } else if (c == g_cEscape) {
@@ -125,7 +133,22 @@ Scan scan(const QString& strText)
             result.bEdit = true;
         }
     }
+    if (iLastFeed < 0)
+        result.iFirstLine = n;
+    else
+        result.iLongestLine = qMax(result.iLongestLine, n - iLastFeed - 1);
     return result;
+}
+
+// The length of the last line shown, the last iSkip characters left out, counted up to iMax.
+qsizetype lastLineLength(const TerminalTextView& view, qsizetype iSkip, qsizetype iMax)
+{
+    qsizetype iLength = 0;
+    for (qsizetype i = iSkip; i < view.size() && iLength < iMax; ++i, ++iLength) {
+        if (view.fromEnd(i) == QChar(g_cLineFeed))
+            break;
+    }
+    return iLength;
 }
 
 // The slow pass: line ends and backspaces, in the order they come, against what is shown and built so far.
@@ -141,17 +164,63 @@ TerminalTextResult edit(const QString& strText, const TerminalTextView& view)
             return strOut.at(strOut.size() - 1) == QChar(g_cLineFeed);
         return result.m_iErase < iShown && shownAt(0) == QChar(g_cLineFeed);
     };
-    auto erase = [&]() {
-        // One character, also when UTF-16 needs two units for it.
+    // Erases one character, also when UTF-16 needs two units for it; returns the units erased, or -1 for a line
+    // break.
+    auto erase = [&]() -> qsizetype {
         if (!strOut.isEmpty()) {
             const qsizetype n = strOut.size();
-            if (strOut.at(n - 1) == QChar(g_cLineFeed))
+            if (strOut.at(n - 1) == QChar(g_cLineFeed)) {
                 --result.m_iBreaks;
-            strOut.chop(n >= 2 && strOut.at(n - 1).isLowSurrogate() && strOut.at(n - 2).isHighSurrogate() ? 2 : 1);
-        } else if (result.m_iErase < iShown) {
-            const bool bPair = result.m_iErase + 1 < iShown && shownAt(0).isLowSurrogate() && shownAt(1).isHighSurrogate();
-            result.m_iErase += bPair ? 2 : 1;
+                strOut.chop(1);
+                return -1;
+            }
+            const qsizetype iUnits = n >= 2 && strOut.at(n - 1).isLowSurrogate() && strOut.at(n - 2).isHighSurrogate() ? 2 : 1;
+            strOut.chop(iUnits);
+            return iUnits;
         }
+        if (result.m_iErase >= iShown)
+            return 0;
+        if (shownAt(0) == QChar(g_cLineFeed)) {
+            ++result.m_iErase;
+            return -1;
+        }
+        const qsizetype iUnits = result.m_iErase + 1 < iShown && shownAt(0).isLowSurrogate() && shownAt(1).isHighSurrogate() ? 2 : 1;
+        result.m_iErase += iUnits;
+        return iUnits;
+    };
+
+    // Characters on the last line of the output: a line that reaches the limit goes on in the next one.
+    const qsizetype iLimit = TerminalText::s_iMaxLineLength;
+    qsizetype iColumn = lastLineLength(view, 0, iLimit);
+    auto appendSpan = [&](const QChar* pSpan, qsizetype iLength) {
+        while (iLength > 0) {
+            if (iColumn >= iLimit) {
+                strOut.append(QChar(g_cLineFeed));
+                ++result.m_iBreaks;
+                iColumn = 0;
+            }
+            qsizetype iTake = qMin(iLength, iLimit - iColumn);
+            if (iTake < iLength && pSpan[iTake - 1].isHighSurrogate()) {
+                // A character in two units stays whole: with no room left for it, the line ends here.
+                if (iTake == 1) {
+                    iColumn = iLimit;
+                    continue;
+                }
+                --iTake;
+            }
+            strOut.append(pSpan, iTake);
+            iColumn = iTake < iLength ? iLimit : iColumn + iTake;
+            pSpan += iTake;
+            iLength -= iTake;
+        }
+    };
+    // After an erased line break the line before it is the last one again.
+    auto recountColumn = [&]() {
+        const qsizetype iBreak = strOut.lastIndexOf(QChar(g_cLineFeed));
+        if (iBreak >= 0)
+            iColumn = strOut.size() - iBreak - 1;
+        else
+            iColumn = qMin(iLimit, strOut.size() + lastLineLength(view, result.m_iErase, iLimit));
     };
 
     const char16_t* p = units(strText);
@@ -162,16 +231,21 @@ TerminalTextResult edit(const QString& strText, const TerminalTextView& view)
         const char16_t c = p[i];
         if (c != g_cReturn && c != g_cLineFeed && c != g_cBackspace)
             continue;
-        strOut.append(pChars + iSpan, i - iSpan);
+        appendSpan(pChars + iSpan, i - iSpan);
         iSpan = i + 1;
         if (c == g_cBackspace) {
-            erase();
+            const qsizetype iErased = erase();
+            if (iErased < 0)
+                recountColumn();
+            else
+                iColumn = qMax<qsizetype>(0, iColumn - iErased);
         } else if (!endsWithBreak()) {
             strOut.append(QChar(g_cLineFeed));
             ++result.m_iBreaks;
+            iColumn = 0;
         }
     }
-    strOut.append(pChars + iSpan, n - iSpan);
+    appendSpan(pChars + iSpan, n - iSpan);
     return result;
 }
 
@@ -209,7 +283,10 @@ TerminalTextResult TerminalText::process(const QString& strText, TerminalTextSta
     // Plain text, as most of a stream is, goes on as it is, without a copy.
     const bool bLeadingBreak = !strWork.isEmpty() && strWork.at(0) == QChar(g_cLineFeed) && view.size() > 0
         && view.fromEnd(0) == QChar(g_cLineFeed);
-    if (!found.bEdit && !bLeadingBreak && !(found.bBell || found.bEscape))
+    // ... unless a line would grow past the limit.
+    const bool bLong = found.iLongestLine > s_iMaxLineLength || found.iFirstLine > s_iMaxLineLength
+        || lastLineLength(view, 0, s_iMaxLineLength - found.iFirstLine + 1) > s_iMaxLineLength - found.iFirstLine;
+    if (!found.bEdit && !bLeadingBreak && !(found.bBell || found.bEscape) && !bLong)
         return TerminalTextResult{strWork, 0, found.iLineFeeds};
     return edit(strWork, view);
 }

@@ -57,4 +57,7 @@ public:
     static QString removeSequences(QString strText);
 
     static constexpr qsizetype s_iMaxHeld = 32;
+    // A line that reaches this length goes on in the next line, as at a terminal's right margin: the view lays
+    // out a changed line whole, and a peer that never ends its line would otherwise stall it more at each refresh.
+    static constexpr qsizetype s_iMaxLineLength = 4096;
 };
