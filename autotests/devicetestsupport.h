@@ -7,6 +7,7 @@
 #include "app/settings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMutex>
 #include <QObject>
@@ -18,9 +19,14 @@
 #include <QUdpSocket>
 #include <QVariantMap>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 inline void writeGroup(const QString& strFile, const QString& strGroup, const QVariantMap& keys)
 {
@@ -56,6 +62,83 @@ inline bool processExists(qint64 iPid)
 {
     return iPid > 0 && ::kill(pid_t(iPid), 0) == 0;
 }
+
+// The test's end of a pseudo-terminal; the driver opens the other end by its name.
+class PtyMaster
+{
+public:
+    PtyMaster()
+    {
+        m_iFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_iFd < 0 || ::grantpt(m_iFd) != 0 || ::unlockpt(m_iFd) != 0)
+            return;
+        m_strSlave = QString::fromLocal8Bit(::ptsname(m_iFd));
+    }
+    ~PtyMaster() { close(); }
+
+    bool isValid() const { return m_iFd >= 0 && !m_strSlave.isEmpty(); }
+    QString slave() const { return m_strSlave; }
+    void close()
+    {
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+        m_iFd = -1;
+    }
+
+    // What has arrived from the driver since the last call.
+    QByteArray take()
+    {
+        QByteArray baAll;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t iRead = ::read(m_iFd, buffer, sizeof(buffer));
+            if (iRead <= 0)
+                break;
+            baAll.append(buffer, qsizetype(iRead));
+        }
+        m_baReceived += baAll;
+        return m_baReceived;
+    }
+
+    // Writes everything, waiting while the driver's side is full; false when it does not drain in time.
+    bool put(const QByteArray& baData)
+    {
+        qsizetype iDone = 0;
+        QDeadlineTimer deadline(60000);
+        while (iDone < baData.size() && !deadline.hasExpired()) {
+            const ssize_t iWritten = ::write(m_iFd, baData.constData() + iDone, size_t(baData.size() - iDone));
+            if (iWritten > 0) {
+                iDone += iWritten;
+                continue;
+            }
+            if (iWritten < 0 && errno != EAGAIN)
+                return false;
+            pollfd fd = {m_iFd, POLLOUT, 0};
+            ::poll(&fd, 1, 10);
+            QCoreApplication::processEvents();
+        }
+        return iDone == baData.size();
+    }
+
+    // The settings in force on the driver's end (a pseudo-terminal's master reports those of its slave).
+    termios attributes() const
+    {
+        termios t = {};
+        ::tcgetattr(m_iFd, &t);
+        return t;
+    }
+
+    speed_t speed() const
+    {
+        const termios t = attributes();
+        return ::cfgetospeed(&t);
+    }
+
+private:
+    int m_iFd = -1;
+    QString m_strSlave;
+    QByteArray m_baReceived;
+};
 
 // Gathers the messages of one signal; the received bytes of each metadata value are joined.
 // (No meta-object of its own: the test targets only run moc on their .cpp files.)

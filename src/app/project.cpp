@@ -15,6 +15,7 @@
 #include "scene/childwindowconfigviewer.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/childwindowplotter.h"
+#include "viewers/childwindowterminalobject.h"
 #include "viewers/childwindowtraceviewer.h"
 #include "scene/configitem.h"
 #include "devices/comobject.h"
@@ -365,7 +366,19 @@ ChildWindow* Project::openUserInterface(int n)
 
 ChildWindow* Project::openTerminalObject(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openTerminalObject", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openTerminalObject", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
+    return addChildWindow(WindowKind::TerminalObject,
+                          ChildWindowTerminalObject::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openTerminalObject(int n)

@@ -8,6 +8,7 @@
 #include "scripting/configitemui.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
+#include "viewers/configitemterminalobject.h"
 #include "viewers/configitemtraceviewer.h"
 
 #include <array>
@@ -34,6 +35,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_PLOTTER, &constructConfigItem<ConfigItemPlotter>},
     {IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>},
     {IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>},
+    {IT_TERMINAL, &constructConfigItem<ConfigItemTerminalObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

@@ -1,0 +1,259 @@
+// What a terminal takes. The processing alone on 64 KiB chunks of 80-character lines (plain, with a colour
+// sequence every 40 characters, with "\b \b" erasures), in MB/s next to the UTF-8 decoding of the same bytes that
+// the device layer already pays per chunk. Then end to end: a process device running cat on a 256 MiB file of
+// 80-character lines into a terminal in a real project, offscreen: MB/s, the longest event-loop stall seen by a
+// 10 ms probe timer, and the resident memory at the end; the same device into a counting receiver is the
+// reference. Set VORANTIS_BENCH_MB for another file size.
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "app/settings.h"
+#include "devices/devicetype.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
+#include "scene/configitemfactory.h"
+#include "scene/plaintextedit.h"
+#include "viewers/childwindowterminalobject.h"
+#include "viewers/configitemterminalobject.h"
+#include "viewers/terminaltext.h"
+
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+
+// 80 characters and a line end per line; iKind 0 plain (line feeds), 1 a colour sequence every 40 characters,
+// 2 erasures, 3 plain with carriage return and line feed.
+QByteArray chunk(int iKind)
+{
+    QByteArray ba;
+    int iLine = 0;
+    while (ba.size() < kChunk) {
+        QByteArray baLine = QByteArray::number(++iLine).rightJustified(8, '0') + ' ';
+        while (baLine.size() < 80) {
+            if (iKind == 1 && baLine.size() % 40 == 0)
+                baLine += "\x1b[1;32m";
+            else if (iKind == 2 && baLine.size() % 20 == 0)
+                baLine += "x\b \b";
+            baLine += char('a' + baLine.size() % 26);
+        }
+        ba += baLine + (iKind == 1 || iKind == 3 ? "\r\n" : "\n");
+    }
+    ba.truncate(kChunk);
+    return ba;
+}
+
+void BM_DecodeUtf8(benchmark::State& state)
+{
+    const QByteArray ba = chunk(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QString::fromUtf8(ba));
+    state.SetBytesProcessed(state.iterations() * ba.size());
+}
+BENCHMARK(BM_DecodeUtf8)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+void BM_TerminalText(benchmark::State& state)
+{
+    const QString strText = QString::fromUtf8(chunk(int(state.range(0))));
+    const QString strView = QStringLiteral("shown\n");
+    TerminalTextState textState;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TerminalText::process(strText, textState, TerminalTextString(strView)));
+    state.SetBytesProcessed(state.iterations() * strText.size());
+}
+BENCHMARK(BM_TerminalText)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+double residentMB()
+{
+    QFile file(QStringLiteral("/proc/self/statm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lFields = file.readAll().split(' ');
+    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+// Receives along a line and only counts.
+class CountingItem : public ConfigItem
+{
+public:
+    using ConfigItem::ConfigItem;
+    void receiveCommand(Message) override {}
+    void receiveMessage(Message mMsg) override { s_iChars += mMsg.m_strPayload.size(); }
+    void receiveResponse(Message) override {}
+    void processCommand(Message) override {}
+    void processMessage(Message) override {}
+    void processResponse(Message) override {}
+    void slotConfigure() override {}
+    void slotHelp() override {}
+    static inline qint64 s_iChars = 0;
+};
+
+QString writeLines(const QTemporaryDir& dir, qint64 iBytes)
+{
+    const QString strFile = dir.filePath(QStringLiteral("lines.txt"));
+    QFile file(strFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray baBlock;
+    for (int i = 0; i < 1000; ++i)
+        baBlock += QByteArray::number(i).rightJustified(8, '0') + ' ' + QByteArray(70, char('a' + i % 26)) + '\n';
+    for (qint64 iDone = 0; iDone < iBytes; iDone += baBlock.size())
+        file.write(baBlock);
+    return strFile;
+}
+
+// A project with cat on strInput wired to a terminal (bTerminal) or to a counting receiver.
+QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTerminal)
+{
+    const QString strFile = dir.filePath(bTerminal ? QStringLiteral("terminal.vop") : QStringLiteral("count.vop"));
+    Settings settings(strFile);
+    settings.setValue(QStringLiteral("Project/ProjectName"), bTerminal ? QStringLiteral("terminal") : QStringLiteral("count"));
+    settings.beginGroup(QStringLiteral("ConfigItem1"));
+    settings.setValue(QStringLiteral("Title"), QStringLiteral("Cat"));
+    settings.setValue(QStringLiteral("ItemType"), QStringLiteral("ComObject"));
+    settings.setValue(QStringLiteral("ItemName"), QStringLiteral("ComDevice1"));
+    settings.setValue(QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2")});
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("ConfigItem2"));
+    settings.setValue(QStringLiteral("Title"), QStringLiteral("Term"));
+    settings.setValue(QStringLiteral("ItemType"), bTerminal ? QStringLiteral("TerminalObject") : QStringLiteral("FilterObject"));
+    settings.setValue(QStringLiteral("ItemName"), bTerminal ? QStringLiteral("TerminalObject1") : QStringLiteral("Filter1"));
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("ComDevice1"));
+    settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+    settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("cat")));
+    settings.setValue(QStringLiteral("Parameters"), strInput);
+    settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+    settings.setValue(QStringLiteral("LineMode"), false);
+    settings.setValue(QStringLiteral("BinaryMode"), false);
+    settings.endGroup();
+    return strFile;
+}
+
+struct RunFigures
+{
+    double dMBps = 0;
+    double dMaxStallMs = 0;
+    double dResidentMB = 0;
+    bool bComplete = false;
+};
+
+RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, bool bTerminal)
+{
+    RunFigures figures;
+    Project* pProject = mainWindow.m_pProjectExplorer->openProject(strProject);
+    if (!pProject)
+        return figures;
+    ConfigItem* pDevice = nullptr;
+    ConfigItemTerminalObject* pTerminal = nullptr;
+    for (ConfigItem* pItem : std::as_const(pProject->m_pConfigViewer->m_lConfigItems)) {
+        if (pItem->m_strSettingsKey == QStringLiteral("ConfigItem1"))
+            pDevice = pItem;
+        else
+            pTerminal = dynamic_cast<ConfigItemTerminalObject*>(pItem);
+    }
+    if (!pDevice || (bTerminal && !pTerminal))
+        return figures;
+    // What reaches the receiver, counted beside it (the file is ASCII: one character per byte).
+    qint64 iChars = 0;
+    QObject::connect(pDevice, &ConfigItem::signalHMessage, pDevice,
+                     [&iChars](const Message& msg) { iChars += msg.m_strPayload.size(); });
+
+    QElapsedTimer clock;
+    qint64 iLastTick = 0;
+    qint64 iMaxGap = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&]() {
+        const qint64 iNow = clock.elapsed();
+        iMaxGap = qMax(iMaxGap, iNow - iLastTick);
+        iLastTick = iNow;
+    });
+    clock.start();
+    probe.start();
+    mainWindow.m_pProjectExplorer->connectProject(pProject);
+    QElapsedTimer deadline;
+    deadline.start();
+    while (iChars < iBytes && deadline.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The last refresh of the view belongs to the run.
+    if (bTerminal) {
+        QTextDocument* pDocument = pTerminal->window()->m_pPlainTextEdit->document();
+        while (pDocument->lastBlock().previous().text() != QStringLiteral("00000999 ") + QString(70, QLatin1Char('a' + 999 % 26))
+               && deadline.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
+    probe.stop();
+    figures.bComplete = iChars >= iBytes;
+    figures.dMBps = double(iChars) / 1048576.0 / dSeconds;
+    figures.dMaxStallMs = double(iMaxGap - 10);
+    figures.dResidentMB = residentMB();
+    mainWindow.m_pProjectExplorer->disconnectProject(pProject);
+    mainWindow.m_pProjectExplorer->closeProjects();
+    return figures;
+}
+
+void endToEnd()
+{
+    const qint64 iMB = qEnvironmentVariableIsSet("VORANTIS_BENCH_MB") ? qEnvironmentVariableIntValue("VORANTIS_BENCH_MB") : 256;
+    QTemporaryDir dir;
+    const QString strInput = writeLines(dir, iMB * 1048576);
+    const qint64 iBytes = QFileInfo(strInput).size();
+    g_strProgramPath = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(g_strProgramPath);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    const ConfigItemConstructor pfnOld =
+        ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
+    MainWindow mainWindow{QStringList()};
+    const double dStartMB = residentMB();
+    const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false), iBytes, false);
+    const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true), iBytes, true);
+    ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
+    std::printf("\nEnd to end, cat on %lld MiB of 80-character lines (line mode off), resident %.0f MB before:\n",
+                static_cast<long long>(iBytes / 1048576), dStartMB);
+    std::printf("  counting receiver: %7.1f MB/s, longest stall %4.0f ms, resident %6.0f MB%s\n", reference.dMBps,
+                reference.dMaxStallMs, reference.dResidentMB, reference.bComplete ? "" : " (INCOMPLETE)");
+    std::printf("  terminal:          %7.1f MB/s, longest stall %4.0f ms, resident %6.0f MB%s\n", terminal.dMBps,
+                terminal.dMaxStallMs, terminal.dResidentMB, terminal.bComplete ? "" : " (INCOMPLETE)");
+    std::printf("  target: at least 9.2 MB/s, no stall over 50 ms, memory not growing with the amount sent\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
+    QCoreApplication::setApplicationName(QStringLiteral("VorantisBench"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    qInstallMessageHandler(silenceQtMessages);
+    registerMessageMetaType();
+    registerDeviceTypeMetaType();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!qEnvironmentVariableIsSet("VORANTIS_BENCH_SKIP_END_TO_END"))
+        endToEnd();
+    return 0;
+}

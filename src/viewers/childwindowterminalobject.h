@@ -1,0 +1,72 @@
+#pragma once
+
+#include "scene/childwindow.h"
+#include "viewers/terminaltext.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+class PlainTextEdit;
+class QTimer;
+class TerminalViewBuffer;
+
+// The window of a terminal object: an output view that shows what reaches the object, cleaned of line-end
+// variants, bells, backspaces and terminal control sequences, and that sends every key typed into it; below it
+// an optional input field that sends whole lines. What is typed leaves through the object's sendMessage.
+// Received text goes into the view at most once per event-loop turn and every 50 ms, so a saturated link does
+// not hold the GUI thread.
+class ChildWindowTerminalObject : public ChildWindow
+{
+    Q_OBJECT
+
+public:
+    static ChildWindowTerminalObject* create(Project* pProject, ConfigItem* pConfigItem, const QString& strKey);
+    ChildWindowTerminalObject(Project* pProject, ConfigItem* pConfigItem, const QString& strKey);
+    ~ChildWindowTerminalObject() override;
+
+    void readSettings() override;
+    void writeSettings() override;
+    using ChildWindow::writeSettings;
+    void connectSignalToDevice() override;
+    void disconnectSignalToDevice() override;
+    void connectSignalFromDevice() override;
+    void disconnectSignalFromDevice() override;
+    void startDevice() override;
+    void stopDevice() override;
+    void startSimulation() override;
+    void stopSimulation() override;
+    void createToolBar();
+
+    PlainTextEdit* m_pPlainTextEdit = nullptr;      // the output view
+    PlainTextEdit* m_pPlainTextEditInput = nullptr; // the input field
+    QString m_strLineDelimiterSend;
+    bool m_bEchoMode = false;
+    bool m_bInputField = false;
+
+    static constexpr int s_iMaxLines = 10000;
+    static constexpr int s_iRefreshMs = 50;
+
+public Q_SLOTS:
+    void processCommand(Message mMsg) override;
+    void processMessage(Message mMsg) override;
+    void processResponse(Message mMsg) override;
+    void showToolBar(bool bShow) override;
+    void sendCommand(Message mMsg);
+    void sendMessage(Message mMsg);
+    void sendResponse(Message mMsg);
+    void keyPressed(QString strKey);
+    void slotDelete();
+    void slotPause();
+    void slotPlay();
+    void slotStop();
+
+private:
+    void scheduleRefresh();
+    void refresh();
+
+    std::unique_ptr<TerminalViewBuffer> m_pBuffer;
+    TerminalTextState m_textState;
+    QTimer* m_pRefreshTimer = nullptr;
+    QElapsedTimer m_sinceRefresh;
+};

@@ -1,0 +1,121 @@
+#include "viewers/terminalviewbuffer.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+qsizetype countBreaks(QStringView text)
+{
+    return text.count(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TerminalViewBuffer::TerminalViewBuffer(QPlainTextEdit* pView, qsizetype iMaxLines)
+    : m_pView(pView)
+    , m_iMaxLines(iMaxLines)
+{
+}
+
+qsizetype TerminalViewBuffer::documentLength() const
+{
+    // The document counts the end of its last block as one more character.
+    return m_pView->document()->characterCount() - 1;
+}
+
+qsizetype TerminalViewBuffer::size() const
+{
+    const qsizetype iDocument = m_bReplace ? 0 : documentLength() - m_iErase;
+    return iDocument + m_strPending.size();
+}
+
+QChar TerminalViewBuffer::fromEnd(qsizetype i) const
+{
+    if (i < m_strPending.size())
+        return m_strPending.at(m_strPending.size() - 1 - i);
+    const qsizetype iPosition = documentLength() - m_iErase - 1 - (i - m_strPending.size());
+    const QChar c = m_pView->document()->characterAt(int(iPosition));
+    return c == QChar::ParagraphSeparator ? QChar(QLatin1Char('\n')) : c;
+}
+
+void TerminalViewBuffer::take(const TerminalTextResult& result)
+{
+    if (result.m_iErase > 0) {
+        const qsizetype iFromPending = std::min(result.m_iErase, m_strPending.size());
+        m_iPendingBreaks -= countBreaks(QStringView(m_strPending).right(iFromPending));
+        m_strPending.chop(iFromPending);
+        // What was pushed out or is to be replaced cannot be erased any more.
+        if (!m_bReplace)
+            m_iErase = std::min(m_iErase + result.m_iErase - iFromPending, documentLength());
+    }
+    if (result.m_strAppend.isEmpty())
+        return;
+    // A text that fills the view alone replaces it; only its last lines are kept, without copying the rest.
+    if (result.m_iBreaks >= m_iMaxLines) {
+        qsizetype iPos = result.m_strAppend.size();
+        for (qsizetype i = 0; i < m_iMaxLines; ++i)
+            iPos = result.m_strAppend.lastIndexOf(QLatin1Char('\n'), iPos - 1);
+        m_strPending = result.m_strAppend.mid(iPos + 1);
+        m_iPendingBreaks = m_iMaxLines - 1;
+        m_bReplace = true;
+        m_iErase = 0;
+        return;
+    }
+    m_strPending += result.m_strAppend;
+    m_iPendingBreaks += result.m_iBreaks;
+    // Trimmed in steps, so that a long stream between two refreshes costs each character one copy at most.
+    if (m_iPendingBreaks >= 2 * m_iMaxLines)
+        trim();
+}
+
+void TerminalViewBuffer::trim()
+{
+    // With iMaxLines line breaks pending, the view will hold nothing but pending lines.
+    qsizetype iDrop = m_iPendingBreaks - m_iMaxLines + 1;
+    qsizetype iPos = 0;
+    while (iDrop > 0) {
+        iPos = m_strPending.indexOf(QLatin1Char('\n'), iPos) + 1;
+        --iDrop;
+    }
+    m_strPending.remove(0, iPos);
+    m_iPendingBreaks = m_iMaxLines - 1;
+    m_bReplace = true;
+    m_iErase = 0;
+}
+
+void TerminalViewBuffer::flush()
+{
+    if (m_iPendingBreaks >= m_iMaxLines)
+        trim();
+    QTextCursor cursor(m_pView->document());
+    if (m_bReplace) {
+        m_pView->document()->setPlainText(m_strPending);
+    } else {
+        const qsizetype iEnd = documentLength();
+        if (m_iErase > 0) {
+            cursor.setPosition(int(iEnd - m_iErase));
+            cursor.setPosition(int(iEnd), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.movePosition(QTextCursor::End);
+        if (!m_strPending.isEmpty())
+            cursor.insertText(m_strPending);
+    }
+    clear();
+    cursor.movePosition(QTextCursor::End);
+    m_pView->setTextCursor(cursor);
+    m_pView->ensureCursorVisible();
+}
+
+void TerminalViewBuffer::clear()
+{
+    m_strPending.clear();
+    m_iPendingBreaks = 0;
+    m_iErase = 0;
+    m_bReplace = false;
+}
