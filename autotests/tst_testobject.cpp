@@ -2,9 +2,17 @@
 // and restart, routing of traffic to tests and script, reconnection, and the script interface of "to".
 // Real test object, real script host.
 
+#include "devicetestsupport.h"
+#include "testfiles.h"
 #include "testrunhost.h"
 
+#include "app/mainwindow.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "scene/childwindowconfigviewer.h"
+
 #include <QAction>
+#include <QMessageBox>
 #include <QToolBar>
 #include <QtTest>
 
@@ -423,6 +431,101 @@ to.setTestName("suite"); to.setDutName("box"); to.setTesterName("me");
         QTRY_VERIFY_WITH_TIMEOUT(ended(), 3000);
         pToolBar->actions().last()->trigger();
         QCOMPARE(m_pRig->m_pHost->m_iReports, 1);
+    }
+
+    // A real project: a child process answers lines on the scene, and the test script's commands to it end in
+    // a passed, a failed and a timed-out test.
+    void endToEndWithAProcess()
+    {
+        QTemporaryDir dir;
+        const QString strSavedCurrent = QDir::currentPath();
+        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
+        QVERIFY(QDir::setCurrent(g_strProgramPath));
+        g_bDaemon = false;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
+            return QMessageBox::Discard;
+        };
+        const QString strFile = dir.filePath(QStringLiteral("bench.vop"));
+        const QString strChild = writeScript(dir.path(), QStringLiteral("dut.sh"),
+                                             "while read -r line; do\n"
+                                             "  case \"$line\" in\n"
+                                             "    ping) echo \"OK pong\" ;;\n"
+                                             "    bad) echo \"ERR broken\" ;;\n"
+                                             "  esac\n"
+                                             "done\n");
+        writeAll(dir.filePath(QStringLiteral("tests.js")), R"js(
+var finished = "";
+function start() {
+    to.createTest("Ping", "ping", 10000).createCondition(10000, "answer", "OK (\\w+)", "ERR");
+    to.createTest("Bad", "bad", 10000).createCondition(10000, "answer", "OK", "ERR (\\w+)");
+    to.createTest("Mute", "mute", 300).createCondition(0, "answer", "OK", "ERR");
+    to.start();
+}
+function ping(i) { so.sendMessage("ping"); }
+function bad(i) { so.sendMessage("bad"); }
+function mute(i) { so.sendMessage("mute"); }
+function testsFinished(totalRuns, failedRuns) { finished = totalRuns + "/" + failedRuns; }
+)js");
+        writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("bench")}});
+        writeGroup(strFile, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("Title"), QStringLiteral("Dut")},
+                    {QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem2")})}});
+        writeGroup(strFile, QStringLiteral("ConfigItem2"),
+                   {{QStringLiteral("Title"), QStringLiteral("Tester")},
+                    {QStringLiteral("ItemType"), QStringLiteral("TestObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("TestObject1")},
+                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem1")})}});
+        writeGroup(strFile, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("Title"), QStringLiteral("Dut")},
+                    {QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), strChild},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("BinaryMode"), false},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")}});
+        writeGroup(strFile, QStringLiteral("TestObject1"), {{QStringLiteral("ScriptFileName"), QStringLiteral("tests.js")}});
+
+        {
+            MainWindow mainWindow{QStringList()};
+            Project* pProject = mainWindow.m_pProjectExplorer->openProject(strFile);
+            QVERIFY(pProject);
+            ConfigItemTestObject* pObject = nullptr;
+            for (ConfigItem* pItem : std::as_const(pProject->m_pConfigViewer->m_lConfigItems)) {
+                if (auto* pTestObject = qobject_cast<ConfigItemTestObject*>(pItem))
+                    pObject = pTestObject;
+            }
+            QVERIFY(pObject);
+            QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/testobject.png"));
+            // Until the test window exists, this host stands in for it.
+            TestHostWindow host(strFile, QStringLiteral("TestObject1"));
+            host.m_pObject = pObject;
+            pObject->m_pChildWindow = &host;
+            QObject::connect(&host.m_script, &Script::message, pObject, &ConfigItem::sendMessage);
+            QVERIFY(mainWindow.m_pProjectExplorer->connectProject(pProject) >= 1);
+            QVERIFY(host.m_bOpened);
+            mainWindow.m_pProjectExplorer->startProject(pProject);
+            QTRY_COMPARE_WITH_TIMEOUT(host.m_lStatus.isEmpty() ? QString() : host.m_lStatus.last(),
+                                      QStringLiteral("Tests finished"), 20000);
+            QCOMPARE(pObject->m_lTests.size(), 3);
+            QCOMPARE(pObject->getTest(0)->getState(), 4);
+            QCOMPARE(pObject->getTest(0)->getCondition(0)->getCapturedText(), QStringLiteral("pong"));
+            QCOMPARE(pObject->getTest(1)->getState(), 5);
+            QCOMPARE(pObject->getTest(1)->getCondition(0)->getCapturedText(), QStringLiteral("broken"));
+            QCOMPARE(pObject->getTest(2)->getState(), 7);
+            QCOMPARE(host.m_script.m_pEngine->globalObject().property(QStringLiteral("finished")).toString(),
+                     QStringLiteral("1/1"));
+            QVERIFY(pObject->runRecordsValid());
+            mainWindow.m_pProjectExplorer->stopProject(pProject);
+            mainWindow.m_pProjectExplorer->disconnectProject(pProject);
+            pObject->m_pChildWindow = nullptr;
+            QVERIFY(mainWindow.m_pProjectExplorer->closeProjects());
+        }
+        QVERIFY(QDir::setCurrent(strSavedCurrent));
     }
 };
 
