@@ -4,6 +4,7 @@
 
 #include "devicetestsupport.h"
 #include "testfiles.h"
+#include "usbscreenshot.h"
 #include "testrunhost.h"
 
 #include "app/mainwindow.h"
@@ -478,6 +479,7 @@ function testsFinished(totalRuns, failedRuns) { finished = totalRuns + "/" + fai
                    {{QStringLiteral("Title"), QStringLiteral("Tester")},
                     {QStringLiteral("ItemType"), QStringLiteral("TestObject")},
                     {QStringLiteral("ItemName"), QStringLiteral("TestObject1")},
+                    {QStringLiteral("Position"), QPointF(220, 0)},
                     {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem1")})}});
         writeGroup(strFile, QStringLiteral("ComDevice1"),
                    {{QStringLiteral("Title"), QStringLiteral("Dut")},
@@ -501,6 +503,12 @@ function testsFinished(totalRuns, failedRuns) { finished = totalRuns + "/" + fai
             }
             QVERIFY(pObject);
             QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/testobject.png"));
+            // Clicked, the object shows its own tool bar in the main window.
+            QCOMPARE(pObject->m_pToolBar->parentWidget(), &mainWindow);
+            pObject->showToolBar(true);
+            mainWindow.resize(1280, 720);
+            saveScreenshot(&mainWindow, QStringLiteral("testobject"));
+            QVERIFY(pObject->m_pToolBar->isVisible());
             // Until the test window exists, this host stands in for it.
             TestHostWindow host(strFile, QStringLiteral("TestObject1"));
             host.m_pObject = pObject;
