@@ -210,7 +210,8 @@ void apply(FuzzedDataProvider& provider, ConfigItemTestObject* pObject)
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pppArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication s_app(*pArgc, *pppArgv);
+    // Never destroyed: the platform's devices cannot be taken down again among the exit handlers.
+    new QApplication(*pArgc, *pppArgv);
     registerMessageMetaType();
     return 0;
 }
