@@ -42,7 +42,8 @@ private Q_SLOTS:
 
     void conditionVerdicts_data()
     {
-        // kinds: c condition, t fault-tolerant condition, d delay; actions: index and + or - (script verdict).
+        // kinds: c condition, t fault-tolerant condition, d delay, D fault-tolerant delay; actions: index and
+        // + or - (script verdict) or = (the delay's time-out).
         QTest::addColumn<QString>("kinds");
         QTest::addColumn<QString>("actions");
         QTest::addColumn<int>("state");
@@ -58,6 +59,8 @@ private Q_SLOTS:
         QTest::newRow("running delay holds a failure") << "d,c" << "1-" << 2 << "Test run 1";
         QTest::newRow("failure after the delay") << "d,c" << "1-,0+" << 5 << "1 condition failed";
         QTest::newRow("pass after the delay") << "d,c" << "1+,0+" << 4 << "All conditions passed";
+        QTest::newRow("fault-tolerant delay ran out") << "D,c" << "1+,0=" << 4 << "All conditions passed";
+        QTest::newRow("fault-tolerant delay failed") << "D,c" << "1+,0-" << 5 << "1 condition failed";
     }
 
     void conditionVerdicts()
@@ -72,15 +75,18 @@ private Q_SLOTS:
         const QStringList lKinds = kinds.split(QLatin1Char(','));
         for (int i = 0; i < lKinds.size(); ++i) {
             const QString strName = QStringLiteral("c%1").arg(i);
-            if (lKinds.at(i) == QLatin1String("d"))
-                pTest->createDelay(0, strName, QStringLiteral("busy"));
+            if (lKinds.at(i).compare(QLatin1String("d"), Qt::CaseInsensitive) == 0)
+                pTest->createDelay(0, strName, QStringLiteral("busy"))->setFaultTolerance(lKinds.at(i) == QLatin1String("D"));
             else
                 pTest->createCondition(0, strName)->setFaultTolerance(lKinds.at(i) == QLatin1String("t"));
         }
         pTest->run();
         for (const QString& strAction : actions.split(QLatin1Char(','))) {
-            pTest->getCondition(strAction.left(1).toInt())
-                ->setState(strAction.endsWith(QLatin1Char('+')), QStringLiteral("by script"));
+            TestCondition* pCondition = pTest->getCondition(strAction.left(1).toInt());
+            if (strAction.endsWith(QLatin1Char('=')))
+                pCondition->slotConditionTimeout();
+            else
+                pCondition->setState(strAction.endsWith(QLatin1Char('+')), QStringLiteral("by script"));
         }
         QCOMPARE(pTest->getState(), state);
         QCOMPARE(pTest->m_strMessage, message);

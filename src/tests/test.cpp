@@ -509,12 +509,11 @@ void Test::slotConditionState(int iState)
         const int iCondition = pCondition->m_iState;
         if (pCondition->m_bDelay && iCondition == 2)
             return;
-        if (iCondition == 4)
+        // A delay that ran out has passed, fault tolerant or not.
+        if (iCondition == 4 || iCondition == 6)
             ++iPassed;
-        else if (pCondition->m_bFaultTolerant && iCondition >= 5 && iCondition <= 7)
+        else if (pCondition->m_bFaultTolerant && (iCondition == 5 || iCondition == 7))
             ++iTolerated;
-        else if (!pCondition->m_bFaultTolerant && iCondition == 6)
-            ++iPassed;
         else if (!pCondition->m_bFaultTolerant && (iCondition == 5 || iCondition == 7))
             ++iFailed;
     }
