@@ -30,6 +30,10 @@ function fail(i) { to.getTest(i).failed("bad"); }
 function idle(i) {}
 function stopAt4(i) { runs++; if (runs == 4) to.stop(); else to.getTest(i).passed("ok"); }
 function testsFinished(totalRuns, failedRuns) { finished += totalRuns + "/" + failedRuns + ";"; }
+function boom(i) { throw new Error("broken test script"); }
+function again(i) { to.start(); to.getTest(i).passed("ok"); }
+function halt(i) { to.stop(); }
+function selfLink(i) { var t = to.getTest(i); r = [t.addLink(t, "L"), t.getParent() ? 1 : 0, t.addChild(t)].join(","); }
 function processMessage(a, b, c, d) { seen += "[" + Array.prototype.slice.call(arguments).join("|") + "]"; }
 )";
 
@@ -319,6 +323,34 @@ private Q_SLOTS:
         QCOMPARE(m_pRig->m_pHost->m_tree.topLevelItemCount(), 0);
         QTest::qWait(100); // queued time-outs of the deleted test must not arrive anywhere
         QVERIFY(object()->m_lDetailedEvents.isEmpty());
+    }
+
+    // Scripts that go wrong or call back into the run: the test ends as it should and nothing hangs.
+    void carelessScripts_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("callback");
+        QTest::addColumn<int>("state");
+        QTest::newRow("function throws") << "boom" << "" << 7;
+        QTest::newRow("function missing") << "nope" << "" << 7;
+        QTest::newRow("start inside a test") << "again" << "" << 4;
+        QTest::newRow("stop in the verdict's callback") << "pass" << "halt" << 8;
+        QTest::newRow("links and adopts itself") << "selfLink" << "" << 7;
+    }
+
+    void carelessScripts()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, callback);
+        QFETCH(int, state);
+        Test* pTest = create(QStringLiteral("A"), function, 50);
+        pTest->setCallback(callback);
+        object()->start();
+        QTRY_COMPARE_WITH_TIMEOUT(pTest->getState(), state, 3000);
+        QTest::qWait(100);
+        QCOMPARE(pTest->getState(), state);
+        QCOMPARE(object()->m_lTests.size(), 1);
+        QVERIFY(object()->m_lActiveTests.isEmpty());
     }
 
     void routing()
