@@ -31,7 +31,8 @@ void registerTestTypes()
     qRegisterMetaType<TestCondition*>("TestCondition*");
 }
 
-// The window actions of the object's tool bar; the object answers them itself until its window exists.
+// The run actions of the object's tool bar. The object answers them itself: the window's play, pause and stop
+// come to the same calls.
 QList<ViewerToolBarAction> testActions()
 {
     return {
@@ -63,8 +64,8 @@ ConfigItemTestObject::ConfigItemTestObject(ConfigScene* pScene, QList<ConfigItem
     if (m_pWindow)
         connect(m_pWindow, &QObject::destroyed, this, [this]() { m_pChildWindow = nullptr; });
     QMainWindow* pMainWindow = m_pProject ? m_pProject->m_pMainWindow : nullptr;
-    m_pToolBar = ViewerToolBar::create(this, this, pMainWindow, QStringLiteral("TestObject"), m_strTitle,
-                                       m_pWindow ? static_cast<QObject*>(m_pWindow.data()) : this, testActions());
+    m_pToolBar = ViewerToolBar::create(this, this, pMainWindow, QStringLiteral("TestObject"), m_strTitle, this,
+                                       testActions());
 }
 
 ConfigItemTestObject::~ConfigItemTestObject()
