@@ -90,6 +90,13 @@ private Q_SLOTS:
         }
         QCOMPARE(pTest->getState(), state);
         QCOMPARE(pTest->m_strMessage, message);
+        // The row shows the verdict: red with white text for a failure.
+        QTreeWidgetItem* pRow = pTest->m_pTreeWidgetItem;
+        QCOMPARE(pRow->text(2), message);
+        if (state == 5) {
+            QCOMPARE(pRow->background(1).color(), QColor(Qt::red));
+            QCOMPARE(pRow->foreground(2).color(), QColor(Qt::white));
+        }
     }
 
     void childVerdicts_data()

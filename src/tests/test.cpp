@@ -2,6 +2,7 @@
 
 #include "tests/configitemtestobject.h"
 #include "tests/detailedevent.h"
+#include "tests/rowcolour.h"
 #include "tests/testcondition.h"
 #include "tests/treewidgetitemcondition.h"
 #include "tests/treewidgetitemtest.h"
@@ -253,10 +254,7 @@ int Test::updateTreeItem(const QColor& colour, const QString& strStateText, cons
     m_strMessage = strMessage;
     if (m_pTreeWidgetItem) {
         m_pTreeWidgetItem->setText(2, strMessage);
-        for (int i = 0; i < m_pTreeWidgetItem->columnCount(); ++i) {
-            m_pTreeWidgetItem->setBackground(i, QBrush(colour));
-            m_pTreeWidgetItem->setForeground(i, QBrush(colour == QColor(Qt::red) ? Qt::white : Qt::black));
-        }
+        colourRow(m_pTreeWidgetItem, colour);
     }
     if (!m_pTestObject)
         return -1;

@@ -2,6 +2,7 @@
 
 #include "tests/configitemtestobject.h"
 #include "tests/detailedevent.h"
+#include "tests/rowcolour.h"
 #include "tests/test.h"
 #include "tests/treewidgetitemcondition.h"
 
@@ -146,13 +147,9 @@ void TestCondition::setState(int iState, const QString& strMessage)
     m_iState = iState;
     const QString strStateText = stateText(iState, m_bDelay, m_bWatchDog, m_uTimeout, m_uTime);
     if (m_pTreeWidgetItem) {
-        const QColor colour = conditionColour(iState);
         m_pTreeWidgetItem->setText(1, strStateText);
         m_pTreeWidgetItem->setText(2, strMessage);
-        for (int i = 0; i < m_pTreeWidgetItem->columnCount(); ++i) {
-            m_pTreeWidgetItem->setBackground(i, QBrush(colour));
-            m_pTreeWidgetItem->setForeground(i, QBrush(colour == QColor(Qt::red) ? Qt::white : Qt::black));
-        }
+        colourRow(m_pTreeWidgetItem, conditionColour(iState));
     }
     if (!pObject)
         return;
