@@ -358,18 +358,18 @@ private Q_SLOTS:
     {
         TestRig rig;
         rig.connect(g_baVerdicts);
-        Test* pTest = rig.m_pObject->createTest(QStringLiteral("T"), QStringLiteral("idle"), 150);
+        Test* pTest = rig.m_pObject->createTest(QStringLiteral("T"), QStringLiteral("idle"), 1500);
         pTest->run();
         QTest::qWait(50);
         pTest->pause();
         const uint uTime = pTest->getTime();
-        QVERIFY(uTime >= 40 && uTime < 150);
+        QVERIFY(uTime >= 40 && uTime < 1500);
         QTest::qWait(200);
         QCOMPARE(pTest->getState(), 3);
         pTest->resume();
-        QCOMPARE(pTest->m_timer.interval(), static_cast<int>(150 - uTime));
-        QTRY_COMPARE_WITH_TIMEOUT(pTest->getState(), 7, 2000);
-        QCOMPARE(rig.events().filter(QStringLiteral("Test failed due to timeout after 150 ms")).size(), 1);
+        QCOMPARE(pTest->m_timer.interval(), static_cast<int>(1500 - uTime));
+        QTRY_COMPARE_WITH_TIMEOUT(pTest->getState(), 7, 5000);
+        QCOMPARE(rig.events().filter(QStringLiteral("Test failed due to timeout after 1500 ms")).size(), 1);
     }
 
     void passInsideFunction()

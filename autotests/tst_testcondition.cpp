@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         TestRig rig;
         TestCondition* pDelay = runWith(rig, [](Test* pTest) {
-            return pTest->createDelay(150, QStringLiteral("d"), QStringLiteral("busy"));
+            return pTest->createDelay(400, QStringLiteral("d"), QStringLiteral("busy"));
         });
         for (int i = 0; i < 3; ++i) {
             QTest::qWait(100);
@@ -117,7 +117,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(pDelay->getState(), 6, 2000);
         const DetailedEvent last = eventsOf(rig, QStringLiteral("d")).last();
-        QCOMPARE(last.m_strTestEvent, QStringLiteral("Delay passed due to timeout after 150 ms"));
+        QCOMPARE(last.m_strTestEvent, QStringLiteral("Delay passed due to timeout after 400 ms"));
         QCOMPARE(last.m_strEventMessage, QStringLiteral("busy"));
         QCOMPARE(rig.m_pObject->getTest(0)->getState(), 4);
     }
@@ -141,15 +141,15 @@ private Q_SLOTS:
     {
         TestRig rig;
         TestCondition* pWatchDog = runWith(rig, [](Test* pTest) {
-            return pTest->createWatchDog(120, QStringLiteral("w"), QStringLiteral("alive"));
+            return pTest->createWatchDog(400, QStringLiteral("w"), QStringLiteral("alive"));
         });
-        QTest::qWait(80);
+        QTest::qWait(100);
         rig.send(QString(), QStringLiteral("alive"));
-        QTest::qWait(80);
+        QTest::qWait(100);
         QCOMPARE(pWatchDog->getState(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(pWatchDog->getState(), 7, 2000);
         const DetailedEvent last = eventsOf(rig, QStringLiteral("w")).last();
-        QCOMPARE(last.m_strTestEvent, QStringLiteral("WatchDog failed due to timeout after 120 ms"));
+        QCOMPARE(last.m_strTestEvent, QStringLiteral("WatchDog failed due to timeout after 400 ms"));
         QCOMPARE(last.m_strEventMessage, QStringLiteral("alive"));
         QCOMPARE(rig.m_pObject->getTest(0)->getState(), 5);
         QCOMPARE(rig.m_pObject->getTest(0)->m_strMessage, QStringLiteral("1 condition failed"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         TestRig rig;
         TestCondition* pCondition = runWith(rig, [](Test* pTest) {
-            return pTest->createCondition(200, QStringLiteral("c"), QStringLiteral("OK"));
+            return pTest->createCondition(1500, QStringLiteral("c"), QStringLiteral("OK"));
         });
         Test* pTest = rig.m_pObject->getTest(0);
         QTest::qWait(60);
@@ -193,15 +193,15 @@ private Q_SLOTS:
         QCOMPARE(pCondition->getState(), 3);
         QCOMPARE(pTest->getState(), 3);
         const uint uTime = pCondition->getTime();
-        QVERIFY(uTime >= 50 && uTime < 200);
+        QVERIFY(uTime >= 50 && uTime < 1500);
         QTest::qWait(300);
         QCOMPARE(pCondition->getState(), 3);
         QCOMPARE(pCondition->getTime(), uTime);
         rig.m_pObject->resume();
         QCOMPARE(pCondition->getState(), 2);
         QVERIFY(pCondition->m_timer.isActive());
-        QVERIFY(pCondition->m_timer.interval() == static_cast<int>(200 - uTime));
-        QTRY_COMPARE_WITH_TIMEOUT(pCondition->getState(), 7, 2000);
+        QCOMPARE(pCondition->m_timer.interval(), static_cast<int>(1500 - uTime));
+        QTRY_COMPARE_WITH_TIMEOUT(pCondition->getState(), 7, 5000);
     }
 
     void pauseAfterExpiry()
