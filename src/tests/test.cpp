@@ -67,6 +67,9 @@ void Test::init(ConfigItemTestObject* pTestObject, Test* pParent, const QString&
     m_timer.setSingleShot(true);
     m_timerRepeat.setParent(this);
     m_timerRepeat.setSingleShot(true);
+    // The times a script gives are lower bounds: a coarse timer may fire up to 5 % early.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timerRepeat.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Test::slotTimeout, Qt::QueuedConnection);
     connect(&m_timerRepeat, &QTimer::timeout, this, &Test::slotRepeatTimer);
     connect(this, &Test::runAgain, this, &Test::slotRunAgain, Qt::QueuedConnection);

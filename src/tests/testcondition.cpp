@@ -81,6 +81,8 @@ void TestCondition::init(Test* pTest, uint uTimeout, const QString& strCondition
     setObjectName(strConditionName);
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
+    // A delay or watchdog must not decide before its time: a coarse timer may fire up to 5 % early.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TestCondition::slotConditionTimeout, Qt::QueuedConnection);
     if (pTest)
         connect(this, &TestCondition::signalConditionState, pTest, &Test::slotConditionState, Qt::DirectConnection);
