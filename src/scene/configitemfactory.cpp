@@ -6,6 +6,7 @@
 #include "viewers/configitemfilterobject.h"
 #include "scripting/configitemscriptobject.h"
 #include "scripting/configitemui.h"
+#include "tests/configitemtestobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemterminalobject.h"
@@ -36,6 +37,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>},
     {IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>},
     {IT_TERMINAL, &constructConfigItem<ConfigItemTerminalObject>},
+    {IT_TESTOBJECT, &constructConfigItem<ConfigItemTestObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class Test;
+
+// One entry of a test object's event list: what happened to the series, a test or a condition, and when.
+// The window, the report and the detail dialogs read the list; appendEvent fills the two time fields.
+struct DetailedEvent
+{
+    Test* m_pTest = nullptr; // null for events of the whole series
+    int m_iRun = 0;
+    QString m_strRealTime;
+    qint64 m_iTimeStamp = 0;
+    QString m_strTestName;
+    QString m_strTestEvent;
+    QString m_strEventMessage;
+    QString m_strAttachment;
+    qint8 m_iState = 0; // test or condition state; 11 marker, 12 file marker
+};

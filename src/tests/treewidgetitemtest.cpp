@@ -1,0 +1,12 @@
+#include "tests/treewidgetitemtest.h"
+
+#include <QIcon>
+
+TreeWidgetItemTest::TreeWidgetItemTest(const QStringList& lTexts, ConfigItemTestObject* pTestObject, Test* pTest,
+                                       const QString& strIcon)
+    : QTreeWidgetItem(lTexts)
+    , m_pTestObject(pTestObject)
+    , m_pTest(pTest)
+{
+    setIcon(0, QIcon(strIcon));
+}
