@@ -6,12 +6,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtEndian>
 
 #include <dlt/dlt_common.h>
 
+#include <algorithm>
 #include <cstring>
 
 // DLT test data: link bytes taken from .dlt files with libdlt's file functions (storage headers dropped), and
@@ -43,6 +45,20 @@ inline QList<QByteArray> linkMessagesOf(const QString& strFile)
     }
     dlt_file_free(&file, 0);
     return lMessages;
+}
+
+// Runs the test writer (libdlt's file writer) in strMode into strFile; false when it fails.
+inline bool writeWithLibdlt(const QString& strMode, const QString& strFile)
+{
+#ifdef VORANTIS_DLTWRITER
+    QProcess writer;
+    writer.start(QStringLiteral(VORANTIS_DLTWRITER), {strMode, strFile});
+    return writer.waitForFinished(30000) && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+#else
+    Q_UNUSED(strMode);
+    Q_UNUSED(strFile);
+    return false;
+#endif
 }
 
 inline QByteArray linkBytesOf(const QString& strFile)

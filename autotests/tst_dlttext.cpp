@@ -1,5 +1,6 @@
 #include "dltfixture.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -342,6 +343,20 @@ private Q_SLOTS:
         const QString strText = textOf(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("Hello"))
                                                       + argument(DLT_TYPE_INFO_SINT | DLT_TYLE_32BIT, value<qint32>(5))));
         QVERIFY2(strText.endsWith(QStringLiteral(" log info verbose 2 Hello 5")), qPrintable(strText));
+    }
+
+    void libdltWrittenVerbose()
+    {
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("verbose.dlt"));
+        QVERIFY(writeWithLibdlt(QStringLiteral("verbose"), strFile));
+        QStringList lLogs;
+        for (const QString& strText : textsOf(linkMessagesOf(strFile).join()))
+            if (strText.contains(QStringLiteral(" WRIT CTX1 ")))
+                // After the ids comes the session id (the writer's process id), then type and subtype.
+                lLogs.append(strText.section(QStringLiteral(" WRIT CTX1 "), 1).section(QLatin1Char(' '), 1));
+        QCOMPARE(lLogs, QStringList({QStringLiteral("log info verbose 2 Hello 5"),
+                                     QStringLiteral("log warn verbose 4 1234 true 300.5 linefeed")}));
     }
 
     void storageTimeInLocalTime()

@@ -100,6 +100,28 @@ private Q_SLOTS:
         QCOMPARE(decoded(plugin, baMessage), strExpected);
     }
 
+    // Non-verbose messages as libdlt's own writer lays them out decode with the fixture's descriptions.
+    void libdltWrittenMessages()
+    {
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("nonverbose.dlt"));
+        QVERIFY(writeWithLibdlt(QStringLiteral("nonverbose"), strFile));
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile);
+        NonverbosePlugin plugin;
+        QVERIFY(plugin.loadConfig(fixture()));
+        QStringList lPayloads;
+        for (const QString& strText : textsOf(lMessages.isEmpty() ? QByteArray() : lMessages.join(), &plugin)) {
+            // The writer's own registration messages are control messages; only the log lines count here.
+            if (strText.contains(QStringLiteral(" log ")))
+                lPayloads.append(strText.mid(strText.indexOf(QStringLiteral("non-verbose ")) + 14));
+        }
+        QCOMPARE(lPayloads, QStringList({QStringLiteral("DLT non verbose test message."),
+                                         QStringLiteral("Buffer near limit. Free size: 1234"),
+                                         QStringLiteral("Buffer size exceeded. 70000 65536 Process terminated."),
+                                         QStringLiteral("Temperature measurement 5 300.5"),
+                                         QStringLiteral("Build ID: v1.2")}));
+    }
+
     void directoryLoadsXmlOfBothCases()
     {
         QTemporaryDir dir;
