@@ -161,7 +161,8 @@ bool DltArgumentReader::readArgument(QString* pstrText)
     const quint32 uCoding = uTypeInfo & DLT_TYPE_INFO_SCOD;
     if (uTypeInfo & DLT_TYPE_INFO_BOOL) {
         quint64 uValue = 0;
-        const int iBytes = typeLengthBytes(uTypeInfo);
+        // Writers that leave the length field of a boolean at 0 mean one byte.
+        const int iBytes = (uTypeInfo & DLT_TYPE_INFO_TYLE) ? typeLengthBytes(uTypeInfo) : 1;
         if ((bVari && !skipVariableInfo(false)) || iBytes == 0 || !readRaw(iBytes, &uValue))
             return false;
         *pstrText = uValue ? QStringLiteral("true") : QStringLiteral("false");
