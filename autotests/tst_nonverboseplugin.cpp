@@ -29,8 +29,9 @@ QString decoded(const NonverbosePlugin& plugin, const QByteArray& baMessage)
     const QStringList lTexts = textsOf(baMessage, &plugin);
     if (lTexts.size() != 1)
         return QStringLiteral("<%1 messages>").arg(lTexts.size());
-    // The header of a message without extended header ends in "non-verbose 0 ".
-    const QString strMark = QStringLiteral("non-verbose 0 ");
+    // The header ends in "non-verbose" and the number of arguments.
+    const QString strMark = lTexts.first().contains(QStringLiteral(" non-verbose 0 ")) ? QStringLiteral("non-verbose 0 ")
+                                                                                      : QStringLiteral("non-verbose 1 ");
     return lTexts.first().mid(lTexts.first().indexOf(strMark) + strMark.size());
 }
 
@@ -88,6 +89,11 @@ private Q_SLOTS:
                                          << QStringLiteral("Build ID: ?");
         QTest::newRow("13 cut") << nonverboseMessage(13, value<quint8>(5) + QByteArray("\x01\x02", 2))
                                 << QStringLiteral("Temperature measurement 5 ?");
+        Header control;
+        control.uMsin = quint8((2 << 4) | (DLT_TYPE_CONTROL << 1));
+        QTest::newRow("control service 11 is no message id")
+            << message(control, value<quint32>(11) + QByteArray(1, '\0'))
+            << QStringLiteral("[set_timing_packets ok] ");
         QTest::newRow("unknown id") << nonverboseMessage(99, QByteArray("ab")) << QStringLiteral("[99] ab|61 62");
     }
 

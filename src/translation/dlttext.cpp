@@ -127,6 +127,12 @@ bool DltText::isVerbose(const DltMessage& msg)
            && (msg.extendedheader->msin & DLT_MSIN_VERB);
 }
 
+bool DltText::isControl(const DltMessage& msg)
+{
+    return msg.standardheader && (msg.standardheader->htyp & DLT_HTYP_UEH) && msg.extendedheader
+           && DLT_GET_MSIN_MSTP(msg.extendedheader->msin) == DLT_TYPE_CONTROL;
+}
+
 bool DltText::messageId(const DltMessage& msg, quint32* puId)
 {
     if (!msg.databuffer || msg.datasize < 4)
@@ -286,8 +292,7 @@ QString DltText::payloadText(const DltMessage& msg)
     const bool bBigEndian = isBigEndian(msg);
     if (isVerbose(msg))
         return DltArgumentReader::verboseText(pData, iSize, bBigEndian, msg.extendedheader->noar);
-    const bool bExtended = msg.standardheader && (msg.standardheader->htyp & DLT_HTYP_UEH) && msg.extendedheader;
-    if (bExtended && DLT_GET_MSIN_MSTP(msg.extendedheader->msin) == DLT_TYPE_CONTROL) {
+    if (isControl(msg)) {
         if (DLT_GET_MSIN_MTIN(msg.extendedheader->msin) == DLT_CONTROL_RESPONSE)
             return controlResponseText(pData, iSize, bBigEndian);
         return controlRequestText(pData, iSize, bBigEndian);
@@ -301,7 +306,8 @@ QString DltText::text(const DltMessage& msg, const NonverbosePlugin* pPlugin)
     strText += QLatin1Char(' ');
     quint32 uId = 0;
     QString strDecoded;
-    if (pPlugin && !isVerbose(msg) && messageId(msg, &uId) && pPlugin->decode(msg, &strDecoded))
+    // A control message's service id is no message id, even where the numbers meet.
+    if (pPlugin && !isVerbose(msg) && !isControl(msg) && messageId(msg, &uId) && pPlugin->decode(msg, &strDecoded))
         strText += strDecoded;
     else
         strText += payloadText(msg);

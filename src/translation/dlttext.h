@@ -33,6 +33,7 @@ public:
     static bool messageId(const DltMessage& msg, quint32* puId);
     static bool isBigEndian(const DltMessage& msg);
     static bool isVerbose(const DltMessage& msg);
+    static bool isControl(const DltMessage& msg);
 
 private:
     QString storageTimeText(const DltMessage& msg);

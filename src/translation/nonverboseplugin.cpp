@@ -52,13 +52,14 @@ bool NonverbosePlugin::loadConfig(const QString& strPath)
 bool NonverbosePlugin::isMessageDecodable(const DltMessage& msg) const
 {
     quint32 uId = 0;
-    return !DltText::isVerbose(msg) && DltText::messageId(msg, &uId) && m_hFrames.contains(uId);
+    return !DltText::isVerbose(msg) && !DltText::isControl(msg) && DltText::messageId(msg, &uId)
+           && m_hFrames.contains(uId);
 }
 
 bool NonverbosePlugin::decode(const DltMessage& msg, QString* pstrText) const
 {
     quint32 uId = 0;
-    if (m_hFrames.isEmpty() || DltText::isVerbose(msg) || !DltText::messageId(msg, &uId))
+    if (m_hFrames.isEmpty() || DltText::isVerbose(msg) || DltText::isControl(msg) || !DltText::messageId(msg, &uId))
         return false;
     return decodePayload(uId, msg.databuffer + 4, msg.datasize - 4, DltText::isBigEndian(msg), pstrText);
 }
