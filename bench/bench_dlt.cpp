@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kRepeats = 2000;
 constexpr qsizetype kChunk = 64 * 1024;
+// Messages per second of the byte chunks, for the ratio to the reference.
+double g_dByteRate = 0;
 
 struct Fixture
 {
@@ -64,20 +67,23 @@ QList<Message> byteChunks(const QByteArray& baAll)
     return lChunks;
 }
 
-void run(benchmark::State& state, Fixture& fixture, const QList<Message>& lChunks)
+double run(benchmark::State& state, Fixture& fixture, const QList<Message>& lChunks)
 {
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         for (const Message& msg : lChunks)
             fixture.pDlt->processMessage(msg);
     }
     state.SetItemsProcessed(fixture.iReceived);
     state.counters["msg/s"] = benchmark::Counter(double(fixture.iReceived), benchmark::Counter::kIsRate);
+    return double(fixture.iReceived) / (double(timer.nsecsElapsed()) / 1e9);
 }
 
 void BM_DltByteChunks(benchmark::State& state)
 {
     Fixture fixture;
-    run(state, fixture, byteChunks(repeatedLinkBytes()));
+    g_dByteRate = run(state, fixture, byteChunks(repeatedLinkBytes()));
 }
 BENCHMARK(BM_DltByteChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -132,6 +138,8 @@ void referenceDltConvert()
     const double dSeconds = double(timer.nsecsElapsed()) / 1e9;
     const double dRate = 105.0 * kRepeats / dSeconds;
     std::printf("reference: dlt-convert -a, %d messages in %.3f s: %.0f msg/s\n", 105 * kRepeats, dSeconds, dRate);
+    if (g_dByteRate > 0)
+        std::printf("byte chunks / dlt-convert: %.2f (target at least 2)\n", g_dByteRate / dRate);
 }
 
 } // namespace

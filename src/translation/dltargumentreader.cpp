@@ -204,17 +204,23 @@ bool DltArgumentReader::readArgument(QString* pstrText)
 
 QString DltArgumentReader::verboseText(const uchar* pData, qsizetype iSize, bool bBigEndian, int iCount)
 {
-    DltArgumentReader reader(pData, iSize, bBigEndian);
     QString strText;
+    appendVerboseText(pData, iSize, bBigEndian, iCount, &strText);
+    return strText;
+}
+
+void DltArgumentReader::appendVerboseText(const uchar* pData, qsizetype iSize, bool bBigEndian, int iCount,
+                                          QString* pText)
+{
+    DltArgumentReader reader(pData, iSize, bBigEndian);
     QString strArgument;
     for (int i = 0; i < iCount; ++i) {
         if (i > 0)
-            strText += QLatin1Char(' ');
+            pText->append(QLatin1Char(' '));
         if (!reader.readArgument(&strArgument)) {
-            strText += QLatin1Char('?');
+            pText->append(QLatin1Char('?'));
             break;
         }
-        strText += strArgument;
+        pText->append(strArgument);
     }
-    return strText;
 }

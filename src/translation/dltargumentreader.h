@@ -12,6 +12,7 @@ public:
     // The texts of up to iCount verbose arguments joined by one blank; an argument that cannot be shown
     // gives "?" and ends the list.
     static QString verboseText(const uchar* pData, qsizetype iSize, bool bBigEndian, int iCount);
+    static void appendVerboseText(const uchar* pData, qsizetype iSize, bool bBigEndian, int iCount, QString* pText);
 
     // Each returns false, and leaves *pstrText alone, when the value does not fit in what is left.
     bool readInteger(int iBytes, bool bSigned, QString* pstrText);

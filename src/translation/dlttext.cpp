@@ -29,18 +29,18 @@ quint32 readU32(const uchar* p, bool bBigEndian)
     return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
 }
 
-QString typeName(int iType)
+QLatin1String typeName(int iType)
 {
     switch (iType) {
-    case DLT_TYPE_LOG: return QStringLiteral("log");
-    case DLT_TYPE_APP_TRACE: return QStringLiteral("app_trace");
-    case DLT_TYPE_NW_TRACE: return QStringLiteral("nw_trace");
-    case DLT_TYPE_CONTROL: return QStringLiteral("control");
-    default: return QString();
+    case DLT_TYPE_LOG: return QLatin1String("log");
+    case DLT_TYPE_APP_TRACE: return QLatin1String("app_trace");
+    case DLT_TYPE_NW_TRACE: return QLatin1String("nw_trace");
+    case DLT_TYPE_CONTROL: return QLatin1String("control");
+    default: return QLatin1String();
     }
 }
 
-QString subtypeName(int iType, int iSubtype)
+QLatin1String subtypeName(int iType, int iSubtype)
 {
     static const char* const s_aLog[] = {"fatal", "error", "warn", "info", "debug", "verbose"};
     static const char* const s_aAppTrace[] = {"variable", "func_in", "func_out", "state", "vfb"};
@@ -48,15 +48,15 @@ QString subtypeName(int iType, int iSubtype)
     static const char* const s_aControl[] = {"request", "response", "time"};
     switch (iType) {
     case DLT_TYPE_LOG:
-        return iSubtype >= 1 && iSubtype <= 6 ? QLatin1String(s_aLog[iSubtype - 1]) : QString();
+        return iSubtype >= 1 && iSubtype <= 6 ? QLatin1String(s_aLog[iSubtype - 1]) : QLatin1String();
     case DLT_TYPE_APP_TRACE:
-        return iSubtype >= 1 && iSubtype <= 5 ? QLatin1String(s_aAppTrace[iSubtype - 1]) : QString();
+        return iSubtype >= 1 && iSubtype <= 5 ? QLatin1String(s_aAppTrace[iSubtype - 1]) : QLatin1String();
     case DLT_TYPE_NW_TRACE:
-        return iSubtype >= 1 && iSubtype <= 5 ? QLatin1String(s_aNwTrace[iSubtype - 1]) : QString();
+        return iSubtype >= 1 && iSubtype <= 5 ? QLatin1String(s_aNwTrace[iSubtype - 1]) : QLatin1String();
     case DLT_TYPE_CONTROL:
-        return iSubtype >= 1 && iSubtype <= 3 ? QLatin1String(s_aControl[iSubtype - 1]) : QString();
+        return iSubtype >= 1 && iSubtype <= 3 ? QLatin1String(s_aControl[iSubtype - 1]) : QLatin1String();
     default:
-        return QString();
+        return QLatin1String();
     }
 }
 
@@ -225,7 +225,7 @@ QString DltText::doubleText(double d)
     return QString::fromLatin1(aBuffer.data(), result.ptr - aBuffer.data());
 }
 
-QString DltText::storageTimeText(const DltMessage& msg)
+void DltText::appendStorageTime(const DltMessage& msg, QString* pText)
 {
     qint64 iSeconds = 0;
     qint32 iMicroseconds = 0;
@@ -242,75 +242,113 @@ QString DltText::storageTimeText(const DltMessage& msg)
         m_strCachedSecond = QString::fromLatin1(aBuffer);
         m_iCachedSecond = iSeconds;
     }
-    return m_strCachedSecond + QStringLiteral(".%1").arg(iMicroseconds, 6, 10, QLatin1Char('0'));
+    pText->append(m_strCachedSecond);
+    pText->append(QLatin1Char('.'));
+    appendDecimal(pText, quint64(qBound(0, iMicroseconds, 999999)), 6);
+}
+
+void DltText::appendDecimal(QString* pText, quint64 uValue, int iWidth)
+{
+    char aBuffer[24];
+    char* pEnd = aBuffer + sizeof(aBuffer);
+    char* p = pEnd;
+    do {
+        *--p = char('0' + uValue % 10);
+        uValue /= 10;
+    } while (uValue != 0);
+    while (pEnd - p < iWidth && p > aBuffer)
+        *--p = '0';
+    pText->append(QLatin1String(p, pEnd - p));
 }
 
 QString DltText::headerText(const DltMessage& msg)
 {
+    QString strText;
+    appendHeaderText(msg, &strText);
+    return strText;
+}
+
+void DltText::appendHeaderText(const DltMessage& msg, QString* pText)
+{
     const quint8 uHtyp = msg.standardheader ? msg.standardheader->htyp : 0;
     const bool bExtended = (uHtyp & DLT_HTYP_UEH) && msg.extendedheader;
     const quint32 uTimestamp = (uHtyp & DLT_HTYP_WTMS) ? msg.headerextra.tmsp : 0;
-    const QString strEcu = (uHtyp & DLT_HTYP_WEID) ? idText(msg.headerextra.ecu)
-                           : msg.storageheader     ? idText(msg.storageheader->ecu)
-                                                   : QString();
-    QString strText = storageTimeText(msg);
-    strText += QStringLiteral(" %1.%2 %3 ")
-                   .arg(uTimestamp / 10000)
-                   .arg(uTimestamp % 10000, 4, 10, QLatin1Char('0'))
-                   .arg(msg.standardheader ? msg.standardheader->mcnt : 0);
-    strText += strEcu;
-    strText += QLatin1Char(' ');
+    const char* pEcu = (uHtyp & DLT_HTYP_WEID) ? msg.headerextra.ecu
+                       : msg.storageheader     ? msg.storageheader->ecu
+                                               : nullptr;
+    appendStorageTime(msg, pText);
+    pText->append(QLatin1Char(' '));
+    appendDecimal(pText, uTimestamp / 10000);
+    pText->append(QLatin1Char('.'));
+    appendDecimal(pText, uTimestamp % 10000, 4);
+    pText->append(QLatin1Char(' '));
+    appendDecimal(pText, msg.standardheader ? msg.standardheader->mcnt : 0);
+    pText->append(QLatin1Char(' '));
+    if (pEcu)
+        pText->append(QLatin1String(pEcu, qstrnlen(pEcu, DLT_ID_SIZE)));
+    pText->append(QLatin1Char(' '));
     if (bExtended) {
-        strText += idText(msg.extendedheader->apid);
-        strText += QLatin1Char(' ');
-        strText += idText(msg.extendedheader->ctid);
+        pText->append(QLatin1String(msg.extendedheader->apid, qstrnlen(msg.extendedheader->apid, DLT_ID_SIZE)));
+        pText->append(QLatin1Char(' '));
+        pText->append(QLatin1String(msg.extendedheader->ctid, qstrnlen(msg.extendedheader->ctid, DLT_ID_SIZE)));
     } else {
-        strText += QLatin1Char(' ');
+        pText->append(QLatin1Char(' '));
     }
-    strText += QLatin1Char(' ');
-    strText += QString::number((uHtyp & DLT_HTYP_WSID) ? msg.headerextra.seid : 0);
-    strText += QLatin1Char(' ');
+    pText->append(QLatin1Char(' '));
+    appendDecimal(pText, (uHtyp & DLT_HTYP_WSID) ? msg.headerextra.seid : 0);
+    pText->append(QLatin1Char(' '));
     if (bExtended) {
         const int iType = DLT_GET_MSIN_MSTP(msg.extendedheader->msin);
-        strText += typeName(iType);
-        strText += QLatin1Char(' ');
-        strText += subtypeName(iType, DLT_GET_MSIN_MTIN(msg.extendedheader->msin));
-        strText += QLatin1Char(' ');
-        strText += isVerbose(msg) ? QStringLiteral("verbose") : QStringLiteral("non-verbose");
-        strText += QLatin1Char(' ');
-        strText += QString::number(msg.extendedheader->noar);
+        pText->append(typeName(iType));
+        pText->append(QLatin1Char(' '));
+        pText->append(subtypeName(iType, DLT_GET_MSIN_MTIN(msg.extendedheader->msin)));
+        pText->append(isVerbose(msg) ? QLatin1String(" verbose ") : QLatin1String(" non-verbose "));
+        appendDecimal(pText, msg.extendedheader->noar);
     } else {
-        strText += QStringLiteral("  non-verbose 0");
+        pText->append(QLatin1String("  non-verbose 0"));
     }
-    return strText;
 }
 
 QString DltText::payloadText(const DltMessage& msg)
 {
+    QString strText;
+    appendPayloadText(msg, &strText);
+    return strText;
+}
+
+void DltText::appendPayloadText(const DltMessage& msg, QString* pText)
+{
     const uchar* pData = msg.databuffer;
     const qsizetype iSize = pData ? msg.datasize : 0;
     const bool bBigEndian = isBigEndian(msg);
-    if (isVerbose(msg))
-        return DltArgumentReader::verboseText(pData, iSize, bBigEndian, msg.extendedheader->noar);
+    if (isVerbose(msg)) {
+        DltArgumentReader::appendVerboseText(pData, iSize, bBigEndian, msg.extendedheader->noar, pText);
+        return;
+    }
     if (isControl(msg)) {
         if (DLT_GET_MSIN_MTIN(msg.extendedheader->msin) == DLT_CONTROL_RESPONSE)
-            return controlResponseText(pData, iSize, bBigEndian);
-        return controlRequestText(pData, iSize, bBigEndian);
+            pText->append(controlResponseText(pData, iSize, bBigEndian));
+        else
+            pText->append(controlRequestText(pData, iSize, bBigEndian));
+        return;
     }
-    return undecodedNonverboseText(pData, iSize, bBigEndian);
+    pText->append(undecodedNonverboseText(pData, iSize, bBigEndian));
 }
 
 QString DltText::text(const DltMessage& msg, const NonverbosePlugin* pPlugin)
 {
-    QString strText = headerText(msg);
-    strText += QLatin1Char(' ');
+    QString strText;
+    // Header fields, and a payload shown as at most 256 bytes of three characters each.
+    strText.reserve(160 + 3 * qMin<qsizetype>(msg.databuffer ? msg.datasize : 0, 2 * kMaxRenderedBytes));
+    appendHeaderText(msg, &strText);
+    strText.append(QLatin1Char(' '));
     quint32 uId = 0;
     QString strDecoded;
     // A control message's service id is no message id, even where the numbers meet.
     if (pPlugin && !isVerbose(msg) && !isControl(msg) && messageId(msg, &uId) && pPlugin->decode(msg, &strDecoded))
-        strText += strDecoded;
+        strText.append(strDecoded);
     else
-        strText += payloadText(msg);
+        appendPayloadText(msg, &strText);
     removeLineBreaks(&strText);
     return strText;
 }

@@ -19,6 +19,10 @@ public:
     QString text(const DltMessage& msg, const NonverbosePlugin* pPlugin = nullptr);
     QString headerText(const DltMessage& msg);
     static QString payloadText(const DltMessage& msg);
+    void appendHeaderText(const DltMessage& msg, QString* pText);
+    static void appendPayloadText(const DltMessage& msg, QString* pText);
+    // Decimal digits of uValue, with leading zeros up to iWidth.
+    static void appendDecimal(QString* pText, quint64 uValue, int iWidth = 1);
 
     static QString serviceName(quint32 uServiceId);
     static QString statusName(quint8 uStatus);
@@ -36,7 +40,7 @@ public:
     static bool isControl(const DltMessage& msg);
 
 private:
-    QString storageTimeText(const DltMessage& msg);
+    void appendStorageTime(const DltMessage& msg, QString* pText);
 
     qint64 m_iCachedSecond = -1;
     QString m_strCachedSecond;
