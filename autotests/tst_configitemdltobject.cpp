@@ -1,6 +1,7 @@
 // The DLT object in a real project: control requests with their bytes, the start requests, injections,
 // receive decoding through the object and its FIBEX settings.
 
+#include "devicetestsupport.h"
 #include "dltfixture.h"
 #include "scenefixture.h"
 
@@ -335,11 +336,17 @@ private Q_SLOTS:
         file.write("<a><b></a>");
         file.close();
         writeObjectGroup({{QStringLiteral("FibexFile"), QStringLiteral("bad.xml")}});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^NonverbosePlugin::loadConfig:")));
+        LogCapture log;
         ConfigItemDltObject* pDlt = create();
         QCOMPARE(pDlt->m_nonverbosePlugin.frameCount(), 0);
-        QTest::ignoreMessage(QtInfoMsg, "MessageBox::warning: DltObject Error on reading Fibex File:\nbad.xml\n");
+        // Opening a project reads the settings more than once; the user gets one box for them.
+        pDlt->readSettings();
+        pDlt->readSettings();
+        QVERIFY(log.lines().filter(QStringLiteral("MessageBox::warning")).isEmpty());
         QCoreApplication::processEvents();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageBox::warning")),
+                 QStringList({QStringLiteral("MessageBox::warning: DltObject Error on reading Fibex File:\nbad.xml\n")}));
+        QCOMPARE(log.lines().filter(QStringLiteral("NonverbosePlugin::loadConfig:")).size(), 3);
     }
 
     void pictureTitleAndToolBar()

@@ -132,11 +132,15 @@ void ConfigItemDltObject::loadFibex()
     if (m_nonverbosePlugin.loadConfig(strPath))
         return;
     // Not from inside the read: the box would run an event loop in the middle of a connect or an OK.
+    if (m_bFibexWarningPending)
+        return;
+    m_bFibexWarningPending = true;
     QTimer::singleShot(0, this, &ConfigItemDltObject::showFibexWarning);
 }
 
 void ConfigItemDltObject::showFibexWarning()
 {
+    m_bFibexWarningPending = false;
     MsgBox::warning(nullptr, QStringLiteral("DltObject"),
                     QStringLiteral("Error on reading Fibex File:\n%1\n").arg(m_strFibexFile));
 }

@@ -49,6 +49,8 @@ public:
     bool m_bAutoReconnect = false;
     int m_iAutoReconnectTimeout = 5;
     QString m_strFibexFile;
+    // A warning about the FIBEX file waits for the event loop; reads before it comes give no second box.
+    bool m_bFibexWarningPending = false;
 
 public Q_SLOTS:
     void receiveCommand(Message mMsg) override;
