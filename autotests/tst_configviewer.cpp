@@ -87,6 +87,7 @@ private Q_SLOTS:
     void frameIsRoomyUnlessStored();
     void newObjectTakesTheLowestFreeKey();
     void newViewerObjectIsNamedAfterItsKind();
+    void newDltObjectFromTheMenu();
     void kindsWithoutAClassAddNothingButTheProjectIsWritten_data();
     void kindsWithoutAClassAddNothingButTheProjectIsWritten();
     void openByNumberKeepsAStoredName_data();
@@ -312,6 +313,17 @@ void TestConfigViewer::newViewerObjectIsNamedAfterItsKind()
 
     viewer()->slotNewLogViewer();
     QCOMPARE(items().last()->m_strTitle, QStringLiteral("LogViewer2"));
+}
+
+void TestConfigViewer::newDltObjectFromTheMenu()
+{
+    openProject();
+    viewer()->slotNewDltObject();
+    QCOMPARE(items().size(), 1);
+    ConfigItem* pDlt = items().first();
+    QCOMPARE(pDlt->m_eItemType, IT_DLT);
+    QCOMPARE(pDlt->m_strDefaultPicture, QStringLiteral("./images/dltsg.png"));
+    QCOMPARE(Settings(projectFile()).value(QStringLiteral("ConfigItem1/ItemType")).toString(), QStringLiteral("DltObject"));
 }
 
 void TestConfigViewer::kindsWithoutAClassAddNothingButTheProjectIsWritten_data()

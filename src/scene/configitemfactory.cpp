@@ -7,6 +7,7 @@
 #include "scripting/configitemscriptobject.h"
 #include "scripting/configitemui.h"
 #include "tests/configitemtestobject.h"
+#include "translation/configitemdltobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemterminalobject.h"
@@ -38,6 +39,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_USERINTERFACE, &constructConfigItem<ConfigItemUi>},
     {IT_TERMINAL, &constructConfigItem<ConfigItemTerminalObject>},
     {IT_TESTOBJECT, &constructConfigItem<ConfigItemTestObject>},
+    {IT_DLT, &constructConfigItem<ConfigItemDltObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

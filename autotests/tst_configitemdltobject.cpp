@@ -1,0 +1,417 @@
+// The DLT object in a real project: control requests with their bytes, the start requests, injections,
+// receive decoding through the object and its FIBEX settings.
+
+#include "devicetestsupport.h"
+#include "dltfixture.h"
+#include "scenefixture.h"
+
+#include "scene/configitemfactory.h"
+#include "translation/configitemdltobject.h"
+
+#include <QRegularExpression>
+#include <QToolBar>
+
+#include <ctime>
+#include <memory>
+
+using namespace dltfixture;
+
+namespace {
+
+// The request with the four timestamp bytes (8-11, after a serial header 12-15) set to zero.
+QByteArray masked(QByteArray ba)
+{
+    const int iAt = ba.startsWith("DLS\x01") ? 12 : 8;
+    if (ba.size() >= iAt + 4)
+        ba.replace(iAt, 4, QByteArray(4, '\0'));
+    return ba;
+}
+
+QByteArray request(const QByteArray& baPayload, const QByteArray& baApid = "APP", const QByteArray& baCtid = "CON")
+{
+    Header h;
+    h.baEcu = "TELM";
+    h.iTimestamp = 0;
+    h.uMsin = 0x16;
+    h.uNoar = 1;
+    h.baApid = baApid;
+    h.baCtid = baCtid;
+    return message(h, baPayload);
+}
+
+} // namespace
+
+class TstConfigItemDltObject : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        SceneFixture::initTestCase();
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    void init()
+    {
+        m_fixture.init();
+        m_fixture.openProject();
+    }
+    void cleanup()
+    {
+        m_pDlt.reset();
+        g_bDaemon = false;
+        m_fixture.cleanup();
+    }
+
+    void softwareVersionRequest_data()
+    {
+        QTest::addColumn<bool>("bSerialHeader");
+        QTest::newRow("plain") << false;
+        QTest::newRow("serial header") << true;
+    }
+
+    void softwareVersionRequest()
+    {
+        QFETCH(bool, bSerialHeader);
+        writeObjectGroup({{QStringLiteral("SendSerialHeader"), bSerialHeader}});
+        ConfigItemDltObject* pDlt = create();
+        const QList<QByteArray> lSent = responses([pDlt] { pDlt->controlMessage_GetSoftwareVersion(); });
+        QCOMPARE(lSent.size(), 1);
+        QByteArray baExpected = QByteArray::fromHex("3500001a") + "TELM" + QByteArray(4, '\0')
+                                + QByteArray::fromHex("1601") + QByteArray("APP\0CON\0", 8)
+                                + QByteArray::fromHex("13000000");
+        if (bSerialHeader)
+            baExpected.prepend("DLS\x01", 4);
+        QCOMPARE(lSent.first().size(), bSerialHeader ? 30 : 26);
+        QCOMPARE(masked(lSent.first()).toHex(' '), baExpected.toHex(' '));
+    }
+
+    void requestsByOperation_data()
+    {
+        QTest::addColumn<QString>("strOperation");
+        QTest::addColumn<QByteArray>("baPayload");
+        QTest::newRow("set log level") << QStringLiteral("setLogLevel")
+                                       << QByteArray::fromHex("01000000") + QByteArray("LOG\0TEST\x06remo", 13);
+        QTest::newRow("set log level long ids") << QStringLiteral("setLogLevelLong")
+                                                << QByteArray::fromHex("01000000") + QByteArray("LONGCTX1\x03remo", 13);
+        QTest::newRow("trace status") << QStringLiteral("setTraceStatus")
+                                      << QByteArray::fromHex("02000000") + QByteArray("A\0\0\0C\0\0\0\x01remo", 13);
+        QTest::newRow("log info") << QStringLiteral("getLogInfo")
+                                  << QByteArray::fromHex("0300000007") + QByteArray(8, '\0') + "remo";
+        QTest::newRow("store") << QStringLiteral("store") << QByteArray::fromHex("05000000");
+        QTest::newRow("reset") << QStringLiteral("reset") << QByteArray::fromHex("06000000");
+        QTest::newRow("verbose mode") << QStringLiteral("verbose") << QByteArray::fromHex("0900000001");
+        QTest::newRow("timing packets") << QStringLiteral("timing") << QByteArray::fromHex("0b00000001");
+        QTest::newRow("default log level cut to 8 bits") << QStringLiteral("defaultLogLevel")
+                                                          << QByteArray::fromHex("1100000005") + "remo";
+        QTest::newRow("default trace status") << QStringLiteral("defaultTraceStatus")
+                                              << QByteArray::fromHex("1200000001") + "remo";
+    }
+
+    void requestsByOperation()
+    {
+        QFETCH(QString, strOperation);
+        QFETCH(QByteArray, baPayload);
+        ConfigItemDltObject* pDlt = create();
+        const QList<QByteArray> lSent = responses([pDlt, strOperation] {
+            if (strOperation == QLatin1String("setLogLevel"))
+                pDlt->controlMessage_SetLogLevel(QStringLiteral("LOG"), QStringLiteral("TEST"), 6);
+            else if (strOperation == QLatin1String("setLogLevelLong"))
+                pDlt->controlMessage_SetLogLevel(QStringLiteral("LONGAPP"), QStringLiteral("CTX12345"), 0x103);
+            else if (strOperation == QLatin1String("setTraceStatus"))
+                pDlt->controlMessage_SetTraceStatus(QStringLiteral("A"), QStringLiteral("C"), 1);
+            else if (strOperation == QLatin1String("getLogInfo"))
+                pDlt->controlMessage_GetLogInfo();
+            else if (strOperation == QLatin1String("store"))
+                pDlt->controlMessage_StoreConfig();
+            else if (strOperation == QLatin1String("reset"))
+                pDlt->controlMessage_ResetToFactoryDefault();
+            else if (strOperation == QLatin1String("verbose"))
+                pDlt->controlMessage_SetVerboseMode(1);
+            else if (strOperation == QLatin1String("timing"))
+                pDlt->controlMessage_SetTimingPackets(true);
+            else if (strOperation == QLatin1String("defaultLogLevel"))
+                pDlt->controlMessage_SetDefaultLogLevel(0x205);
+            else if (strOperation == QLatin1String("defaultTraceStatus"))
+                pDlt->controlMessage_SetDefaultTraceStatus(1);
+        });
+        QCOMPARE(lSent.size(), 1);
+        QCOMPARE(masked(lSent.first()).toHex(' '), request(baPayload).toHex(' '));
+        if (strOperation == QLatin1String("setLogLevel"))
+            QCOMPARE(lSent.first().size(), 39);
+    }
+
+    void injection_data()
+    {
+        QTest::addColumn<QString>("strApp");
+        QTest::addColumn<QString>("strCon");
+        QTest::addColumn<QString>("strService");
+        QTest::addColumn<bool>("bBinary");
+        QTest::addColumn<QString>("strData");
+        QTest::addColumn<QByteArray>("baPayload"); // empty: refused
+        QTest::newRow("binary") << "INJ" << "CTX" << "4095" << true << "0102"
+                                << QByteArray::fromHex("ff0f0000020000000102");
+        QTest::newRow("text") << "INJ" << "CTX" << "4096" << false << "ab" << QByteArray::fromHex("0010000003000000616200");
+        QTest::newRow("empty binary") << "INJ" << "CTX" << "4294967295" << true << ""
+                                      << QByteArray::fromHex("ffffffff00000000");
+        QTest::newRow("service 4094") << "INJ" << "CTX" << "4094" << true << "01" << QByteArray();
+        QTest::newRow("service not decimal") << "INJ" << "CTX" << "0xfff" << true << "01" << QByteArray();
+        QTest::newRow("service beyond 32 bits") << "INJ" << "CTX" << "4294967296" << true << "01" << QByteArray();
+        QTest::newRow("empty application") << "" << "CTX" << "4095" << true << "01" << QByteArray();
+        QTest::newRow("empty context") << "INJ" << "" << "4095" << true << "01" << QByteArray();
+        QTest::newRow("empty service") << "INJ" << "CTX" << "" << true << "01" << QByteArray();
+        QTest::newRow("odd hex") << "INJ" << "CTX" << "4095" << true << "012" << QByteArray();
+        QTest::newRow("not hex") << "INJ" << "CTX" << "4095" << true << "zz" << QByteArray();
+        QTest::newRow("too long") << "INJ" << "CTX" << "4095" << false << QString(65535 - 30, QLatin1Char('x'))
+                                  << QByteArray();
+    }
+
+    void injection()
+    {
+        QFETCH(QString, strApp);
+        QFETCH(QString, strCon);
+        QFETCH(QString, strService);
+        QFETCH(bool, bBinary);
+        QFETCH(QString, strData);
+        QFETCH(QByteArray, baPayload);
+        ConfigItemDltObject* pDlt = create();
+        if (baPayload.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ConfigItemDltObject::SendInjection: refused")));
+        const QList<QByteArray> lSent =
+            responses([&] { pDlt->SendInjection(strApp, strCon, strService, bBinary, strData); });
+        if (baPayload.isEmpty()) {
+            QVERIFY(lSent.isEmpty());
+            return;
+        }
+        QCOMPARE(lSent.size(), 1);
+        QCOMPARE(masked(lSent.first()).toHex(' '), request(baPayload, strApp.toLatin1(), strCon.toLatin1()).toHex(' '));
+    }
+
+    void largestInjectionFits()
+    {
+        ConfigItemDltObject* pDlt = create();
+        // 22 header bytes, 8 of service id and length, and a text of 65504 bytes with its zero: LEN 65535.
+        const QList<QByteArray> lSent = responses([pDlt] {
+            pDlt->SendInjection(QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("4095"), false,
+                                QString(65504, QLatin1Char('x')));
+        });
+        QCOMPARE(lSent.size(), 1);
+        QCOMPARE(lSent.first().size(), 65535);
+        QCOMPARE(quint8(lSent.first()[2]), 0xff);
+        QCOMPARE(quint8(lSent.first()[3]), 0xff);
+    }
+
+    void startRequests_data()
+    {
+        QTest::addColumn<QVariantMap>("keys");
+        QTest::addColumn<QStringList>("lExpected");
+        QTest::newRow("defaults") << QVariantMap()
+                                  << QStringList{QStringLiteral("13000000"), QStringLiteral("110000000472656d6f"),
+                                                 QStringLiteral("120000000072656d6f"), QStringLiteral("0900000001"),
+                                                 QStringLiteral("0b00000000")};
+        QTest::newRow("changed") << QVariantMap{{QStringLiteral("GetSwVersion"), false},
+                                                {QStringLiteral("DefaultLogLevel"), 6},
+                                                {QStringLiteral("DefaultTraceStatus"), 1},
+                                                {QStringLiteral("VerboseMode"), 0},
+                                                {QStringLiteral("TimingPakets"), true},
+                                                {QStringLiteral("GetLogInfo"), true}}
+                                 << QStringList{QStringLiteral("110000000672656d6f"), QStringLiteral("120000000172656d6f"),
+                                                QStringLiteral("0900000000"), QStringLiteral("0b00000001"),
+                                                QStringLiteral("0300000007000000000000000072656d6f")};
+        QTest::newRow("no log levels") << QVariantMap{{QStringLiteral("SetLogLevel"), false}}
+                                       << QStringList{QStringLiteral("13000000"), QStringLiteral("0b00000000")};
+    }
+
+    void startRequests()
+    {
+        QFETCH(QVariantMap, keys);
+        QFETCH(QStringList, lExpected);
+        writeObjectGroup(keys);
+        ConfigItemDltObject* pDlt = create();
+        const QList<QByteArray> lSent = responses([pDlt] { pDlt->startDevice(); });
+        QStringList lPayloads;
+        for (const QByteArray& ba : lSent)
+            lPayloads.append(QString::fromLatin1(ba.mid(22).toHex()));
+        QCOMPARE(lPayloads, lExpected);
+    }
+
+    void inactiveObjectSendsNothing()
+    {
+        ConfigItemDltObject* pDlt = create();
+        pDlt->m_bActive = false;
+        QVERIFY(responses([pDlt] {
+                    pDlt->startDevice();
+                    pDlt->SendInjection(QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("4095"), true,
+                                        QStringLiteral("01"));
+                }).isEmpty());
+        Header h;
+        h.uNoar = 0;
+        QVERIFY(received(pDlt, {bytesMessage(message(h, QByteArray()))}).isEmpty());
+    }
+
+    void receivesTextAndBytes()
+    {
+        ConfigItemDltObject* pDlt = create();
+        const QList<QByteArray> lMessages = linkMessagesOf(dataFile(QStringLiteral("testfile.dlt")));
+        QVERIFY(lMessages.size() > 3);
+        Message msgHex(QStringLiteral("Com"), QString(), QDateTime::currentDateTime(),
+                       QString::fromLatin1(lMessages[0].toHex().toUpper()), QStringLiteral("meta"));
+        msgHex.m_baPayload = QByteArray("kept");
+        const QList<Message> lOut = received(pDlt, {msgHex, bytesMessage(lMessages[1] + lMessages[2].left(5)),
+                                                    bytesMessage(lMessages[2].mid(5))});
+        QCOMPARE(lOut.size(), 3);
+        QCOMPARE(lOut[0].m_strPayload, QStringLiteral("1970/01/01 00:00:00.000000 106590.2650 0 ECU APP CON 0 control "
+                                                      "request non-verbose 1 [set_default_log_level] 04 72 65 6d 6f"));
+        // Everything else of the received message stays as it came.
+        QCOMPARE(lOut[0].m_strSource, QStringLiteral("Com"));
+        QCOMPARE(lOut[0].m_strMetadata, QStringLiteral("meta"));
+        QCOMPARE(lOut[0].m_baPayload, QByteArray("kept"));
+        QVERIFY(lOut[2].m_strPayload.contains(QStringLiteral(" control request ")));
+    }
+
+    void textThatIsNotHexAppendsNothing_data()
+    {
+        QTest::addColumn<QString>("strText");
+        QTest::newRow("odd") << QStringLiteral("350");
+        QTest::newRow("not hex") << QStringLiteral("35zz");
+        QTest::newRow("blank") << QStringLiteral("35 00");
+    }
+
+    void textThatIsNotHexAppendsNothing()
+    {
+        QFETCH(QString, strText);
+        ConfigItemDltObject* pDlt = create();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not an even run of hexadecimal digits")));
+        Message msg(QStringLiteral("Com"), QString(), QDateTime(), strText, QString());
+        QVERIFY(received(pDlt, {msg}).isEmpty());
+        QCOMPARE(pDlt->m_streamBuffer.size(), 0);
+    }
+
+    void stopAndStartDropHalfMessage()
+    {
+        ConfigItemDltObject* pDlt = create();
+        const QList<QByteArray> lMessages = linkMessagesOf(dataFile(QStringLiteral("testfile.dlt")));
+        QVERIFY(received(pDlt, {bytesMessage(lMessages[0].left(7))}).isEmpty());
+        pDlt->stopDevice();
+        QVERIFY(received(pDlt, {bytesMessage(lMessages[1])}).size() == 1);
+        QVERIFY(received(pDlt, {bytesMessage(lMessages[0].left(7))}).isEmpty());
+        responses([pDlt] { pDlt->startDevice(); });
+        const QList<Message> lOut = received(pDlt, {bytesMessage(lMessages[1])});
+        QCOMPARE(lOut.size(), 1);
+        QCOMPARE(lOut[0].m_strPayload, textsOf(lMessages[1]).first());
+    }
+
+    void fibexFromProjectDirectory()
+    {
+        QVERIFY(QFile::copy(dataFile(QStringLiteral("dlt-example-non-verbose-1.xml")),
+                            m_fixture.m_pDir->filePath(QStringLiteral("sub/nv.xml")))
+                || (QDir(m_fixture.m_pDir->path()).mkpath(QStringLiteral("sub"))
+                    && QFile::copy(dataFile(QStringLiteral("dlt-example-non-verbose-1.xml")),
+                                   m_fixture.m_pDir->filePath(QStringLiteral("sub/nv.xml")))));
+        writeObjectGroup({{QStringLiteral("FibexFile"), QStringLiteral("sub/nv.xml")}});
+        ConfigItemDltObject* pDlt = create();
+        QCOMPARE(pDlt->m_nonverbosePlugin.frameCount(), 5);
+        Header h;
+        h.bExtended = false;
+        const QList<Message> lOut =
+            received(pDlt, {bytesMessage(message(h, value<quint32>(11) + value<quint16>(1234)))});
+        QCOMPARE(lOut.size(), 1);
+        QVERIFY2(lOut[0].m_strPayload.endsWith(QStringLiteral(" Buffer near limit. Free size: 1234")),
+                 qPrintable(lOut[0].m_strPayload));
+        // Reading again replaces what was loaded.
+        pDlt->readSettings();
+        QCOMPARE(pDlt->m_nonverbosePlugin.frameCount(), 5);
+        // An empty setting keeps what the plugin holds.
+        writeObjectGroup({{QStringLiteral("FibexFile"), QString()}});
+        pDlt->readSettings();
+        QCOMPARE(pDlt->m_nonverbosePlugin.frameCount(), 5);
+    }
+
+    void brokenFibexIsReportedAfterTheRead()
+    {
+        g_bDaemon = true;
+        QFile file(m_fixture.m_pDir->filePath(QStringLiteral("bad.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<a><b></a>");
+        file.close();
+        writeObjectGroup({{QStringLiteral("FibexFile"), QStringLiteral("bad.xml")}});
+        LogCapture log;
+        ConfigItemDltObject* pDlt = create();
+        QCOMPARE(pDlt->m_nonverbosePlugin.frameCount(), 0);
+        // Opening a project reads the settings more than once; the user gets one box for them.
+        pDlt->readSettings();
+        pDlt->readSettings();
+        QVERIFY(log.lines().filter(QStringLiteral("MessageBox::warning")).isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageBox::warning")),
+                 QStringList({QStringLiteral("MessageBox::warning: DltObject Error on reading Fibex File:\nbad.xml\n")}));
+        QCOMPARE(log.lines().filter(QStringLiteral("NonverbosePlugin::loadConfig:")).size(), 3);
+    }
+
+    void pictureTitleAndToolBar()
+    {
+        ConfigItemDltObject* pDlt = create();
+        QCOMPARE(pDlt->m_eItemType, IT_DLT);
+        QCOMPARE(pDlt->m_strDefaultPicture, QStringLiteral("./images/dltsg.png"));
+        QVERIFY(pDlt->m_pToolBar);
+        QStringList lActions;
+        for (QAction* pAction : pDlt->m_pToolBar->actions()) {
+            if (!pAction->isSeparator())
+                lActions.append(pAction->text());
+        }
+        QCOMPARE(lActions, QStringList({QStringLiteral("Configure DltObject"), QStringLiteral("DltObject Help")}));
+    }
+
+private:
+    void writeObjectGroup(const QVariantMap& keys)
+    {
+        Settings settings(m_fixture.projectFile());
+        settings.setValue(QStringLiteral("ConfigItem9/Title"), QStringLiteral("Dlt"));
+        settings.setValue(QStringLiteral("ConfigItem9/ItemType"), QStringLiteral("DltObject"));
+        settings.setValue(QStringLiteral("ConfigItem9/ItemName"), QStringLiteral("Dlt1"));
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+            settings.setValue(QStringLiteral("Dlt1/") + it.key(), it.value());
+    }
+
+    ConfigItemDltObject* create()
+    {
+        m_pDlt.reset(ConfigItemFactory::construct(QStringLiteral("DltObject"), m_fixture.viewer()->m_pConfigScene,
+                                                  &m_lItems, m_fixture.projectFile(), QStringLiteral("ConfigItem9")));
+        return qobject_cast<ConfigItemDltObject*>(m_pDlt.get());
+    }
+
+    template <typename F>
+    QList<QByteArray> responses(F f)
+    {
+        QList<QByteArray> lSent;
+        const QMetaObject::Connection c = connect(m_pDlt.get(), &ConfigItem::signalHResponse, this,
+                                                  [&lSent](Message msg) { lSent.append(msg.m_baPayload); });
+        f();
+        disconnect(c);
+        return lSent;
+    }
+
+    static Message bytesMessage(const QByteArray& ba)
+    {
+        return Message(QStringLiteral("Com"), QString(), QDateTime(), ba, QString());
+    }
+
+    QList<Message> received(ConfigItemDltObject* pDlt, const QList<Message>& lIn)
+    {
+        QList<Message> lOut;
+        const QMetaObject::Connection c =
+            connect(pDlt, &ConfigItem::signalHMessage, this, [&lOut](Message msg) { lOut.append(msg); });
+        for (const Message& msg : lIn)
+            pDlt->receiveMessage(msg);
+        disconnect(c);
+        return lOut;
+    }
+
+    SceneFixture m_fixture;
+    std::unique_ptr<ConfigItem> m_pDlt;
+    QList<ConfigItem*> m_lItems;
+};
+
+QTEST_MAIN(TstConfigItemDltObject)
+#include "tst_configitemdltobject.moc"

@@ -1,0 +1,246 @@
+// A DLT object between a TCP socket device and a log viewer in a real project: the replayed link bytes of a
+// recording, and a real DLT daemon with an example application logging to it.
+
+#include "devicetestsupport.h"
+#include "dltfixture.h"
+#include "testconfigitem.h"
+
+#include "app/globals.h"
+#include "app/mainwindow.h"
+#include "app/project.h"
+#include "app/projectexplorer.h"
+#include "app/settings.h"
+#include "devices/devicetype.h"
+#include "scene/childwindowconfigviewer.h"
+#include "translation/configitemdltobject.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Recorder = TestConfigItem<IT_LOGVIEWER>;
+
+QStringList texts(const Recorder* pRecorder)
+{
+    QStringList lTexts;
+    for (const Message& msg : pRecorder->m_lReceivedMessages)
+        lTexts.append(msg.m_strPayload);
+    return lTexts;
+}
+
+const char* const g_pszExampleUser = "/usr/lib/libdlt-examples/dlt-example-user";
+
+} // namespace
+
+class TstDltEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        registerMessageMetaType();
+        registerDeviceTypeMetaType();
+        m_strSavedCurrent = QDir::currentPath();
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void init()
+    {
+        m_pDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pDir->isValid());
+        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
+        QVERIFY(QDir::setCurrent(g_strProgramPath));
+        g_bDaemon = false;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
+        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
+            return QMessageBox::Discard;
+        };
+        m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_LOGVIEWER, &constructConfigItem<Recorder>));
+        m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+    }
+
+    void cleanup()
+    {
+        if (m_pMainWindow)
+            QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
+        m_pProject = nullptr;
+        m_pMainWindow.reset();
+        m_lKinds.clear();
+        stopProcess(m_pExample.get());
+        stopProcess(m_pDaemon.get());
+        m_pExample.reset();
+        m_pDaemon.reset();
+        QVERIFY(QDir::setCurrent(m_strSavedCurrent));
+        m_pDir.reset();
+    }
+
+    void replayedRecording()
+    {
+        TestTcpServer server;
+        QVERIFY(server.listen());
+        Recorder* pLog = openProject(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(pLog);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.count(), 1, 20000);
+        const QByteArray baLink = dltfixture::linkBytesOf(dltfixture::dataFile(QStringLiteral("testfile.dlt")));
+        const QStringList lExpected = dltfixture::textsOf(baLink);
+        QCOMPARE(lExpected.size(), 105);
+        int iStep = 1;
+        for (qsizetype i = 0; i < baLink.size(); i += iStep, iStep = iStep % 97 + 13)
+            server.send(baLink.mid(i, iStep));
+        QTRY_COMPARE_WITH_TIMEOUT(texts(pLog).size(), 105, 20000);
+        QCOMPARE(texts(pLog), lExpected);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+
+    void realDaemon()
+    {
+        const QString strDaemon = QStandardPaths::findExecutable(QStringLiteral("dlt-daemon"));
+        if (strDaemon.isEmpty() || !QFileInfo::exists(QLatin1String(g_pszExampleUser)))
+            QSKIP("dlt-daemon or dlt-example-user is not installed (scripts/install-deps adds them)");
+        const QString strRun = m_pDir->filePath(QStringLiteral("dlt"));
+        QVERIFY(QDir().mkpath(strRun));
+        const quint16 uPort = freeTcpPort(QHostAddress(QHostAddress::LocalHostIPv6));
+        QVERIFY(uPort != 0);
+        const QString strConf = strRun + QStringLiteral("/dlt.conf");
+        {
+            QFile conf(strConf);
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(QStringLiteral("UDPConnectionSetup = 0\n"
+                                      "BindAddress = ::1\n"
+                                      "ControlSocketPath = %1/dlt-ctrl.sock\n"
+                                      "PersistanceStoragePath = %1\n"
+                                      "LoggingMode = 2\n"
+                                      "LoggingFilename = %1/dlt.log\n")
+                           .arg(strRun)
+                           .toUtf8());
+        }
+        m_pDaemon = std::make_unique<QProcess>();
+        m_pDaemon->setProcessChannelMode(QProcess::MergedChannels);
+        m_pDaemon->start(strDaemon, {QStringLiteral("-c"), strConf, QStringLiteral("-t"), strRun, QStringLiteral("-p"),
+                                     QString::number(uPort)});
+        QVERIFY(m_pDaemon->waitForStarted(10000));
+        // Ready once it accepts connections.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [uPort] {
+                QTcpSocket probe;
+                probe.connectToHost(QHostAddress(QHostAddress::LocalHostIPv6), uPort);
+                return probe.waitForConnected(200);
+            }(),
+            20000);
+
+        Recorder* pLog = openProject(QStringLiteral("::1"), uPort);
+        QVERIFY(pLog);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        const auto contains = [pLog](const QString& strPart) {
+            for (const QString& strText : texts(pLog)) {
+                if (strText.contains(strPart))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[get_software_version ok] ")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[set_default_log_level ok]")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[connection_info ok] connected")), 20000);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DLT_PIPE_DIR"), strRun);
+        m_pExample = std::make_unique<QProcess>();
+        m_pExample->setProcessEnvironment(env);
+        m_pExample->setProcessChannelMode(QProcess::MergedChannels);
+        m_pExample->start(QLatin1String(g_pszExampleUser),
+                          {QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("-d"), QStringLiteral("100"),
+                           QStringLiteral("vorantis-probe")});
+        QVERIFY(m_pExample->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(texts(pLog).filter(QStringLiteral(" vorantis-probe")).size() >= 5, 30000);
+        const QStringList lLines = texts(pLog).filter(QStringLiteral(" vorantis-probe"));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(lLines[i].endsWith(QStringLiteral(" verbose 2 %1 vorantis-probe").arg(i)), qPrintable(lLines[i]));
+        m_pExample->waitForFinished(10000);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+        const QString strShot = qEnvironmentVariable("VORANTIS_SHOT_DIR");
+        if (!strShot.isEmpty())
+            writeLines(strShot + QStringLiteral("/daemonlines.txt"), texts(pLog));
+    }
+
+private:
+    static void writeLines(const QString& strFile, const QStringList& lLines)
+    {
+        QFile file(strFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(lLines.join(QLatin1Char('\n')).toUtf8());
+    }
+
+    static void stopProcess(QProcess* pProcess)
+    {
+        if (!pProcess || pProcess->state() == QProcess::NotRunning)
+            return;
+        pProcess->terminate();
+        if (!pProcess->waitForFinished(5000)) {
+            pProcess->kill();
+            pProcess->waitForFinished(5000);
+        }
+    }
+
+    Recorder* openProject(const QString& strAddress, quint16 uPort)
+    {
+        const QString strFile = m_pDir->filePath(QStringLiteral("bench.vop"));
+        writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("bench")}});
+        writeGroup(strFile, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("Title"), QStringLiteral("Ecu")},
+                    {QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem2")})}});
+        writeGroup(strFile, QStringLiteral("ConfigItem2"),
+                   {{QStringLiteral("Title"), QStringLiteral("Dlt")},
+                    {QStringLiteral("ItemType"), QStringLiteral("DltObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("Dlt1")},
+                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem3")})}});
+        writeGroup(strFile, QStringLiteral("ConfigItem3"),
+                   {{QStringLiteral("Title"), QStringLiteral("Log")},
+                    {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
+        writeGroup(strFile, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("Title"), QStringLiteral("Ecu")},
+                    {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                    {QStringLiteral("Mode"), QStringLiteral("Client")},
+                    {QStringLiteral("RemoteAddress"), strAddress},
+                    {QStringLiteral("RemotePort"), uPort},
+                    {QStringLiteral("BinaryMode"), true}});
+        m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+        if (!m_pProject)
+            return nullptr;
+        for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {
+            if (pItem->m_strSettingsKey == QLatin1String("ConfigItem3"))
+                return asTestItem<IT_LOGVIEWER>(pItem);
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+    std::unique_ptr<MainWindow> m_pMainWindow;
+    std::vector<std::unique_ptr<TestKindRegistration>> m_lKinds;
+    std::unique_ptr<QProcess> m_pDaemon;
+    std::unique_ptr<QProcess> m_pExample;
+    Project* m_pProject = nullptr;
+    QString m_strSavedCurrent;
+};
+
+QTEST_MAIN(TstDltEndToEnd)
+#include "tst_dltendtoend.moc"

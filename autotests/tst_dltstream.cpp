@@ -1,0 +1,222 @@
+#include "dltfixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <ctime>
+
+using namespace dltfixture;
+
+class TstDltStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+
+    void twoMessagesInOneChunk()
+    {
+        Header h;
+        h.uNoar = 1;
+        const QByteArray baA = message(h, argument(DLT_TYPE_INFO_UINT | DLT_TYLE_8BIT, QByteArray(1, char(7))));
+        h.uMcnt = 1;
+        const QByteArray baB = message(h, argument(DLT_TYPE_INFO_UINT | DLT_TYLE_8BIT, QByteArray(1, char(8))));
+        const QStringList lTexts = textsOf(baA + baB);
+        QCOMPARE(lTexts.size(), 2);
+        QVERIFY(lTexts[0].endsWith(QStringLiteral(" 7")));
+        QVERIFY(lTexts[1].endsWith(QStringLiteral(" 8")));
+    }
+
+    void oneMessageCutAtEveryByte_data()
+    {
+        QTest::addColumn<bool>("bSerialHeader");
+        QTest::newRow("plain") << false;
+        QTest::newRow("serial header") << true;
+    }
+
+    void oneMessageCutAtEveryByte()
+    {
+        QFETCH(bool, bSerialHeader);
+        Header h;
+        h.baEcu = "ECU1";
+        h.iTimestamp = 12345;
+        h.uNoar = 1;
+        QByteArray baMessage = message(h, argument(DLT_TYPE_INFO_STRG, stringBody("Hello")));
+        if (bSerialHeader)
+            baMessage.prepend("DLS\x01", 4);
+        const QStringList lWhole = textsOf(baMessage);
+        QCOMPARE(lWhole.size(), 1);
+        QVERIFY(lWhole[0].endsWith(QStringLiteral(" Hello")));
+        for (int i = 1; i < baMessage.size(); ++i) {
+            const QStringList lTexts = textsOf(QList<QByteArray>{baMessage.left(i), baMessage.mid(i)});
+            QCOMPARE(lTexts, lWhole);
+        }
+    }
+
+    void wholeFilesDecode_data()
+    {
+        QTest::addColumn<QString>("strFile");
+        QTest::addColumn<int>("iCount");
+        QTest::newRow("testfile") << QStringLiteral("testfile.dlt") << 105;
+        QTest::newRow("testfile_extended") << QStringLiteral("testfile_extended.dlt") << 111;
+    }
+
+    void wholeFilesDecode()
+    {
+        QFETCH(QString, strFile);
+        QFETCH(int, iCount);
+        const QByteArray baLink = linkBytesOf(dataFile(strFile));
+        QVERIFY(!baLink.isEmpty());
+        const QStringList lTexts = textsOf(baLink);
+        QCOMPARE(lTexts.size(), iCount);
+        // Odd chunk sizes give the same texts.
+        QList<QByteArray> lChunks;
+        for (int i = 0; i < baLink.size(); i += 37)
+            lChunks.append(baLink.mid(i, 37));
+        QCOMPARE(textsOf(lChunks), lTexts);
+        // Every verbose argument of the files can be shown.
+        for (const QString& strText : lTexts)
+            QVERIFY2(!strText.contains(QStringLiteral(" verbose ")) || !strText.endsWith(QLatin1Char('?')),
+                     qPrintable(strText));
+    }
+
+    void firstMessageOfTestfile()
+    {
+        const QStringList lTexts = textsOf(linkBytesOf(dataFile(QStringLiteral("testfile.dlt"))));
+        QVERIFY(!lTexts.isEmpty());
+        QCOMPARE(lTexts.first(), QStringLiteral("1970/01/01 00:00:00.000000 106590.2650 0 ECU APP CON 0 control "
+                                                "request non-verbose 1 [set_default_log_level] 04 72 65 6d 6f"));
+        QVERIFY(lTexts.join(QLatin1Char('\n')).contains(QStringLiteral("Hello world")));
+    }
+
+    void badInputBeforeGoodMessage_data()
+    {
+        Header h;
+        h.uNoar = 1;
+        QTest::addColumn<QByteArray>("baBad");
+        QTest::addColumn<bool>("bDropped");
+        QByteArray baLenZero = message(h, QByteArray());
+        baLenZero[2] = 0;
+        baLenZero[3] = 0;
+        QTest::newRow("LEN 0") << baLenZero << true;
+        QByteArray baShort = message(h, QByteArray());
+        baShort[3] = char(13); // extended header announced, 14 bytes of headers
+        QTest::newRow("LEN below the headers") << baShort << true;
+        Header h2 = h;
+        h2.iVersion = 2;
+        QTest::newRow("version 2") << message(h2, argument(DLT_TYPE_INFO_UINT | DLT_TYLE_8BIT, "x")) << true;
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x13\x99garbage!", 12) << true;
+        QTest::newRow("storage header") << QByteArray("DLT\x01\x00\x00\x00\x00\x00\x00\x00\x00" "ECU\x00", 16) << true;
+    }
+
+    void badInputBeforeGoodMessage()
+    {
+        QFETCH(QByteArray, baBad);
+        QFETCH(bool, bDropped);
+        Header h;
+        h.uNoar = 1;
+        const QByteArray baGood = message(h, argument(DLT_TYPE_INFO_STRG, stringBody("good")));
+        DltStreamBuffer buffer;
+        DltText text;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        buffer.append(baBad + baGood);
+        QStringList lTexts;
+        while (buffer.nextMessage(&msg))
+            lTexts.append(text.text(msg));
+        dlt_message_free(&msg, 0);
+        QVERIFY(!lTexts.isEmpty());
+        QVERIFY2(lTexts.last().endsWith(QStringLiteral(" good")), qPrintable(lTexts.join(QLatin1Char('|'))));
+        QCOMPARE(buffer.size(), 0);
+        if (bDropped)
+            QVERIFY(buffer.droppedBytes() > 0);
+    }
+
+    void truncatedHeaderWaits()
+    {
+        Header h;
+        h.baEcu = "ECU1";
+        h.iTimestamp = 1;
+        h.uNoar = 1;
+        const QByteArray baMessage = message(h, argument(DLT_TYPE_INFO_BOOL | DLT_TYLE_8BIT, QByteArray(1, '\1')));
+        DltStreamBuffer buffer;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        // Standard header complete, extended header cut: nothing yet, nothing dropped.
+        buffer.append(baMessage.left(14));
+        QVERIFY(!buffer.nextMessage(&msg));
+        QCOMPARE(buffer.droppedBytes(), 0);
+        buffer.append(baMessage.mid(14));
+        QVERIFY(buffer.nextMessage(&msg));
+        DltText text;
+        QVERIFY(text.text(msg).endsWith(QStringLiteral(" true")));
+        dlt_message_free(&msg, 0);
+    }
+
+    void clearDropsHalfMessage()
+    {
+        Header h;
+        h.uNoar = 1;
+        const QByteArray baA = message(h, argument(DLT_TYPE_INFO_STRG, stringBody("first")));
+        const QByteArray baB = message(h, argument(DLT_TYPE_INFO_STRG, stringBody("second")));
+        DltStreamBuffer buffer;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        buffer.append(baA.left(baA.size() / 2));
+        QVERIFY(!buffer.nextMessage(&msg));
+        buffer.clear();
+        buffer.append(baB);
+        QVERIFY(buffer.nextMessage(&msg));
+        DltText text;
+        QVERIFY(text.text(msg).endsWith(QStringLiteral(" second")));
+        QVERIFY(!buffer.nextMessage(&msg));
+        dlt_message_free(&msg, 0);
+    }
+
+    void version2FileIsDroppedWithoutReadingPast()
+    {
+        QFile file(dataFile(QStringLiteral("testfile-v2.dlt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray baBytes = file.readAll();
+        DltStreamBuffer buffer;
+        DltText text;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        for (int i = 0; i < baBytes.size(); i += 5) {
+            buffer.append(baBytes.mid(i, 5));
+            while (buffer.nextMessage(&msg))
+                text.text(msg);
+        }
+        dlt_message_free(&msg, 0);
+        QVERIFY(buffer.droppedRuns() >= 1);
+        QVERIFY(buffer.heldBytes() <= baBytes.size());
+    }
+
+    void randomBytesKeepTheBound()
+    {
+        QRandomGenerator rng(4711);
+        DltStreamBuffer buffer;
+        DltText text;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        QByteArray baChunk(4096, '\0');
+        qsizetype iMaxHeld = 0;
+        for (int i = 0; i < 10 * 256; ++i) {
+            rng.fillRange(reinterpret_cast<quint32*>(baChunk.data()), baChunk.size() / 4);
+            buffer.append(baChunk);
+            while (buffer.nextMessage(&msg))
+                text.text(msg);
+            iMaxHeld = qMax(iMaxHeld, buffer.heldBytes());
+            QVERIFY2(buffer.size() <= DltStreamBuffer::kMaxMessage + 4, qPrintable(QString::number(buffer.size())));
+        }
+        dlt_message_free(&msg, 0);
+        QVERIFY(iMaxHeld <= DltStreamBuffer::kMaxMessage + 4 + baChunk.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDltStream)
+#include "tst_dltstream.moc"

@@ -1,0 +1,159 @@
+// DLT messages per second through the DLT object's receive path (bytes to one text line each, sent on to a
+// counting receiver): testfile.dlt's link bytes repeated 2,000 times (210,000 messages) in 64 KiB byte chunks
+// and as hexadecimal text, and non-verbose messages decoded with the FIBEX fixture. The reference is
+// dlt-convert -a on the same repeated recording, timed in the same run, output to /dev/null.
+#include "scene/configitem.h"
+#include "translation/configitemdltobject.h"
+
+#include "../autotests/dltfixture.h"
+#include "benchsupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kRepeats = 2000;
+constexpr qsizetype kChunk = 64 * 1024;
+// Messages per second of the byte chunks, for the ratio to the reference.
+double g_dByteRate = 0;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QList<ConfigItem*> lItems;
+    std::unique_ptr<ConfigItemDltObject> pDlt;
+    qint64 iReceived = 0;
+
+    explicit Fixture(const QString& strFibex = QString())
+    {
+        const QString strProject = dir.filePath(QStringLiteral("bench.vop"));
+        {
+            QSettings settings(strProject, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("ConfigItem1/ItemType"), QStringLiteral("DltObject"));
+            settings.setValue(QStringLiteral("ConfigItem1/ItemName"), QStringLiteral("Dlt1"));
+            settings.setValue(QStringLiteral("Dlt1/FibexFile"), strFibex);
+        }
+        pDlt = std::make_unique<ConfigItemDltObject>(nullptr, &lItems, strProject, QStringLiteral("ConfigItem1"));
+        QObject::connect(pDlt.get(), &ConfigItem::signalHMessage, pDlt.get(), [this](Message) { ++iReceived; });
+    }
+};
+
+QByteArray repeatedLinkBytes()
+{
+    static const QByteArray s_ba = [] {
+        const QByteArray baOnce =
+            dltfixture::linkBytesOf(QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt"));
+        return baOnce.repeated(kRepeats);
+    }();
+    return s_ba;
+}
+
+QList<Message> byteChunks(const QByteArray& baAll)
+{
+    QList<Message> lChunks;
+    for (qsizetype i = 0; i < baAll.size(); i += kChunk)
+        lChunks.append(Message(QStringLiteral("Ecu"), QString(), QDateTime(), baAll.mid(i, kChunk), QString()));
+    return lChunks;
+}
+
+double run(benchmark::State& state, Fixture& fixture, const QList<Message>& lChunks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        for (const Message& msg : lChunks)
+            fixture.pDlt->processMessage(msg);
+    }
+    state.SetItemsProcessed(fixture.iReceived);
+    state.counters["msg/s"] = benchmark::Counter(double(fixture.iReceived), benchmark::Counter::kIsRate);
+    return double(fixture.iReceived) / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+void BM_DltByteChunks(benchmark::State& state)
+{
+    Fixture fixture;
+    g_dByteRate = run(state, fixture, byteChunks(repeatedLinkBytes()));
+}
+BENCHMARK(BM_DltByteChunks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DltHexText(benchmark::State& state)
+{
+    Fixture fixture;
+    QList<Message> lChunks;
+    for (const Message& msg : byteChunks(repeatedLinkBytes()))
+        lChunks.append(Message(QStringLiteral("Ecu"), QString(), QDateTime(),
+                               QString::fromLatin1(msg.m_baPayload.toHex().toUpper()), QString()));
+    run(state, fixture, lChunks);
+}
+BENCHMARK(BM_DltHexText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DltFibexDecoded(benchmark::State& state)
+{
+    Fixture fixture(QStringLiteral(VORANTIS_TEST_DATA "/dlt/dlt-example-non-verbose-1.xml"));
+    using namespace dltfixture;
+    Header h;
+    h.bExtended = false;
+    h.baEcu = "ECU1";
+    h.iTimestamp = 1;
+    const QByteArray baThree = message(h, value<quint32>(11) + value<quint16>(1234))
+                               + message(h, value<quint32>(13) + value<quint8>(5) + value<float>(300.5f))
+                               + message(h, value<quint32>(14) + stringBody("v1.2"));
+    run(state, fixture, byteChunks(baThree.repeated(70000)));
+}
+BENCHMARK(BM_DltFibexDecoded)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// dlt-convert -a on the repeated recording; messages per second, or a note when dlt-tools are missing.
+void referenceDltConvert()
+{
+    const QString strConvert = QStandardPaths::findExecutable(QStringLiteral("dlt-convert"));
+    if (strConvert.isEmpty()) {
+        std::printf("reference: dlt-convert not installed (dlt-tools); ratio skipped\n");
+        return;
+    }
+    QTemporaryDir dir;
+    QFile input(QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt"));
+    QFile output(dir.filePath(QStringLiteral("repeated.dlt")));
+    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly))
+        return;
+    output.write(input.readAll().repeated(kRepeats));
+    output.close();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(strConvert, {QStringLiteral("-a"), output.fileName()});
+    process.waitForFinished(-1);
+    const double dSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double dRate = 105.0 * kRepeats / dSeconds;
+    std::printf("reference: dlt-convert -a, %d messages in %.3f s: %.0f msg/s\n", 105 * kRepeats, dSeconds, dRate);
+    if (g_dByteRate > 0)
+        std::printf("byte chunks / dlt-convert: %.2f (target at least 2)\n", g_dByteRate / dRate);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "UTC");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(silenceQtMessages);
+    registerMessageMetaType();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    referenceDltConvert();
+    return 0;
+}

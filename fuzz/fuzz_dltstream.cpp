@@ -1,0 +1,73 @@
+// Feeds arbitrary link bytes, cut into chunks the input chooses, through the DLT stream buffer and the text
+// rendering. Besides crashes and sanitizer reports it checks that the buffer stays within one message and the
+// last chunk, and that the texts do not depend on how the bytes were cut.
+#include "translation/dltstreambuffer.h"
+#include "translation/dlttext.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <QList>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* pszWhat)
+{
+    std::fprintf(stderr, "fuzz_dltstream: %s\n", pszWhat);
+    std::abort();
+}
+
+void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+QStringList texts(const QList<QByteArray>& lChunks)
+{
+    DltStreamBuffer buffer;
+    DltText text;
+    DltMessage msg;
+    dlt_message_init(&msg, 0);
+    QStringList lTexts;
+    qsizetype iLargestChunk = 0;
+    for (const QByteArray& baChunk : lChunks) {
+        buffer.append(baChunk);
+        iLargestChunk = qMax(iLargestChunk, baChunk.size());
+        while (buffer.nextMessage(&msg))
+            lTexts.append(text.text(msg));
+        if (buffer.size() > DltStreamBuffer::kMaxMessage + 4)
+            fail("more than one incomplete message held");
+        if (buffer.heldBytes() > DltStreamBuffer::kMaxMessage + 4 + iLargestChunk)
+            fail("buffer grew past its bound");
+    }
+    dlt_message_free(&msg, 0);
+    return lTexts;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
+{
+    static const bool s_bSilenced = (qInstallMessageHandler(silence), true);
+    Q_UNUSED(s_bSilenced);
+    FuzzedDataProvider provider(pData, uSize);
+    const int iCuts = provider.ConsumeIntegralInRange<int>(0, 64);
+    QList<size_t> lSizes;
+    for (int i = 0; i < iCuts; ++i)
+        lSizes.append(provider.ConsumeIntegralInRange<size_t>(0, 512));
+    const std::vector<uint8_t> aBytes = provider.ConsumeRemainingBytes<uint8_t>();
+    const QByteArray baAll(reinterpret_cast<const char*>(aBytes.data()), qsizetype(aBytes.size()));
+    QList<QByteArray> lChunks;
+    qsizetype iPos = 0;
+    for (size_t uSize : lSizes) {
+        lChunks.append(baAll.mid(iPos, qsizetype(uSize)));
+        iPos += qsizetype(uSize);
+        if (iPos >= baAll.size())
+            break;
+    }
+    if (iPos < baAll.size())
+        lChunks.append(baAll.mid(iPos));
+    if (texts(lChunks) != texts({baAll}))
+        fail("texts depend on the cutting");
+    return 0;
+}
