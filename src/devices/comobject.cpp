@@ -1,5 +1,6 @@
 #include "devices/comobject.h"
 
+#include "app/hextext.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
@@ -12,18 +13,6 @@ namespace {
 constexpr qsizetype kMaxRunLengthPayload = 0xFFFF;
 // Log lines quote at most this much of a refused message.
 constexpr qsizetype kQuotedLength = 64;
-
-bool isEvenHexText(const QString& strText)
-{
-    if (strText.size() % 2 != 0)
-        return false;
-    for (const QChar c : strText) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
-            return false;
-    }
-    return true;
-}
 
 // The low 8 bits of a hex number; 0 when the text is not one or does not fit a signed 32-bit integer.
 quint8 hexByteOf(const QString& strHex)

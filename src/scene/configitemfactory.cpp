@@ -2,6 +2,7 @@
 
 #include "devices/configitemaudio.h"
 #include "devices/configitemcomobject.h"
+#include "translation/configitemtranslatorobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemtraceviewer.h"
 
@@ -24,6 +25,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_LOGVIEWER, &constructConfigItem<ConfigItemLogViewer>},
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
     {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},
+    {IT_TRANSLATOR, &constructConfigItem<ConfigItemTranslatorObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
