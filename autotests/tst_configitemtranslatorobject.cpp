@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -531,9 +532,16 @@ private Q_SLOTS:
     {
         ConfigItemTranslatorObject* pObject = openObject();
         QVERIFY(pObject);
+        QVERIFY(!pObject->m_pConfigureDialog);
         QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
-        QCoreApplication::sendEvent(pObject->scene(), &event);
-        pObject->slotConfigure();
+        struct Access : ConfigItemTranslatorObject
+        {
+            using ConfigItemTranslatorObject::mouseDoubleClickEvent;
+        };
+        void (ConfigItemTranslatorObject::*pfnDoubleClick)(QGraphicsSceneMouseEvent*) = &Access::mouseDoubleClickEvent;
+        event.ignore();
+        (pObject->*pfnDoubleClick)(&event);
+        QVERIFY(event.isAccepted());
         QVERIFY(pObject->m_pConfigureDialog);
         QVERIFY(pObject->m_pConfigureDialog->isVisible());
         pObject->m_pConfigureDialog->reject();

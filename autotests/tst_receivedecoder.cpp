@@ -68,7 +68,7 @@ QList<CatalogueFBlock> telmComSample()
 // Frames as hex text. Type 3: 2 bytes, type, source, target, FBlock, InstID (2), FuncID (2), OpType, payload.
 const QString g_strType3Status = QStringLiteral("0000030101020212000100410C010201");
 // The same in type 2: InstID and FuncID one byte each.
-const QString g_strType2Status = QStringLiteral("00000201010202120100410C010201");
+const QString g_strType2Status = QStringLiteral("000002010102021201410C010201");
 const QString g_strType3Set = QStringLiteral("0000031111222212000200410000AB");
 const QString g_strStatusText = QStringLiteral("AudioAmp,0001,Volume,Status,Level=0102,Mute=01");
 
@@ -208,7 +208,7 @@ private Q_SLOTS:
         Translator translator(Translator::MODE_CAN);
         TranslatorProtocol* pProtocol = translator.createProtocol(QStringLiteral("P"), QStringLiteral("0"));
         pProtocol->append(createMessage(translator, QStringLiteral("Id"), QString::number(uchar(frame.at(0)), 16),
-                                        QStringLiteral("Space rest 0")),
+                                        QStringLiteral("Uint8 b0 0 hex; Uint8 b1 0 hex; Uint8 b2 0 hex; Uint8 b3 0 hex; Uint8 len 0 hex")),
                           QStringLiteral(".*"));
         RecordingHost host;
         ReceiveDecoder decoder(translator, host);
@@ -217,7 +217,12 @@ private Q_SLOTS:
         QCOMPARE(host.m_lSent.size(), 1);
         QVERIFY2(host.m_lSent.first().m_strMetadata.startsWith(QLatin1String("CAN, canID=")),
                  qPrintable(host.m_lSent.first().m_strMetadata));
-        QCOMPARE(host.m_lSent.first().m_strPayload, QStringLiteral("Id,rest=") + QString::fromLatin1(frame.toHex()));
+        QString strExpected = QStringLiteral("Id");
+        const char* apszNames[] = {"b0", "b1", "b2", "b3", "len"};
+        for (int i = 0; i < 5; ++i)
+            strExpected += QStringLiteral(",%1=").arg(QLatin1String(apszNames[i]))
+                + QStringLiteral("%1").arg(uint(uchar(frame.at(i))), 2, 16, QLatin1Char('0')).toUpper();
+        QCOMPARE(host.m_lSent.first().m_strPayload, strExpected);
     }
 
     void extendedIds_data()
@@ -363,7 +368,7 @@ private Q_SLOTS:
             p.append(m);
             var n = tr.createMessage("Pair", 2);
             n.append(tr.createUint8("a", 1));
-            n.append(tr.createUint8("b", 2));
+            n.append(tr.createUint8("b"));
             p.append(n);
             var seen = [];
             function processMessage(t, s, payload, meta) { seen.push(payload); return payload == "0105FF07"; }

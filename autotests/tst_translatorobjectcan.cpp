@@ -9,6 +9,7 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "devices/comdevice.h"
+#include "devices/devicetype.h"
 #include "scene/childwindowconfigviewer.h"
 #include "translation/configitemtranslatorobject.h"
 #include "viewers/childwindowlogviewer.h"
