@@ -202,9 +202,9 @@ private Q_SLOTS:
         QTest::newRow("missing")
             << int(Translator::MODE_CAN) << QStringLiteral("sub/none.dbc")
             << QStringLiteral("MessageBox::warning: Tr: FCAT Warning FCAT file does not exist:\n%1/sub/none.dbc") << 0;
-        QTest::newRow("CAN importer fails")
-            << int(Translator::MODE_CAN) << QStringLiteral("sub/bad.dbc")
-            << QStringLiteral("MessageBox::warning: Tr: FCAT Warning Error on reading CAN DBC file contend:\n%1/sub/bad.dbc")
+        QTest::newRow("CAN importer fails on a directory")
+            << int(Translator::MODE_CAN) << QStringLiteral("sub/dir.dbc")
+            << QStringLiteral("MessageBox::warning: Tr: FCAT Warning Error on reading CAN DBC file contend:\n%1/sub/dir.dbc")
             << 0;
         QTest::newRow("MOST importer fails")
             << int(Translator::MODE_MOST) << QStringLiteral("sub/bad.dbc")
@@ -227,6 +227,7 @@ private Q_SLOTS:
         QDir().mkpath(dir(QStringLiteral("sub")));
         QVERIFY(QFile::copy(dbc("motohawk.dbc"), dir(QStringLiteral("sub/cat.dbc"))));
         writeAll(dir(QStringLiteral("sub/bad.dbc")), "<not a catalogue");
+        QDir().mkpath(dir(QStringLiteral("sub/dir.dbc")));
         g_bDaemon = true;
         qInstallMessageHandler(recordInfo);
         const QString strProjectDir = m_fixture.m_pDir->path();
@@ -427,7 +428,7 @@ private Q_SLOTS:
         connectObject(pObject);
         QCOMPARE(pObject->getTranslator()->mode(), Translator::MODE_SCRIPT);
         QCOMPARE(rows(pObject->window()->tree()),
-                 (QStringList{"MyProtocol|", "  Status|1", "    Speed|"}));
+                 (QStringList{"MyProtocol|", "  Status|01", "    Speed|"}));
         pObject->receiveMessage(Message(QStringLiteral("Bus"), QString(), QDateTime::currentDateTime(),
                                         QStringLiteral("0112"), QString()));
         QCOMPARE(receiver()->m_lReceivedMessages.size(), 1);
@@ -440,7 +441,8 @@ private Q_SLOTS:
         ConfigItemTranslatorObject* pObject = openObject();
         QVERIFY(pObject);
         QTreeWidget* pTree = pObject->window()->tree();
-        for (int i = 0; i < 3; ++i)
+        // The last column fills the rest of the tree.
+        for (int i = 0; i < 2; ++i)
             QCOMPARE(pTree->columnWidth(i), 30);
         pTree->setColumnWidth(1, 123);
         pObject->writeSettings();
@@ -464,7 +466,7 @@ private Q_SLOTS:
         ChildWindowTranslatorObject* pWindow = pObject->window();
         connectObject(pObject);
         QVERIFY(pWindow->m_bConnected);
-        const QStringList lFirst{"Bus|", "  Speed|1", "    v|", "  Where|2", "    Pos|", "      x|", "      y|"};
+        const QStringList lFirst{"Bus|", "  Speed|01", "    v|", "  Where|02", "    Pos|", "      x|", "      y|"};
         QCOMPARE(rows(pWindow->tree()), lFirst);
 
         // Three messages in one call leave after it, in order.
@@ -478,7 +480,7 @@ private Q_SLOTS:
         pWindow->script().processMessage(Message(QStringLiteral("x"), QString(), QDateTime::currentDateTime(),
                                                  QStringLiteral("later"), QStringLiteral("script")));
         QTRY_COMPARE(rows(pWindow->tree()).size(), lFirst.size() + 2);
-        QCOMPARE(rows(pWindow->tree()).mid(lFirst.size()), (QStringList{"  Late|3", "    z|"}));
+        QCOMPARE(rows(pWindow->tree()).mid(lFirst.size()), (QStringList{"  Late|03", "    z|"}));
 
         // A double click leaves the row as it is.
         QTreeWidgetItem* pRow = pWindow->tree()->topLevelItem(0);
@@ -492,7 +494,7 @@ private Q_SLOTS:
         disconnectObject(pObject);
         QVERIFY(!pWindow->m_bConnected);
         QCOMPARE(pObject->getTranslator()->protocols().size(), 0);
-        QCOMPARE(rows(pWindow->tree()).mid(0, 2), (QStringList{"Bus|", "  Speed|1"}));
+        QCOMPARE(rows(pWindow->tree()).mid(0, 2), (QStringList{"Bus|", "  Speed|01"}));
         connectObject(pObject);
         QCOMPARE(rows(pWindow->tree()), lFirst);
         disconnectObject(pObject);

@@ -10,6 +10,7 @@
 #include "viewers/viewertoolbar.h"
 
 #include <QDebug>
+#include <QHeaderView>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -87,6 +88,8 @@ void ChildWindowTranslatorObject::createUi(bool bStartDebugger, bool bStartScrip
     }
     m_pTree = new TreeWidgetTranslatorObject(m_pSubWindow ? static_cast<QWidget*>(m_pSubWindow) : this);
     addWidget(m_pTree);
+    // Stored widths apply as they are, narrow ones too.
+    m_pTree->header()->setMinimumSectionSize(kDefaultWidth / 2);
     m_pTree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Function"), QStringLiteral("Result")});
     connect(m_pTree, &QTreeWidget::itemActivated, this, &ChildWindowTranslatorObject::itemClicked);
     connect(m_pTree, &QTreeWidget::itemClicked, this, &ChildWindowTranslatorObject::itemClicked);
@@ -104,6 +107,8 @@ void ChildWindowTranslatorObject::createUi(bool bStartDebugger, bool bStartScrip
         if (Translator* pTranslator = translatorOf(m_pConfigItem))
             m_script.open(pTranslator, QStringLiteral("tr"));
         m_script.startDevice();
+        // What the script's connect built is drawn before the start returns.
+        drawPendingProtocols();
     }
     qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::createUi: finished successful");
 }
