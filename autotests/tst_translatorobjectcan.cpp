@@ -11,6 +11,7 @@
 #include "devices/comdevice.h"
 #include "devices/devicetype.h"
 #include "scene/childwindowconfigviewer.h"
+#include "scene/plaintextedit.h"
 #include "translation/configitemtranslatorobject.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
                     {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem5")}}});
         writeGroup(strFile, QStringLiteral("ComDevice1"),
                    {{QStringLiteral("Title"), QStringLiteral("Can")},
-                    {QStringLiteral("DeviceType"), QStringLiteral("CAN")},
+                    {QStringLiteral("DeviceType"), QStringLiteral("Can")},
                     {QStringLiteral("DeviceName"), QStringLiteral("/virtualcan/can0")},
                     {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
                     {QStringLiteral("BaudRate"), QStringLiteral("500000")},
