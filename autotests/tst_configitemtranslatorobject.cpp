@@ -466,6 +466,8 @@ private Q_SLOTS:
         ChildWindowTranslatorObject* pWindow = pObject->window();
         connectObject(pObject);
         QVERIFY(pWindow->m_bConnected);
+        // The start reads the window's group again, which holds no title yet: the window keeps its object's.
+        QCOMPARE(pWindow->m_strTitle, QStringLiteral("Tr"));
         const QStringList lFirst{"Bus|", "  Speed|01", "    v|", "  Where|02", "    Pos|", "      x|", "      y|"};
         QCOMPARE(rows(pWindow->tree()), lFirst);
 

@@ -118,6 +118,10 @@ void ChildWindowTranslatorObject::readSettings()
     qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::readSettings: m_strSettingsFile=")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     ChildWindow::readSettings();
+    // The window is read again at every start; it keeps the name of its object, also where the window's
+    // group has no title of its own yet.
+    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
+        setTitle(m_pConfigItem->m_strTitle);
     if (m_pTree) {
         Settings settings(m_strSettingsFile);
         settings.beginGroup(m_strSettingsKey);
