@@ -18,7 +18,15 @@ constexpr int kCanHeader = 5;
 // Four lower-case hexadecimal digits with leading zeros.
 QString lengthText(qsizetype iLength)
 {
-    return QStringLiteral("%1").arg(qulonglong(iLength), 4, 16, QLatin1Char('0'));
+    // Written by hand: a formatted argument per received frame costs more than the rest of the description.
+    static constexpr char16_t s_aDigits[] = u"0123456789abcdef";
+    if (iLength > 0xFFFF)
+        return QString::number(qulonglong(iLength), 16);
+    QString strText(4, Qt::Uninitialized);
+    char16_t* pOut = reinterpret_cast<char16_t*>(strText.data());
+    for (int i = 3; i >= 0; --i, iLength >>= 4)
+        pOut[i] = s_aDigits[iLength & 0xF];
+    return strText;
 }
 
 // The parts one after the other, with one allocation.
