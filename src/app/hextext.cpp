@@ -2,47 +2,52 @@
 
 namespace {
 
-int hexDigitValue(char16_t u)
+// The value of one hexadecimal digit, or -1.
+inline int digitValue(char16_t u)
 {
     if (u >= u'0' && u <= u'9')
         return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
     return -1;
 }
 
 } // namespace
 
-bool isEvenHexText(const QString& strText)
+namespace HexText {
+
+bool isEvenHexText(QStringView strText)
 {
     if (strText.size() % 2 != 0)
         return false;
     for (const QChar c : strText) {
-        if (hexDigitValue(c.unicode()) < 0)
+        if (digitValue(c.unicode()) < 0)
             return false;
     }
     return true;
 }
 
-bool decodeStrictHex(const QString& strText, QByteArray* pbaBytes)
+bool decodeStrictHex(QStringView strText, QByteArray& aBytes)
 {
-    pbaBytes->clear();
-    const qsizetype iSize = strText.size();
-    if (iSize % 2 != 0)
+    if (strText.size() % 2 != 0) {
+        aBytes.clear();
         return false;
-    pbaBytes->resize(iSize / 2);
-    const QChar* pText = strText.constData();
-    char* pOut = pbaBytes->data();
-    for (qsizetype i = 0; i < iSize; i += 2) {
-        const int iHigh = hexDigitValue(pText[i].unicode());
-        const int iLow = hexDigitValue(pText[i + 1].unicode());
-        if (iHigh < 0 || iLow < 0) {
-            pbaBytes->clear();
+    }
+    aBytes.resize(strText.size() / 2);
+    const char16_t* pIn = strText.utf16();
+    char* pOut = aBytes.data();
+    for (qsizetype i = 0; i < aBytes.size(); ++i) {
+        const int iHigh = digitValue(pIn[2 * i]);
+        const int iLow = digitValue(pIn[2 * i + 1]);
+        if ((iHigh | iLow) < 0) {
+            aBytes.clear();
             return false;
         }
-        pOut[i / 2] = char((iHigh << 4) | iLow);
+        pOut[i] = char(iHigh << 4 | iLow);
     }
     return true;
 }
+
+} // namespace HexText

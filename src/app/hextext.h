@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
+#include <QStringView>
 
-// Whether the text is an even run of hexadecimal digits (an empty text is).
-bool isEvenHexText(const QString& strText);
+// Received frames travel as hexadecimal text, two digits per byte.
+namespace HexText {
 
-// The bytes of an even run of hexadecimal digits; false and an empty result for any other text, where fromHex
-// would silently keep whatever digits it happens to find.
-bool decodeStrictHex(const QString& strText, QByteArray* pbaBytes);
+// True when the text is an even run of hexadecimal digits (either case) and nothing else; empty text is one.
+bool isEvenHexText(QStringView strText);
+
+// Decodes such a text into aBytes in one pass, replacing what aBytes held. False, with aBytes emptied, for
+// text of odd length or with any other character: such text is no frame and must not be half-decoded.
+bool decodeStrictHex(QStringView strText, QByteArray& aBytes);
+
+} // namespace HexText
+
+using HexText::decodeStrictHex;
+using HexText::isEvenHexText;

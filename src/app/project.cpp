@@ -17,6 +17,7 @@
 #include "viewers/childwindowplotter.h"
 #include "viewers/childwindowterminalobject.h"
 #include "viewers/childwindowtraceviewer.h"
+#include "translation/childwindowtranslatorobject.h"
 #include "scene/configitem.h"
 #include "devices/comobject.h"
 
@@ -398,7 +399,18 @@ ChildWindow* Project::openTestObject(int n)
 
 ChildWindow* Project::openTranslatorObject(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openTranslatorObject", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openTranslatorObject", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
+    return addChildWindow(WindowKind::TranslatorObject,
+                          ChildWindowTranslatorObject::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openTranslatorObject(int n)

@@ -8,6 +8,7 @@
 #include "scripting/configitemui.h"
 #include "tests/configitemtestobject.h"
 #include "translation/configitemdltobject.h"
+#include "translation/configitemtranslatorobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemterminalobject.h"
@@ -40,6 +41,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_TERMINAL, &constructConfigItem<ConfigItemTerminalObject>},
     {IT_TESTOBJECT, &constructConfigItem<ConfigItemTestObject>},
     {IT_DLT, &constructConfigItem<ConfigItemDltObject>},
+    {IT_TRANSLATOR, &constructConfigItem<ConfigItemTranslatorObject>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

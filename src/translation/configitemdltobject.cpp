@@ -217,7 +217,7 @@ void ConfigItemDltObject::processMessage(Message mMsg)
 {
     if (!mMsg.m_strPayload.isEmpty()) {
         QByteArray baBytes;
-        if (!decodeStrictHex(mMsg.m_strPayload, &baBytes)) {
+        if (!decodeStrictHex(mMsg.m_strPayload, baBytes)) {
             qWarning().noquote() << QStringLiteral("ConfigItemDltObject::processMessage: %1: text is not an even run "
                                                    "of hexadecimal digits, %2 characters ignored")
                                         .arg(m_strTitle)
@@ -413,7 +413,7 @@ void ConfigItemDltObject::SendInjection(QString injectionAplicationId, QString i
     }
     QByteArray baData;
     if (injectionDataBinary) {
-        if (!decodeStrictHex(injectionData, &baData)) {
+        if (!decodeStrictHex(injectionData, baData)) {
             qWarning().noquote() << strRefused + QStringLiteral("binary data is not an even run of hexadecimal digits");
             return;
         }

@@ -1,0 +1,306 @@
+#include "translation/childwindowtranslatorobject.h"
+
+#include "app/settings.h"
+#include "scene/configitem.h"
+#include "app/subwindow.h"
+#include "translation/configitemtranslatorobject.h"
+#include "translation/translatornode.h"
+#include "translation/translatorprotocol.h"
+#include "translation/treewidgettranslatorobject.h"
+#include "viewers/viewertoolbar.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+const QString g_strColumnWidth = QStringLiteral("Column%1Width");
+constexpr int kColumns = 3;
+constexpr int kDefaultWidth = 30;
+
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+Translator* translatorOf(ConfigItem* pConfigItem)
+{
+    auto* pObject = dynamic_cast<ConfigItemTranslatorObject*>(pConfigItem);
+    return pObject ? pObject->getTranslator() : nullptr;
+}
+
+} // namespace
+
+ChildWindowTranslatorObject* ChildWindowTranslatorObject::create(Project* pProject, ConfigItem* pConfigItem,
+                                                                 const QString& strSettingsKey)
+{
+    return new ChildWindowTranslatorObject(pProject, pConfigItem, strSettingsKey);
+}
+
+ChildWindowTranslatorObject::ChildWindowTranslatorObject(Project* pProject, ConfigItem* pConfigItem,
+                                                         const QString& strSettingsKey)
+    : ChildWindow(pProject, pConfigItem, strSettingsKey)
+    , m_script(this, pConfigItem)
+{
+    createToolBar();
+    readSettings();
+    // What the script sends leaves only after its call has returned, in the order sent.
+    connect(&m_script, &Script::command, this, &ChildWindowTranslatorObject::sendCommand, Qt::QueuedConnection);
+    connect(&m_script, &Script::message, this, &ChildWindowTranslatorObject::sendMessage, Qt::QueuedConnection);
+    connect(&m_script, &Script::response, this, &ChildWindowTranslatorObject::sendResponse, Qt::QueuedConnection);
+    createUi(false, false);
+    windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
+}
+
+ChildWindowTranslatorObject::~ChildWindowTranslatorObject()
+{
+    m_hProtocolRows.clear();
+    m_lPendingProtocols.clear();
+    delete std::exchange(m_pTree, nullptr);
+    delete std::exchange(m_pToolBar, nullptr);
+}
+
+void ChildWindowTranslatorObject::createToolBar()
+{
+    if (m_pToolBar || !m_pMainWindow || !m_pConfigItem)
+        return;
+    m_pToolBar = ViewerToolBar::create(this, m_pConfigItem, m_pMainWindow, QStringLiteral("TranslatorObject"),
+                                       m_strTitle, nullptr);
+}
+
+void ChildWindowTranslatorObject::showToolBar(bool bShow)
+{
+    if (m_pToolBar)
+        m_pToolBar->setVisible(bShow);
+}
+
+void ChildWindowTranslatorObject::createUi(bool bStartDebugger, bool bStartScript)
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::createUi: bStartDebugger=")
+                              + boolText(bStartDebugger) + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    if (m_pTree) {
+        m_hProtocolRows.clear();
+        delete std::exchange(m_pTree, nullptr);
+        m_iWidgetCount = 0;
+    }
+    m_pTree = new TreeWidgetTranslatorObject(m_pSubWindow ? static_cast<QWidget*>(m_pSubWindow) : this);
+    addWidget(m_pTree);
+    // Stored widths apply as they are, narrow ones too.
+    m_pTree->header()->setMinimumSectionSize(kDefaultWidth / 2);
+    m_pTree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Function"), QStringLiteral("Result")});
+    connect(m_pTree, &QTreeWidget::itemActivated, this, &ChildWindowTranslatorObject::itemClicked);
+    connect(m_pTree, &QTreeWidget::itemClicked, this, &ChildWindowTranslatorObject::itemClicked);
+    connect(m_pTree, &TreeWidgetTranslatorObject::treeWidgetDoubleClicked, this,
+            &ChildWindowTranslatorObject::treeWidgetDoubleClicked);
+    connect(m_pTree, &TreeWidgetTranslatorObject::itemReleased, this, &ChildWindowTranslatorObject::itemReleased);
+    readSettings();
+    // A catalogue loaded before the start stays visible.
+    m_lPendingProtocols.clear();
+    if (Translator* pTranslator = translatorOf(m_pConfigItem)) {
+        for (TranslatorProtocol* pProtocol : pTranslator->protocols())
+            appendProtocolRow(pProtocol);
+    }
+    if (bStartScript) {
+        if (Translator* pTranslator = translatorOf(m_pConfigItem))
+            m_script.open(pTranslator, QStringLiteral("tr"));
+        m_script.startDevice();
+        // What the script's connect built is drawn before the start returns.
+        drawPendingProtocols();
+    }
+    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::createUi: finished successful");
+}
+
+void ChildWindowTranslatorObject::readSettings()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::readSettings: m_strSettingsFile=")
+                              + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
+    ChildWindow::readSettings();
+    // The window is read again at every start; it keeps the name of its object, also where the window's
+    // group has no title of its own yet.
+    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
+        setTitle(m_pConfigItem->m_strTitle);
+    if (m_pTree) {
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strSettingsKey);
+        for (int i = 0; i < kColumns; ++i)
+            m_pTree->setColumnWidth(i, settings.value(g_strColumnWidth.arg(i), kDefaultWidth).toInt());
+        settings.endGroup();
+    }
+    m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.absolutePath());
+}
+
+void ChildWindowTranslatorObject::writeSettings()
+{
+    ChildWindow::writeSettings(QString());
+    if (!m_pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
+        return;
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strSettingsKey);
+    for (int i = 0; i < kColumns; ++i)
+        settings.setValue(g_strColumnWidth.arg(i), m_pTree->columnWidth(i));
+    settings.endGroup();
+    syncSettings(settings, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
+}
+
+void ChildWindowTranslatorObject::connectSignalToDevice()
+{
+}
+
+void ChildWindowTranslatorObject::disconnectSignalToDevice()
+{
+}
+
+void ChildWindowTranslatorObject::connectSignalFromDevice()
+{
+    m_bConnected = true;
+}
+
+void ChildWindowTranslatorObject::disconnectSignalFromDevice()
+{
+    m_bConnected = false;
+}
+
+void ChildWindowTranslatorObject::startDevice()
+{
+    if (m_pStatusBar)
+        m_pStatusBar->clearMessage();
+    createUi(true, true);
+}
+
+void ChildWindowTranslatorObject::stopDevice()
+{
+    m_script.stopDevice();
+}
+
+void ChildWindowTranslatorObject::startSimulation()
+{
+    m_script.startSimulation();
+}
+
+void ChildWindowTranslatorObject::stopSimulation()
+{
+    m_script.stopSimulation();
+}
+
+void ChildWindowTranslatorObject::processCommand(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowTranslatorObject::processMessage(Message mMsg)
+{
+    m_script.processMessage(mMsg);
+}
+
+void ChildWindowTranslatorObject::processResponse(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowTranslatorObject::sendCommand(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendCommand(mMsg);
+}
+
+void ChildWindowTranslatorObject::sendMessage(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->ConfigItem::sendMessage(mMsg);
+}
+
+void ChildWindowTranslatorObject::sendResponse(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendResponse(mMsg);
+}
+
+void ChildWindowTranslatorObject::itemClicked(QTreeWidgetItem* pItem, int iColumn)
+{
+    Q_UNUSED(pItem)
+    Q_UNUSED(iColumn)
+}
+
+void ChildWindowTranslatorObject::treeWidgetDoubleClicked()
+{
+    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::treeWidgetDoubleClicked");
+    if (m_pTree)
+        m_pTree->currentItem();
+}
+
+void ChildWindowTranslatorObject::itemReleased(QTreeWidgetItem* pItem)
+{
+    Q_UNUSED(pItem)
+}
+
+void ChildWindowTranslatorObject::callCallback(QString strCaller, QString strCallback, QJSValueList args,
+                                               QStringList argNames, bool bTrace)
+{
+    m_script.emitSignalCallCallback(strCaller, strCallback, args, argNames, bTrace);
+}
+
+void ChildWindowTranslatorObject::appendProtocolRow(TranslatorProtocol* pProtocol)
+{
+    if (!m_pTree || !pProtocol || m_hProtocolRows.contains(pProtocol))
+        return;
+    auto* pRow = new QTreeWidgetItem(m_pTree);
+    m_hProtocolRows.insert(pProtocol, pRow);
+    drawProtocol(pProtocol);
+}
+
+void ChildWindowTranslatorObject::protocolRowChanged(TranslatorProtocol* pProtocol)
+{
+    if (!m_hProtocolRows.contains(pProtocol) || m_lPendingProtocols.contains(pProtocol))
+        return;
+    // A script or an import adds many rows in one go: the protocol is drawn once, afterwards.
+    m_lPendingProtocols.append(pProtocol);
+    if (!m_bDrawQueued) {
+        m_bDrawQueued = true;
+        QTimer::singleShot(0, this, &ChildWindowTranslatorObject::drawPendingProtocols);
+    }
+}
+
+void ChildWindowTranslatorObject::drawPendingProtocols()
+{
+    m_bDrawQueued = false;
+    const QList<TranslatorProtocol*> lProtocols = std::exchange(m_lPendingProtocols, {});
+    for (TranslatorProtocol* pProtocol : lProtocols)
+        drawProtocol(pProtocol);
+}
+
+void ChildWindowTranslatorObject::drawProtocol(TranslatorProtocol* pProtocol)
+{
+    QTreeWidgetItem* pRow = m_hProtocolRows.value(pProtocol);
+    if (!pRow)
+        return;
+    const TranslatorNode* pNode = pProtocol->treeItem();
+    for (int i = 0; i < kColumns; ++i)
+        pRow->setText(i, pNode->text(i));
+    qDeleteAll(pRow->takeChildren());
+    drawChildren(pRow, pNode);
+}
+
+void ChildWindowTranslatorObject::drawChildren(QTreeWidgetItem* pRow, const TranslatorNode* pNode)
+{
+    for (const TranslatorNode* pChildNode : pNode->children()) {
+        auto* pChild = new QTreeWidgetItem(pRow);
+        for (int i = 0; i < kColumns; ++i)
+            pChild->setText(i, pChildNode->text(i));
+        drawChildren(pChild, pChildNode);
+    }
+}
+
+void ChildWindowTranslatorObject::appendMessageRow(const QString& strName)
+{
+    if (m_pTree)
+        new QTreeWidgetItem(m_pTree, QStringList{strName});
+}
+
+void ChildWindowTranslatorObject::forgetNodes()
+{
+    m_hProtocolRows.clear();
+    m_lPendingProtocols.clear();
+}
