@@ -1,6 +1,7 @@
 #include "scene/configitemfactory.h"
 
 #include "devices/configitemaudio.h"
+#include "adapter/configitemtelmcan.h"
 #include "devices/configitemcomobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
@@ -26,6 +27,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_TRACEVIEWER, &constructConfigItem<ConfigItemTraceViewer>},
     {IT_AUDIO, &constructConfigItem<ConfigItemAudio>},
     {IT_PLOTTER, &constructConfigItem<ConfigItemPlotter>},
+    {IT_TELMCAN, &constructConfigItem<ConfigItemTelmCan>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()
