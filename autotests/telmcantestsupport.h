@@ -76,6 +76,9 @@ public:
     void cleanup()
     {
         m_lSent.clear();
+        m_lScene.clear();
+        m_lCommands.clear();
+        m_window.m_engine.evaluate(QStringLiteral("calls = [];"));
         if (m_pObject)
             m_pObject->m_lTargets.clear();
         m_pObject.reset();
