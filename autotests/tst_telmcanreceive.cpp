@@ -37,6 +37,8 @@ private Q_SLOTS:
     void traceOverTheCapIsDropped();
     void fromAnotherObjectGoesBack();
     void noVariantPassesEverythingOn();
+    void brokenTextsGoOnUnharmed_data();
+    void brokenTextsGoOnUnharmed();
 
 private:
     TelmCanFixture m_fixture;
@@ -365,6 +367,35 @@ void TestTelmCanReceive::noVariantPassesEverythingOn()
     QVERIFY(m_fixture.m_lSent.isEmpty());
     pObject->stopDevice();
     QVERIFY(m_fixture.m_lSent.isEmpty());
+}
+
+void TestTelmCanReceive::brokenTextsGoOnUnharmed_data()
+{
+    QTest::addColumn<QString>("strText");
+    QTest::addColumn<int>("iScene");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("length only") << "0004" << 0;
+    QTest::newRow("odd") << "000301010" << 1;
+    QTest::newRow("not hex") << "zzzzzzzzzzzzzzzz" << 0;
+    QTest::newRow("short CAN frame") << "00060901010C3000" << 0;
+    QTest::newRow("CAN DLC 15 without data") << "000B0901010CF0000100000123" << 1;
+    QTest::newRow("GPIO 24 digits of junk") << "000C0101000Cxx02xx02xx02xx02" << 1;
+}
+
+// Fields that do not convert read as 0, so an empty or unreadable text is a control status that does nothing.
+// Nothing is mirrored from a malformed text beyond what its fields say; the CAN frame with a length of 15 and
+// no data is shown as it came, its translator frame carrying no data.
+void TestTelmCanReceive::brokenTextsGoOnUnharmed()
+{
+    QFETCH(QString, strText);
+    QFETCH(int, iScene);
+    ConfigItemTelmCan* pObject = m_fixture.create({{QStringLiteral("DeviceType"), QStringLiteral("telmCanV1")}});
+    QVERIFY(pObject->m_translator.openCanDbcFile(QStringLiteral(VORANTIS_TEST_DATA "/dbc/motohawk.dbc")));
+    pObject->processMessage(Message(QStringLiteral("device"), QString(), QDateTime::currentDateTime(), strText, QString()));
+    QCOMPARE(m_fixture.m_lScene.size(), iScene);
+    QVERIFY(m_fixture.m_lSent.isEmpty());
+    for (int iPort = 1; iPort <= 6; ++iPort)
+        QCOMPARE(pObject->gpioGetCompletePortState(uchar(iPort)), uchar(0));
 }
 
 QTEST_MAIN(TestTelmCanReceive)
