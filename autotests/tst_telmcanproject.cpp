@@ -3,6 +3,7 @@
 // by the object's CAN database, and disconnecting closes it.
 
 #include "devicetestsupport.h"
+#include "loopbackdevice.h"
 #include "telmcanpeer.h"
 #include "testconfigitem.h"
 
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void connectRestoreDecodeDisconnect();
     void adapterThatKeptItsBlocksIsNotReconfigured();
     void databaseLoads();
+    void replayCommandsReachTheDriver();
 
 private:
     void writeProject(const QString& strType, const QVariantMap& extraKeys);
@@ -291,6 +293,34 @@ void TestTelmCanProject::databaseLoads()
     QVERIFY(!decodes());
     pAdapter->slotLoadCanDb(QStringLiteral("motohawk.dbc"));
     QVERIFY(decodes());
+}
+
+// play, pause and stop reach the device's driver in its thread; record and clear do not, and other commands go on.
+void TestTelmCanProject::replayCommandsReachTheDriver()
+{
+    const LoopbackRegistration loopback(DT_RS232);
+    LoopbackLog::reset();
+    writeProject(QStringLiteral("telmCanV2"), {});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(projectFile());
+    QVERIFY(m_pProject);
+    ConfigItemTelmCan* pAdapter = adapter();
+    const auto command = [pAdapter](const QString& strPayload, const QString& strMetadata) {
+        pAdapter->processCommand(Message(QString(), QString(), QDateTime::currentDateTime(), strPayload, strMetadata));
+    };
+    command(QString(), QStringLiteral("play"));
+    QVERIFY(connectProject());
+    QSignalSpy passedOn(pAdapter, &ConfigItem::signalHCommand);
+    for (const char* pszWord : {"record", "clear", "play", "pause", "stop"})
+        command(QString(), QLatin1String(pszWord));
+    QTRY_COMPARE_WITH_TIMEOUT(LoopbackLog::s_iReadStops.load(), 1, 20000);
+    QCOMPARE(LoopbackLog::s_iReadStarts.load(), 1);
+    QCOMPARE(LoopbackLog::s_iPauses.load(), 1);
+    QCOMPARE(passedOn.size(), 0);
+    command(QString(), QStringLiteral("Play"));
+    command(QStringLiteral("play"), QString());
+    QCOMPARE(passedOn.size(), 2);
+    disconnectProject();
+    QCOMPARE(LoopbackLog::s_iReadStarts.load(), 1);
 }
 
 QTEST_MAIN(TestTelmCanProject)
