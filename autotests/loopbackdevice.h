@@ -19,9 +19,15 @@ struct LoopbackLog
     static inline std::atomic<int> s_iCloses{0};
     static inline std::atomic<int> s_iStarts{0};
     static inline std::atomic<int> s_iStops{0};
+    static inline std::atomic<int> s_iReadStarts{0};
+    static inline std::atomic<int> s_iPauses{0};
+    static inline std::atomic<int> s_iReadStops{0};
 
     static void reset()
     {
+        s_iReadStarts = 0;
+        s_iPauses = 0;
+        s_iReadStops = 0;
         s_iOpens = 0;
         s_iCloses = 0;
         s_iStarts = 0;
@@ -79,7 +85,13 @@ public:
     }
     void slotStartSimulation() override {}
     void slotStopSimulation() override {}
-    void slotStartRead() override {}
+    void slotStartRead() override { ++LoopbackLog::s_iReadStarts; }
+    void slotPause() override { ++LoopbackLog::s_iPauses; }
+    void slotStopRead() override
+    {
+        ++LoopbackLog::s_iReadStops;
+        ComDevice::slotStopRead();
+    }
 
 private:
     bool m_bStarted = false; // driver thread only

@@ -1,14 +1,15 @@
 #include "scene/configitemfactory.h"
 
+#include "adapter/configitemtelmcan.h"
 #include "devices/configitemaudio.h"
 #include "devices/configitemcomobject.h"
-#include "viewers/configitemeditorobject.h"
-#include "viewers/configitemfilterobject.h"
 #include "scripting/configitemscriptobject.h"
 #include "scripting/configitemui.h"
 #include "tests/configitemtestobject.h"
 #include "translation/configitemdltobject.h"
 #include "translation/configitemtranslatorobject.h"
+#include "viewers/configitemeditorobject.h"
+#include "viewers/configitemfilterobject.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configitemplotter.h"
 #include "viewers/configitemterminalobject.h"
@@ -42,6 +43,7 @@ constexpr std::initializer_list<FactoryRow> g_lFactoryRows = {
     {IT_TESTOBJECT, &constructConfigItem<ConfigItemTestObject>},
     {IT_DLT, &constructConfigItem<ConfigItemDltObject>},
     {IT_TRANSLATOR, &constructConfigItem<ConfigItemTranslatorObject>},
+    {IT_TELMCAN, &constructConfigItem<ConfigItemTelmCan>},
 };
 
 std::array<ConfigItemConstructor, g_iItemTypeCount + 1>& table()

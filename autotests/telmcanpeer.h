@@ -1,0 +1,174 @@
+#pragma once
+
+// A simulated adapter on the master side of a pseudo-terminal. It undoes the link framing (FD ... FE, FC
+// escapes, a 16-bit length that must match), records every telegram as upper-case hex and answers with status
+// telegrams from a small state. Header-only so that tests and benchmarks share it.
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+
+class TelmCanPeer
+{
+public:
+    TelmCanPeer()
+    {
+        m_iFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_iFd < 0 || ::grantpt(m_iFd) != 0 || ::unlockpt(m_iFd) != 0)
+            return;
+        m_strSlave = QString::fromLocal8Bit(::ptsname(m_iFd));
+        m_pNotifier = std::make_unique<QSocketNotifier>(m_iFd, QSocketNotifier::Read);
+        QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, m_pNotifier.get(), [this] { readLink(); });
+    }
+    ~TelmCanPeer()
+    {
+        m_pNotifier.reset();
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+    }
+
+    bool isValid() const { return m_iFd >= 0 && !m_strSlave.isEmpty(); }
+    QString slave() const { return m_strSlave; }
+
+    // The link bytes of one telegram.
+    static QByteArray frame(const QByteArray& baTelegram)
+    {
+        QByteArray baBody;
+        baBody.append(char(baTelegram.size() >> 8));
+        baBody.append(char(baTelegram.size() & 0xFF));
+        baBody += baTelegram;
+        QByteArray baFrame(1, char(0xFD));
+        for (const char c : std::as_const(baBody)) {
+            const uchar u = uchar(c);
+            if (u >= 0xFC && u <= 0xFE) {
+                baFrame.append(char(0xFC));
+                baFrame.append(char(u - 0xFC));
+            } else {
+                baFrame.append(c);
+            }
+        }
+        baFrame.append(char(0xFE));
+        return baFrame;
+    }
+
+    void send(const QString& strTelegram)
+    {
+        const QByteArray baFrame = frame(QByteArray::fromHex(strTelegram.toLatin1()));
+        qsizetype iDone = 0;
+        while (iDone < baFrame.size()) {
+            const ssize_t iWritten = ::write(m_iFd, baFrame.constData() + iDone, size_t(baFrame.size() - iDone));
+            if (iWritten > 0)
+                iDone += iWritten;
+            else
+                ::usleep(1000);
+        }
+    }
+
+    // A CAN frame status: standard identifier, the data as hex digits, the adapter's time stamp.
+    void pushCanFrame(quint32 uId, const QString& strData, quint32 uTimeStamp = 0)
+    {
+        const quint32 uWord = (quint32(strData.size() / 2) << 20) | (uTimeStamp & 0xFFFFF);
+        send(QStringLiteral("0901010C%1%2").arg(uWord, 6, 16, QLatin1Char('0')).arg(uId, 8, 16, QLatin1Char('0')) +
+             strData);
+    }
+
+    QStringList m_lTelegrams; // every telegram received, in order
+    QStringList m_lErrors;    // framing faults
+    bool m_bOpen = false;
+    QMap<QString, bool> m_activity; // block key (4 digits) -> active
+    QString m_strSerial = QStringLiteral("TC-0042");
+
+private:
+    void readLink()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t iRead = ::read(m_iFd, buffer, sizeof(buffer));
+            if (iRead <= 0)
+                break;
+            for (ssize_t i = 0; i < iRead; ++i)
+                takeByte(uchar(buffer[i]));
+        }
+    }
+
+    void takeByte(uchar u)
+    {
+        if (u == 0xFD) {
+            m_baFrame.clear();
+            m_bInFrame = true;
+            m_bEscape = false;
+            return;
+        }
+        if (!m_bInFrame)
+            return;
+        if (u == 0xFE) {
+            m_bInFrame = false;
+            finishFrame();
+            return;
+        }
+        if (m_bEscape) {
+            m_baFrame.append(char(u + 0xFC));
+            m_bEscape = false;
+        } else if (u == 0xFC) {
+            m_bEscape = true;
+        } else {
+            m_baFrame.append(char(u));
+        }
+    }
+
+    void finishFrame()
+    {
+        if (m_baFrame.size() < 2 || ((uchar(m_baFrame[0]) << 8) | uchar(m_baFrame[1])) != m_baFrame.size() - 2) {
+            m_lErrors.append(QString::fromLatin1(m_baFrame.toHex()));
+            return;
+        }
+        const QString strTelegram = QString::fromLatin1(m_baFrame.mid(2).toHex()).toUpper();
+        m_lTelegrams.append(strTelegram);
+        answer(strTelegram);
+    }
+
+    QString activityText() const
+    {
+        QString str;
+        for (auto it = m_activity.cbegin(); it != m_activity.cend(); ++it)
+            str += it.key() + (it.value() ? QStringLiteral("01") : QStringLiteral("00"));
+        return str;
+    }
+
+    void answer(const QString& strTelegram)
+    {
+        if (strTelegram.startsWith(QLatin1String("00010100"))) {
+            m_bOpen = strTelegram.endsWith(QLatin1String("01"));
+            send(QStringLiteral("0001010C") + strTelegram.mid(8));
+        } else if (strTelegram == QLatin1String("00010301")) {
+            send(QStringLiteral("0001030C" "0000" "01" "02" "0003" "04"));
+        } else if (strTelegram == QLatin1String("00010601")) {
+            const QByteArray baUtf16(reinterpret_cast<const char*>(m_strSerial.utf16()), m_strSerial.size() * 2);
+            send(QStringLiteral("0001060C") + QString::fromLatin1(baUtf16.toHex()));
+        } else if (strTelegram == QLatin1String("00010201")) {
+            send(QStringLiteral("0001020C") + activityText());
+        } else if (strTelegram.startsWith(QLatin1String("00010200")) && strTelegram.size() == 14) {
+            m_activity.insert(strTelegram.mid(8, 4), strTelegram.mid(12, 2) != QLatin1String("00"));
+            send(QStringLiteral("0001020C") + strTelegram.mid(8));
+        } else if (strTelegram.startsWith(QLatin1String("04")) && strTelegram.mid(4, 4) == QLatin1String("0100")) {
+            // The channel's wire is looped back.
+            send(strTelegram.left(4) + QStringLiteral("010C") + strTelegram.mid(8));
+        }
+    }
+
+    int m_iFd = -1;
+    QString m_strSlave;
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    QByteArray m_baFrame;
+    bool m_bInFrame = false;
+    bool m_bEscape = false;
+};
