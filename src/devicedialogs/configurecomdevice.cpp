@@ -272,17 +272,10 @@ void ConfigureComDevice::writeSettings(const QString& strSettingsFile, const QSt
         return;
     }
 
-    const QString strCandidate = getNextUnusedGroup(m_strSettingsFile, QStringLiteral("ComDevice"));
     {
         Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        settings.setValue(QStringLiteral("Title"), ui->lineEditAliasName->text());
-        QString strItemName = settings.value(QStringLiteral("ItemName")).toString();
-        if (strItemName.isEmpty()) {
-            strItemName = strCandidate;
-            settings.setValue(QStringLiteral("ItemName"), strItemName);
-        }
-        settings.endGroup();
+        const QString strItemName =
+            writeItemGroup(settings, ui->lineEditAliasName->text(), QStringLiteral("ComDevice"));
 
         settings.beginGroup(strItemName);
         settings.setValue(QStringLiteral("Title"), ui->lineEditAliasName->text());

@@ -123,21 +123,9 @@ void ConfigureComDeviceAudio::writeSettings(const QString& strSettingsFile, cons
         qDebug().noquote() << QStringLiteral("ConfigureComDeviceAudio::writeSettings: m_strSettingsFile is empty");
         return;
     }
-    QString strItemName;
-    {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        settings.setValue(QStringLiteral("Title"), ui->lineEditAliasName->text());
-        strItemName = settings.value(QStringLiteral("ItemName")).toString();
-        settings.endGroup();
-    }
-    if (strItemName.isEmpty()) {
-        strItemName = getNextUnusedGroup(m_strSettingsFile, QStringLiteral("ComDevice"));
-        Settings settings(m_strSettingsFile);
-        settings.setValue(m_strSettingsKey + QStringLiteral("/ItemName"), strItemName);
-    }
-    qDebug().noquote() << QStringLiteral("ConfigureComDeviceAudio::writeSettings: beginGroup =") << strItemName;
     Settings settings(m_strSettingsFile);
+    const QString strItemName = writeItemGroup(settings, ui->lineEditAliasName->text(), QStringLiteral("ComDevice"));
+    qDebug().noquote() << QStringLiteral("ConfigureComDeviceAudio::writeSettings: beginGroup =") << strItemName;
     settings.beginGroup(strItemName);
     settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Audio"));
     settings.setValue(QStringLiteral("DeviceIndex"), ui->comboBoxAudioDevice->currentData());

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/msgbox.h"
+#include "app/settings.h"
 #include "scene/configitem.h"
 
 #include <QDebug>
@@ -85,6 +86,25 @@ void ConfigureDialog::openFileEditor(const QString& strFile)
     const QUrl url = QUrl::fromLocalFile(strPath);
     qDebug().noquote() << QStringLiteral("ConfigureDialog::openFileEditor: strUrl:") << url.toString();
     QDesktopServices::openUrl(url);
+}
+
+QString ConfigureDialog::writeItemGroup(Settings& settings, const QString& strTitle, const QString& strPrefix,
+                                        bool* pbMade)
+{
+    settings.beginGroup(m_strSettingsKey);
+    settings.setValue(QStringLiteral("Title"), strTitle);
+    QString strGroup = settings.value(QStringLiteral("ItemName")).toString();
+    settings.endGroup();
+    const bool bMade = strGroup.isEmpty();
+    if (bMade) {
+        // The next free group is looked up in the file, so what this object holds must be on disk first.
+        settings.sync();
+        strGroup = getNextUnusedGroup(m_strSettingsFile, strPrefix);
+        settings.setValue(m_strSettingsKey + QStringLiteral("/ItemName"), strGroup);
+    }
+    if (pbMade)
+        *pbMade = bMade;
+    return strGroup;
 }
 
 QString ConfigureDialog::createFileFromTemplate(const QString& strFile, const QString& strSuffix,

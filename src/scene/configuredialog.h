@@ -5,6 +5,7 @@
 #include <QString>
 
 class ConfigItem;
+class Settings;
 
 // Base of the configuration dialogs of the scene objects. A dialog edits the keys of one object group of the
 // project file; dialog and object exchange values only through that file. On OK (runOk) a dialog writes its
@@ -44,6 +45,12 @@ public:
     // case-insensitive regular expression) and, when no such file exists, copies the template
     // "templates/strTemplateName.strSuffix" there. Returns the path, or an empty text (after a warning) when
     // the file's directory does not exist. An existing file is never overwritten.
+    // The item group's half every dialog writes alike: "Title" = strTitle, and a missing "ItemName" becomes the
+    // next free group of strPrefix, written there (*pbMade then true). Returns the object group. settings is
+    // the project file at its top level.
+    QString writeItemGroup(Settings& settings, const QString& strTitle, const QString& strPrefix,
+                           bool* pbMade = nullptr);
+
     QString createFileFromTemplate(const QString& strFile, const QString& strSuffix, const QString& strAltSuffix,
                                    const QString& strTemplateName);
 

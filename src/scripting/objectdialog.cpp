@@ -20,20 +20,11 @@ QString ObjectDialog::readItemGroup(ConfigureDialog* pDialog, Settings& settings
 QString ObjectDialog::writeItemGroup(ConfigureDialog* pDialog, Settings& settings, const QString& strTitle,
                                      const QString& strPrefix)
 {
-    settings.beginGroup(pDialog->m_strSettingsKey);
-    settings.setValue(QStringLiteral("Title"), strTitle);
-    QString strGroup = settings.value(QStringLiteral("ItemName")).toString();
-    settings.endGroup();
-    if (strGroup.isEmpty()) {
-        settings.sync();
-        strGroup = getNextUnusedGroup(pDialog->m_strSettingsFile, strPrefix);
-        settings.beginGroup(pDialog->m_strSettingsKey);
-        settings.setValue(QStringLiteral("ItemName"), strGroup);
-        settings.endGroup();
-        // The owner writes its item group next: it must not pick a group of its own.
-        if (pDialog->m_pConfigItem && pDialog->m_pConfigItem->m_strItemName.isEmpty())
-            pDialog->m_pConfigItem->m_strItemName = strGroup;
-    }
+    bool bMade = false;
+    const QString strGroup = pDialog->writeItemGroup(settings, strTitle, strPrefix, &bMade);
+    // The owner writes its item group next: it must not pick a group of its own.
+    if (bMade && pDialog->m_pConfigItem && pDialog->m_pConfigItem->m_strItemName.isEmpty())
+        pDialog->m_pConfigItem->m_strItemName = strGroup;
     return strGroup;
 }
 

@@ -99,16 +99,8 @@ void ConfigureDltObject::writeSettings(const QString& strSettingsFile, const QSt
         qDebug().noquote() << QStringLiteral("ConfigureDltObject::writeSettings: m_strSettingsFile is empty");
         return;
     }
-    const QString strCandidate = getNextUnusedGroup(m_strSettingsFile, QStringLiteral("Dlt"));
     Settings settings(m_strSettingsFile);
-    settings.beginGroup(m_strSettingsKey);
-    settings.setValue(QStringLiteral("Title"), ui->lineEditAliasName->text());
-    QString strItemName = settings.value(QStringLiteral("ItemName")).toString();
-    if (strItemName.isEmpty()) {
-        strItemName = strCandidate;
-        settings.setValue(QStringLiteral("ItemName"), strItemName);
-    }
-    settings.endGroup();
+    const QString strItemName = writeItemGroup(settings, ui->lineEditAliasName->text(), QStringLiteral("Dlt"));
     settings.beginGroup(strItemName);
     for (const CheckKey& key : g_aCheckKeys)
         settings.setValue(QLatin1String(key.pszKey), (ui->*key.pBox)->isChecked());

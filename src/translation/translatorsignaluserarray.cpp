@@ -212,15 +212,14 @@ TranslatorSignal* TranslatorSignalUserArray::setTxDimension(uint uElements)
 
 TranslatorSignal* TranslatorSignalUserArray::copyValue()
 {
-    for (TranslatorSignal* pElement : std::as_const(m_lSignals))
-        pElement->copyValue();
+    TranslatorSignalUserContainer::copyValues(m_lSignals);
     setTxValid(isValid());
     return this;
 }
 
 QJSValue TranslatorSignalUserArray::getValue(uint uValue)
 {
-    return uValue < uint(m_lSignals.size()) ? m_lSignals.at(uValue)->getValue() : QJSValue();
+    return TranslatorSignalUserContainer::valueAt(m_lSignals, uValue);
 }
 
 QJSValue TranslatorSignalUserArray::getValue(QString strValue)

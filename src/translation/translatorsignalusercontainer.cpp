@@ -72,4 +72,15 @@ encode_e encode(TranslatorSignal* pContainer, const QList<TranslatorSignal*>& lS
     return ENCODED;
 }
 
+void copyValues(const QList<TranslatorSignal*>& lSignals)
+{
+    for (TranslatorSignal* pSignal : lSignals)
+        pSignal->copyValue();
+}
+
+QJSValue valueAt(const QList<TranslatorSignal*>& lSignals, uint uIndex)
+{
+    return uIndex < uint(lSignals.size()) ? lSignals.at(uIndex)->getValue() : QJSValue();
+}
+
 } // namespace TranslatorSignalUserContainer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJSValue>
 #include <QList>
 
 class TranslatorSignal;
@@ -15,6 +16,11 @@ bool contains(const TranslatorSignal* pTree, const TranslatorSignal* pTarget);
 bool anyChanged(const QList<TranslatorSignal*>& lSignals);
 // Whether the first iCount of lSignals have values to send.
 bool allTxValid(const QList<TranslatorSignal*>& lSignals, qsizetype iCount);
+
+// Takes the received values of lSignals as their values to send.
+void copyValues(const QList<TranslatorSignal*>& lSignals);
+// The value of signal uIndex, undefined past the last one.
+QJSValue valueAt(const QList<TranslatorSignal*>& lSignals, uint uIndex);
 
 enum encode_e { ENCODED, SIGNAL_FAILED, TOO_LONG };
 // Transmit of a container: the length field of iFieldSize bytes, the container's offset bytes and the first

@@ -160,15 +160,14 @@ TranslatorSignal* TranslatorSignalUserStruct::setLengthFieldLength(uint uLength)
 
 TranslatorSignal* TranslatorSignalUserStruct::copyValue()
 {
-    for (TranslatorSignal* pMember : std::as_const(m_lSignals))
-        pMember->copyValue();
+    TranslatorSignalUserContainer::copyValues(m_lSignals);
     setTxValid(isValid());
     return this;
 }
 
 QJSValue TranslatorSignalUserStruct::getValue(uint uValue)
 {
-    return uValue < uint(m_lSignals.size()) ? m_lSignals.at(uValue)->getValue() : QJSValue();
+    return TranslatorSignalUserContainer::valueAt(m_lSignals, uValue);
 }
 
 QJSValue TranslatorSignalUserStruct::getValue(QString strValue)

@@ -91,16 +91,9 @@ void ViewerConfigureDialog::writeSettings(const QString& strSettingsFile, const 
         return;
     }
     {
-        const QString strCandidate = getNextUnusedGroup(m_strSettingsFile, m_strPrefix);
         Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        settings.setValue(QStringLiteral("Title"), m_pNameEdit ? m_pNameEdit->text() : m_strName);
-        QString strItemName = settings.value(QStringLiteral("ItemName")).toString();
-        if (strItemName.isEmpty()) {
-            strItemName = strCandidate;
-            settings.setValue(QStringLiteral("ItemName"), strItemName);
-        }
-        settings.endGroup();
+        const QString strItemName =
+            writeItemGroup(settings, m_pNameEdit ? m_pNameEdit->text() : m_strName, m_strPrefix);
         settings.beginGroup(strItemName);
         writeObjectGroup(settings);
         settings.endGroup();
