@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/fblock.h"
+#include "adapter/telmcanflashview.h"
 #include "adapter/telmcanstate.h"
 #include "app/messagecollector.h"
 #include "devices/devicetype.h"
@@ -235,4 +236,6 @@ private:
     void showCanInDialog() {}
     void showRs232ConfigurationInDialog() {}
     void showI2cMessageInDialog(const QString& /*strPayload*/) {}
+    // The Firmware tab of the dialog, once one exists; null before.
+    TelmCanFlashView* flashView() const { return nullptr; }
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What a flashing run shows: the Firmware tab of the adapter dialog. The adapter object drives the run and
+// reports to whatever view it has; without one (no dialog opened yet, daemon mode) nothing is shown.
+class TelmCanFlashView
+{
+public:
+    virtual ~TelmCanFlashView() = default;
+    virtual void slotFlashClearFile() = 0;
+    virtual void slotFlashShowFileVersion(QString strVersion) = 0;
+    // Percent of the image the adapter has confirmed, 0 to 100.
+    virtual void slotFlashProgress(int iPercent) = 0;
+    virtual void slotFlashFinished() = 0;
+};
