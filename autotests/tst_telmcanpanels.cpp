@@ -3,6 +3,7 @@
 
 #include "formwidgets.h"
 #include "telmcantestsupport.h"
+#include "usbscreenshot.h"
 
 #include "adapter/configurecomdevicetelmcan.h"
 #include "devicedialogs/configurecomdevicers232.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void rs232Received();
     void adcValues();
     void withoutObjectNothingHappens();
+    void screenshots();
 
 private:
     // A telmCanV1 adapter with its dialog open; the telegrams sent so far are forgotten.
@@ -410,6 +412,50 @@ void TestTelmCanPanels::withoutObjectNothingHappens()
     QCOMPARE(widget<QTableWidget>("tableWidgetFunctionBlocks")->rowCount(), 0);
     QCOMPARE(widget<QTableWidget>("tableWidgetLeds")->rowCount(), 0);
     QCOMPARE(m_fixture.m_lSent, QStringList());
+}
+
+// Grabs of every panel with state in it, for looking at them (screenshots/ beside the test program).
+void TestTelmCanPanels::screenshots()
+{
+    openV1({{QStringLiteral("FBAdcLabel0"), QStringLiteral("Battery")}, {QStringLiteral("FBAdcMaxValue0"), 16},
+            {QStringLiteral("DeviceName"), QStringLiteral("TELM, telmCan, TC-0042")}});
+    activate(QStringLiteral("010101010301060101090101050101"));
+    feed(QStringLiteral("0101000C0000010106060A02"));
+    feed(QStringLiteral("0101010C35"));
+    feed(QStringLiteral("0103000C0202020200000000"));
+    feed(QStringLiteral("0103010C0F"));
+    feed(QStringLiteral("0601000C05"));
+    feed(QStringLiteral("0501010C03FF01FF0080000000000000000000000"));
+    feed(QStringLiteral("0901000C01F4"));
+    feed(QStringLiteral("0401000C0001C200080001000A"));
+    auto* pToolBox = widget<QToolBox>("toolBox");
+    const auto shoot = [&](const QString& strItem, const char* pszTabs, int iTab, const QString& strName) {
+        for (int i = 0; i < pToolBox->count(); ++i) {
+            if (pToolBox->itemText(i) == strItem)
+                pToolBox->setCurrentIndex(i);
+        }
+        if (pszTabs)
+            widget<QTabWidget>(pszTabs)->setCurrentIndex(iTab);
+        QTest::qWait(100); // the tool box lays out its new page from the event loop
+        saveScreenshot(m_pDialog, strName);
+    };
+    shoot(QStringLiteral("Device"), "tabWidget_4", 0, QStringLiteral("telmcan-v1-device"));
+    shoot(QStringLiteral("Device"), "tabWidget_4", 1, QStringLiteral("telmcan-firmware-idle"));
+    shoot(QStringLiteral("RS232"), "tabWidget_3", 0, QStringLiteral("telmcan-v1-rs232-1"));
+    shoot(QStringLiteral("RS232"), "tabWidget_3", 1, QStringLiteral("telmcan-v1-rs232-2"));
+    shoot(QStringLiteral("Function Blocks"), nullptr, 0, QStringLiteral("telmcan-function-blocks"));
+    shoot(QStringLiteral("GPIO"), "tabWidget_2", 0, QStringLiteral("telmcan-gpio-configuration"));
+    shoot(QStringLiteral("GPIO"), "tabWidget_2", 1, QStringLiteral("telmcan-gpio-states"));
+    shoot(QStringLiteral("LED"), nullptr, 0, QStringLiteral("telmcan-led"));
+    shoot(QStringLiteral("ADC"), "tabWidgetAdc", 1, QStringLiteral("telmcan-adc-values"));
+    shoot(QStringLiteral("ADC"), "tabWidgetAdc", 0, QStringLiteral("telmcan-adc-configuration"));
+    shoot(QStringLiteral("CAN"), nullptr, 0, QStringLiteral("telmcan-can"));
+    shoot(QStringLiteral("I2C"), nullptr, 0, QStringLiteral("telmcan-i2c"));
+    shoot(QStringLiteral("PWM"), nullptr, 0, QStringLiteral("telmcan-pwm"));
+    widget<QComboBox>("comboBoxDeviceType")->setCurrentText(QStringLiteral("telmCanV2"));
+    shoot(QStringLiteral("Device"), "tabWidget_4", 0, QStringLiteral("telmcan-v2-device"));
+    widget<QComboBox>("comboBoxDeviceType")->setCurrentText(QStringLiteral("unknown"));
+    shoot(QStringLiteral("Select Device"), nullptr, 0, QStringLiteral("telmcan-unknown"));
 }
 
 QTEST_MAIN(TestTelmCanPanels)
