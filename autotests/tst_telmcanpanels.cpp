@@ -53,6 +53,9 @@ private Q_SLOTS:
     void rs232Received();
     void adcValues();
     void withoutObjectNothingHappens();
+    void firmwareCommands();
+    void getVersion();
+    void flashWithoutRunStaysIdle();
     void screenshots();
 
 private:
@@ -411,6 +414,58 @@ void TestTelmCanPanels::withoutObjectNothingHappens()
     QTest::mouseClick(widget<QPushButton>("pushButtonPwmSet"), Qt::LeftButton);
     QCOMPARE(widget<QTableWidget>("tableWidgetFunctionBlocks")->rowCount(), 0);
     QCOMPARE(widget<QTableWidget>("tableWidgetLeds")->rowCount(), 0);
+    QCOMPARE(m_fixture.m_lSent, QStringList());
+}
+
+void TestTelmCanPanels::firmwareCommands()
+{
+    openV1();
+    QSignalSpy commands(m_fixture.m_pObject.get(), &ConfigItem::signalVCommand);
+    QTest::mouseClick(widget<QPushButton>("pushButtonToggleApp"), Qt::LeftButton);
+    QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("00010000")}));
+    m_fixture.m_lSent.clear();
+    QTest::mouseClick(widget<QPushButton>("pushButtonReconnectDevice"), Qt::LeftButton);
+    QCOMPARE(commands.size(), 1);
+    const Message command = commands.first().first().value<Message>();
+    QCOMPARE(command.m_strPayload, QStringLiteral("0000000000000"));
+    QCOMPARE(command.m_strMetadata, QStringLiteral("reconnect"));
+    QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("0001010001")}));
+}
+
+void TestTelmCanPanels::getVersion()
+{
+    openV1();
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("MessageBox::information: Get Version")));
+    QTest::mouseClick(widget<QPushButton>("pushButtonGet"), Qt::LeftButton);
+    QCOMPARE(widget<QLineEdit>("lineEditInstalledVersion")->text(), QString());
+    feed(QStringLiteral("0001030C000001020003") + QStringLiteral("04"));
+    feed(QStringLiteral("0001060C540043002D003000"));
+    QTest::mouseClick(widget<QPushButton>("pushButtonGet"), Qt::LeftButton);
+    QCOMPARE(widget<QLineEdit>("lineEditInstalledVersion")->text(), QStringLiteral("1.2.3.4"));
+    QCOMPARE(widget<QLineEdit>("lineEditFound")->text(), m_fixture.m_pObject->getInstalledSerialNumber().left(13));
+    QCOMPARE(m_fixture.m_lSent, QStringList()); // what the adapter reported at connection, nothing asked
+}
+
+// The buttons show a run only when one started; otherwise the user is told why.
+void TestTelmCanPanels::flashWithoutRunStaysIdle()
+{
+    openV1();
+    auto* pFlash = widget<QPushButton>("pushButtonFlash");
+    auto* pStop = widget<QPushButton>("pushButtonStopFlashing");
+    QVERIFY(pFlash->isEnabled());
+    QVERIFY(!pStop->isEnabled());
+    m_fixture.m_pObject->m_bSimulationStarted = true;
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("MessageBox::warning: Flash File .*started")));
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QVERIFY(pFlash->isEnabled());
+    QVERIFY(!pStop->isEnabled());
+    QVERIFY(widget<QPushButton>("pushButtonOk")->isEnabled());
+    m_fixture.m_pObject->m_bSimulationStarted = false;
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("MessageBox::warning: Flash File")));
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QVERIFY(pFlash->isEnabled());
+    QVERIFY(!pStop->isEnabled());
+    QVERIFY(widget<QPushButton>("pushButtonCancel")->isEnabled());
     QCOMPARE(m_fixture.m_lSent, QStringList());
 }
 
