@@ -90,6 +90,7 @@ private Q_SLOTS:
     void cancelDiscards();
     void missingItemName();
     void unknownDeviceTypeReadsAsUnknown();
+    void projectSavedUnderANewName();
 
 private:
     ConfigureComDeviceTelmCan* open(const QVariantMap& keys)
@@ -555,6 +556,22 @@ void TestConfigureComDeviceTelmCan::unknownDeviceTypeReadsAsUnknown()
     QCOMPARE(w<QToolBox>(pDialog, QStringLiteral("toolBox"))->itemText(0), QStringLiteral("Select Device"));
     pDialog->slotOk();
     QCOMPARE(key("DeviceType").toString(), QStringLiteral("unknown"));
+}
+
+void TestConfigureComDeviceTelmCan::projectSavedUnderANewName()
+{
+    ConfigureComDeviceTelmCan* pDialog = open({{QStringLiteral("DeviceType"), QStringLiteral("telmCanV1")}});
+    const QString strNew = m_fixture.m_pDir->filePath(QStringLiteral("renamed.vop"));
+    QVERIFY(QFile::copy(m_fixture.projectFile(), strNew));
+    const QByteArray baOld = fileBytes(m_fixture.projectFile());
+    m_fixture.m_pObject->setFileName(strNew);
+    QCOMPARE(pDialog->m_strSettingsFile, strNew);
+    QCOMPARE(pDialog->m_dirProjectPath.absolutePath(), m_fixture.m_pDir->path());
+    w<QLineEdit>(pDialog->m_pConfigureComDeviceRs232_2, QStringLiteral("lineEditBaudrate"))->setText(QStringLiteral("2400"));
+    pDialog->slotOk();
+    QCOMPARE(fileBytes(m_fixture.projectFile()), baOld);
+    QCOMPARE(readKey(strNew, QLatin1String(TelmCanFixture::g_pszGroup), QStringLiteral("BaudRate-RS232_2")).toString(),
+             QStringLiteral("2400"));
 }
 
 QTEST_MAIN(TestConfigureComDeviceTelmCan)

@@ -374,10 +374,15 @@ void TestTelmCanPanels::rs232Received()
     QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("040101004142")}));
     feed(QStringLiteral("0401010C414243"));
     auto* pReceived = widget<QPlainTextEdit>("plainTextEditRs232_1MessageReceived");
-    QVERIFY2(!pReceived->toPlainText().isEmpty(), "nothing shown");
+    QCOMPARE(pReceived->toPlainText(), QStringLiteral("ABC"));
     QVERIFY(widget<QPlainTextEdit>("plainTextEditRs232_2MessageReceived")->toPlainText().isEmpty());
     QTest::mouseClick(widget<QPushButton>("pushButtonRs232_1Clear"), Qt::LeftButton);
     QVERIFY(pReceived->toPlainText().isEmpty());
+    // A chatty line keeps only the latest lines.
+    for (int i = 0; i < 10100; ++i)
+        m_pDialog->slotRs232_1MessageReceived(Message(QString(), QString(), QDateTime(), QString::number(i), QString()));
+    QCOMPARE(pReceived->blockCount(), 10000);
+    QVERIFY(pReceived->toPlainText().endsWith(QLatin1String("10099")));
 }
 
 void TestTelmCanPanels::adcValues()

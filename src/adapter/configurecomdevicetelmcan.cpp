@@ -27,6 +27,8 @@ const QString g_strBootloaderSerial = QStringLiteral("0000000000000");
 constexpr quint16 g_uVendorId = 0x4711;
 constexpr quint16 g_uProductVarkett = 0x0815;
 constexpr quint16 g_uProductTelmCanV1 = 0x0816;
+// What a serial channel received stays readable without growing for ever on a chatty line.
+constexpr int g_iReceivedLines = 10000;
 
 // The tool-box items that stand for function blocks, by title, with their FBlock ids.
 const struct
@@ -182,6 +184,10 @@ ConfigureComDeviceTelmCan::ConfigureComDeviceTelmCan(const QString& strSettingsF
             &ConfigureComDeviceTelmCan::slotCanSendMessageSendClicked);
     connect(ui->pushButtonPwmSet, &QPushButton::clicked, this, &ConfigureComDeviceTelmCan::slotPwmSetConfigClicked);
     ui->pushButtonCanSendMessageSelectFromDB->hide();
+    ui->plainTextEditRs232_1MessageReceived->setMaximumBlockCount(g_iReceivedLines);
+    ui->plainTextEditRs232_2MessageReceived->setMaximumBlockCount(g_iReceivedLines);
+    ui->plainTextEditRs232_1MessageReceived->setReadOnly(true);
+    ui->plainTextEditRs232_2MessageReceived->setReadOnly(true);
     setFlashingButtons(false);
 
     readSettings();
