@@ -2,11 +2,13 @@
 // widgets, and what goes to the adapter is read off the object's send signal.
 
 #include "formwidgets.h"
+#include "telmcanpeer.h"
 #include "telmcantestsupport.h"
 #include "usbscreenshot.h"
 
 #include "adapter/configurecomdevicetelmcan.h"
 #include "devicedialogs/configurecomdevicers232.h"
+#include "devices/comobject.h"
 #include "scene/ledbutton.h"
 
 #include <QCheckBox>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void getVersion();
     void flashWithoutRunStaysIdle();
     void screenshots();
+    void endToEndOnTheSimulatedAdapter();
 
 private:
     // A telmCanV1 adapter with its dialog open; the telegrams sent so far are forgotten.
@@ -516,6 +519,47 @@ void TestTelmCanPanels::screenshots()
     shoot(QStringLiteral("Device"), "tabWidget_4", 0, QStringLiteral("telmcan-v2-device"));
     widget<QComboBox>("comboBoxDeviceType")->setCurrentText(QStringLiteral("unknown"));
     shoot(QStringLiteral("Select Device"), nullptr, 0, QStringLiteral("telmcan-unknown"));
+}
+
+// The dialog configures a telmCanV2 adapter's serial link; the real device object then carries a block switch
+// from the panel to the simulated adapter and its answer back into the panel.
+void TestTelmCanPanels::endToEndOnTheSimulatedAdapter()
+{
+    registerMessageMetaType();
+    registerDeviceTypeMetaType();
+    TelmCanPeer peer;
+    QVERIFY(peer.isValid());
+    ConfigItemTelmCan* pObject = m_fixture.create({{QStringLiteral("DeviceType"), QStringLiteral("telmCanV2")}});
+    pObject->slotConfigure();
+    m_pDialog = pObject->m_pTelmCanDialog;
+    w<QLineEdit>(m_pDialog->m_pConfigureComDeviceRs232, QStringLiteral("lineEditDeviceName"))->setText(peer.slave());
+    QTest::mouseClick(widget<QPushButton>("pushButtonOk"), Qt::LeftButton);
+
+    ComObject device(m_fixture.projectFile(), QLatin1String(TelmCanFixture::g_pszGroup));
+    connect(&device, &ComObject::signalVMessage, pObject, &ConfigItemTelmCan::processMessage);
+    connect(pObject, &ConfigItem::signalVResponse, &device, &ComObject::sendMessage);
+    QVERIFY2(device.open(QLatin1String(TelmCanFixture::g_pszGroup)), qPrintable(device.getErrorString()));
+    device.startDevice();
+    pObject->startDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(peer.m_lTelegrams.contains(QStringLiteral("00010201")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pObject->getInstalledFirmwareVersion(), QStringLiteral("1.2.3.4"), 20000);
+
+    pObject->slotConfigure();
+    auto* pTable = widget<QTableWidget>("tableWidgetFunctionBlocks");
+    const int iLed = rowOf(pTable, QStringLiteral("LED (PC0..7)"));
+    QVERIFY(iLed >= 0);
+    QCOMPARE(pTable->item(iLed, 3)->checkState(), Qt::Unchecked);
+    clickCell(pTable, iLed, 3, true);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.m_lTelegrams.contains(QStringLiteral("00010200060101")), 20000);
+    // The panel shows what the adapter answered: the table is filled again.
+    QTRY_VERIFY_WITH_TIMEOUT(pObject->controlIsFBlockActive(ushort(0x0601)), 20000);
+    QCOMPARE(pTable->item(iLed, 3)->checkState(), Qt::Checked);
+    QVERIFY(widget<QToolBox>("toolBox")->isItemEnabled(8)); // LED
+    QVERIFY(peer.m_lErrors.isEmpty());
+    pObject->stopDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(peer.m_lTelegrams.contains(QStringLiteral("0001010000")), 20000);
+    device.stopDevice();
+    device.close();
 }
 
 QTEST_MAIN(TestTelmCanPanels)
