@@ -40,6 +40,7 @@ private Q_SLOTS:
 
     void onlyTheActiveCellSwitches();
     void toolBoxFollowsTheActiveBlocks();
+    void panelsFollowANewVariant();
     void fivePinPort();
     void oneClickAfterManyRefreshes();
     void inputAndInterruptPinsSendNothing();
@@ -166,6 +167,23 @@ void TestTelmCanPanels::toolBoxFollowsTheActiveBlocks()
     QVERIFY(!pToolBox->isItemEnabled(2));
     QVERIFY(pToolBox->isItemEnabled(11)); // CAN
     QVERIFY(!pToolBox->isItemEnabled(8)); // LED
+}
+
+void TestTelmCanPanels::panelsFollowANewVariant()
+{
+    openV1();
+    auto* pTable = widget<QTableWidget>("tableWidgetFunctionBlocks");
+    QCOMPARE(pTable->rowCount(), 15);
+    widget<QComboBox>("comboBoxDeviceType")->setCurrentText(QStringLiteral("telmCanV2"));
+    // Until OK the object keeps its variant, and so does the table.
+    QCOMPARE(pTable->rowCount(), 15);
+    QTest::mouseClick(widget<QPushButton>("pushButtonOk"), Qt::LeftButton);
+    QCOMPARE(m_fixture.m_pObject->m_eDeviceType, DT_TELMCAN_V2);
+    QCOMPARE(pTable->rowCount(), 14);
+    QCOMPARE(pTable->item(0, 0)->text(), QStringLiteral("PD0..8"));
+    m_fixture.m_lSent.clear();
+    clickCell(pTable, rowOf(pTable, QStringLiteral("PWM")), 3, true);
+    QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("000102000A0101"), QStringLiteral("00010201")}));
 }
 
 void TestTelmCanPanels::fivePinPort()

@@ -523,6 +523,9 @@ void ConfigureComDeviceTelmCan::writeSettings(const QString& strSettingsFile, co
 void ConfigureComDeviceTelmCan::slotOk()
 {
     runOk();
+    // The object takes a new variant only after the dialog has read the file again: the panels follow it now.
+    if (deviceTypeOfSelector() != DT_INVALID)
+        refreshPanels();
 }
 
 void ConfigureComDeviceTelmCan::slotCancel()
@@ -743,6 +746,12 @@ void ConfigureComDeviceTelmCan::slotFBlockClicked(QTableWidgetItem* pItem)
     if (iRow < 0 || iRow >= lBlocks.size())
         return;
     const FBlock* pBlock = lBlocks[iRow];
+    // A row that no longer shows the object's block (its variant changed meanwhile) switches nothing.
+    const QTableWidgetItem* pName = ui->tableWidgetFunctionBlocks->item(pItem->row(), 0);
+    if (!pName || pName->text() != pBlock->m_strName) {
+        slotShowFBlocks();
+        return;
+    }
     const uchar uEnable = pItem->checkState() == Qt::Checked ? 1 : 0;
     // The block is switched only when the click changed the cell; the table follows the adapter's answer.
     if (bool(uEnable) == pBlock->m_bActive)
