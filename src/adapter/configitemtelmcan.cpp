@@ -1,5 +1,7 @@
 #include "adapter/configitemtelmcan.h"
 
+#include "adapter/configurecomdevicetelmcan.h"
+
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
@@ -20,6 +22,7 @@
 #include <QUrl>
 
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -152,6 +155,8 @@ ConfigItemTelmCan::ConfigItemTelmCan(ConfigScene* pScene, QList<ConfigItem*>* pl
 
 ConfigItemTelmCan::~ConfigItemTelmCan()
 {
+    m_pConfigureDialog = nullptr;
+    delete std::exchange(m_pTelmCanDialog, nullptr);
     clearFBlocks();
     delete m_pToolBar;
     m_pToolBar = nullptr;
@@ -258,6 +263,8 @@ void ConfigItemTelmCan::buildFBlocks()
 void ConfigItemTelmCan::setFileName(const QString& strSettingsFile)
 {
     ConfigItem::setFileName(strSettingsFile);
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->setFileName(strSettingsFile);
 }
 
 void ConfigItemTelmCan::readSerialChannel(const QString& strSuffix, MessageCollector& collector,
@@ -325,6 +332,9 @@ void ConfigItemTelmCan::readSettings()
 void ConfigItemTelmCan::writeSettings()
 {
     ConfigItem::writeSettings();
+    // Only the dialog's OK stores what the dialog holds; a drag or a rename meanwhile stores no edit.
+    if (m_pTelmCanDialog && m_pTelmCanDialog->isRunningOk())
+        m_pTelmCanDialog->writeSettings(QString(), QString());
     if (m_strItemName.isEmpty())
         return;
     Settings settings(m_strSettingsFile);
@@ -386,10 +396,79 @@ void ConfigItemTelmCan::processResponse(Message mMsg)
     sendResponse(mMsg);
 }
 
-// The configuration dialog comes with the service panels; until then there is nothing to show.
+// The dialog is made once and kept: later requests show it again with what it held.
 void ConfigItemTelmCan::slotConfigure()
 {
-    qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::slotConfigure: no dialog");
+    if (!m_pTelmCanDialog) {
+        m_pTelmCanDialog = new ConfigureComDeviceTelmCan(m_strSettingsFile, m_strSettingsKey, this);
+        m_pConfigureDialog = m_pTelmCanDialog;
+        connect(&m_collector1, &MessageCollector::signalMessage, m_pTelmCanDialog,
+                &ConfigureComDeviceTelmCan::slotRs232_1MessageReceived);
+        connect(&m_collector2, &MessageCollector::signalMessage, m_pTelmCanDialog,
+                &ConfigureComDeviceTelmCan::slotRs232_2MessageReceived);
+    }
+    m_pTelmCanDialog->slotChangeDeviceType(int(m_eDeviceType));
+    m_pTelmCanDialog->setName(m_strTitle);
+    m_pTelmCanDialog->setVisible(true);
+    m_pTelmCanDialog->raise();
+    m_pTelmCanDialog->activateWindow();
+}
+
+TelmCanFlashView* ConfigItemTelmCan::flashView() const
+{
+    return m_pTelmCanDialog;
+}
+
+void ConfigItemTelmCan::showFBlocksInDialog()
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotShowFBlocks();
+}
+
+void ConfigItemTelmCan::showGpioInDialog(bool bConfiguration, bool bClear)
+{
+    if (!m_pTelmCanDialog)
+        return;
+    if (bConfiguration)
+        m_pTelmCanDialog->slotShowGpioConfiguration();
+    m_pTelmCanDialog->slotShowGpioStates(bClear);
+}
+
+void ConfigItemTelmCan::showLedsInDialog()
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotShowLeds();
+}
+
+void ConfigItemTelmCan::showAdcInDialog()
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotShowAdcValues();
+}
+
+void ConfigItemTelmCan::showPwmInDialog()
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotShowPwmValue();
+}
+
+void ConfigItemTelmCan::showCanInDialog()
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotShowCanConfiguration();
+}
+
+void ConfigItemTelmCan::showRs232ConfigurationInDialog(uchar uInst, uint uBaudRate, uchar uDataBits, uchar uParity,
+                                                       uchar uStopBits, ushort uDelayTime)
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotRs232ShowConfiguration(uInst, uBaudRate, uDataBits, uParity, uStopBits, uDelayTime);
+}
+
+void ConfigItemTelmCan::showI2cMessageInDialog(const QString& strPayload)
+{
+    if (m_pTelmCanDialog)
+        m_pTelmCanDialog->slotI2cMessageReceived(strPayload);
 }
 
 void ConfigItemTelmCan::slotHelp()

@@ -15,6 +15,8 @@
 
 #include <array>
 
+class ConfigureComDeviceTelmCan;
+
 // The maker's I/O adapter on the scene. Its object group is also the group of its device object, which frames
 // the telegrams on the link; the object talks to the adapter only through those telegrams: one public slot per
 // block, function and operation sends one, and what the adapter reports fills a mirror that scripts read.
@@ -83,6 +85,7 @@ public:
     Translator m_translator;
     QStringList m_lLoadedCanDbs; // absolute paths loaded since the last close
     QTimer m_answerTimer;
+    ConfigureComDeviceTelmCan* m_pTelmCanDialog = nullptr; // owned; also m_pConfigureDialog; made on first request
 
 public Q_SLOTS:
     void receiveCommand(Message mMsg) override;
@@ -227,15 +230,16 @@ private:
     void sendTelegram(const QString& strTelegram);
     void restoreStoredConfiguration();
     void sendAdcValue(int iChannel, const QDateTime& tTime);
-    // The places where the dialog follows the object; no dialog exists yet.
-    void showFBlocksInDialog() {}
-    void showGpioInDialog(bool /*bConfiguration*/, bool /*bClear*/) {}
-    void showLedsInDialog() {}
-    void showAdcInDialog() {}
-    void showPwmInDialog() {}
-    void showCanInDialog() {}
-    void showRs232ConfigurationInDialog() {}
-    void showI2cMessageInDialog(const QString& /*strPayload*/) {}
-    // The Firmware tab of the dialog, once one exists; null before.
-    TelmCanFlashView* flashView() const { return nullptr; }
+    // The places where the dialog follows the object; nothing happens while no dialog exists.
+    void showFBlocksInDialog();
+    void showGpioInDialog(bool bConfiguration, bool bClear);
+    void showLedsInDialog();
+    void showAdcInDialog();
+    void showPwmInDialog();
+    void showCanInDialog();
+    void showRs232ConfigurationInDialog(uchar uInst, uint uBaudRate, uchar uDataBits, uchar uParity, uchar uStopBits,
+                                        ushort uDelayTime);
+    void showI2cMessageInDialog(const QString& strPayload);
+    // The Firmware tab of the dialog; null before the first configure request.
+    TelmCanFlashView* flashView() const;
 };

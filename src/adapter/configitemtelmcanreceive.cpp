@@ -345,7 +345,8 @@ bool ConfigItemTelmCan::processMessageFBRs232(Message mMsg)
                             QJSValue(iDelay)},
                            {QStringLiteral("InstID"), QStringLiteral("Baudrate"), QStringLiteral("Bit"),
                             QStringLiteral("Parity"), QStringLiteral("Stop"), QStringLiteral("Delay")});
-        showRs232ConfigurationInDialog();
+        showRs232ConfigurationInDialog(uchar(iInst), uBaudRate, uchar(iBits), uchar(iParity), uchar(iStop),
+                                       ushort(iDelay));
         return true;
     }
     return false;
