@@ -92,6 +92,12 @@ QColor DialogTest::stateColour(int iState)
     }
 }
 
+QStringList DialogTest::eventCells(const DetailedEvent& event)
+{
+    return {QString::number(static_cast<float>(event.m_iTimeStamp) / 1000.0f, 'f', 3), event.m_strRealTime,
+            event.m_strTestName, event.m_strTestEvent, event.m_strEventMessage};
+}
+
 bool DialogTest::appendRow(int iIndex)
 {
     const ConfigItemTestObject* pTo = m_pTest ? m_pTest->m_pTestObject : nullptr;
@@ -100,13 +106,8 @@ bool DialogTest::appendRow(int iIndex)
     const DetailedEvent& event = pTo->m_lDetailedEvents.at(iIndex);
     if (!event.m_pTest || (event.m_pTest != m_pTest && event.m_pTest->m_pParent != m_pTest))
         return false;
-    const QStringList lCells{QString::number(static_cast<float>(event.m_iTimeStamp) / 1000.0f, 'f', 3),
-                             event.m_strRealTime,
-                             event.m_strTestName,
-                             event.m_strTestEvent,
-                             event.m_strEventMessage,
-                             QString()};
-    ui->textEditTestEvents->append(TestReport::createTableRow(lCells, stateColour(event.m_iState), false, QString(),
+    // The last cell is the attachment, left empty: a file marker's file is not copied for the dialog.
+    ui->textEditTestEvents->append(TestReport::createTableRow(eventCells(event) << QString(), stateColour(event.m_iState), false, QString(),
                                                               QString(), QString(), QString()));
     m_lShownEvents.append(iIndex);
     return true;

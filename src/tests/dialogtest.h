@@ -12,6 +12,7 @@ class DialogTest;
 
 class ChildWindowTestObject;
 class Test;
+struct DetailedEvent;
 
 // The detail dialog of one test: its settings and counters, and the events of its runs and of its children's
 // runs as a coloured table that grows while the run goes on. Non-modal; the test window owns it and reuses it.
@@ -28,6 +29,8 @@ public:
     void appendEvent(int iIndex);
     // The row colour of an event state: passed green, failed red, markers blue, else none (invalid).
     static QColor stateColour(int iState);
+    // The five cells of an event's row: time stamp in seconds, real time, name, event, message.
+    static QStringList eventCells(const DetailedEvent& event);
 
     // The event indices shown as rows, in their order.
     const QList<int>& shownEvents() const { return m_lShownEvents; }
