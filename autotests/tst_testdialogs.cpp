@@ -1,6 +1,7 @@
 // The dialogs of a test run: the detail dialog of a test with its fields and event rows, the detail dialog
 // of a condition per kind, and the operator prompt a script raises. Real test object, window and script.
 
+#include "formwidgets.h"
 #include "testwindowfixture.h"
 
 #include "tests/dialogtest.h"
@@ -63,16 +64,6 @@ DetailedEvent makeEvent(Test* pTest, int iState, qint64 iTimeStamp = 0)
     e.m_strTestName = pTest ? pTest->m_strTestName : QString();
     e.m_strTestEvent = QStringLiteral("event");
     return e;
-}
-
-// A widget of a dialog's form by its object name.
-template <typename T>
-T* child(QObject* pDialog, const char* pszName)
-{
-    T* pChild = pDialog->findChild<T*>(QLatin1String(pszName));
-    if (!pChild)
-        qFatal("no widget %s", pszName);
-    return pChild;
 }
 
 } // namespace
@@ -155,31 +146,31 @@ private Q_SLOTS:
         DialogTest dialog(QStringLiteral("Bench"), m_pWindow, pTest);
         QCOMPARE(pTest->m_pDialogTest, &dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bench"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditAliasName")->text(), QStringLiteral("Bench"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditScriptFile")->text(), QStringLiteral("tests.js"));
-        QVERIFY(!child<QLineEdit>(&dialog, "lineEditScriptFile")->isEnabled());
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditParentName")->text(), parent);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditTestName")->text(), name);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditTestFunction")->text(), QStringLiteral("idle"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditTimeout")->text(), QStringLiteral("5000"));
-        QCOMPARE(child<QLabel>(&dialog, "labelRetryCount")->text(), countLabel);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditRetryCount")->text(), count);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditRuns")->text(), QStringLiteral("0"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditFailed")->text(), QStringLiteral("0"));
-        QCOMPARE(child<QTabWidget>(&dialog, "tabWidget")->currentIndex(), 0);
-        QVERIFY(child<QLineEdit>(&dialog, "lineEditTestName")->isReadOnly());
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditAliasName"))->text(), QStringLiteral("Bench"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("tests.js"));
+        QVERIFY(!w<QLineEdit>(&dialog, QStringLiteral("lineEditScriptFile"))->isEnabled());
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditParentName"))->text(), parent);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTestName"))->text(), name);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTestFunction"))->text(), QStringLiteral("idle"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTimeout"))->text(), QStringLiteral("5000"));
+        QCOMPARE(w<QLabel>(&dialog, QStringLiteral("labelRetryCount"))->text(), countLabel);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditRetryCount"))->text(), count);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditRuns"))->text(), QStringLiteral("0"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailed"))->text(), QStringLiteral("0"));
+        QCOMPARE(w<QTabWidget>(&dialog, QStringLiteral("tabWidget"))->currentIndex(), 0);
+        QVERIFY(w<QLineEdit>(&dialog, QStringLiteral("lineEditTestName"))->isReadOnly());
     }
 
     void withoutTestOnlyTheForm()
     {
         DialogTest dialog(QStringLiteral("Bench"), m_pWindow, nullptr);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditTestName")->text(), QString());
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTestName"))->text(), QString());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bench"));
         QVERIFY(dialog.shownEvents().isEmpty());
         DialogTest orphan(QStringLiteral("Bench"), nullptr, test(QStringLiteral("Top")));
         QCOMPARE(test(QStringLiteral("Top"))->m_pDialogTest, nullptr);
         DialogTestCondition conditionDialog(QStringLiteral("Bench"), nullptr, test(QStringLiteral("Top"))->m_lConditions.first());
-        QCOMPARE(child<QLineEdit>(&conditionDialog, "lineEditConditionName")->text(), QString());
+        QCOMPARE(w<QLineEdit>(&conditionDialog, QStringLiteral("lineEditConditionName"))->text(), QString());
         QCOMPARE(test(QStringLiteral("Top"))->m_lConditions.first()->m_pDialogTestCondition, nullptr);
     }
 
@@ -206,8 +197,8 @@ private Q_SLOTS:
         m_pWindow->eventAppended(8);
         m_pWindow->eventAppended(99);
         QCOMPARE(dialog.shownEvents(), (QList<int>{1, 2, 5, 6}));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditRuns")->text(), QStringLiteral("2"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditFailed")->text(), QStringLiteral("1"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditRuns"))->text(), QStringLiteral("2"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailed"))->text(), QStringLiteral("1"));
         // The grandchild's own dialog takes its events.
         DialogTest grandDialog(QStringLiteral("Bench"), m_pWindow, pGrand);
         QCOMPARE(grandDialog.shownEvents(), (QList<int>{3, 7}));
@@ -225,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(iShown >= 2);
         for (int iIndex : dialog.shownEvents())
             QCOMPARE(m_pObject->m_lDetailedEvents.at(iIndex).m_pTest, pAsk);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditRuns")->text(), QStringLiteral("1"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditRuns"))->text(), QStringLiteral("1"));
     }
 
     void rowColours_data()
@@ -298,14 +289,14 @@ private Q_SLOTS:
         QCOMPARE(DialogTestCondition::iconFile(pCondition), icon);
         QVERIFY(!dialog.windowIcon().isNull());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Bench"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditAliasName")->text(), QStringLiteral("Bench"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditScriptFile")->text(), QStringLiteral("tests.js"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditParentName")->text(), QStringLiteral("Top"));
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditConditionName")->text(), pCondition->m_strConditionName);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditPassedExpression")->text(), passed);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditFailedExpression")->text(), failed);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditFailedExpression")->isEnabled(), failedEnabled);
-        QCOMPARE(child<QLineEdit>(&dialog, "lineEditTimeout")->text(), QString::number(pCondition->m_uTimeout));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditAliasName"))->text(), QStringLiteral("Bench"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("tests.js"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditParentName"))->text(), QStringLiteral("Top"));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditConditionName"))->text(), pCondition->m_strConditionName);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditPassedExpression"))->text(), passed);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailedExpression"))->text(), failed);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailedExpression"))->isEnabled(), failedEnabled);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTimeout"))->text(), QString::number(pCondition->m_uTimeout));
     }
 
     void okAndCancelCloseWithoutDeleting()
@@ -316,7 +307,7 @@ private Q_SLOTS:
         QVERIFY(pDialog->isVisible());
         QTRY_VERIFY(!pDialog->isVisible());
         pDialog->show();
-        QTest::mouseClick(child<QPushButton>(pDialog, "pushButtonCancel"), Qt::LeftButton);
+        QTest::mouseClick(w<QPushButton>(pDialog, QStringLiteral("pushButtonCancel")), Qt::LeftButton);
         QTRY_VERIFY(!pDialog->isVisible());
         QVERIFY(pDialog);
         delete pDialog.data();
@@ -336,14 +327,14 @@ private Q_SLOTS:
         QCOMPARE(pPrompt->parent(), m_pWindow);
         QCOMPARE(pPrompt->windowTitle(), QStringLiteral("Ask"));
         // Markup from a script stays text.
-        QCOMPARE(child<QTextEdit>(pPrompt, "textEditHeader")->toPlainText(), QStringLiteral("<b>Header</b>"));
-        QVERIFY(child<QTextEdit>(pPrompt, "textEditText")->isHidden());
-        QVERIFY(child<QLabel>(pPrompt, "labelPicture")->isHidden());
-        QVERIFY(!child<QListWidget>(pPrompt, "listWidgetAnswers")->isHidden());
-        QCOMPARE(child<QListWidget>(pPrompt, "listWidgetAnswers")->count(), 3);
+        QCOMPARE(w<QTextEdit>(pPrompt, QStringLiteral("textEditHeader"))->toPlainText(), QStringLiteral("<b>Header</b>"));
+        QVERIFY(w<QTextEdit>(pPrompt, QStringLiteral("textEditText"))->isHidden());
+        QVERIFY(w<QLabel>(pPrompt, QStringLiteral("labelPicture"))->isHidden());
+        QVERIFY(!w<QListWidget>(pPrompt, QStringLiteral("listWidgetAnswers"))->isHidden());
+        QCOMPARE(w<QListWidget>(pPrompt, QStringLiteral("listWidgetAnswers"))->count(), 3);
         // The operator's answer decides the waiting condition.
-        child<QListWidget>(pPrompt, "listWidgetAnswers")->item(0)->setSelected(true);
-        QTest::mouseClick(child<QPushButton>(pPrompt, "pushButtonClose"), Qt::LeftButton);
+        w<QListWidget>(pPrompt, QStringLiteral("listWidgetAnswers"))->item(0)->setSelected(true);
+        QTest::mouseClick(w<QPushButton>(pPrompt, QStringLiteral("pushButtonClose")), Qt::LeftButton);
         QTRY_COMPARE(test(QStringLiteral("Ask"))->getState(), 4);
     }
 
@@ -364,8 +355,8 @@ private Q_SLOTS:
         for (const char* pszAnswer : {"Yes", "No", "Maybe"})
             dialog.addAnswer(QLatin1String(pszAnswer));
         dialog.show();
-        QVERIFY(!child<QTextEdit>(&dialog, "textEditText")->isHidden());
-        QListWidget* pList = child<QListWidget>(&dialog, "listWidgetAnswers");
+        QVERIFY(!w<QTextEdit>(&dialog, QStringLiteral("textEditText"))->isHidden());
+        QListWidget* pList = w<QListWidget>(&dialog, QStringLiteral("listWidgetAnswers"));
         for (int iRow : selected)
             QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier,
                               pList->visualItemRect(pList->item(iRow)).center());
@@ -396,7 +387,7 @@ private Q_SLOTS:
     {
         DialogTestDialog dialog(nullptr, nullptr, QStringLiteral("H"), QStringLiteral("T"), {});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
-        QCOMPARE(child<QTextEdit>(&dialog, "textEditHeader")->toPlainText(), QString());
+        QCOMPARE(w<QTextEdit>(&dialog, QStringLiteral("textEditHeader"))->toPlainText(), QString());
         QSignalSpy spy(&dialog, &DialogTestDialog::signalClosed);
         dialog.slotButtonClose();
         QCOMPARE(spy.size(), 1);
@@ -424,8 +415,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.pixmap()->size(), shown);
         QCOMPARE(dialog.picturePath(), strFile);
         dialog.show();
-        QVERIFY(!child<QLabel>(&dialog, "labelPicture")->isHidden());
-        QCOMPARE(child<QLabel>(&dialog, "labelPicture")->pixmap().size(), shown);
+        QVERIFY(!w<QLabel>(&dialog, QStringLiteral("labelPicture"))->isHidden());
+        QCOMPARE(w<QLabel>(&dialog, QStringLiteral("labelPicture"))->pixmap().size(), shown);
     }
 
     void pictureFromTheProjectDirectory()
@@ -462,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.pixmap());
         QCOMPARE(dialog.picturePath(), QString());
         dialog.show();
-        QVERIFY(child<QLabel>(&dialog, "labelPicture")->isHidden());
+        QVERIFY(w<QLabel>(&dialog, QStringLiteral("labelPicture"))->isHidden());
     }
 
     // A new run deletes the prompts of the last one; an answer that ends the series and starts the next one
@@ -481,7 +472,7 @@ function testsFinished(total, failed) { if (++rounds < 3) { to.prepareRestart();
         for (int i = 0; i < 3; ++i) {
             QTRY_VERIFY(prompt());
             QPointer<DialogTestDialog> pPrompt = prompt();
-            child<QListWidget>(pPrompt, "listWidgetAnswers")->item(0)->setSelected(true);
+            w<QListWidget>(pPrompt, QStringLiteral("listWidgetAnswers"))->item(0)->setSelected(true);
             pPrompt->slotButtonClose();
             if (i < 2)
                 QVERIFY(!pPrompt);
