@@ -382,6 +382,8 @@ QTreeWidget* ChildWindowTestObject::testTree()
 
 void ChildWindowTestObject::setStatusText(const QString& strText)
 {
+    // Also in the log: a daemon has no status line.
+    qDebug().noquote() << QStringLiteral("ChildWindowTestObject::setStatusText:") << strText;
     if (m_pStatusBar)
         m_pStatusBar->showMessage(strText);
     m_iRunState = strText == QLatin1String("Tests finished") || strText == QLatin1String("Tests stopped") ? 2 : 1;
