@@ -11,7 +11,9 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -55,15 +57,16 @@ DialogTest::DialogTest(const QString& strTitle, ChildWindowTestObject* pWindow, 
     ui->textEditTestEvents->document()->setDefaultStyleSheet(g_strStyleSheet);
     const QStringList lHead{QStringLiteral("TimeStamp [s]"), QStringLiteral("RealTime"), QStringLiteral("TestName"),
                             QStringLiteral("TestEvent"), QStringLiteral("EventMessage"), QString()};
-    ui->textEditTestEvents->append(TestReport::createTableHead(5)
-                                   + TestReport::createTableRow(lHead, QColor(Qt::transparent), true, QString(),
-                                                                QString(), QString(), QString())
-                                   + QLatin1Char('\n'));
+    queueRow(TestReport::createTableHead(5)
+             + TestReport::createTableRow(lHead, QColor(Qt::transparent), true, QString(), QString(), QString(),
+                                          QString())
+             + QLatin1Char('\n'));
     // One pass over the whole list; the counters are shown once at the end.
     const ConfigItemTestObject* pTo = pTest->m_pTestObject;
     const int iEvents = pTo ? static_cast<int>(pTo->m_lDetailedEvents.size()) : 0;
     for (int i = 0; i < iEvents; ++i)
         appendRow(i);
+    flushRows();
     showCounters();
 }
 
@@ -107,10 +110,39 @@ bool DialogTest::appendRow(int iIndex)
     if (!event.m_pTest || (event.m_pTest != m_pTest && event.m_pTest->m_pParent != m_pTest))
         return false;
     // The last cell is the attachment, left empty: a file marker's file is not copied for the dialog.
-    ui->textEditTestEvents->append(TestReport::createTableRow(eventCells(event) << QString(), stateColour(event.m_iState), false, QString(),
-                                                              QString(), QString(), QString()));
+    queueRow(TestReport::createTableRow(eventCells(event) << QString(), stateColour(event.m_iState), false,
+                                        QString(), QString(), QString(), QString()));
     m_lShownEvents.append(iIndex);
     return true;
+}
+
+void DialogTest::queueRow(const QString& strRow)
+{
+    m_lPendingRows.append(strRow);
+    if (m_bFlushQueued)
+        return;
+    m_bFlushQueued = true;
+    QTimer::singleShot(0, this, &DialogTest::flushRows);
+}
+
+void DialogTest::flushRows()
+{
+    m_bFlushQueued = false;
+    if (m_lPendingRows.isEmpty())
+        return;
+    QTextDocument* pDocument = ui->textEditTestEvents->document();
+    QTextCursor cursor(pDocument);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    // Each fragment a paragraph of its own, as the box's append makes them.
+    bool bFirst = pDocument->isEmpty();
+    for (const QString& strRow : std::as_const(m_lPendingRows)) {
+        if (!std::exchange(bFirst, false))
+            cursor.insertBlock();
+        cursor.insertHtml(strRow);
+    }
+    cursor.endEditBlock();
+    m_lPendingRows.clear();
 }
 
 void DialogTest::showCounters()

@@ -44,8 +44,14 @@ public Q_SLOTS:
 private:
     bool appendRow(int iIndex);
     void showCounters();
+    // Rows are appended in batches, from the event loop: one layout of the events box per batch, however many
+    // events a run appends in one go.
+    void queueRow(const QString& strRow);
+    void flushRows();
 
     ChildWindowTestObject* m_pWindow = nullptr; // not owned
     QPointer<Test> m_pTest;                      // not owned
     QList<int> m_lShownEvents;
+    QStringList m_lPendingRows;
+    bool m_bFlushQueued = false;
 };
