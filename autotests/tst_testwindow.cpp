@@ -404,7 +404,12 @@ private Q_SLOTS:
         pWindow->treeWidgetDoubleClicked();
         Test* pPass = pObject->getTest(0);
         QVERIFY(pPass->m_pDialogTest);
+        // A prompt open meanwhile goes with the window.
+        const QPointer<QObject> pPrompt = pObject->createCustomDialog(pPass, QStringLiteral("Still there?"));
+        QVERIFY(pPrompt);
         m_fixture.m_pProject->slotCloseChildWindow(pWindow);
+        QVERIFY(!pPrompt);
+        QVERIFY(!pObject->createCustomDialog(pPass, QStringLiteral("No window")));
         QVERIFY(!pObject->m_pChildWindow);
         QVERIFY(!pPass->m_pDialogTest);
         QVERIFY(pPass->m_pTreeWidgetItem);
