@@ -86,6 +86,13 @@ private Q_SLOTS:
         const QString strSummary = findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
         program.terminate();
         QVERIFY(program.waitForFinished(60000));
+        // The daemon prints the test object's traces: the verdict of every test that ran.
+        const QString strOutput = QString::fromUtf8(program.readAll());
+        for (const char* pszVerdict : {"Ping: Test passed", "Version: Test passed", "Temperature: Test passed",
+                                       "Unknown command: Test failed", "Silent: Test failed", "Settle: Test passed",
+                                       "Series finished: 1 of 1 runs failed"})
+            QVERIFY2(strOutput.contains(QLatin1String(pszVerdict)), pszVerdict);
+        QVERIFY(!strOutput.contains(QStringLiteral("Operator check:")));
         if (strSummary.isEmpty())
             QSKIP("No Summary page: this build's HTML report writes no pages yet (series checks above passed)");
 
