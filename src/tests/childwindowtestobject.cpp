@@ -130,6 +130,9 @@ void ChildWindowTestObject::createUi(bool bStartDebugger, bool bStartScript)
     }
     m_pTree = new TreeWidgetTestObject(m_pSubWindow ? static_cast<QWidget*>(m_pSubWindow) : this);
     addWidget(m_pTree);
+    // Every row is one line of text beside an icon; without this the view measures all rows above a changed
+    // one at each state change, which a run makes thousands of.
+    m_pTree->setUniformRowHeights(true);
     m_pTree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Function"), QStringLiteral("Result")});
     connect(m_pTree, &QTreeWidget::itemActivated, this, &ChildWindowTestObject::itemClicked);
     connect(m_pTree, &QTreeWidget::itemClicked, this, &ChildWindowTestObject::itemClicked);
