@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(!field("lineEditScriptFile")->isEnabled());
         QVERIFY(w<QPushButton>(pDialog, QStringLiteral("pushButtonEditScript"))->isEnabled());
         QVERIFY(w<QCheckBox>(pDialog, QStringLiteral("checkBoxIntermediateFiles"))->isChecked());
-        QCOMPARE(w<QGroupBox>(pDialog, QStringLiteral("groupBox"))->title(), QStringLiteral("Test Header Informations"));
+        QCOMPARE(w<QGroupBox>(pDialog, QStringLiteral("groupBox"))->title(),
+                 QStringLiteral("Test Header Informations"));
         QVERIFY(field("lineEditTestDate")->isReadOnly());
         QVERIFY(field("lineEditTestDuration")->isReadOnly());
         QVERIFY(!field("lineEditTestCount")->isReadOnly());
@@ -129,7 +130,8 @@ private Q_SLOTS:
             Settings settings(m_fixture.projectFile());
             QCOMPARE(settings.value(QStringLiteral("ConfigItem1/Title")).toString(), QStringLiteral("Rig"));
             QCOMPARE(settings.value(QStringLiteral("ConfigItem1/ItemName")).toString(), QStringLiteral("TestObject1"));
-            QCOMPARE(settings.value(QStringLiteral("TestObject1/ScriptFileName")).toString(), QStringLiteral("tests.js"));
+            QCOMPARE(settings.value(QStringLiteral("TestObject1/ScriptFileName")).toString(),
+                     QStringLiteral("tests.js"));
             QCOMPARE(settings.value(QStringLiteral("TestObject1/WriteIntermediateFiles")).toBool(), false);
             settings.setValue(QStringLiteral("TestObject1/ScriptFileName"), QStringLiteral("other.js"));
         }

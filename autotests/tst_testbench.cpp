@@ -83,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(!baLog.contains("Test::slotDialogClosed"));
         // The report is written from the series' end, before the program goes on.
         QTest::qWait(500);
-        const QString strSummary = findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
+        const QString strSummary =
+            findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
         program.terminate();
         QVERIFY(program.waitForFinished(60000));
         // The daemon prints the test object's traces: the verdict of every test that ran.
@@ -113,7 +114,8 @@ private Q_SLOTS:
         }
         // Python's parser: the links between the pages resolve; the rows carry their verdicts.
         QProcess reader;
-        reader.start(QStringLiteral("python3"), QStringList{QStringLiteral(VORANTIS_TEST_DATA "/testbenchpages.py")} + lPages);
+        reader.start(QStringLiteral("python3"),
+                     QStringList{QStringLiteral(VORANTIS_TEST_DATA "/testbenchpages.py")} + lPages);
         QVERIFY(reader.waitForFinished(30000));
         const QString strListing = QString::fromUtf8(reader.readAllStandardOutput());
         QVERIFY2(reader.exitCode() == 0, qPrintable(strListing + QString::fromUtf8(reader.readAllStandardError())));

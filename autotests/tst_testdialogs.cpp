@@ -169,7 +169,8 @@ private Q_SLOTS:
         QVERIFY(dialog.shownEvents().isEmpty());
         DialogTest orphan(QStringLiteral("Bench"), nullptr, test(QStringLiteral("Top")));
         QCOMPARE(test(QStringLiteral("Top"))->m_pDialogTest, nullptr);
-        DialogTestCondition conditionDialog(QStringLiteral("Bench"), nullptr, test(QStringLiteral("Top"))->m_lConditions.first());
+        DialogTestCondition conditionDialog(QStringLiteral("Bench"), nullptr,
+                                            test(QStringLiteral("Top"))->m_lConditions.first());
         QCOMPARE(w<QLineEdit>(&conditionDialog, QStringLiteral("lineEditConditionName"))->text(), QString());
         QCOMPARE(test(QStringLiteral("Top"))->m_lConditions.first()->m_pDialogTestCondition, nullptr);
     }
@@ -182,8 +183,8 @@ private Q_SLOTS:
         Test* pGrand = test(QStringLiteral("Grand"));
         Test* pAsk = test(QStringLiteral("Ask"));
         QList<DetailedEvent>& lEvents = m_pObject->m_lDetailedEvents;
-        lEvents = {makeEvent(nullptr, 0), makeEvent(pTop, 2), makeEvent(pChild, 4), makeEvent(pGrand, 5), makeEvent(pAsk, 4),
-                   makeEvent(pTop, 11)};
+        lEvents = {makeEvent(nullptr, 0), makeEvent(pTop, 2),  makeEvent(pChild, 4),
+                   makeEvent(pGrand, 5),  makeEvent(pAsk, 4), makeEvent(pTop, 11)};
         DialogTest dialog(QStringLiteral("Bench"), m_pWindow, pTop);
         QCOMPARE(dialog.shownEvents(), (QList<int>{1, 2, 5}));
         // Arriving during the run, through the window: for the dialog of the event's test or of its parent.
@@ -292,11 +293,13 @@ private Q_SLOTS:
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditAliasName"))->text(), QStringLiteral("Bench"));
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditScriptFile"))->text(), QStringLiteral("tests.js"));
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditParentName"))->text(), QStringLiteral("Top"));
-        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditConditionName"))->text(), pCondition->m_strConditionName);
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditConditionName"))->text(),
+                 pCondition->m_strConditionName);
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditPassedExpression"))->text(), passed);
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailedExpression"))->text(), failed);
         QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditFailedExpression"))->isEnabled(), failedEnabled);
-        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTimeout"))->text(), QString::number(pCondition->m_uTimeout));
+        QCOMPARE(w<QLineEdit>(&dialog, QStringLiteral("lineEditTimeout"))->text(),
+                 QString::number(pCondition->m_uTimeout));
     }
 
     void okAndCancelCloseWithoutDeleting()
@@ -327,7 +330,8 @@ private Q_SLOTS:
         QCOMPARE(pPrompt->parent(), m_pWindow);
         QCOMPARE(pPrompt->windowTitle(), QStringLiteral("Ask"));
         // Markup from a script stays text.
-        QCOMPARE(w<QTextEdit>(pPrompt, QStringLiteral("textEditHeader"))->toPlainText(), QStringLiteral("<b>Header</b>"));
+        QCOMPARE(w<QTextEdit>(pPrompt, QStringLiteral("textEditHeader"))->toPlainText(),
+                 QStringLiteral("<b>Header</b>"));
         QVERIFY(w<QTextEdit>(pPrompt, QStringLiteral("textEditText"))->isHidden());
         QVERIFY(w<QLabel>(pPrompt, QStringLiteral("labelPicture"))->isHidden());
         QVERIFY(!w<QListWidget>(pPrompt, QStringLiteral("listWidgetAnswers"))->isHidden());

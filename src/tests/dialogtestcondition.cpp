@@ -18,7 +18,7 @@ DialogTestCondition::DialogTestCondition(const QString& strTitle, ChildWindowTes
     , m_pCondition(pCondition)
 {
     ui->setupUi(this);
-    if (pCondition)
+    if (pWindow && pCondition)
         setWindowIcon(QIcon(iconFile(pCondition)));
     setWindowTitle(strTitle);
     connect(ui->pushButtonOk, &QPushButton::clicked, this, &DialogTestCondition::slotButtonOk);
