@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QPixmap>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray g_baScript = R"(
@@ -447,12 +449,20 @@ private Q_SLOTS:
         qInstallMessageHandler(recordDebug);
         dialog.setPicture(QStringLiteral("broken.png"));
         dialog.setPicture(QStringLiteral("missing.png"));
+        // Neither a pipe nor a device is read: either would block or never end.
+        QVERIFY(mkfifo(QFile::encodeName(m_fixture.path(QStringLiteral("pipe.png"))).constData(), 0600) == 0);
+        dialog.setPicture(QStringLiteral("pipe.png"));
+        dialog.setPicture(QStringLiteral("/dev/zero"));
         qInstallMessageHandler(nullptr);
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         QCOMPARE(debugLines,
                  (QStringList{"DialogTestDialog::setPicture: broken.png",
                               "DialogTestDialog::setPicture: m_pPixmap is null pixmap",
                               "DialogTestDialog::setPicture: missing.png",
+                              "DialogTestDialog::setPicture: m_pPixmap is null pixmap",
+                              "DialogTestDialog::setPicture: pipe.png",
+                              "DialogTestDialog::setPicture: m_pPixmap is null pixmap",
+                              "DialogTestDialog::setPicture: /dev/zero",
                               "DialogTestDialog::setPicture: m_pPixmap is null pixmap"}));
         QVERIFY(!dialog.pixmap());
         QCOMPARE(dialog.picturePath(), QString());

@@ -16,6 +16,12 @@ namespace {
 
 constexpr int kPictureSize = 256;
 
+// Only regular files: a script's path to a pipe or a device would block or never end the read.
+std::unique_ptr<QPixmap> loadPicture(const QString& strPath)
+{
+    return QFileInfo(strPath).isFile() ? std::make_unique<QPixmap>(strPath) : std::make_unique<QPixmap>();
+}
+
 } // namespace
 
 DialogTestDialog::DialogTestDialog(ChildWindowTestObject* pWindow, Test* pTest, const QString& strHeader,
@@ -66,9 +72,9 @@ void DialogTestDialog::setPicture(QString strPicturePath)
     qDebug().noquote() << QStringLiteral("DialogTestDialog::setPicture:") << strPicturePath;
     m_pPixmap.reset();
     m_strPicturePath.clear();
-    auto pPixmap = std::make_unique<QPixmap>(strPicturePath);
+    auto pPixmap = loadPicture(strPicturePath);
     if (pPixmap->isNull())
-        pPixmap = std::make_unique<QPixmap>(m_dirProjectPath.absolutePath() + QLatin1Char('/') + strPicturePath);
+        pPixmap = loadPicture(m_dirProjectPath.absolutePath() + QLatin1Char('/') + strPicturePath);
     if (pPixmap->isNull()) {
         qDebug().noquote() << QStringLiteral("DialogTestDialog::setPicture: m_pPixmap is null pixmap");
         return;
