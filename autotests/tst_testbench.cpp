@@ -4,6 +4,7 @@
 
 #include "testfiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -81,10 +82,18 @@ private Q_SLOTS:
         QVERIFY(baLog.contains("ChildWindowTestObject::setStatusText: Test run 1 failed"));
         QVERIFY(!baLog.contains("Cannot open the test script"));
         QVERIFY(!baLog.contains("Test::slotDialogClosed"));
-        // The report is written from the series' end, before the program goes on.
-        QTest::qWait(500);
-        const QString strSummary =
-            findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
+        // The report is written from the series' end, right after the line above.
+        QString strSummary;
+        QDeadlineTimer deadline(10000);
+        while (strSummary.isEmpty() && !deadline.hasExpired()) {
+            QTest::qWait(100);
+            strSummary = findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
+        }
+        if (!strSummary.isEmpty()) {
+            // The pages are made empty first and filled in order: wait for the last one.
+            const QString strDetails = QFileInfo(strSummary).absolutePath() + QStringLiteral("/Bench-Details.html");
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).contains("</html>"), 20000);
+        }
         program.terminate();
         QVERIFY(program.waitForFinished(60000));
         // The daemon prints the test object's traces: the verdict of every test that ran.
