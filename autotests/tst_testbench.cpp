@@ -92,7 +92,7 @@ private Q_SLOTS:
         if (!strSummary.isEmpty()) {
             // The pages are made empty first and filled in order: wait for the last one.
             const QString strDetails = QFileInfo(strSummary).absolutePath() + QStringLiteral("/Bench-Details.html");
-            QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).contains("</html>"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).toLower().contains("</html>"), 20000);
         }
         program.terminate();
         QVERIFY(program.waitForFinished(60000));
