@@ -11,9 +11,12 @@
 #include "app/project.h"
 #include "app/projectexplorer.h"
 #include "scene/childwindowconfigviewer.h"
+#include "tests/childwindowtestobject.h"
+#include "tests/treewidgettestobject.h"
 
 #include <QAction>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -537,32 +540,31 @@ function testsFinished(totalRuns, failedRuns) { finished = totalRuns + "/" + fai
             QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/testobject.png"));
             // Clicked, the object shows its own tool bar in the main window.
             QCOMPARE(pObject->m_pToolBar->parentWidget(), &mainWindow);
-            pObject->showToolBar(true);
             mainWindow.resize(1280, 720);
+            mainWindow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+            pObject->showToolBar(true);
             saveScreenshot(&mainWindow, QStringLiteral("testobject"));
             QVERIFY(pObject->m_pToolBar->isVisible());
-            // Until the test window exists, this host stands in for it.
-            TestHostWindow host(strFile, QStringLiteral("TestObject1"));
-            host.m_pObject = pObject;
-            pObject->m_pChildWindow = &host;
-            QObject::connect(&host.m_script, &Script::message, pObject, &ConfigItem::sendMessage);
+            auto* pWindow = dynamic_cast<ChildWindowTestObject*>(pObject->m_pChildWindow);
+            QVERIFY(pWindow);
             QVERIFY(mainWindow.m_pProjectExplorer->connectProject(pProject) >= 1);
-            QVERIFY(host.m_bOpened);
+            QVERIFY(pWindow->script().m_pEngine);
             mainWindow.m_pProjectExplorer->startProject(pProject);
-            QTRY_COMPARE_WITH_TIMEOUT(host.m_lStatus.isEmpty() ? QString() : host.m_lStatus.last(),
-                                      QStringLiteral("Tests finished"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(pWindow->m_pStatusBar->currentMessage(), QStringLiteral("Tests finished"),
+                                      20000);
             QCOMPARE(pObject->m_lTests.size(), 3);
             QCOMPARE(pObject->getTest(0)->getState(), 4);
             QCOMPARE(pObject->getTest(0)->getCondition(0)->getCapturedText(), QStringLiteral("pong"));
             QCOMPARE(pObject->getTest(1)->getState(), 5);
             QCOMPARE(pObject->getTest(1)->getCondition(0)->getCapturedText(), QStringLiteral("broken"));
             QCOMPARE(pObject->getTest(2)->getState(), 7);
-            QCOMPARE(host.m_script.m_pEngine->globalObject().property(QStringLiteral("finished")).toString(),
+            QCOMPARE(pWindow->script().m_pEngine->globalObject().property(QStringLiteral("finished")).toString(),
                      QStringLiteral("1/1"));
             QVERIFY(pObject->runRecordsValid());
+            QCOMPARE(pWindow->tree()->topLevelItemCount(), 3);
             mainWindow.m_pProjectExplorer->stopProject(pProject);
             mainWindow.m_pProjectExplorer->disconnectProject(pProject);
-            pObject->m_pChildWindow = nullptr;
             QVERIFY(mainWindow.m_pProjectExplorer->closeProjects());
         }
         QVERIFY(QDir::setCurrent(strSavedCurrent));

@@ -17,6 +17,7 @@
 #include "viewers/childwindowplotter.h"
 #include "viewers/childwindowterminalobject.h"
 #include "viewers/childwindowtraceviewer.h"
+#include "tests/childwindowtestobject.h"
 #include "translation/childwindowtranslatorobject.h"
 #include "scene/configitem.h"
 #include "devices/comobject.h"
@@ -389,7 +390,19 @@ ChildWindow* Project::openTerminalObject(int n)
 
 ChildWindow* Project::openTestObject(ConfigItem* pConfigItem)
 {
-    return openViewerWindow("openTestObject", pConfigItem);
+    if (!pConfigItem)
+        return nullptr;
+    openViewerWindow("openTestObject", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
+    return addChildWindow(WindowKind::TestObject,
+                          ChildWindowTestObject::create(this, pConfigItem, pConfigItem->m_strItemName),
+                          pConfigItem->m_strTitle);
 }
 
 ChildWindow* Project::openTestObject(int n)

@@ -5,6 +5,7 @@
 #include "scene/childwindow.h"
 #include "scene/configuredialog.h"
 #include "scripting/script.h"
+#include "tests/configuretestobject.h"
 #include "tests/test.h"
 #include "tests/testcondition.h"
 #include "viewers/viewerobject.h"
@@ -182,6 +183,7 @@ void ConfigItemTestObject::startSimulation()
     qDebug().noquote() << QStringLiteral("ConfigItemTestObject::startSimulation");
     if (m_pChildWindow)
         m_pChildWindow->startSimulation();
+    updateDialogStatus();
 }
 
 void ConfigItemTestObject::stopSimulation()
@@ -230,8 +232,16 @@ void ConfigItemTestObject::processResponse(Message) {}
 
 void ConfigItemTestObject::slotConfigure()
 {
-    // The configuration dialog comes with the test window.
     qDebug().noquote() << QStringLiteral("ConfigItemTestObject::slotConfigure");
+    ViewerObject::configure(this, [this]() -> ConfigureDialog* {
+        return new ConfigureTestObject(m_strSettingsFile, m_strSettingsKey, this);
+    });
+}
+
+void ConfigItemTestObject::updateDialogStatus()
+{
+    if (auto* pDialog = qobject_cast<ConfigureTestObject*>(m_pConfigureDialog))
+        pDialog->updateStatus();
 }
 
 void ConfigItemTestObject::slotHelp()
@@ -420,6 +430,7 @@ void ConfigItemTestObject::stopClock()
 void ConfigItemTestObject::updateRunTexts()
 {
     if (TestRunHost* pHost = host()) {
+        updateDialogStatus();
         pHost->setRunTexts(timeText(m_tTestStart), timeText(m_tTestStop),
                            QStringLiteral("%1").arg(static_cast<float>(m_uTestDuration) / 1000.0f),
                            QStringLiteral("%1").arg(m_uRunCount));

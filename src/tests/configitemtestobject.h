@@ -139,6 +139,8 @@ private:
     void endSeries(const QString& strMessage, const QString& strTrace, bool bCallScript);
     void stopClock();
     void updateRunTexts();
+    // The configuration dialog's status fields, when there is a dialog.
+    void updateDialogStatus();
     void deleteCustomDialogs();
     void deleteTests();
     Test* addTest(Test* pTest);

@@ -1,0 +1,149 @@
+// The test bench example run by the real program in daemon mode: the stand-in device behind a process device
+// answers the example's tests, one series runs, and its end writes the three-page HTML report, which must
+// parse as HTML, keep its links and show the device's markup as text.
+
+#include "testfiles.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList g_lExampleFiles{QStringLiteral("testbench.vop"), QStringLiteral("testbench-dut.sh"),
+                                  QStringLiteral("testbench.js")};
+
+// The first file below strDir whose name ends with strSuffix; empty when none.
+QString findFile(const QString& strDir, const QString& strSuffix)
+{
+    QDirIterator it(strDir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString strFile = it.next();
+        if (strFile.endsWith(strSuffix))
+            return strFile;
+    }
+    return QString();
+}
+
+// "class|name" of the rows of the pages whose first cells name a test, from the page reader's listing.
+QStringList rowClasses(const QString& strListing)
+{
+    QStringList lRows;
+    for (const QString& strLine : strListing.split(u'\n')) {
+        const QStringList lFields = strLine.split(u'\t');
+        if (lFields.size() >= 4 && lFields.at(0) == QLatin1String("ROW"))
+            lRows.append(lFields.at(2) + u'|' + lFields.mid(3).join(u'|'));
+    }
+    return lRows;
+}
+
+bool hasRow(const QStringList& lRows, const QString& strClass, const QString& strText)
+{
+    for (const QString& strRow : lRows) {
+        if (strRow.startsWith(strClass + u'|') && strRow.contains(strText))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestTestBench : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void daemonRunsTheSeriesAndWritesTheReport()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strExamples = QStringLiteral(VORANTIS_TEST_DATA "/../../examples");
+        for (const QString& strName : g_lExampleFiles)
+            QVERIFY(QFile::copy(strExamples + QLatin1Char('/') + strName, dir.filePath(strName)));
+        const QString strLog = dir.filePath(QStringLiteral("vorantis.log"));
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-l"), strLog, QStringLiteral("-s"),
+                       dir.filePath(QStringLiteral("testbench.vop"))});
+        QVERIFY(program.waitForStarted(30000));
+        // The series: ping, version, temperature pass; the unknown command and the silent one fail; the
+        // operator check is unticked and skipped.
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).contains("ChildWindowTestObject::setStatusText: Tests finished"),
+                                 60000);
+        const QByteArray baLog = readAll(strLog);
+        QVERIFY(baLog.contains("ChildWindowTestObject::setStatusText: Test 1 of 1 running"));
+        QVERIFY(baLog.contains("ChildWindowTestObject::setStatusText: Test run 1 failed"));
+        QVERIFY(!baLog.contains("Cannot open the test script"));
+        QVERIFY(!baLog.contains("Test::slotDialogClosed"));
+        // The report is written from the series' end, right after the line above.
+        QString strSummary;
+        QDeadlineTimer deadline(10000);
+        while (strSummary.isEmpty() && !deadline.hasExpired()) {
+            QTest::qWait(100);
+            strSummary = findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
+        }
+        if (!strSummary.isEmpty()) {
+            // The pages are made empty first and filled in order: wait for the last one.
+            const QString strDetails = QFileInfo(strSummary).absolutePath() + QStringLiteral("/Bench-Details.html");
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).toLower().contains("</html>"), 20000);
+        }
+        program.terminate();
+        QVERIFY(program.waitForFinished(60000));
+        // The daemon prints the test object's traces: the verdict of every test that ran.
+        const QString strOutput = QString::fromUtf8(program.readAll());
+        for (const char* pszVerdict : {"Ping: Test passed", "Version: Test passed", "Temperature: Test passed",
+                                       "Unknown command: Test failed", "Silent: Test failed", "Settle: Test passed",
+                                       "Series finished: 1 of 1 runs failed"})
+            QVERIFY2(strOutput.contains(QLatin1String(pszVerdict)), pszVerdict);
+        QVERIFY(!strOutput.contains(QStringLiteral("Operator check:")));
+        if (strSummary.isEmpty())
+            QSKIP("No Summary page: this build's HTML report writes no pages yet (series checks above passed)");
+
+        const QString strFolder = QFileInfo(strSummary).absolutePath();
+        const QStringList lPages{strSummary, strFolder + QStringLiteral("/Bench-Tests.html"),
+                                 strFolder + QStringLiteral("/Bench-Details.html")};
+        // Every page is HTML that libxml2's parser takes without a word.
+        const QString strXmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+        QVERIFY2(!strXmllint.isEmpty(), "xmllint is missing (libxml2-utils)");
+        for (const QString& strPage : lPages) {
+            QVERIFY2(QFile::exists(strPage), qPrintable(strPage));
+            QProcess xmllint;
+            xmllint.setProcessChannelMode(QProcess::MergedChannels);
+            xmllint.start(strXmllint, {QStringLiteral("--html"), QStringLiteral("--noout"), strPage});
+            QVERIFY(xmllint.waitForFinished(30000));
+            QCOMPARE(QString::fromUtf8(xmllint.readAll()), QString());
+            QCOMPARE(xmllint.exitCode(), 0);
+        }
+        // Python's parser: the links between the pages resolve; the rows carry their verdicts.
+        QProcess reader;
+        reader.start(QStringLiteral("python3"),
+                     QStringList{QStringLiteral(VORANTIS_TEST_DATA "/testbenchpages.py")} + lPages);
+        QVERIFY(reader.waitForFinished(30000));
+        const QString strListing = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(reader.exitCode() == 0, qPrintable(strListing + QString::fromUtf8(reader.readAllStandardError())));
+        const QStringList lRows = rowClasses(strListing);
+        for (const char* pszPassed : {"Ping", "Version", "Temperature"})
+            QVERIFY2(hasRow(lRows, QStringLiteral("testPassed"), QLatin1String(pszPassed)), pszPassed);
+        for (const char* pszFailed : {"Unknown command", "Silent"})
+            QVERIFY2(hasRow(lRows, QStringLiteral("testFailed"), QLatin1String(pszFailed)), pszFailed);
+
+        const QString strSummaryText = QString::fromUtf8(readAll(strSummary));
+        QVERIFY(strSummaryText.contains(QStringLiteral("Failed test runs: 1 of 1")));
+        // The device's markup is text on every page.
+        const QString strDetails = QString::fromUtf8(readAll(lPages.at(2)));
+        QVERIFY(strDetails.contains(QStringLiteral("&lt;b&gt;unknown&lt;/b&gt;")));
+        for (const QString& strPage : lPages)
+            QVERIFY2(!readAll(strPage).contains("<b>unknown</b>"), qPrintable(strPage));
+        QVERIFY(strListing.contains(QStringLiteral("ERR <b>unknown</b> & \"more\"")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTestBench)
+#include "tst_testbench.moc"

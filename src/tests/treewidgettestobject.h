@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QTreeWidget>
+
+// The test window's tree. A double click only tells the window, which opens the row's detail dialog (rows
+// neither expand nor collapse), and a released key reports the current row.
+class TreeWidgetTestObject : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TreeWidgetTestObject(QWidget* pParent);
+
+Q_SIGNALS:
+    void treeWidgetDoubleClicked();
+    void itemReleased(QTreeWidgetItem* pItem);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void keyReleaseEvent(QKeyEvent* pEvent) override;
+};
