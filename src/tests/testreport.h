@@ -7,6 +7,7 @@
 #include <array>
 
 class ConfigItemTestObject;
+class ReportPlaceholders;
 class Test;
 class QWidget;
 
@@ -49,6 +50,11 @@ public:
                                   const QString& strEventLink, const QString& strReportFolder);
 
 private:
+    // The fourteen header placeholders with their values escaped.
+    ReportPlaceholders headerPlaceholders() const;
+    // iPage 0 Summary, 1 Tests, 2 Details.
+    QString generatePage(const QString& strFileBaseName, const QString& strTemplate, int iPage);
+
     const ConfigItemTestObject* m_pTo;
     QString m_strTitle;
     QString m_strProjectFile;
