@@ -141,7 +141,8 @@ void appendTableRow(QString& strOut, const ReportRow& row, ReportAttachments* pA
     const int iShown = qBound(0, row.iShown, 5);
     for (int c = 0; c < iShown; ++c) {
         strOut.append(cellStart(c));
-        if (row.strAnchor.isEmpty())
+        // An id names one element of a page: the anchor goes on the first cell only.
+        if (row.strAnchor.isEmpty() || c > 0)
             strOut.append(u"<p>");
         else
             appendAnchor(strOut, row.strAnchor);
