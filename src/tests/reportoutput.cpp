@@ -2,28 +2,19 @@
 
 #include <QIODevice>
 
-#include <utility>
-
 ReportOutput::ReportOutput(QIODevice* pDevice)
     : m_pDevice(pDevice)
 {
     if (m_pDevice)
-        m_strText.reserve(s_iChunk + s_iChunk / 4);
+        m_html.reserve(s_iChunk + s_iChunk / 2);
 }
 
 bool ReportOutput::flush()
 {
-    if (!m_pDevice || m_strText.isEmpty())
+    if (!m_pDevice || m_html.isEmpty())
         return m_bOk;
-    if (m_bOk) {
-        const QByteArray baUtf8 = m_strText.toUtf8();
-        m_bOk = m_pDevice->write(baUtf8) == baUtf8.size();
-    }
-    m_strText.resize(0); // keeps the capacity for the next chunk
+    if (m_bOk)
+        m_bOk = m_pDevice->write(m_html.view().data(), m_html.size()) == m_html.size();
+    m_html.clear();
     return m_bOk;
-}
-
-QString ReportOutput::takeText()
-{
-    return std::exchange(m_strText, QString());
 }

@@ -1,32 +1,31 @@
 #pragma once
 
-#include <QString>
+#include "tests/htmlbuffer.h"
 
 class QIODevice;
 
-// The text of one report page as it is built. With a device, the text is written out as UTF-8 whenever a chunk
-// is full, so a page of a long series is never held whole; without one it is collected.
+// The bytes of one report page as it is built. With a device, they are written out whenever a chunk is full,
+// so a page of a long series is never held whole; without one they are collected.
 class ReportOutput
 {
 public:
     explicit ReportOutput(QIODevice* pDevice = nullptr);
 
-    QString& text() { return m_strText; }
-    // Writes the collected text when a device is given and a chunk is full; call it between rows.
+    HtmlBuffer& html() { return m_html; }
+    // Writes the collected bytes when a device is given and a chunk is full; call it between rows.
     void flushIfFull()
     {
-        if (m_pDevice && m_strText.size() >= s_iChunk)
+        if (m_pDevice && m_html.size() >= s_iChunk)
             flush();
     }
     // Writes what is collected; false once a write has failed.
     bool flush();
-    bool ok() const { return m_bOk; }
-    QString takeText();
+    QString takeText() { return m_html.takeText(); }
 
 private:
-    static constexpr qsizetype s_iChunk = 512 * 1024;
+    static constexpr qsizetype s_iChunk = 1024 * 1024;
 
     QIODevice* m_pDevice;
-    QString m_strText;
+    HtmlBuffer m_html;
     bool m_bOk = true;
 };

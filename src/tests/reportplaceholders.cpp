@@ -2,15 +2,26 @@
 
 #include "tests/reportoutput.h"
 
-void ReportPlaceholders::set(const QString& strName, const QString& strValue)
+void ReportPlaceholders::setText(const QString& strName, const QString& strText)
 {
-    m_hashValues.insert(strName, Value{strValue, Writer()});
-    m_iLongestName = qMax(m_iLongestName, strName.size());
+    HtmlBuffer html;
+    html.appendEscaped(strText);
+    insert(strName, Value{html.takeBytes(), Writer()});
+}
+
+void ReportPlaceholders::setMarkup(const QString& strName, const QByteArray& baMarkup)
+{
+    insert(strName, Value{baMarkup, Writer()});
 }
 
 void ReportPlaceholders::setWriter(const QString& strName, Writer writer)
 {
-    m_hashValues.insert(strName, Value{QString(), std::move(writer)});
+    insert(strName, Value{QByteArray(), std::move(writer)});
+}
+
+void ReportPlaceholders::insert(const QString& strName, Value value)
+{
+    m_hashValues.insert(strName, std::move(value));
     m_iLongestName = qMax(m_iLongestName, strName.size());
 }
 
@@ -34,15 +45,15 @@ void ReportPlaceholders::fill(QStringView strTemplate, ReportOutput& output) con
             iSearch = iOpen + 1 + iLength;
             continue;
         }
-        output.text().append(strTemplate.mid(iCopied, iOpen - iCopied));
+        output.html().appendMarkup(strTemplate.mid(iCopied, iOpen - iCopied));
         if (it->writer)
             it->writer(output);
         else
-            output.text().append(it->strText);
+            output.html().append(it->baMarkup);
         output.flushIfFull();
         iCopied = iSearch = iOpen + iLength + 2;
     }
-    output.text().append(strTemplate.mid(iCopied));
+    output.html().appendMarkup(strTemplate.mid(iCopied));
 }
 
 QString ReportPlaceholders::fill(QStringView strTemplate) const

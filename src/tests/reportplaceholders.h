@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -16,8 +17,9 @@ public:
     // Writes a large value straight into the page when its placeholder is reached.
     using Writer = std::function<void(ReportOutput&)>;
 
-    // strName without the "%" signs; the value is inserted as it is (callers escape it).
-    void set(const QString& strName, const QString& strValue);
+    // strName without the "%" signs. A text is escaped; markup is inserted as it is.
+    void setText(const QString& strName, const QString& strText);
+    void setMarkup(const QString& strName, const QByteArray& baMarkup);
     void setWriter(const QString& strName, Writer writer);
     void fill(QStringView strTemplate, ReportOutput& output) const;
     QString fill(QStringView strTemplate) const;
@@ -25,9 +27,11 @@ public:
 private:
     struct Value
     {
-        QString strText;
+        QByteArray baMarkup;
         Writer writer;
     };
+
+    void insert(const QString& strName, Value value);
 
     QHash<QString, Value> m_hashValues;
     qsizetype m_iLongestName = 0;

@@ -1,7 +1,7 @@
 #include "tests/reporttable.h"
 
 #include "app/settings.h"
-#include "tests/htmltext.h"
+#include "tests/htmlbuffer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,58 +10,59 @@
 
 namespace {
 
-QStringView rowStart(ReportRowClass eClass)
+} // namespace
+
+void appendTableRowStart(HtmlBuffer& html, ReportRowClass eClass)
 {
     switch (eClass) {
     case ReportRowClass::Passed:
-        return u"<tr valign=\"top\" class=\"testPassed\">\n";
+        html.append("<tr valign=\"top\" class=\"testPassed\">\n");
+        return;
     case ReportRowClass::Failed:
-        return u"<tr valign=\"top\" class=\"testFailed\">\n";
+        html.append("<tr valign=\"top\" class=\"testFailed\">\n");
+        return;
     case ReportRowClass::Marker:
-        return u"<tr valign=\"top\" class=\"testMarker\">\n";
+        html.append("<tr valign=\"top\" class=\"testMarker\">\n");
+        return;
     case ReportRowClass::Standard:
         break;
     }
-    return u"<tr valign=\"top\" class=\"testStandard\">\n";
+    html.append("<tr valign=\"top\" class=\"testStandard\">\n");
 }
 
-QStringView cellStart(int iColumn)
-{
-    return iColumn == 0 ? QStringView(u"<td width=\"10%\" style=\"border: none; padding: 0cm\">")
-                        : QStringView(u"<td width=\"15%\" style=\"border: none; padding: 0cm\">");
-}
+namespace {
 
-// Our anchors are plain names and stand unquoted; anything else is quoted and escaped.
-void appendAnchor(QString& strOut, QStringView strAnchor)
+// Our anchors are plain names and stand unquoted; anything else is quoted.
+void appendAnchor(HtmlBuffer& html, QByteArrayView anchor)
 {
-    const bool bPlain = std::all_of(strAnchor.begin(), strAnchor.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
-            || c == u'.' || c == u'_';
+    const bool bPlain = std::all_of(anchor.begin(), anchor.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+            || c == '_';
     });
-    strOut.append(u"<p id=");
+    html.append("<p id=");
     if (bPlain) {
-        strOut.append(strAnchor);
+        html.append(anchor);
     } else {
-        strOut.append(u'"');
-        appendHtmlEscaped(strOut, strAnchor);
-        strOut.append(u'"');
+        html.append("\"");
+        html.append(anchor);
+        html.append("\"");
     }
-    strOut.append(u'>');
+    html.append(">");
 }
 
-void appendFileMarker(QString& strOut, QStringView strText, const QString& strFileName)
+void appendFileMarker(HtmlBuffer& html, QStringView strText, const QString& strFileName)
 {
-    const QString strLink = urlComponent(strFileName);
-    appendHtmlEscaped(strOut, strText);
-    strOut.append(u": ");
-    appendHtmlEscaped(strOut, strFileName);
-    strOut.append(u": <a href=\"");
-    strOut.append(strLink);
-    strOut.append(u"\"><img src=\"");
-    strOut.append(strLink);
-    strOut.append(u"\" alt=\"");
-    appendHtmlEscaped(strOut, strFileName);
-    strOut.append(u"\" width=\"160\" height=\"16\"></a>");
+    const QByteArray baLink = urlComponent(strFileName);
+    html.appendEscaped(strText);
+    html.append(": ");
+    html.appendEscaped(strFileName);
+    html.append(": <a href=\"");
+    html.append(baLink);
+    html.append("\"><img src=\"");
+    html.append(baLink);
+    html.append("\" alt=\"");
+    html.appendEscaped(strFileName);
+    html.append("\" width=\"160\" height=\"16\"></a>");
 }
 
 } // namespace
@@ -119,57 +120,65 @@ QString ReportAttachments::copiedName(const QString& strAttachment)
     return strName;
 }
 
-void appendTableHead(QString& strOut, int iColumns)
+void appendTableHead(HtmlBuffer& html, int iColumns)
 {
-    strOut.append(u"<div style=\"overflow-x: auto;\">\n"
-                  u"<table width=\"100%\" cellpadding=\"4\" cellspacing=\"0\" style=\"page-break-inside: avoid\">\n");
-    if (iColumns <= 0)
-        return;
-    const QString strCol = QStringLiteral("<col width=\"%1%\"/>\n").arg(100 / iColumns);
-    for (int i = 0; i < iColumns; ++i)
-        strOut.append(strCol);
+    html.append("<div style=\"overflow-x: auto;\">\n"
+                "<table width=\"100%\" cellpadding=\"4\" cellspacing=\"0\" style=\"page-break-inside: avoid\">\n");
+    for (int i = 0; i < iColumns; ++i) {
+        html.append("<col width=\"");
+        html.appendNumber(100 / iColumns);
+        html.append("%\"/>\n");
+    }
 }
 
-void appendTableFoot(QString& strOut)
+void appendTableFoot(HtmlBuffer& html)
 {
-    strOut.append(u"</table>\n</div>\n");
+    html.append("</table>\n</div>\n");
 }
 
-void appendTableRow(QString& strOut, const ReportRow& row, ReportAttachments* pAttachments)
+void appendTableRow(HtmlBuffer& html, const ReportRow& row, ReportAttachments* pAttachments)
 {
-    strOut.append(rowStart(row.eClass));
+    appendTableRowStart(html, row.eClass);
+    appendTableRowCells(html, row, pAttachments);
+}
+
+void appendTableRowCells(HtmlBuffer& html, const ReportRow& row, ReportAttachments* pAttachments)
+{
     const int iShown = qBound(0, row.iShown, 5);
     for (int c = 0; c < iShown; ++c) {
-        strOut.append(cellStart(c));
         // An id names one element of a page: the anchor goes on the first cell only.
-        if (row.strAnchor.isEmpty() || c > 0)
-            strOut.append(u"<p>");
-        else
-            appendAnchor(strOut, row.strAnchor);
+        if (c > 0) {
+            html.append("<td width=\"15%\" style=\"border: none; padding: 0cm\"><p>");
+        } else if (row.anchor.isEmpty()) {
+            html.append("<td width=\"10%\" style=\"border: none; padding: 0cm\"><p>");
+        } else {
+            html.append("<td width=\"10%\" style=\"border: none; padding: 0cm\">");
+            appendAnchor(html, row.anchor);
+        }
         if (row.bBold)
-            strOut.append(u"<b>");
+            html.append("<b>");
         const bool bAttachment = row.bFileMarker && c == iShown - 1 && !row.strAttachment.isEmpty()
             && pAttachments && pAttachments->copies();
         const QString strFileName =
             bAttachment ? pAttachments->copiedName(row.strAttachment.toString()) : QString();
-        QStringView strLink = c == 2 ? row.strTestLink : (c >= 3 ? row.strEventLink : QStringView());
+        QByteArrayView link = c == 2 ? row.testLink : (c >= 3 ? row.eventLink : QByteArrayView());
         // A link holds no other link: an attachment cell links to its file only.
         if (!strFileName.isEmpty())
-            strLink = QStringView();
-        if (!strLink.isEmpty()) {
-            strOut.append(u"<a class=\"testLinks\" href=\"");
-            appendHtmlEscaped(strOut, strLink);
-            strOut.append(u"\">");
+            link = QByteArrayView();
+        if (!link.isEmpty()) {
+            html.append("<a class=\"testLinks\" href=\"");
+            html.append(link);
+            html.append("\">");
         }
         if (!strFileName.isEmpty())
-            appendFileMarker(strOut, row.aCells[c], strFileName);
+            appendFileMarker(html, row.aCells[c], strFileName);
         else if (!bAttachment)
-            appendHtmlEscaped(strOut, row.aCells[c]);
-        if (!strLink.isEmpty())
-            strOut.append(u"</a>");
+            html.appendEscaped(row.aCells[c]);
+        if (!link.isEmpty())
+            html.append("</a>");
         if (row.bBold)
-            strOut.append(u"</b>");
-        strOut.append(u"</p></td>\n");
+            html.append("</b>");
+        html.append("</p></td>\n");
     }
-    strOut.append(u"</tr>\n");
+    html.append("</tr>\n");
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <array>
+
+class HtmlBuffer;
 
 // Tables of the HTML test report and of the test detail dialog: head, rows and foot. Every shown text is escaped
 // here, so a cell never becomes markup whatever a test or a device put into it.
@@ -45,12 +49,16 @@ struct ReportRow
     bool bFileMarker = false; // the event text is "FileMarker"
     ReportRowClass eClass = ReportRowClass::Standard;
     bool bBold = false;
-    QStringView strAnchor;
-    QStringView strTestLink;
-    QStringView strEventLink;
+    // Attribute values, escaped already.
+    QByteArrayView anchor;
+    QByteArrayView testLink;
+    QByteArrayView eventLink;
 };
 
-void appendTableHead(QString& strOut, int iColumns);
-void appendTableFoot(QString& strOut);
+void appendTableHead(HtmlBuffer& html, int iColumns);
+void appendTableFoot(HtmlBuffer& html);
 // pAttachments null or without folder: a file marker shows its text only.
-void appendTableRow(QString& strOut, const ReportRow& row, ReportAttachments* pAttachments);
+void appendTableRow(HtmlBuffer& html, const ReportRow& row, ReportAttachments* pAttachments);
+// The two parts of a row: its start, which carries the class, and its cells up to the row's end.
+void appendTableRowStart(HtmlBuffer& html, ReportRowClass eClass);
+void appendTableRowCells(HtmlBuffer& html, const ReportRow& row, ReportAttachments* pAttachments);

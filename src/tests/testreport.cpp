@@ -4,7 +4,7 @@
 #include "app/msgbox.h"
 #include "app/settings.h"
 #include "tests/configitemtestobject.h"
-#include "tests/htmltext.h"
+#include "tests/htmlbuffer.h"
 #include "tests/reportoutput.h"
 #include "tests/reportplaceholders.h"
 #include "tests/reporttable.h"
@@ -121,7 +121,7 @@ QString TestReport::generateHtmlReport(int iRunState, QWidget* pParent, bool bOp
     std::array<std::unique_ptr<QFile>, 3> aFiles;
     for (size_t i = 0; i < aPages.size(); ++i) {
         aFiles[i] = std::make_unique<QFile>(strFolder + QLatin1Char('/') + pageFileName(strBase, aPages[i]));
-        if (!aFiles[i]->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (!aFiles[i]->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered)) {
             qWarning().noquote() << g_strCaller << QStringLiteral("cannot open ") + aFiles[i]->fileName();
             return QString();
         }
@@ -129,17 +129,17 @@ QString TestReport::generateHtmlReport(int iRunState, QWidget* pParent, bool bOp
 
     // One pass per page over every placeholder, so no inserted text is searched again.
     ReportPlaceholders placeholders = headerPlaceholders();
-    const QString strLinkBase = urlComponent(strBase);
-    placeholders.set(QStringLiteral("FILENAMESUMMARY"), pageFileName(strLinkBase, Page::Summary));
-    placeholders.set(QStringLiteral("FILENAMETESTS"), pageFileName(strLinkBase, Page::Tests));
-    placeholders.set(QStringLiteral("FILENAMEDETAILS"), pageFileName(strLinkBase, Page::Details));
-    placeholders.set(QStringLiteral("VORANTISVERSION"), QStringLiteral("2.0.b4"));
+    const QByteArray baLinkBase = urlComponent(strBase);
+    placeholders.setMarkup(QStringLiteral("FILENAMESUMMARY"), baLinkBase + "-Summary.html");
+    placeholders.setMarkup(QStringLiteral("FILENAMETESTS"), baLinkBase + "-Tests.html");
+    placeholders.setMarkup(QStringLiteral("FILENAMEDETAILS"), baLinkBase + "-Details.html");
+    placeholders.setMarkup(QStringLiteral("VORANTISVERSION"), "2.0.b4");
     const TestReportIndex index(*m_pTo);
     ReportAttachments attachments(m_strReportFolder);
-    TestReportContent content(*m_pTo, index, strLinkBase, attachments);
+    TestReportContent content(*m_pTo, index, baLinkBase, attachments);
     for (size_t i = 0; i < aPages.size(); ++i) {
         logPage(aPages[i]);
-        placeholders.set(QStringLiteral("CHAPTER"), pageName(aPages[i]));
+        placeholders.setMarkup(QStringLiteral("CHAPTER"), pageName(aPages[i]).toLatin1());
         placeholders.setWriter(QStringLiteral("GENERATEDCONTENT"), [&content, ePage = aPages[i]](ReportOutput& output) {
             switch (ePage) {
             case Page::Summary:
@@ -176,14 +176,14 @@ ReportPlaceholders TestReport::headerPlaceholders() const
         QStringLiteral("TESTINFO"),    QStringLiteral("TESTVERSION"), QStringLiteral("DUT"),
         QStringLiteral("DUTINFO"),     QStringLiteral("DUTSN"),       QStringLiteral("TESTERNAME")};
     ReportPlaceholders placeholders;
-    placeholders.set(QStringLiteral("LOGO"),
-                     QStringLiteral("<img src=\"logo.png\" width=\"100\" height=\"125\" border=\"0\" />"));
+    placeholders.setMarkup(QStringLiteral("LOGO"),
+                           "<img src=\"logo.png\" width=\"100\" height=\"125\" border=\"0\" />");
     for (size_t i = 0; i < aNames.size(); ++i)
-        placeholders.set(aNames[i], htmlEscaped(m_texts.aReportTexts[i]));
-    placeholders.set(QStringLiteral("TESTSTARTDATE"), htmlEscaped(m_texts.strTestStartDate));
-    placeholders.set(QStringLiteral("TESTSTOPDATE"), htmlEscaped(m_texts.strTestStopDate));
-    placeholders.set(QStringLiteral("TESTDURATION"), htmlEscaped(m_texts.strTestDuration));
-    placeholders.set(QStringLiteral("TESTCOUNT"), htmlEscaped(m_texts.strTestCount));
+        placeholders.setText(aNames[i], m_texts.aReportTexts[i]);
+    placeholders.setText(QStringLiteral("TESTSTARTDATE"), m_texts.strTestStartDate);
+    placeholders.setText(QStringLiteral("TESTSTOPDATE"), m_texts.strTestStopDate);
+    placeholders.setText(QStringLiteral("TESTDURATION"), m_texts.strTestDuration);
+    placeholders.setText(QStringLiteral("TESTCOUNT"), m_texts.strTestCount);
     return placeholders;
 }
 
@@ -230,16 +230,16 @@ QString TestReport::generatePage(const QString& strFileBaseName, const QString& 
 
 QString TestReport::createTableHead(int iColumns)
 {
-    QString str;
-    appendTableHead(str, iColumns);
-    return str;
+    HtmlBuffer html;
+    appendTableHead(html, iColumns);
+    return html.takeText();
 }
 
 QString TestReport::createTableFoot()
 {
-    QString str;
-    appendTableFoot(str);
-    return str;
+    HtmlBuffer html;
+    appendTableFoot(html);
+    return html.takeText();
 }
 
 QString TestReport::createTableRow(const QStringList& lCells, const QColor& colour, bool bBold,
@@ -255,11 +255,17 @@ QString TestReport::createTableRow(const QStringList& lCells, const QColor& colo
     row.bFileMarker = lCells.size() > 3 && lCells.at(3) == QLatin1String("FileMarker");
     row.eClass = reportRowClass(colour);
     row.bBold = bBold;
-    row.strAnchor = strAnchor;
-    row.strTestLink = strTestLink;
-    row.strEventLink = strEventLink;
+    HtmlBuffer anchor;
+    HtmlBuffer testLink;
+    HtmlBuffer eventLink;
+    anchor.appendEscaped(strAnchor);
+    testLink.appendEscaped(strTestLink);
+    eventLink.appendEscaped(strEventLink);
+    row.anchor = anchor.view();
+    row.testLink = testLink.view();
+    row.eventLink = eventLink.view();
     ReportAttachments attachments(strReportFolder);
-    QString str;
-    appendTableRow(str, row, &attachments);
-    return str;
+    HtmlBuffer html;
+    appendTableRow(html, row, &attachments);
+    return html.takeText();
 }

@@ -1,7 +1,6 @@
 #include "tests/testreportcontent.h"
 
 #include "tests/configitemtestobject.h"
-#include "tests/htmltext.h"
 #include "tests/reportoutput.h"
 #include "tests/reporttable.h"
 #include "tests/test.h"
@@ -15,25 +14,40 @@ namespace {
 
 constexpr int g_iColumns = 5;
 
-void appendHeaderRow(QString& strOut)
+QByteArray tableStart()
 {
+    HtmlBuffer html;
+    appendTableHead(html, g_iColumns);
     ReportRow row;
     row.aCells = {u"TimeStamp [s]", u"RealTime", u"TestName", u"TestEvent", u"EventMessage"};
     row.iShown = g_iColumns;
     row.bBold = true;
-    appendTableRow(strOut, row, nullptr);
-    strOut.append(u'\n');
+    appendTableRow(html, row, nullptr);
+    html.append("\n");
+    return html.takeBytes();
+}
+
+// Opens a link to a heading of a section on the same page.
+void appendSectionLink(HtmlBuffer& html, int iIndex, int iPart)
+{
+    html.append("<a href=\"#TLink");
+    html.appendNumber(iIndex);
+    html.append(".");
+    html.appendNumber(iPart);
+    html.append("\">");
 }
 
 } // namespace
 
 TestReportContent::TestReportContent(const ConfigItemTestObject& to, const TestReportIndex& index,
-                                     const QString& strLinkBase, ReportAttachments& attachments)
+                                     const QByteArray& baLinkBase, ReportAttachments& attachments)
     : m_to(to)
     , m_index(index)
     , m_attachments(attachments)
-    , m_strTestLink(strLinkBase + QStringLiteral("-Tests.html#TLink"))
-    , m_strEventLink(strLinkBase + QStringLiteral("-Details.html#DLink"))
+    , m_baTestLink(baLinkBase + "-Tests.html#TLink")
+    , m_baEventLink(baLinkBase + "-Details.html#DLink")
+    , m_baTableStart(tableStart())
+    , m_lSectionCells(to.m_lDetailedEvents.size(), {0, 0})
 {
 }
 
@@ -67,11 +81,11 @@ void TestReportContent::createDetailsTable(ReportOutput& output)
 
 void TestReportContent::createRunsOverview(ReportOutput& output) const
 {
-    output.text().append(QStringLiteral("<a href=\"#TLink-1.1\">Failed test runs: %1 of %2 (%3%)</a><br/>")
-                             .arg(m_to.m_uFailedRuns)
-                             .arg(m_to.m_uRunCount)
-                             .arg(percentage(m_to.m_uFailedRuns, m_to.m_uRunCount)));
-    output.text().append(u"<a href=\"#TLink-1.2\">All test runs</a><br/><br/>");
+    output.html().appendMarkup(QStringLiteral("<a href=\"#TLink-1.1\">Failed test runs: %1 of %2 (%3%)</a><br/>")
+                                   .arg(m_to.m_uFailedRuns)
+                                   .arg(m_to.m_uRunCount)
+                                   .arg(percentage(m_to.m_uFailedRuns, m_to.m_uRunCount)));
+    output.html().append("<a href=\"#TLink-1.2\">All test runs</a><br/><br/>");
 }
 
 void TestReportContent::createTestSection(ReportOutput& output, const Test* pTest)
@@ -80,7 +94,7 @@ void TestReportContent::createTestSection(ReportOutput& output, const Test* pTes
     createTestFailedRuns(output, pTest);
     createTestAllRuns(output, pTest);
     createTestDetails(output, pTest);
-    output.text().append(u"<br/>\n");
+    output.html().append("<br/>\n");
 }
 
 void TestReportContent::createTestSummary(ReportOutput& output, const Test* pTest) const
@@ -90,15 +104,19 @@ void TestReportContent::createTestSummary(ReportOutput& output, const Test* pTes
     uint uFailed = 0;
     uint uRuns = 0;
     getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 0, u"Summary of ", strName);
-    QString& strOut = output.text();
-    strOut.append(QStringLiteral("<a href=\"#TLink%1.1\">%2 runs failed (%3%)</a><br/>\n")
-                      .arg(iIndex)
-                      .arg(uFailed)
-                      .arg(percentage(uFailed, uRuns)));
-    strOut.append(QStringLiteral("<a href=\"#TLink%1.2\">%2 runs at all</a><br/>\n").arg(iIndex).arg(uRuns));
-    strOut.append(QStringLiteral("<a href=\"#TLink%1.3\">Details</a><br/>\n").arg(iIndex));
-    strOut.append(u"<br/>\n");
+    appendHeading(output, iIndex, 0, "Summary of ", strName);
+    HtmlBuffer& html = output.html();
+    appendSectionLink(html, iIndex, 1);
+    html.appendNumber(uFailed);
+    html.append(" runs failed (");
+    html.appendMarkup(percentage(uFailed, uRuns));
+    html.append("%)</a><br/>\n");
+    appendSectionLink(html, iIndex, 2);
+    html.appendNumber(uRuns);
+    html.append(" runs at all</a><br/>\n");
+    appendSectionLink(html, iIndex, 3);
+    html.append("Details</a><br/>\n");
+    html.append("<br/>\n");
 }
 
 void TestReportContent::createTestFailedRuns(ReportOutput& output, const Test* pTest)
@@ -108,13 +126,13 @@ void TestReportContent::createTestFailedRuns(ReportOutput& output, const Test* p
     uint uFailed = 0;
     uint uRuns = 0;
     getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 1, u"Failed test runs of ", strName);
+    appendHeading(output, iIndex, 1, "Failed test runs of ", strName);
     const QList<int> lEvents = runEvents(runs(pTest), true, "ChildWindowTestObject::createTestFailedRuns:");
     if (lEvents.isEmpty())
-        output.text().append(u"none<br/>\n");
+        output.html().append("none<br/>\n");
     else
         appendTable(output, lEvents, true, false);
-    output.text().append(u"<br/>\n");
+    output.html().append("<br/>\n");
 }
 
 void TestReportContent::createTestAllRuns(ReportOutput& output, const Test* pTest)
@@ -124,9 +142,9 @@ void TestReportContent::createTestAllRuns(ReportOutput& output, const Test* pTes
     uint uFailed = 0;
     uint uRuns = 0;
     getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 2, u"All test runs of ", strName);
+    appendHeading(output, iIndex, 2, "All test runs of ", strName);
     appendTable(output, runEvents(runs(pTest), false, "ChildWindowTestObject::createTestAllRuns:"), true, false);
-    output.text().append(u"<br/>\n");
+    output.html().append("<br/>\n");
 }
 
 void TestReportContent::createTestDetails(ReportOutput& output, const Test* pTest)
@@ -136,9 +154,9 @@ void TestReportContent::createTestDetails(ReportOutput& output, const Test* pTes
     uint uFailed = 0;
     uint uRuns = 0;
     getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 3, u"Test details of ", strName);
+    appendHeading(output, iIndex, 3, "Test details of ", strName);
     appendTable(output, m_index.sectionEvents(pTest), false, false);
-    output.text().append(u"<br/>\n");
+    output.html().append("<br/>\n");
 }
 
 void TestReportContent::getTestReportData(const Test* pTest, QString& strName, int& iIndex, uint& uFailed,
@@ -157,26 +175,29 @@ void TestReportContent::getTestReportData(const Test* pTest, QString& strName, i
     uRuns = pTest->m_uRuns;
 }
 
-void TestReportContent::appendHeading(ReportOutput& output, int iIndex, int iPart, QStringView strText,
+void TestReportContent::appendHeading(ReportOutput& output, int iIndex, int iPart, QByteArrayView title,
                                       const QString& strName) const
 {
-    QString& strOut = output.text();
-    strOut.append(QStringLiteral("<h2 id=TLink%1.%2>").arg(iIndex).arg(iPart));
-    strOut.append(strText);
-    appendHtmlEscaped(strOut, strName);
-    strOut.append(u"</h2>\n");
+    HtmlBuffer& html = output.html();
+    html.append("<h2 id=TLink");
+    html.appendNumber(iIndex);
+    html.append(".");
+    html.appendNumber(iPart);
+    html.append(">");
+    html.append(title);
+    html.appendEscaped(strName);
+    html.append("</h2>\n");
 }
 
 void TestReportContent::appendTable(ReportOutput& output, const QList<int>& lEvents, bool bRunClasses,
                                     bool bDetailsPage)
 {
-    appendTableHead(output.text(), g_iColumns);
-    appendHeaderRow(output.text());
+    output.html().append(m_baTableStart);
     for (int iEvent : lEvents) {
-        appendEventRow(output.text(), iEvent, bRunClasses, bDetailsPage);
+        appendEventRow(output.html(), iEvent, bRunClasses, bDetailsPage);
         output.flushIfFull();
     }
-    appendTableFoot(output.text());
+    appendTableFoot(output.html());
 }
 
 QList<int> TestReportContent::runEvents(const QList<TestRun>& lRuns, bool bFailedOnly, const char* pCaller) const
@@ -197,26 +218,49 @@ QList<int> TestReportContent::runEvents(const QList<TestRun>& lRuns, bool bFaile
     return lEvents;
 }
 
-void TestReportContent::appendEventRow(QString& strOut, int iEvent, bool bRunClass, bool bDetailsPage)
+void TestReportContent::appendEventRow(HtmlBuffer& html, int iEvent, bool bRunClass, bool bDetailsPage)
 {
     const DetailedEvent& event = m_to.m_lDetailedEvents.at(iEvent);
-    const QString strEventIndex = QString::number(iEvent);
-    const QString strAnchor = bDetailsPage ? QStringLiteral("DLink") + strEventIndex : QString();
-    const QString strTestLink = m_index.hasSection(event.m_pTest)
-        ? m_strTestLink + QString::number(m_index.testIndex(event.m_pTest)) + QStringLiteral(".0")
-        : QString();
-    const QString strEventLink = bDetailsPage ? QString() : m_strEventLink + strEventIndex;
+    const ReportRowClass eClass = bRunClass ? reportRunClass(event.m_iState) : reportDetailClass(event.m_iState);
+    appendTableRowStart(html, eClass);
+    if (!bDetailsPage && m_lSectionCells.at(iEvent).second > 0) {
+        const auto [iStart, iEnd] = m_lSectionCells.at(iEvent);
+        html.append(m_sectionCells.view().sliced(iStart, iEnd - iStart));
+        return;
+    }
+    m_anchor.clear();
+    m_testLink.clear();
+    m_eventLink.clear();
+    if (bDetailsPage) {
+        m_anchor.append("DLink");
+        m_anchor.appendNumber(iEvent);
+    } else {
+        m_eventLink.append(m_baEventLink);
+        m_eventLink.appendNumber(iEvent);
+    }
+    // Only to a section that exists: a test shown in no tree has none.
+    if (m_index.hasSection(event.m_pTest)) {
+        m_testLink.append(m_baTestLink);
+        m_testLink.appendNumber(m_index.testIndex(event.m_pTest));
+        m_testLink.append(".0");
+    }
     ReportRow row;
     row.aCells = {m_index.timeStamp(iEvent), event.m_strRealTime, event.m_strTestName, event.m_strTestEvent,
                   event.m_strEventMessage};
     row.iShown = g_iColumns;
     row.strAttachment = event.m_strAttachment;
     row.bFileMarker = event.m_strTestEvent == QLatin1String("FileMarker");
-    row.eClass = bRunClass ? reportRunClass(event.m_iState) : reportDetailClass(event.m_iState);
-    row.strAnchor = strAnchor;
-    row.strTestLink = strTestLink;
-    row.strEventLink = strEventLink;
-    appendTableRow(strOut, row, &m_attachments);
+    row.anchor = m_anchor.view();
+    row.testLink = m_testLink.view();
+    row.eventLink = m_eventLink.view();
+    if (bDetailsPage) {
+        appendTableRowCells(html, row, &m_attachments);
+        return;
+    }
+    const qsizetype iStart = m_sectionCells.size();
+    appendTableRowCells(m_sectionCells, row, &m_attachments);
+    m_lSectionCells[iEvent] = {iStart, m_sectionCells.size()};
+    html.append(m_sectionCells.view().sliced(iStart));
 }
 
 const QList<TestRun>& TestReportContent::runs(const Test* pTest) const

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "tests/htmlbuffer.h"
 #include "tests/testrun.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <utility>
 
 class ConfigItemTestObject;
 class ReportAttachments;
@@ -17,7 +21,8 @@ class TestReportIndex;
 class TestReportContent
 {
 public:
-    TestReportContent(const ConfigItemTestObject& to, const TestReportIndex& index, const QString& strLinkBase,
+    // baLinkBase: the base name of the page files as a link component (percent-encoded).
+    TestReportContent(const ConfigItemTestObject& to, const TestReportIndex& index, const QByteArray& baLinkBase,
                       ReportAttachments& attachments);
 
     void createSummary(ReportOutput& output);
@@ -35,16 +40,25 @@ private:
     void createTestAllRuns(ReportOutput& output, const Test* pTest);
     void createTestDetails(ReportOutput& output, const Test* pTest);
     void getTestReportData(const Test* pTest, QString& strName, int& iIndex, uint& uFailed, uint& uRuns) const;
-    void appendHeading(ReportOutput& output, int iIndex, int iPart, QStringView strText, const QString& strName) const;
+    void appendHeading(ReportOutput& output, int iIndex, int iPart, QByteArrayView title, const QString& strName) const;
     void appendTable(ReportOutput& output, const QList<int>& lEvents, bool bRunClasses, bool bDetailsPage);
     // The event rows of the run records, skipping (with a log line) records that point outside the events.
     QList<int> runEvents(const QList<TestRun>& lRuns, bool bFailedOnly, const char* pCaller) const;
-    void appendEventRow(QString& strOut, int iEvent, bool bRunClass, bool bDetailsPage);
+    void appendEventRow(HtmlBuffer& html, int iEvent, bool bRunClass, bool bDetailsPage);
     const QList<TestRun>& runs(const Test* pTest) const;
 
     const ConfigItemTestObject& m_to;
     const TestReportIndex& m_index;
     ReportAttachments& m_attachments;
-    QString m_strTestLink;  // up to the test index
-    QString m_strEventLink; // up to the event index
+    QByteArray m_baTestLink;  // up to the test index
+    QByteArray m_baEventLink; // up to the event index
+    // Head and header row, the same for every table.
+    QByteArray m_baTableStart;
+    // The cells of an event's row in the section tables, made once per report: an event stands in the details
+    // of its test and of its parent, and in run tables. Kept one after another; per event its start and end.
+    HtmlBuffer m_sectionCells;
+    QList<std::pair<qsizetype, qsizetype>> m_lSectionCells;
+    HtmlBuffer m_anchor;
+    HtmlBuffer m_testLink;
+    HtmlBuffer m_eventLink;
 };

@@ -3,6 +3,8 @@
 #include "tests/configitemtestobject.h"
 #include "tests/test.h"
 
+#include <charconv>
+
 TestReportIndex::TestReportIndex(const ConfigItemTestObject& to)
 {
     const QList<Test*>& lTests = to.m_lTests;
@@ -17,23 +19,39 @@ TestReportIndex::TestReportIndex(const ConfigItemTestObject& to)
             m_lSectionTests.append(pTest);
         }
     }
+    m_lEvents.resize(lTests.size() + 1);
     const QList<DetailedEvent>& lEvents = to.m_lDetailedEvents;
     m_lTimeStamps.reserve(lEvents.size());
     for (int i = 0; i < lEvents.size(); ++i) {
         const DetailedEvent& event = lEvents.at(i);
         // Seconds since the series started, in single precision as the test object measures them.
-        m_lTimeStamps.append(
-            QString::number(static_cast<double>(static_cast<float>(event.m_iTimeStamp) / 1000.0f), 'f', 3));
+        const double dSeconds = static_cast<double>(static_cast<float>(event.m_iTimeStamp) / 1000.0f);
+        char szSeconds[64];
+        const auto result =
+            std::to_chars(szSeconds, szSeconds + sizeof(szSeconds), dSeconds, std::chars_format::fixed, 3);
+        m_lTimeStamps.append(result.ec == std::errc() ? QString::fromLatin1(szSeconds, result.ptr - szSeconds)
+                                                      : QString::number(dSeconds, 'f', 3));
         const Test* pTest = event.m_pTest;
         if (!pTest) {
-            m_hashEvents[nullptr].append(i);
-        } else if (m_hashIndices.contains(pTest)) {
-            m_hashEvents[pTest].append(i);
-            const Test* pParent = pTest->m_pParent;
-            if (!pParent || m_hashIndices.contains(pParent))
-                m_hashEvents[pParent].append(i);
+            m_lEvents[0].append(i);
+            continue;
         }
+        const int iTest = testIndex(pTest);
+        if (iTest < 0)
+            continue;
+        m_lEvents[iTest + 1].append(i);
+        const Test* pParent = pTest->m_pParent;
+        const int iParent = testIndex(pParent);
+        if (!pParent || iParent >= 0)
+            m_lEvents[iParent + 1].append(i);
     }
+}
+
+const QList<int>& TestReportIndex::sectionEvents(const Test* pTest) const
+{
+    const int iTest = testIndex(pTest);
+    static const QList<int> s_lNone;
+    return pTest && iTest < 0 ? s_lNone : m_lEvents.at(iTest + 1);
 }
 
 bool TestReportIndex::isShown(const Test* pTest) const

@@ -23,7 +23,7 @@ public:
     const QList<const Test*>& sectionTests() const { return m_lSectionTests; }
     // Events (indices into the event list) of the test and its children; for none those of the object and
     // its top-level tests.
-    QList<int> sectionEvents(const Test* pTest) const { return m_hashEvents.value(pTest); }
+    const QList<int>& sectionEvents(const Test* pTest) const;
     const QString& timeStamp(int iEvent) const { return m_lTimeStamps.at(iEvent); }
 
 private:
@@ -32,6 +32,7 @@ private:
     QHash<const Test*, int> m_hashIndices;
     QHash<const Test*, bool> m_hashSections;
     QList<const Test*> m_lSectionTests;
-    QHash<const Test*, QList<int>> m_hashEvents;
+    // Per test index + 1; the first for the test object.
+    QList<QList<int>> m_lEvents;
     QList<QString> m_lTimeStamps;
 };
