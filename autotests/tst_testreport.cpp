@@ -119,11 +119,18 @@ QString xmllint(const QString& strPage)
     return QString::fromUtf8(process.readAll());
 }
 
+// The system's Python where there is one: the checker needs nothing beyond its standard library.
+QString python3()
+{
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                 : QStandardPaths::findExecutable(QStringLiteral("python3"));
+}
+
 // What Python's HTML parser reads in the pages of one report.
 QJsonObject readPages(const QStringList& lPages)
 {
     QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+    process.start(python3(),
                   QStringList{QStringLiteral(VORANTIS_TEST_DATA "/report/reportcheck.py")} + lPages);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         qWarning() << process.readAllStandardError();
@@ -152,6 +159,19 @@ QStringList rows(const QJsonObject& page)
                          .join(QLatin1Char('|')));
     }
     return lRows;
+}
+
+// A file name as a page shows it: control characters are gone already, lone surrogates and U+FFFF are replaced.
+QString shownFileName(QString strName)
+{
+    for (qsizetype i = 0; i < strName.size(); ++i) {
+        const char16_t c = strName.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < strName.size() && strName.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (QChar::isSurrogate(c) || c >= 0xFFFE)
+            strName[i] = QChar(0xFFFD);
+    }
+    return strName;
 }
 
 // A row as the parser reads it: class and the five cells.
@@ -250,7 +270,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         g_previousHandler = qInstallMessageHandler(collectLog);
-        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()
+        if (python3().isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
             QSKIP("needs python3 and xmllint (libxml2-utils): scripts/install-deps");
     }
@@ -455,24 +475,32 @@ private Q_SLOTS:
     void hostileTexts_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("slash") << QStringLiteral("a/b\\c");
-        QTest::newRow("dot dot") << QStringLiteral("..");
-        QTest::newRow("parent path") << QStringLiteral("../../x");
-        QTest::newRow("hash") << QStringLiteral("#TLink-1.0 #x");
-        QTest::newRow("chapter") << QStringLiteral("%CHAPTER%");
-        QTest::newRow("content") << QStringLiteral("%GENERATEDCONTENT% %LOGO%");
-        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>");
-        QTest::newRow("image") << QStringLiteral("<img src=x onerror=alert(1)>");
-        QTest::newRow("bold") << QStringLiteral("<b>unknown</b> & \"more\"");
-        QTest::newRow("ampersand") << QStringLiteral("a &amp; b &lt; &#60;");
-        QTest::newRow("quotes") << QStringLiteral("\"q\" 'q' \"><p id=DLink0>");
-        QTest::newRow("comment") << QStringLiteral("<!-- x --> ]]> <![CDATA[");
-        QTest::newRow("percent") << QStringLiteral("100% %20 %%");
+        QTest::addColumn<QString>("shown"); // null: the text itself
+        QTest::newRow("slash") << QStringLiteral("a/b\\c") << QString();
+        QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+        QTest::newRow("parent path") << QStringLiteral("../../x") << QString();
+        QTest::newRow("hash") << QStringLiteral("#TLink-1.0 #x") << QString();
+        QTest::newRow("chapter") << QStringLiteral("%CHAPTER%") << QString();
+        QTest::newRow("content") << QStringLiteral("%GENERATEDCONTENT% %LOGO%") << QString();
+        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>") << QString();
+        QTest::newRow("image") << QStringLiteral("<img src=x onerror=alert(1)>") << QString();
+        QTest::newRow("bold") << QStringLiteral("<b>unknown</b> & \"more\"") << QString();
+        QTest::newRow("ampersand") << QStringLiteral("a &amp; b &lt; &#60;") << QString();
+        QTest::newRow("quotes") << QStringLiteral("\"q\" 'q' \"><p id=DLink0>") << QString();
+        QTest::newRow("comment") << QStringLiteral("<!-- x --> ]]> <![CDATA[") << QString();
+        QTest::newRow("percent") << QStringLiteral("100% %20 %%") << QString();
+        // Characters no HTML page may hold show as the replacement character; a valid pair stays.
+        QTest::newRow("controls") << QStringLiteral("tab\there\x01\x1f\x7f") << QStringLiteral("tab\there\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("surrogates") << (QString(QChar(0xD800)) + QStringLiteral("x\U0001F600y") + QChar(0xDC00) + QChar(0xFFFF))
+                                    << QStringLiteral("\uFFFDx\U0001F600y\uFFFD\uFFFD");
     }
 
     void hostileTexts()
     {
         QFETCH(QString, text);
+        QFETCH(QString, shown);
+        if (shown.isNull())
+            shown = text;
         object()->setProjectName(text);
         object()->setProjectInfo(text);
         object()->setTestName(text);
@@ -518,8 +546,8 @@ private Q_SLOTS:
                 QVERIFY2(g_lAttributes.contains(strAttribute), qPrintable(strAttribute));
             // The text reads as typed: in the header, the headings and the cells.
             const QStringList lTexts = strings(page.value(QStringLiteral("texts")));
-            QVERIFY(lTexts.contains(text));
-            QVERIFY(page.value(QStringLiteral("title")).toString().startsWith(text + QStringLiteral(": ")));
+            QVERIFY(lTexts.contains(shown));
+            QVERIFY(page.value(QStringLiteral("title")).toString().startsWith(shown + QStringLiteral(": ")));
         }
         const QJsonObject details = pages.value(QFileInfo(lPages.at(0)).fileName()).toObject();
         const QStringList lRows = rows(details);
@@ -527,12 +555,17 @@ private Q_SLOTS:
         for (const DetailedEvent& e : object()->m_lDetailedEvents) {
             if (e.m_pTest != pTest)
                 continue;
+            DetailedEvent shownEvent = e;
+            shownEvent.m_strTestName = shown;
+            if (!e.m_strEventMessage.isEmpty())
+                shownEvent.m_strEventMessage = shown;
             if (e.m_iState == 11)
-                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testMarker"), e)));
+                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testMarker"), shownEvent)));
             else if (e.m_iState == 12)
-                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testMarker"), e, text + ": " + strName + ": ")));
+                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testMarker"), shownEvent,
+                                                   shown + ": " + shownFileName(strName) + ": ")));
             else if (e.m_iState == 4)
-                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testPassed"), e)));
+                QVERIFY(lRows.contains(expectedRow(QStringLiteral("testPassed"), shownEvent)));
             else
                 continue;
             ++iChecked;
@@ -541,9 +574,15 @@ private Q_SLOTS:
         // The attachment: its link names the copied file, percent-encoded; the picture's alt text is the name.
         bool bImage = false;
         for (const QJsonValue& image : details.value(QStringLiteral("images")).toArray()) {
-            if (image.toObject().value(QStringLiteral("alt")).toString() != strName)
+            const QString strAlt = image.toObject().value(QStringLiteral("alt")).toString();
+            if (strAlt == QLatin1String("shot.png")
+                || image.toObject().value(QStringLiteral("src")).toString() == QLatin1String("logo.png"))
                 continue;
             bImage = true;
+            // A name that cannot stand in a page as it is (a lone surrogate) shows its replacement.
+            if (shown != text)
+                continue;
+            QCOMPARE(strAlt, strName);
             QCOMPARE(QUrl::fromPercentEncoding(image.toObject().value(QStringLiteral("src")).toString().toUtf8()),
                      strName);
         }
@@ -618,6 +657,32 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("MessageBox::warning: Error on generate HTML report Can't create output "
                                             "folder: ")
                              + folder()});
+    }
+
+    void pageCannotBeOpened()
+    {
+        QVERIFY(QDir().mkpath(page(QStringLiteral("Tests"))));
+        QCOMPARE(report(), QString());
+        QCOMPARE(logLines(QStringLiteral("cannot open ")),
+                 QStringList{QStringLiteral("ChildWindowTestObject::generateHtmlReport: cannot open ") + page("Tests")});
+        // The page opened before stays empty; none is filled.
+        QCOMPARE(readAll(page(QStringLiteral("Summary"))), QByteArray());
+        QVERIFY(!QFileInfo::exists(page(QStringLiteral("Details"))));
+    }
+
+    void longTitleAndMessage()
+    {
+        // A device's endless line stands whole in its cell.
+        const QString strLine = QStringLiteral("<x>").repeated(200000);
+        object()->m_lDetailedEvents[1].m_strEventMessage = strLine;
+        report();
+        QVERIFY(readAll(page(QStringLiteral("Details"))).contains(QByteArray("&lt;x&gt;").repeated(200000)));
+        // A title too long for a file name: its template cannot be made, nothing else happens.
+        const QString strTitle = QStringLiteral("T").repeated(300);
+        QCOMPARE(report(strTitle), QString());
+        QVERIFY(logLines(QStringLiteral("Copy returned false")).first().contains(QStringLiteral("TestReport.html")));
+        QCOMPARE(logLines(QStringLiteral("cannot open ")).size(), 1);
+        QCOMPARE(QDir(m_pRoot->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"project"});
     }
 
     void browserOpensTheSummary()

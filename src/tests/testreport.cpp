@@ -42,6 +42,13 @@ QString pageName(Page ePage)
     return QStringLiteral("Details");
 }
 
+// The title as the one file-name component the report's files are named after. It passes through UTF-8 first:
+// a lone surrogate (a script can make one) would otherwise name a file differently than the links to it.
+QString fileBaseName(const QString& strTitle)
+{
+    return safePathComponent(QString::fromUtf8(strTitle.toUtf8()));
+}
+
 // "<base>-Summary.html" and so on; the base is one file-name component.
 QString pageFileName(const QString& strBase, Page ePage)
 {
@@ -92,7 +99,7 @@ QString TestReport::generateHtmlReport(int iRunState, QWidget* pParent, bool bOp
         return QString();
 
     const QString strProjectDir = QFileInfo(m_strProjectFile).absolutePath();
-    const QString strBase = safePathComponent(m_strTitle);
+    const QString strBase = fileBaseName(m_strTitle);
     const QString strProjectTemplate = strProjectDir + QLatin1Char('/') + strBase + QStringLiteral(".html");
     const QString strProjectLogo = strProjectDir + QStringLiteral("/logo.png");
     if (!ReportTemplate::refresh(g_strProgramPath + QStringLiteral("/templates/TestReport.html"),
@@ -215,7 +222,7 @@ QString TestReport::generatePage(const QString& strFileBaseName, const QString& 
         return strTemplate;
     const TestReportIndex index(*m_pTo);
     ReportAttachments attachments(m_strReportFolder);
-    TestReportContent content(*m_pTo, index, urlComponent(safePathComponent(strFileBaseName)), attachments);
+    TestReportContent content(*m_pTo, index, urlComponent(fileBaseName(strFileBaseName)), attachments);
     ReportPlaceholders placeholders;
     placeholders.setWriter(QStringLiteral("GENERATEDCONTENT"), [&content, ePage](ReportOutput& output) {
         if (ePage == Page::Summary)
