@@ -91,6 +91,8 @@ void HtmlBuffer::appendMarkup(QStringView markup)
 void HtmlBuffer::appendEscaped(QStringView text)
 {
     const qsizetype iSize = text.size();
+    if (iSize == 0)
+        return;
     // At most six bytes per UTF-16 unit ("&quot;").
     reserveMore(iSize * 6);
     char* pOut = m_pData + m_iSize;
