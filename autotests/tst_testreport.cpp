@@ -754,6 +754,14 @@ private Q_SLOTS:
         QVERIFY(report.generatePageTests(QStringLiteral("x"), QStringLiteral("%GENERATEDCONTENT%"))
                     .contains(QStringLiteral("href=\"x-Details.html#DLink")));
         QVERIFY(report.reportFolder().isEmpty());
+        // Without a folder a file marker shows its text; with the window's kept folder its file is copied there.
+        QVERIFY(strDetails.contains(QStringLiteral("<p>shot</p>")));
+        const QString strFolder = m_pRoot->filePath(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(strFolder));
+        report.setReportFolder(strFolder);
+        QVERIFY(report.generatePageDetails(QStringLiteral("a/b"), QStringLiteral("%GENERATEDCONTENT%"))
+                    .contains(QStringLiteral("<p>shot: shot.png: <a href=\"shot.png\">")));
+        QCOMPARE(readAll(strFolder + QStringLiteral("/shot.png")), QByteArray("first picture"));
     }
 };
 

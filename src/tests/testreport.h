@@ -35,6 +35,8 @@ public:
     QString generateHtmlReport(int iRunState, QWidget* pParent, bool bOpenBrowser);
     // The folder of the last report, empty before one was made.
     QString reportFolder() const { return m_strReportFolder; }
+    // The folder that the page slots copy files of file markers into (a window's kept folder); empty: no copies.
+    void setReportFolder(const QString& strFolder) { m_strReportFolder = strFolder; }
 
     QString generateHeader(const QString& strTemplate) const;
     QString generatePageSummary(const QString& strFileBaseName, const QString& strTemplate);
