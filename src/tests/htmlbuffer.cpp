@@ -90,12 +90,14 @@ void HtmlBuffer::appendMarkup(QStringView markup)
 
 void HtmlBuffer::appendEscaped(QStringView text)
 {
-    const qsizetype iSize = text.size();
-    if (iSize == 0)
+    if (text.isEmpty())
         return;
-    // At most six bytes per UTF-16 unit ("&quot;").
-    reserveMore(iSize * 6);
-    char* pOut = m_pData + m_iSize;
+    commit(putEscaped(beginWrite(text.size() * 6), text));
+}
+
+char* HtmlBuffer::putEscaped(char* pOut, QStringView text)
+{
+    const qsizetype iSize = text.size();
     const char16_t* pIn = text.utf16();
     for (qsizetype i = 0; i < iSize; ++i) {
         const char16_t c = pIn[i];
@@ -104,14 +106,10 @@ void HtmlBuffer::appendEscaped(QStringView text)
                 *pOut++ = static_cast<char>(c);
                 continue;
             }
-            switch (g_aAsciiKinds[c]) {
-            case 1:
+            if (g_aAsciiKinds[c] == 1)
                 pOut = putReference(pOut, c);
-                break;
-            default:
+            else
                 pOut = putUtf8(pOut, 0xFFFD);
-                break;
-            }
         } else if (isHighSurrogate(c) && i + 1 < iSize && isLowSurrogate(pIn[i + 1])) {
             pOut = putUtf8(pOut, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(pIn[i + 1]) - 0xDC00));
             ++i;
@@ -121,14 +119,14 @@ void HtmlBuffer::appendEscaped(QStringView text)
             pOut = putUtf8(pOut, c);
         }
     }
-    m_iSize = pOut - m_pData;
+    return pOut;
 }
 
 void HtmlBuffer::appendNumber(qint64 iNumber)
 {
-    char szDigits[24];
-    const auto result = std::to_chars(szDigits, szDigits + sizeof(szDigits), iNumber);
-    appendBytes(szDigits, result.ptr - szDigits);
+    constexpr qsizetype iMost = 24; // 19 digits and a sign
+    char* pOut = beginWrite(iMost);
+    commit(std::to_chars(pOut, pOut + iMost, iNumber).ptr);
 }
 
 void HtmlBuffer::reserve(qsizetype iSize)
@@ -139,7 +137,7 @@ void HtmlBuffer::reserve(qsizetype iSize)
 
 void HtmlBuffer::grow(qsizetype iNeeded)
 {
-    m_baSpace.resize(qMax(iNeeded, m_baSpace.size() * 2));
+    m_baSpace.resize(qMax(qMax(iNeeded, m_baSpace.size() * 2), qsizetype(256)));
     m_pData = m_baSpace.data();
 }
 

@@ -21,16 +21,14 @@ public:
     template <size_t N>
     void append(const char (&szMarkup)[N])
     {
-        appendBytes(szMarkup, N - 1);
+        commit(put(beginWrite(N - 1), szMarkup));
     }
     void append(QByteArrayView markup) { appendBytes(markup.data(), markup.size()); }
     void appendBytes(const char* pBytes, qsizetype iSize)
     {
         if (iSize <= 0)
             return;
-        reserveMore(iSize);
-        std::memcpy(m_pData + m_iSize, pBytes, static_cast<size_t>(iSize));
-        m_iSize += iSize;
+        commit(put(beginWrite(iSize), QByteArrayView(pBytes, iSize)));
     }
     // Trusted text (a template) encoded as it is, markup included.
     void appendMarkup(QStringView markup);
@@ -39,6 +37,35 @@ public:
     // U+FFFD, so a page stays well-formed whatever a device sent.
     void appendEscaped(QStringView text);
     void appendNumber(qint64 iNumber);
+
+    // The hot path of table rows: space for at most iSize more bytes is reserved, the caller writes through the
+    // returned pointer (put, putEscaped) and hands the end back to commit().
+    char* beginWrite(qsizetype iSize)
+    {
+        reserveMore(iSize);
+        return m_pData + m_iSize;
+    }
+    void commit(const char* pEnd) { m_iSize = pEnd - m_pData; }
+    template <size_t N>
+    static char* put(char* pOut, const char (&szMarkup)[N])
+    {
+        std::memcpy(pOut, szMarkup, N - 1);
+        return pOut + N - 1;
+    }
+    static char* put(char* pOut, QByteArrayView markup)
+    {
+        const qsizetype iSize = markup.size();
+        // Links and anchors are short: a plain loop is quicker than a call.
+        if (iSize < 64) {
+            for (qsizetype i = 0; i < iSize; ++i)
+                pOut[i] = markup.data()[i];
+        } else {
+            std::memcpy(pOut, markup.data(), static_cast<size_t>(iSize));
+        }
+        return pOut + iSize;
+    }
+    // Writes at most six bytes per UTF-16 unit of the text.
+    static char* putEscaped(char* pOut, QStringView text);
 
     qsizetype size() const { return m_iSize; }
     bool isEmpty() const { return m_iSize == 0; }
@@ -52,7 +79,7 @@ public:
 private:
     void reserveMore(qsizetype iMore)
     {
-        if (m_iSize + iMore > m_baSpace.size())
+        if (m_iSize + iMore > m_baSpace.size() || !m_pData)
             grow(m_iSize + iMore);
     }
     void grow(qsizetype iNeeded);

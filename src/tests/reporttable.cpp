@@ -33,21 +33,18 @@ void appendTableRowStart(HtmlBuffer& html, ReportRowClass eClass)
 namespace {
 
 // Our anchors are plain names and stand unquoted; anything else is quoted.
-void appendAnchor(HtmlBuffer& html, QByteArrayView anchor)
+char* putAnchor(char* p, QByteArrayView anchor)
 {
     const bool bPlain = std::all_of(anchor.begin(), anchor.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
             || c == '_';
     });
-    html.append("<p id=");
-    if (bPlain) {
-        html.append(anchor);
-    } else {
-        html.append("\"");
-        html.append(anchor);
-        html.append("\"");
-    }
-    html.append(">");
+    p = HtmlBuffer::put(p, "<p id=");
+    if (bPlain)
+        return HtmlBuffer::put(HtmlBuffer::put(p, anchor), ">");
+    p = HtmlBuffer::put(p, "\"");
+    p = HtmlBuffer::put(p, anchor);
+    return HtmlBuffer::put(p, "\">");
 }
 
 void appendFileMarker(HtmlBuffer& html, QStringView strText, const QString& strFileName)
@@ -145,40 +142,52 @@ void appendTableRow(HtmlBuffer& html, const ReportRow& row, ReportAttachments* p
 void appendTableRowCells(HtmlBuffer& html, const ReportRow& row, ReportAttachments* pAttachments)
 {
     const int iShown = qBound(0, row.iShown, 5);
+    // A file marker's cell, made first: it may copy the file.
+    const bool bAttachment = row.bFileMarker && iShown > 0 && !row.strAttachment.isEmpty() && pAttachments
+        && pAttachments->copies();
+    HtmlBuffer attachment;
+    if (bAttachment) {
+        const QString strFileName = pAttachments->copiedName(row.strAttachment.toString());
+        if (!strFileName.isEmpty())
+            appendFileMarker(attachment, row.aCells[iShown - 1], strFileName);
+    }
+    // The row written through one pointer into space reserved for its longest form.
+    qsizetype iMost = 16 + 2 * row.anchor.size() + attachment.size();
+    for (int c = 0; c < iShown; ++c)
+        iMost += 160 + row.testLink.size() + row.eventLink.size() + 6 * row.aCells[c].size();
+    char* p = html.beginWrite(iMost);
     for (int c = 0; c < iShown; ++c) {
         // An id names one element of a page: the anchor goes on the first cell only.
         if (c > 0) {
-            html.append("<td width=\"15%\" style=\"border: none; padding: 0cm\"><p>");
+            p = HtmlBuffer::put(p, "<td width=\"15%\" style=\"border: none; padding: 0cm\"><p>");
         } else if (row.anchor.isEmpty()) {
-            html.append("<td width=\"10%\" style=\"border: none; padding: 0cm\"><p>");
+            p = HtmlBuffer::put(p, "<td width=\"10%\" style=\"border: none; padding: 0cm\"><p>");
         } else {
-            html.append("<td width=\"10%\" style=\"border: none; padding: 0cm\">");
-            appendAnchor(html, row.anchor);
+            p = HtmlBuffer::put(p, "<td width=\"10%\" style=\"border: none; padding: 0cm\">");
+            p = putAnchor(p, row.anchor);
         }
         if (row.bBold)
-            html.append("<b>");
-        const bool bAttachment = row.bFileMarker && c == iShown - 1 && !row.strAttachment.isEmpty()
-            && pAttachments && pAttachments->copies();
-        const QString strFileName =
-            bAttachment ? pAttachments->copiedName(row.strAttachment.toString()) : QString();
-        QByteArrayView link = c == 2 ? row.testLink : (c >= 3 ? row.eventLink : QByteArrayView());
+            p = HtmlBuffer::put(p, "<b>");
+        const bool bAttachmentCell = bAttachment && c == iShown - 1;
         // A link holds no other link: an attachment cell links to its file only.
-        if (!strFileName.isEmpty())
-            link = QByteArrayView();
+        const QByteArrayView link = bAttachmentCell && !attachment.isEmpty()
+            ? QByteArrayView()
+            : (c == 2 ? row.testLink : (c >= 3 ? row.eventLink : QByteArrayView()));
         if (!link.isEmpty()) {
-            html.append("<a class=\"testLinks\" href=\"");
-            html.append(link);
-            html.append("\">");
+            p = HtmlBuffer::put(p, "<a class=\"testLinks\" href=\"");
+            p = HtmlBuffer::put(p, link);
+            p = HtmlBuffer::put(p, "\">");
         }
-        if (!strFileName.isEmpty())
-            appendFileMarker(html, row.aCells[c], strFileName);
-        else if (!bAttachment)
-            html.appendEscaped(row.aCells[c]);
+        if (bAttachmentCell)
+            p = HtmlBuffer::put(p, attachment.view());
+        else
+            p = HtmlBuffer::putEscaped(p, row.aCells[c]);
         if (!link.isEmpty())
-            html.append("</a>");
+            p = HtmlBuffer::put(p, "</a>");
         if (row.bBold)
-            html.append("</b>");
-        html.append("</p></td>\n");
+            p = HtmlBuffer::put(p, "</b>");
+        p = HtmlBuffer::put(p, "</p></td>\n");
     }
-    html.append("</tr>\n");
+    p = HtmlBuffer::put(p, "</tr>\n");
+    html.commit(p);
 }

@@ -22,6 +22,7 @@ TestReportIndex::TestReportIndex(const ConfigItemTestObject& to)
     m_lEvents.resize(lTests.size() + 1);
     const QList<DetailedEvent>& lEvents = to.m_lDetailedEvents;
     m_lTimeStamps.reserve(lEvents.size());
+    m_strTimeStamps.reserve(lEvents.size() * 8);
     for (int i = 0; i < lEvents.size(); ++i) {
         const DetailedEvent& event = lEvents.at(i);
         // Seconds since the series started, in single precision as the test object measures them.
@@ -29,8 +30,12 @@ TestReportIndex::TestReportIndex(const ConfigItemTestObject& to)
         char szSeconds[64];
         const auto result =
             std::to_chars(szSeconds, szSeconds + sizeof(szSeconds), dSeconds, std::chars_format::fixed, 3);
-        m_lTimeStamps.append(result.ec == std::errc() ? QString::fromLatin1(szSeconds, result.ptr - szSeconds)
-                                                      : QString::number(dSeconds, 'f', 3));
+        const qsizetype iStart = m_strTimeStamps.size();
+        if (result.ec == std::errc())
+            m_strTimeStamps.append(QLatin1StringView(szSeconds, result.ptr - szSeconds));
+        else
+            m_strTimeStamps.append(QString::number(dSeconds, 'f', 3));
+        m_lTimeStamps.append({iStart, m_strTimeStamps.size() - iStart});
         const Test* pTest = event.m_pTest;
         if (!pTest) {
             m_lEvents[0].append(i);

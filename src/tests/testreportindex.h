@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
+
+#include <utility>
 
 class ConfigItemTestObject;
 class Test;
@@ -24,7 +27,11 @@ public:
     // Events (indices into the event list) of the test and its children; for none those of the object and
     // its top-level tests.
     const QList<int>& sectionEvents(const Test* pTest) const;
-    const QString& timeStamp(int iEvent) const { return m_lTimeStamps.at(iEvent); }
+    QStringView timeStamp(int iEvent) const
+    {
+        const auto [iStart, iLength] = m_lTimeStamps.at(iEvent);
+        return QStringView(m_strTimeStamps).mid(iStart, iLength);
+    }
 
 private:
     bool isShown(const Test* pTest) const;
@@ -34,5 +41,7 @@ private:
     QList<const Test*> m_lSectionTests;
     // Per test index + 1; the first for the test object.
     QList<QList<int>> m_lEvents;
-    QList<QString> m_lTimeStamps;
+    // All time stamp texts one after another; per event its start and length.
+    QString m_strTimeStamps;
+    QList<std::pair<qsizetype, qsizetype>> m_lTimeStamps;
 };
