@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList g_lLog;
@@ -470,6 +472,33 @@ private Q_SLOTS:
         report();
         QCOMPARE(readAll(strCopy), QByteArray("first picture"));
         QCOMPARE(filesUnder(folder()).filter(QStringLiteral("shot")), QStringList{QStringLiteral("shot.png")});
+    }
+
+    void fileMarkerOfNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("strAttachment");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("directory") << QStringLiteral("folder");
+        QTest::newRow("endless device") << QStringLiteral("/dev/zero");
+    }
+
+    // Only a plain file is copied: a pipe or a device would never end, a folder is no picture.
+    void fileMarkerOfNoPlainFile()
+    {
+        QFETCH(QString, strAttachment);
+        const QString strFifo = m_pRig->path(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+        QVERIFY(QDir().mkpath(m_pRig->path(QStringLiteral("folder"))));
+        DetailedEvent event = object()->m_lDetailedEvents.last();
+        event.m_strTestEvent = QStringLiteral("FileMarker");
+        event.m_strEventMessage = QStringLiteral("odd");
+        event.m_strAttachment = strAttachment.startsWith(QLatin1Char('/')) ? strAttachment : m_pRig->path(strAttachment);
+        event.m_iState = 12;
+        object()->m_lDetailedEvents.append(event);
+        QVERIFY(!report().isEmpty());
+        // The cell stays empty, as for a file that does not exist.
+        QVERIFY(!readAll(page(QStringLiteral("Details"))).contains("odd"));
+        QCOMPARE(filesUnder(folder()).filter(QRegularExpression(QStringLiteral("^(fifo|folder|zero)"))), QStringList());
     }
 
     void hostileTexts_data()

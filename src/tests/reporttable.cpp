@@ -8,10 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-
-} // namespace
-
 void appendTableRowStart(HtmlBuffer& html, ReportRowClass eClass)
 {
     switch (eClass) {
