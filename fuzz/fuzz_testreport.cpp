@@ -42,7 +42,7 @@ QString neutral(QString str)
     return str;
 }
 
-struct TestSpec
+struct TestInput
 {
     QString strName;
     int iParent = -1; // index of an earlier test, -1 top-level
@@ -52,7 +52,7 @@ struct TestSpec
     uint uFailed = 0;
 };
 
-struct EventSpec
+struct EventInput
 {
     int iTest = -1;
     QString strName;
@@ -71,8 +71,8 @@ struct Input
     std::array<QString, 9> aTexts;
     QByteArray baMaster;
     int iProjectCopy = 0; // 0 none, 1 current (with marker), 2 outdated
-    QList<TestSpec> lTests;
-    QList<EventSpec> lEvents;
+    QList<TestInput> lTests;
+    QList<EventInput> lEvents;
     QList<TestRun> lObjectRuns;
     uint uRunCount = 0;
     uint uFailedRuns = 0;
@@ -97,7 +97,7 @@ Input read(FuzzedDataProvider& provider)
     input.iProjectCopy = provider.ConsumeIntegralInRange<int>(0, 2);
     const int iTests = provider.ConsumeIntegralInRange<int>(0, 8);
     for (int i = 0; i < iTests; ++i) {
-        TestSpec test;
+        TestInput test;
         test.strName = text(provider, 16);
         test.iParent = provider.ConsumeIntegralInRange<int>(-1, i - 1);
         test.bInvisible = test.iParent < 0 && provider.ConsumeIntegralInRange<int>(0, 3) == 0;
@@ -108,7 +108,7 @@ Input read(FuzzedDataProvider& provider)
     }
     const int iEvents = provider.ConsumeIntegralInRange<int>(0, 24);
     for (int i = 0; i < iEvents; ++i) {
-        EventSpec event;
+        EventInput event;
         event.iTest = provider.ConsumeIntegralInRange<int>(-1, iTests - 1);
         event.strName = text(provider, 12);
         event.strEvent = provider.ConsumeBool() ? QString::fromLatin1(provider.PickValueInArray(g_apszEvents))
@@ -138,9 +138,9 @@ Input neutralised(Input input)
     input.strTitle = neutral(input.strTitle);
     for (QString& str : input.aTexts)
         str = neutral(str);
-    for (TestSpec& test : input.lTests)
+    for (TestInput& test : input.lTests)
         test.strName = neutral(test.strName);
-    for (EventSpec& event : input.lEvents) {
+    for (EventInput& event : input.lEvents) {
         event.strName = neutral(event.strName);
         event.strEvent = neutral(event.strEvent);
         event.strMessage = neutral(event.strMessage);
@@ -179,12 +179,12 @@ QList<QByteArray> makeReport(const Input& input, const QString& strRoot)
     writeFile(strProgram + QStringLiteral("/images/Vorantis.png"), "logo");
     // Attachments: files named by the input, existing or not; none when the name is empty and missing.
     QStringList lAttachments;
-    for (const EventSpec& spec : input.lEvents) {
-        const QString strName = safePathComponent(spec.strFile);
-        if (spec.bFile)
+    for (const EventInput& given : input.lEvents) {
+        const QString strName = safePathComponent(given.strFile);
+        if (given.bFile)
             writeFile(strFiles + QLatin1Char('/') + strName, "picture");
-        lAttachments.append(spec.bFile ? strFiles + QLatin1Char('/') + strName
-                                       : spec.strFile.isEmpty() ? QString()
+        lAttachments.append(given.bFile ? strFiles + QLatin1Char('/') + strName
+                                       : given.strFile.isEmpty() ? QString()
                                                                 : strFiles + QStringLiteral("/missing/") + strName);
     }
     if (input.iProjectCopy > 0)
@@ -196,25 +196,25 @@ QList<QByteArray> makeReport(const Input& input, const QString& strRoot)
 
     const QString strProjectFile = strProject + QStringLiteral("/fuzz.vop");
     auto pObject = std::make_unique<ConfigItemTestObject>(nullptr, nullptr, strProjectFile, QStringLiteral("ConfigItem1"));
-    for (const TestSpec& spec : input.lTests) {
-        Test* pParent = spec.iParent >= 0 ? pObject->m_lTests.at(spec.iParent) : nullptr;
-        Test* pTest = spec.bInvisible ? pObject->createInvisibleTest(spec.strName, QString())
-                                      : pObject->createTest(pParent, spec.strName, QString());
-        pTest->m_iState = spec.iState;
-        pTest->m_uRuns = spec.uRuns;
-        pTest->m_uFailed = spec.uFailed;
+    for (const TestInput& given : input.lTests) {
+        Test* pParent = given.iParent >= 0 ? pObject->m_lTests.at(given.iParent) : nullptr;
+        Test* pTest = given.bInvisible ? pObject->createInvisibleTest(given.strName, QString())
+                                      : pObject->createTest(pParent, given.strName, QString());
+        pTest->m_iState = given.iState;
+        pTest->m_uRuns = given.uRuns;
+        pTest->m_uFailed = given.uFailed;
     }
     for (int i = 0; i < input.lEvents.size(); ++i) {
-        const EventSpec& spec = input.lEvents.at(i);
+        const EventInput& given = input.lEvents.at(i);
         DetailedEvent event;
-        event.m_pTest = spec.iTest >= 0 ? pObject->m_lTests.at(spec.iTest) : nullptr;
+        event.m_pTest = given.iTest >= 0 ? pObject->m_lTests.at(given.iTest) : nullptr;
         event.m_strRealTime = QStringLiteral("2026.12.13 02:00:00.000");
-        event.m_iTimeStamp = spec.iTimeStamp;
-        event.m_strTestName = spec.strName;
-        event.m_strTestEvent = spec.strEvent;
-        event.m_strEventMessage = spec.strMessage;
+        event.m_iTimeStamp = given.iTimeStamp;
+        event.m_strTestName = given.strName;
+        event.m_strTestEvent = given.strEvent;
+        event.m_strEventMessage = given.strMessage;
         event.m_strAttachment = lAttachments.at(i);
-        event.m_iState = static_cast<qint8>(spec.iState);
+        event.m_iState = static_cast<qint8>(given.iState);
         pObject->m_lDetailedEvents.append(event);
     }
     for (const TestRun& run : input.lObjectRuns) {
