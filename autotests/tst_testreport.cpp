@@ -619,6 +619,22 @@ private Q_SLOTS:
         QCOMPARE(readAll(QFileInfo(strSummary).absolutePath() + QLatin1Char('/') + strName), QByteArray("picture"));
     }
 
+    // The delivered template: current, every placeholder and row class in it, and nothing xmllint objects to.
+    void deliveredTemplate()
+    {
+        const QString strMaster = sourceFile(QStringLiteral("templates/TestReport.html"));
+        const QString strTemplate = QString::fromUtf8(readAll(strMaster));
+        QVERIFY(strTemplate.contains(QStringLiteral("Vorantis 2.0.b4")));
+        for (const char* pszName :
+             {"LOGO", "PROJECTNAME", "PROJECTINFO", "TESTNAME", "TESTINFO", "TESTVERSION", "DUT", "DUTINFO", "DUTSN",
+              "TESTERNAME", "TESTSTARTDATE", "TESTSTOPDATE", "TESTDURATION", "TESTCOUNT", "FILENAMESUMMARY",
+              "FILENAMETESTS", "FILENAMEDETAILS", "VORANTISVERSION", "GENERATEDCONTENT", "CHAPTER"})
+            QVERIFY2(strTemplate.contains(QLatin1Char('%') + QLatin1String(pszName) + QLatin1Char('%')), pszName);
+        for (const char* pszClass : {"testPassed", "testFailed", "testMarker", "testStandard", "testLinks"})
+            QVERIFY2(strTemplate.contains(QLatin1String(pszClass)), pszClass);
+        QCOMPARE(xmllint(strMaster), QString());
+    }
+
     void templateUsedAsIs()
     {
         writeAll(projectDir() + QStringLiteral("/Bench A.html"),
