@@ -7,6 +7,7 @@
 #include <array>
 
 class ConfigItemTestObject;
+class ReportPlaceholders;
 class Test;
 class QWidget;
 
@@ -34,6 +35,8 @@ public:
     QString generateHtmlReport(int iRunState, QWidget* pParent, bool bOpenBrowser);
     // The folder of the last report, empty before one was made.
     QString reportFolder() const { return m_strReportFolder; }
+    // The folder that the page slots copy files of file markers into (a window's kept folder); empty: no copies.
+    void setReportFolder(const QString& strFolder) { m_strReportFolder = strFolder; }
 
     QString generateHeader(const QString& strTemplate) const;
     QString generatePageSummary(const QString& strFileBaseName, const QString& strTemplate);
@@ -49,6 +52,11 @@ public:
                                   const QString& strEventLink, const QString& strReportFolder);
 
 private:
+    // The fourteen header placeholders with their values escaped.
+    ReportPlaceholders headerPlaceholders() const;
+    // iPage 0 Summary, 1 Tests, 2 Details.
+    QString generatePage(const QString& strFileBaseName, const QString& strTemplate, int iPage);
+
     const ConfigItemTestObject* m_pTo;
     QString m_strTitle;
     QString m_strProjectFile;
