@@ -89,11 +89,10 @@ private Q_SLOTS:
             QTest::qWait(100);
             strSummary = findFile(dir.filePath(QStringLiteral("Bench")), QStringLiteral("/Bench-Summary.html"));
         }
-        if (!strSummary.isEmpty()) {
-            // The pages are made empty first and filled in order: wait for the last one.
-            const QString strDetails = QFileInfo(strSummary).absolutePath() + QStringLiteral("/Bench-Details.html");
-            QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).toLower().contains("</html>"), 20000);
-        }
+        QVERIFY2(!strSummary.isEmpty(), "the series' end wrote no Summary page");
+        // The pages are made empty first and filled in order: wait for the last one.
+        const QString strDetails = QFileInfo(strSummary).absolutePath() + QStringLiteral("/Bench-Details.html");
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(strDetails).toLower().contains("</html>"), 20000);
         program.terminate();
         QVERIFY(program.waitForFinished(60000));
         // The daemon prints the test object's traces: the verdict of every test that ran.
@@ -103,8 +102,6 @@ private Q_SLOTS:
                                        "Series finished: 1 of 1 runs failed"})
             QVERIFY2(strOutput.contains(QLatin1String(pszVerdict)), pszVerdict);
         QVERIFY(!strOutput.contains(QStringLiteral("Operator check:")));
-        if (strSummary.isEmpty())
-            QSKIP("No Summary page: this build's HTML report writes no pages yet (series checks above passed)");
 
         const QString strFolder = QFileInfo(strSummary).absolutePath();
         const QStringList lPages{strSummary, strFolder + QStringLiteral("/Bench-Tests.html"),
@@ -137,8 +134,8 @@ private Q_SLOTS:
         const QString strSummaryText = QString::fromUtf8(readAll(strSummary));
         QVERIFY(strSummaryText.contains(QStringLiteral("Failed test runs: 1 of 1")));
         // The device's markup is text on every page.
-        const QString strDetails = QString::fromUtf8(readAll(lPages.at(2)));
-        QVERIFY(strDetails.contains(QStringLiteral("&lt;b&gt;unknown&lt;/b&gt;")));
+        const QString strDetailsText = QString::fromUtf8(readAll(lPages.at(2)));
+        QVERIFY(strDetailsText.contains(QStringLiteral("&lt;b&gt;unknown&lt;/b&gt;")));
         for (const QString& strPage : lPages)
             QVERIFY2(!readAll(strPage).contains("<b>unknown</b>"), qPrintable(strPage));
         QVERIFY(strListing.contains(QStringLiteral("ERR <b>unknown</b> & \"more\"")));
