@@ -7,6 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -30,14 +33,18 @@ QString findFile(const QString& strDir, const QString& strSuffix)
     return QString();
 }
 
-// "class|name" of the rows of the pages whose first cells name a test, from the page reader's listing.
-QStringList rowClasses(const QString& strListing)
+// "class|cell|cell..." of every table row on the pages, from the page reader's JSON.
+QStringList rowClasses(const QJsonObject& report)
 {
     QStringList lRows;
-    for (const QString& strLine : strListing.split(u'\n')) {
-        const QStringList lFields = strLine.split(u'\t');
-        if (lFields.size() >= 4 && lFields.at(0) == QLatin1String("ROW"))
-            lRows.append(lFields.at(2) + u'|' + lFields.mid(3).join(u'|'));
+    const QJsonObject pages = report.value(QStringLiteral("pages")).toObject();
+    for (const QJsonValue& page : pages) {
+        for (const QJsonValue& row : page.toObject().value(QStringLiteral("rows")).toArray()) {
+            QStringList lCells;
+            for (const QJsonValue& cell : row.toObject().value(QStringLiteral("cells")).toArray())
+                lCells.append(cell.toString());
+            lRows.append(row.toObject().value(QStringLiteral("class")).toString() + u'|' + lCells.join(u'|'));
+        }
     }
     return lRows;
 }
@@ -121,11 +128,13 @@ private Q_SLOTS:
         // Python's parser: the links between the pages resolve; the rows carry their verdicts.
         QProcess reader;
         reader.start(QStringLiteral("python3"),
-                     QStringList{QStringLiteral(VORANTIS_TEST_DATA "/testbenchpages.py")} + lPages);
+                     QStringList{QStringLiteral(VORANTIS_TEST_DATA "/report/reportcheck.py")} + lPages);
         QVERIFY(reader.waitForFinished(30000));
-        const QString strListing = QString::fromUtf8(reader.readAllStandardOutput());
-        QVERIFY2(reader.exitCode() == 0, qPrintable(strListing + QString::fromUtf8(reader.readAllStandardError())));
-        const QStringList lRows = rowClasses(strListing);
+        const QByteArray baListing = reader.readAllStandardOutput();
+        QVERIFY2(reader.exitCode() == 0, qPrintable(QString::fromUtf8(baListing + reader.readAllStandardError())));
+        const QJsonObject report = QJsonDocument::fromJson(baListing).object();
+        QCOMPARE(report.value(QStringLiteral("unresolved")).toArray(), QJsonArray());
+        const QStringList lRows = rowClasses(report);
         for (const char* pszPassed : {"Ping", "Version", "Temperature"})
             QVERIFY2(hasRow(lRows, QStringLiteral("testPassed"), QLatin1String(pszPassed)), pszPassed);
         for (const char* pszFailed : {"Unknown command", "Silent"})
@@ -138,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(strDetailsText.contains(QStringLiteral("&lt;b&gt;unknown&lt;/b&gt;")));
         for (const QString& strPage : lPages)
             QVERIFY2(!readAll(strPage).contains("<b>unknown</b>"), qPrintable(strPage));
-        QVERIFY(strListing.contains(QStringLiteral("ERR <b>unknown</b> & \"more\"")));
+        QVERIFY(lRows.join(u'\n').contains(QStringLiteral("ERR <b>unknown</b> & \"more\"")));
     }
 };
 
