@@ -385,6 +385,23 @@ private Q_SLOTS:
         QCOMPARE(rig.m_pObject->getRunningTest(), nullptr);
     }
 
+    // Children passing inside their own function: each verdict asks for the next child while that child's run
+    // is still on the stack. Three thousand of them must not nest three thousand runs deep.
+    void manyChildrenPassingInsideTheirFunction()
+    {
+        TestRig rig;
+        rig.connect(g_baVerdicts);
+        Test* pSuite = rig.m_pObject->createTest(QStringLiteral("Suite"), QString());
+        QList<Test*> lChildren;
+        for (int i = 0; i < 3000; ++i)
+            lChildren.append(rig.m_pObject->createTest(pSuite, QStringLiteral("C%1").arg(i), QStringLiteral("pass")));
+        lChildren.at(1500)->m_pTreeWidgetItem->setCheckState(0, Qt::Unchecked);
+        pSuite->run();
+        QCOMPARE(pSuite->getState(), 4);
+        for (int i = 0; i < lChildren.size(); ++i)
+            QCOMPARE(lChildren.at(i)->getState(), i == 1500 ? 0 : 4);
+    }
+
     void links()
     {
         TestRig rig;

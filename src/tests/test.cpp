@@ -414,6 +414,22 @@ void Test::callCallback(const QString& strCallback, const QString& strArgName, c
 
 void Test::startNextChildren()
 {
+    // A child that reports within its own run asks for the next child from inside that run: nesting those
+    // calls would grow the stack by one run per child, so the walk in progress goes on instead.
+    if (m_bWalkingChildren) {
+        m_bWalkAgain = true;
+        return;
+    }
+    m_bWalkingChildren = true;
+    do {
+        m_bWalkAgain = false;
+        walkChildren();
+    } while (m_bWalkAgain && m_iState == 2);
+    m_bWalkingChildren = false;
+}
+
+void Test::walkChildren()
+{
     for (int i = m_iChildIndex + 1; i < m_lChildren.size() && m_iState == 2; ++i) {
         Test* pChild = m_lChildren.at(i);
         if (!pChild || !pChild->m_pTreeWidgetItem)

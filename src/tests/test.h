@@ -89,6 +89,9 @@ public:
     QList<TestCondition*> m_lConditions; // owned
     QList<Test*> m_lActiveChildren;
     int m_iChildIndex = -1;
+    // Set while startNextChildren walks; a walk requested meanwhile goes on in that loop instead of nesting.
+    bool m_bWalkingChildren = false;
+    bool m_bWalkAgain = false;
     bool m_bTestsPassed = false;
     bool m_bConditionsPassed = false;
     QMap<QString, QVariant> m_mapParameters;
@@ -162,6 +165,7 @@ private:
     void endRun(int iState, const QString& strMessage);
     void addElapsed();
     void startNextChildren();
+    void walkChildren();
     // After the callback of a verdict: run again, or report (at once or after the repeat delay).
     void repeatOrReport();
     void report();
