@@ -1,6 +1,6 @@
 // The test window's part of a run: state changes per second of 1000 short tests with the real window (tree,
 // script host) and an open detail dialog, beside bench_testengine's figure for the engine with a bare tree;
-// the same with 100 child tests of one suite whose dialog takes every event; and opening a test's detail
+// the same with 1000 child tests of one suite whose dialog takes every event; and opening a test's detail
 // dialog over an event list of 100,000 events, 1,000 of them its own.
 #include "app/message.h"
 #include "benchsupport.h"
@@ -89,10 +89,8 @@ void BM_ThousandShortTestsWithWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ThousandShortTestsWithWindow)->Unit(benchmark::kMillisecond);
 
-// 100 child tests of one suite whose detail dialog is open: every event of the run becomes a row there.
-// (Children that pass inside their own function start the next child from within that call, so a suite of
-// 1000 such children nests 1000 script calls deep.)
-void BM_HundredChildTestsIntoOpenDialog(benchmark::State& state)
+// 1000 child tests of one suite whose detail dialog is open: every event of the run becomes a row there.
+void BM_ThousandChildTestsIntoOpenDialog(benchmark::State& state)
 {
     Rig rig;
     if (!rig.opened()) {
@@ -100,7 +98,7 @@ void BM_HundredChildTestsIntoOpenDialog(benchmark::State& state)
         return;
     }
     Test* pSuite = rig.m_pObject->createTest(QStringLiteral("Suite"), QString());
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 1000; ++i)
         rig.m_pObject->createTest(pSuite, QStringLiteral("T%1").arg(i), QStringLiteral("pass"));
     DialogTest dialog(QStringLiteral("Bench"), rig.m_pWindow.get(), pSuite);
     dialog.show();
@@ -110,7 +108,7 @@ void BM_HundredChildTestsIntoOpenDialog(benchmark::State& state)
         benchmark::Counter(202.0 * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["dialog rows"] = double(dialog.shownEvents().size());
 }
-BENCHMARK(BM_HundredChildTestsIntoOpenDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandChildTestsIntoOpenDialog)->Unit(benchmark::kMillisecond);
 
 // Opening the detail dialog of a test over 100,000 events, 1,000 of them its own.
 void BM_OpenDialogOverHundredThousandEvents(benchmark::State& state)
