@@ -297,6 +297,42 @@ private Q_SLOTS:
         QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("56"));
     }
 
+    // A frame that carries its own boundaries goes out in pieces within the limit, in its place in the queue;
+    // with "AppendMessages" the pieces fill each write, and a partial write keeps the rest in front.
+    void selfDelimitedFrameGoesOutInPieces_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QList<qint64>>("results");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::newRow("appended") << true << QList<qint64>{}
+                                  << QList<QByteArray>{"12ab", "cdef", "ghij", "34"};
+        QTest::newRow("one message per write") << false << QList<qint64>{}
+                                               << QList<QByteArray>{"12", "abcd", "efgh", "ij", "34"};
+        QTest::newRow("partial write") << true << QList<qint64>{4, 1}
+                                       << QList<QByteArray>{"12ab", "cdef", "defg", "hij", "34"};
+    }
+
+    void selfDelimitedFrameGoesOutInPieces()
+    {
+        QFETCH(bool, append);
+        QFETCH(QList<qint64>, results);
+        QFETCH(QList<QByteArray>, writes);
+        openDriver({{QStringLiteral("AppendMessages"), append}, {QStringLiteral("MaxMessagesSizeTx"), 4}});
+        m_pDriver->script(results);
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("12")));
+        Message frame(QString(), QString(), QDateTime(), QByteArray("abcdefghij"), QString());
+        frame.m_bSelfDelimited = true;
+        m_pDriver->slotSendMessage(frame);
+        m_pDriver->slotSendMessage(text(QStringLiteral("34")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes().size(), writes.size());
+        QList<QByteArray> lWritten;
+        for (const Write& write : m_pDriver->writes())
+            lWritten.append(write.baData);
+        QCOMPARE(lWritten, writes);
+    }
+
     // A driver woken by its device ends the read chain after each step; stopping it then must not leave a stop
     // request behind that swallows every later send, and a later start must read again.
     void eventDrivenReadLoopCanBeStoppedAndRestarted()

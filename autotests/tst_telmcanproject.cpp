@@ -210,9 +210,9 @@ void TestTelmCanProject::connectRestoreDecodeDisconnect()
     QCOMPARE(TelmCanPeer::frame(QByteArray::fromHex("09010100000000012303A1B2C3")).toHex(' ').toUpper(),
              QByteArray("FD 00 0D 09 01 01 00 00 00 00 01 23 03 A1 B2 C3 FE"));
     // Bytes equal to the framing bytes travel escaped and arrive whole.
-    pAdapter->FBCan_Message_Start(false, 0xFCFDFE, 3, QStringLiteral("FCFDFE"));
+    pAdapter->FBCan_Message_Start(false, 0xFCFDFE, 8, QStringLiteral("FCFDFEFCFDFEFCFD"));
     QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams.size(), 2, 20000);
-    QCOMPARE(m_pPeer->m_lTelegrams[1], QStringLiteral("0901010000" "00FCFDFE" "03" "FCFDFE"));
+    QCOMPARE(m_pPeer->m_lTelegrams[1], QStringLiteral("0901010000" "00FCFDFE" "08" "FCFDFEFCFDFEFCFD"));
 
     // A frame of the database, and one it does not know.
     recorder()->m_lReceivedMessages.clear();
@@ -263,6 +263,18 @@ void TestTelmCanProject::adapterThatKeptItsBlocksIsNotReconfigured()
     adapter()->FBRs232_Message_Start(1, QStringLiteral("hello"));
     QTRY_VERIFY_WITH_TIMEOUT(!recorder()->m_lReceivedMessages.isEmpty(), 20000);
     QCOMPARE(recorder()->m_lReceivedMessages[0].m_strPayload, QStringLiteral("hello"));
+    // A telegram far above the link's 64-byte write limit still arrives whole, and comes back whole.
+    const QString strLong = QStringLiteral("0123456789\u00fc\u00fd\u00fe").repeated(16).left(200);
+    QCOMPARE(strLong.size(), 200);
+    m_pPeer->m_lTelegrams.clear();
+    recorder()->m_lReceivedMessages.clear();
+    adapter()->FBRs232_Message_Start(1, strLong);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams.size(), 1, 20000);
+    QCOMPARE(m_pPeer->m_lTelegrams[0],
+             QStringLiteral("04010100") + QString::fromLatin1((strLong + QStringLiteral("\r\n")).toUtf8().toHex()).toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder()->m_lReceivedMessages.isEmpty(), 20000);
+    QCOMPARE(recorder()->m_lReceivedMessages[0].m_strPayload, strLong);
+    QVERIFY(m_pPeer->m_lErrors.isEmpty());
     disconnectProject();
 }
 

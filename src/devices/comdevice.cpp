@@ -261,7 +261,7 @@ qint64 ComDevice::dropQueuedMessages()
     lockTxQueue();
     const QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
     unlockTxQueue();
-    qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size();
+    qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size() - std::exchange(m_iTxHeadTaken, 0);
     m_strTxMetadata.clear();
     for (const Message& msg : lDropped)
         iBytes += msg.m_strPayload.isEmpty() ? msg.m_baPayload.size() : msg.m_strPayload.toUtf8().size();
@@ -278,12 +278,18 @@ qsizetype ComDevice::queuedCount()
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
 // (one message only without "AppendMessages"). A message that could never fit is refused here, so that it
-// cannot block the messages behind it.
+// cannot block the messages behind it; a self-delimited frame instead goes out in pieces within the limit,
+// because the peer finds its boundaries in the bytes themselves.
 void ComDevice::takeQueuedMessages()
 {
     lockTxQueue();
     while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
         const Message& msg = m_lTxQueue.first();
+        if (msg.m_bSelfDelimited && m_iMaxMessagesSizeTx > 0) {
+            if (!takeSelfDelimitedPiece(msg))
+                break;
+            continue;
+        }
         // Text goes out as UTF-8, the encoding in which received bytes are read back and logs are written.
         const QByteArray baData = msg.m_strPayload.isEmpty() ? msg.m_baPayload : msg.m_strPayload.toUtf8();
         const qsizetype iSize = baData.size();
@@ -305,6 +311,29 @@ void ComDevice::takeQueuedMessages()
             break;
     }
     unlockTxQueue();
+}
+
+// Called with the queue locked for its first message. Moves as much of the frame's rest as the buffer has room
+// for; returns true when the frame is complete and the next message may follow in the same write.
+bool ComDevice::takeSelfDelimitedPiece(const Message& msg)
+{
+    const QByteArray& baData = msg.m_baPayload;
+    if (!m_bAppendMessages && !m_baTxBuffer.isEmpty() && m_iTxHeadTaken == 0)
+        return false;
+    const qsizetype iRoom = m_iMaxMessagesSizeTx - m_baTxBuffer.size();
+    const qsizetype iRest = baData.size() - m_iTxHeadTaken;
+    const qsizetype iTake = qMin(iRoom, iRest);
+    if (iTake <= 0)
+        return false;
+    m_baTxBuffer.append(baData.constData() + m_iTxHeadTaken, iTake);
+    m_strTxMetadata = msg.m_strMetadata;
+    if (iTake < iRest) {
+        m_iTxHeadTaken += iTake;
+        return false;
+    }
+    m_iTxHeadTaken = 0;
+    m_lTxQueue.removeFirst();
+    return m_bAppendMessages;
 }
 
 void ComDevice::slotSendMessages()

@@ -140,9 +140,13 @@ private:
     void unlockTxQueue();
     qsizetype queuedCount();
     void takeQueuedMessages();
+    bool takeSelfDelimitedPiece(const Message& msg);
 
     ReceiveBudget* m_pReceiveBudget = nullptr;
     DropReport* m_pReceiveDrops = nullptr;
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
+    // Bytes of the queue's first message already moved into m_baTxBuffer, when a self-delimited frame longer
+    // than "MaxMessagesSizeTx" goes out in pieces.
+    qsizetype m_iTxHeadTaken = 0;
 };

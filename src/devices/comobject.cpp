@@ -326,6 +326,7 @@ bool ComObject::frameBinary(Message& msg) const
         }
         baStuffed += char(m_ucFrameEnd);
         msg.m_baPayload = baStuffed;
+        msg.m_bSelfDelimited = true;
     }
     return true;
 }
