@@ -216,15 +216,7 @@ void ConfigItemTelmCan::setDeviceType(device_t eDeviceType)
         return;
     m_eDeviceType = eDeviceType;
     buildToolBar(QStringLiteral("Configure telmCan"), QStringLiteral("telmCan Help"));
-    m_strDefaultPicture = pictureOf(eDeviceType);
-    bool bUserPicture = false;
-    if (!m_strSettingsKey.isEmpty()) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        bUserPicture = !settings.value(QStringLiteral("Picture")).toString().isEmpty();
-    }
-    if (!bUserPicture)
-        setPixmap(m_strDefaultPicture);
+    setDefaultPicture(pictureOf(eDeviceType));
     clearFBlocks();
     buildFBlocks();
 }
