@@ -10,7 +10,9 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -84,6 +86,7 @@ public:
     QStringList m_lTelegrams; // every telegram received, in order
     QStringList m_lErrors;    // framing faults
     bool m_bOpen = false;
+    bool m_bHungUp = false; // the slave side was closed and is not open again yet
     QMap<QString, bool> m_activity; // block key (4 digits) -> active
     QString m_strSerial = QStringLiteral("TC-0042");
 
@@ -93,8 +96,15 @@ private:
         char buffer[4096];
         for (;;) {
             const ssize_t iRead = ::read(m_iFd, buffer, sizeof(buffer));
+            if (iRead < 0 && errno == EIO) {
+                // No one holds the slave side open: listen again a little later instead of spinning.
+                m_bHungUp = true;
+                m_pNotifier->setEnabled(false);
+                QTimer::singleShot(50, m_pNotifier.get(), [this] { m_pNotifier->setEnabled(true); });
+            }
             if (iRead <= 0)
                 break;
+            m_bHungUp = false;
             for (ssize_t i = 0; i < iRead; ++i)
                 takeByte(uchar(buffer[i]));
         }
