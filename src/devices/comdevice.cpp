@@ -13,10 +13,9 @@
 
 namespace {
 
-// A drain writes at most this many times before it yields to the event loop; the write timer does the rest.
+// A drain writes at most this many times before it yields to the event loop. While the link takes everything a
+// queued wake-up goes on right after the events that wait; a link that takes nothing is retried by the write timer.
 constexpr int kMaxWritesPerDrain = 32;
-// From this queue length on, a send wakes the driver no more: pending wake-ups and the write timer drain it.
-constexpr qsizetype kMaxWakeUps = 20;
 
 QIODevice::OpenMode openModeFromText(const QString& strMode)
 {
@@ -42,7 +41,13 @@ ComDevice::ComDevice(ComThread* pThread, const QString& strSettingsFile, const Q
     connect(this, &ComDevice::signalCommand, this, &ComDevice::slotCommand);
     // Always queued: the drain takes the queue's lock, so it must never run inside slotSendMessage, which a
     // sender in the driver's own thread would otherwise cause.
-    connect(this, &ComDevice::signalSendMessages, this, &ComDevice::slotSendMessages, Qt::QueuedConnection);
+    connect(
+        this, &ComDevice::signalSendMessages, this,
+        [this] {
+            m_bDrainScheduled = false;
+            slotSendMessages();
+        },
+        Qt::QueuedConnection);
     m_semTxQueue.release();
 }
 
@@ -250,17 +255,16 @@ void ComDevice::slotSendMessage(const Message& mMsg)
         return;
     lockTxQueue();
     m_lTxQueue.append(mMsg);
-    const bool bWakeUp = m_lTxQueue.size() < kMaxWakeUps;
     unlockTxQueue();
-    if (bWakeUp)
-        Q_EMIT signalSendMessages();
+    scheduleDrain();
 }
 
 qint64 ComDevice::dropQueuedMessages()
 {
     lockTxQueue();
-    const QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
+    QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
     unlockTxQueue();
+    lDropped = std::exchange(m_lTxTaken, QList<Message>()) + lDropped;
     qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size() - std::exchange(m_iTxHeadTaken, 0);
     m_strTxMetadata.clear();
     for (const Message& msg : lDropped)
@@ -273,7 +277,7 @@ qsizetype ComDevice::queuedCount()
     lockTxQueue();
     const qsizetype iCount = m_lTxQueue.size();
     unlockTxQueue();
-    return iCount;
+    return iCount + m_lTxTaken.size();
 }
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
@@ -282,9 +286,15 @@ qsizetype ComDevice::queuedCount()
 // because the peer finds its boundaries in the bytes themselves.
 void ComDevice::takeQueuedMessages()
 {
-    lockTxQueue();
-    while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
-        const Message& msg = m_lTxQueue.first();
+    // The driver packs from messages it has taken over in one go, so that a sender filling the queue meanwhile
+    // meets the lock once per drain, not once per write.
+    if (m_lTxTaken.isEmpty()) {
+        lockTxQueue();
+        m_lTxTaken.swap(m_lTxQueue);
+        unlockTxQueue();
+    }
+    while (!m_lTxTaken.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
+        const Message& msg = m_lTxTaken.first();
         if (msg.m_bSelfDelimited && m_iMaxMessagesSizeTx > 0) {
             if (!takeSelfDelimitedPiece(msg))
                 break;
@@ -299,21 +309,20 @@ void ComDevice::takeQueuedMessages()
                                         .arg(m_strKey)
                                         .arg(iSize)
                                         .arg(m_iMaxMessagesSizeTx);
-            m_lTxQueue.removeFirst();
+            m_lTxTaken.removeFirst();
             continue;
         }
         if (iSize + m_baTxBuffer.size() > m_iMaxMessagesSizeTx)
             break;
         m_baTxBuffer += baData;
         m_strTxMetadata = msg.m_strMetadata;
-        m_lTxQueue.removeFirst();
+        m_lTxTaken.removeFirst();
         if (!m_bAppendMessages)
             break;
     }
-    unlockTxQueue();
 }
 
-// Called with the queue locked for its first message. Moves as much of the frame's rest as the buffer has room
+// Called for the first message taken over. Moves as much of the frame's rest as the buffer has room
 // for; returns true when the frame is complete and the next message may follow in the same write.
 bool ComDevice::takeSelfDelimitedPiece(const Message& msg)
 {
@@ -332,8 +341,16 @@ bool ComDevice::takeSelfDelimitedPiece(const Message& msg)
         return false;
     }
     m_iTxHeadTaken = 0;
-    m_lTxQueue.removeFirst();
+    m_lTxTaken.removeFirst();
     return m_bAppendMessages;
+}
+
+// At most one wake-up waits for the driver: a drain that has not started yet takes every message queued before it
+// starts. A wake-up per message would make both threads thrash on a busy link.
+void ComDevice::scheduleDrain()
+{
+    if (!m_bDrainScheduled.exchange(true))
+        Q_EMIT signalSendMessages();
 }
 
 void ComDevice::slotSendMessages()
@@ -346,6 +363,7 @@ void ComDevice::slotSendMessages()
             m_pWriteTimer->stop();
         return;
     }
+    bool bLinkTakes = true;
     for (int iPass = 0; iPass < kMaxWritesPerDrain; ++iPass) {
         takeQueuedMessages();
         const qsizetype iSize = m_baTxBuffer.size();
@@ -362,12 +380,16 @@ void ComDevice::slotSendMessages()
         } else if (iWritten > 0) {
             m_baTxBuffer.remove(0, qsizetype(iWritten));
         }
+        bLinkTakes = iWritten != 0;
         if (queuedCount() == 0 && (m_baTxBuffer.isEmpty() || iWritten == 0))
             break;
     }
+    const bool bPending = queuedCount() > 0 || !m_baTxBuffer.isEmpty();
+    if (bPending && bLinkTakes)
+        scheduleDrain();
     if (!m_pWriteTimer)
         return;
-    if (queuedCount() > 0 || !m_baTxBuffer.isEmpty())
+    if (bPending)
         m_pWriteTimer->start(m_iWriteTimer);
     else
         m_pWriteTimer->stop();

@@ -141,12 +141,17 @@ private:
     qsizetype queuedCount();
     void takeQueuedMessages();
     bool takeSelfDelimitedPiece(const Message& msg);
+    void scheduleDrain();
 
     ReceiveBudget* m_pReceiveBudget = nullptr;
     DropReport* m_pReceiveDrops = nullptr;
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
-    // Bytes of the queue's first message already moved into m_baTxBuffer, when a self-delimited frame longer
+    // Bytes of the first taken message already moved into m_baTxBuffer, when a self-delimited frame longer
     // than "MaxMessagesSizeTx" goes out in pieces.
     qsizetype m_iTxHeadTaken = 0;
+    // Driver thread: messages taken over from m_lTxQueue, in their order, ahead of what it holds.
+    QList<Message> m_lTxTaken;
+    // A wake-up of slotSendMessages is on its way and has not started yet.
+    std::atomic<bool> m_bDrainScheduled{false};
 };
