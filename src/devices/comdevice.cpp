@@ -255,6 +255,7 @@ void ComDevice::slotSendMessage(const Message& mMsg)
         return;
     lockTxQueue();
     m_lTxQueue.append(mMsg);
+    ++m_iTxQueued;
     unlockTxQueue();
     scheduleDrain();
 }
@@ -263,6 +264,7 @@ qint64 ComDevice::dropQueuedMessages()
 {
     lockTxQueue();
     QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
+    m_iTxQueued = 0;
     unlockTxQueue();
     lDropped = std::exchange(m_lTxTaken, QList<Message>()) + lDropped;
     qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size() - std::exchange(m_iTxHeadTaken, 0);
@@ -272,12 +274,11 @@ qint64 ComDevice::dropQueuedMessages()
     return iBytes;
 }
 
+// Without the lock: the drain asks after every write, and a lock taken that often would put the sender to sleep
+// on a busy link.
 qsizetype ComDevice::queuedCount()
 {
-    lockTxQueue();
-    const qsizetype iCount = m_lTxQueue.size();
-    unlockTxQueue();
-    return iCount + m_lTxTaken.size();
+    return m_iTxQueued + m_lTxTaken.size();
 }
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
@@ -291,6 +292,7 @@ void ComDevice::takeQueuedMessages()
     if (m_lTxTaken.isEmpty()) {
         lockTxQueue();
         m_lTxTaken.swap(m_lTxQueue);
+        m_iTxQueued = 0;
         unlockTxQueue();
     }
     while (!m_lTxTaken.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {

@@ -152,6 +152,8 @@ private:
     qsizetype m_iTxHeadTaken = 0;
     // Driver thread: messages taken over from m_lTxQueue, in their order, ahead of what it holds.
     QList<Message> m_lTxTaken;
+    // Length of m_lTxQueue, changed under its lock and read without it.
+    std::atomic<qsizetype> m_iTxQueued{0};
     // A wake-up of slotSendMessages is on its way and has not started yet.
     std::atomic<bool> m_bDrainScheduled{false};
 };
