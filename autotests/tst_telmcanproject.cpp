@@ -66,6 +66,7 @@ private Q_SLOTS:
     void connectRestoreDecodeDisconnect_data();
     void connectRestoreDecodeDisconnect();
     void adapterThatKeptItsBlocksIsNotReconfigured();
+    void reportsPushedByTheAdapter();
     void databaseLoads();
     void replayCommandsReachTheDriver();
 
@@ -274,6 +275,29 @@ void TestTelmCanProject::adapterThatKeptItsBlocksIsNotReconfigured()
              QStringLiteral("04010100") + QString::fromLatin1((strLong + QStringLiteral("\r\n")).toUtf8().toHex()).toUpper());
     QTRY_VERIFY_WITH_TIMEOUT(!recorder()->m_lReceivedMessages.isEmpty(), 20000);
     QCOMPARE(recorder()->m_lReceivedMessages[0].m_strPayload, strLong);
+    QVERIFY(m_pPeer->m_lErrors.isEmpty());
+    disconnectProject();
+}
+
+// A long trace in parts becomes one command on the scene; the I2C bus master's read takes the waiting answer.
+void TestTelmCanProject::reportsPushedByTheAdapter()
+{
+    m_pPeer->m_bAnswerState = true;
+    writeProject(QStringLiteral("telmCanV2"), {{QStringLiteral("FBI2cMode"), QStringLiteral("Slave")}});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(projectFile());
+    QVERIFY(m_pProject);
+    QVERIFY(connectProject());
+    QTRY_VERIFY_WITH_TIMEOUT(m_pPeer->m_lTelegrams.contains(QStringLiteral("00010201")), 20000);
+
+    const QString strTrace = QStringLiteral("trace line \u00e4 ").repeated(20);
+    recorder()->m_lReceived.clear();
+    m_pPeer->pushTrace(strTrace, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder()->m_lReceived, QStringList{QStringLiteral("command:") + strTrace}, 20000);
+
+    adapter()->FBI2c_Message_Set(0x50, QStringLiteral("AABB"));
+    m_pPeer->m_lTelegrams.clear();
+    m_pPeer->pushI2cReadRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams, QStringList{QStringLiteral("0201010050AABB")}, 20000);
     QVERIFY(m_pPeer->m_lErrors.isEmpty());
     disconnectProject();
 }
