@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -40,6 +41,27 @@ public:
 
     bool isValid() const { return m_iFd >= 0 && !m_strSlave.isEmpty(); }
     QString slave() const { return m_strSlave; }
+
+    // The link keys of an adapter object's group as the adapter dialog writes them, on the port strSlave.
+    static QVariantMap linkKeys(const QString& strSlave)
+    {
+        return {{QStringLiteral("DeviceName"), strSlave},
+                {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                {QStringLiteral("DataBits"), QStringLiteral("8")},
+                {QStringLiteral("Parity"), QStringLiteral("None")},
+                {QStringLiteral("StopBits"), QStringLiteral("1")},
+                {QStringLiteral("Handshake"), QStringLiteral("None")},
+                {QStringLiteral("BinaryMode"), true},
+                {QStringLiteral("RunLengthEncodedMode"), true},
+                {QStringLiteral("ByteStuffingMode"), true},
+                {QStringLiteral("LineMode"), false},
+                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
+                {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
+                {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                {QStringLiteral("CreateTimeStamp"), true},
+                {QStringLiteral("AppendMessages"), true},
+                {QStringLiteral("MaxMessagesSizeTx"), 64}};
+    }
 
     // The link bytes of one telegram.
     static QByteArray frame(const QByteArray& baTelegram)

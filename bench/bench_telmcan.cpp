@@ -191,22 +191,8 @@ struct AdapterOnPty
         {
             Settings settings(strFile);
             settings.beginGroup(QStringLiteral("TelmCanObject1"));
-            const QVariantMap keys = {{QStringLiteral("DeviceType"), QStringLiteral("telmCanV2")},
-                                      {QStringLiteral("DeviceName"), peer.slave()},
-                                      {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                                      {QStringLiteral("DataBits"), QStringLiteral("8")},
-                                      {QStringLiteral("Parity"), QStringLiteral("None")},
-                                      {QStringLiteral("StopBits"), QStringLiteral("1")},
-                                      {QStringLiteral("Handshake"), QStringLiteral("None")},
-                                      {QStringLiteral("BinaryMode"), true},
-                                      {QStringLiteral("RunLengthEncodedMode"), true},
-                                      {QStringLiteral("ByteStuffingMode"), true},
-                                      {QStringLiteral("LineMode"), false},
-                                      {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
-                                      {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
-                                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                                      {QStringLiteral("AppendMessages"), true},
-                                      {QStringLiteral("MaxMessagesSizeTx"), 64}};
+            QVariantMap keys = TelmCanPeer::linkKeys(peer.slave());
+            keys.insert(QStringLiteral("DeviceType"), QStringLiteral("telmCanV2"));
             for (auto it = keys.cbegin(); it != keys.cend(); ++it)
                 settings.setValue(it.key(), it.value());
         }
