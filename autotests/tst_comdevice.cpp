@@ -333,6 +333,28 @@ private Q_SLOTS:
         QCOMPARE(lWritten, writes);
     }
 
+    // A peer that goes while a frame is half written takes the rest of it along: the next peer gets whole frames.
+    void droppedFrameLeavesNoRest()
+    {
+        openDriver({{QStringLiteral("AppendMessages"), true}, {QStringLiteral("MaxMessagesSizeTx"), 4},
+                    {QStringLiteral("WriteTimer"), 60000}});
+        m_pDriver->script({0});
+        Message frame(QString(), QString(), QDateTime(), QByteArray("abcdefghij"), QString());
+        frame.m_bSelfDelimited = true;
+        m_pDriver->slotSendMessage(frame);
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+        ScriptedDriver* pDriver = m_pDriver;
+        qint64 iDropped = 0;
+        inDriverThread([pDriver, &iDropped] { iDropped = pDriver->dropQueuedMessages(); });
+        QCOMPARE(iDropped, 10);
+        frame.m_baPayload = QByteArray("klmnop");
+        m_pDriver->slotSendMessage(frame);
+        QTRY_COMPARE(m_pDriver->writes().size(), 3);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("abcd"));
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("klmn"));
+        QCOMPARE(m_pDriver->writes().at(2).baData, QByteArray("op"));
+    }
+
     // A driver woken by its device ends the read chain after each step; stopping it then must not leave a stop
     // request behind that swallows every later send, and a later start must read again.
     void eventDrivenReadLoopCanBeStoppedAndRestarted()

@@ -382,8 +382,9 @@ void ComDevice::slotSendMessages()
         } else if (iWritten > 0) {
             m_baTxBuffer.remove(0, qsizetype(iWritten));
         }
+        // A link that took nothing is full: asking again at once would only spin.
         bLinkTakes = iWritten != 0;
-        if (queuedCount() == 0 && (m_baTxBuffer.isEmpty() || iWritten == 0))
+        if (!bLinkTakes || (queuedCount() == 0 && m_baTxBuffer.isEmpty()))
             break;
     }
     const bool bPending = queuedCount() > 0 || !m_baTxBuffer.isEmpty();
