@@ -24,7 +24,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("telmcan-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Simulated adapter on a pseudo-terminal."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated adapter on a pseudo-terminal; prints the port to put into DeviceName.\n"
+        "Lines on standard input push reports while the adapter is open:\n"
+        "  can <identifier> <data>   a CAN frame, both in hex\n"
+        "  trace <parts> <text>      a trace of the text in that many parts\n"
+        "  i2c                       a read request of the I2C bus master"));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringList{QStringLiteral("i"), QStringLiteral("interval")},
                                       QStringLiteral("Milliseconds between reported CAN frames; 0 reports none."),
