@@ -297,9 +297,9 @@ private Q_SLOTS:
         QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("56"));
     }
 
-    // A frame that carries its own boundaries goes out in pieces within the limit, in its place in the queue;
-    // with "AppendMessages" the pieces fill each write, and a partial write keeps the rest in front.
-    void selfDelimitedFrameGoesOutInPieces_data()
+    // A frame that carries its own boundaries goes out in chunks within the limit, in its place in the queue;
+    // with "AppendMessages" the chunks fill each write, and a partial write keeps the rest in front.
+    void selfDelimitedFrameGoesOutInChunks_data()
     {
         QTest::addColumn<bool>("append");
         QTest::addColumn<QList<qint64>>("results");
@@ -312,7 +312,7 @@ private Q_SLOTS:
                                        << QList<QByteArray>{"12ab", "cdef", "defg", "hij", "34"};
     }
 
-    void selfDelimitedFrameGoesOutInPieces()
+    void selfDelimitedFrameGoesOutInChunks()
     {
         QFETCH(bool, append);
         QFETCH(QList<qint64>, results);

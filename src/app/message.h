@@ -37,7 +37,7 @@ public:
     QByteArray m_baPayload;
     QString m_strMetadata;
     bool m_bRaw = false;
-    // The bytes carry their own frame boundaries (byte stuffing), so a driver may write them in several pieces
+    // The bytes carry their own frame boundaries (byte stuffing), so a driver may write them in several chunks
     // when they exceed its write limit.
     bool m_bSelfDelimited = false;
 };

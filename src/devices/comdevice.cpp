@@ -283,7 +283,7 @@ qsizetype ComDevice::queuedCount()
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
 // (one message only without "AppendMessages"). A message that could never fit is refused here, so that it
-// cannot block the messages behind it; a self-delimited frame instead goes out in pieces within the limit,
+// cannot block the messages behind it; a self-delimited frame instead goes out in chunks within the limit,
 // because the peer finds its boundaries in the bytes themselves.
 void ComDevice::takeQueuedMessages()
 {
@@ -298,7 +298,7 @@ void ComDevice::takeQueuedMessages()
     while (!m_lTxTaken.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
         const Message& msg = m_lTxTaken.first();
         if (msg.m_bSelfDelimited && m_iMaxMessagesSizeTx > 0) {
-            if (!takeSelfDelimitedPiece(msg))
+            if (!takeSelfDelimitedChunk(msg))
                 break;
             continue;
         }
@@ -326,7 +326,7 @@ void ComDevice::takeQueuedMessages()
 
 // Called for the first message taken over. Moves as much of the frame's rest as the buffer has room
 // for; returns true when the frame is complete and the next message may follow in the same write.
-bool ComDevice::takeSelfDelimitedPiece(const Message& msg)
+bool ComDevice::takeSelfDelimitedChunk(const Message& msg)
 {
     const QByteArray& baData = msg.m_baPayload;
     if (!m_bAppendMessages && !m_baTxBuffer.isEmpty() && m_iTxHeadTaken == 0)

@@ -140,7 +140,7 @@ private:
     void unlockTxQueue();
     qsizetype queuedCount();
     void takeQueuedMessages();
-    bool takeSelfDelimitedPiece(const Message& msg);
+    bool takeSelfDelimitedChunk(const Message& msg);
     void scheduleDrain();
 
     ReceiveBudget* m_pReceiveBudget = nullptr;
@@ -148,7 +148,7 @@ private:
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
     // Bytes of the first taken message already moved into m_baTxBuffer, when a self-delimited frame longer
-    // than "MaxMessagesSizeTx" goes out in pieces.
+    // than "MaxMessagesSizeTx" goes out in chunks.
     qsizetype m_iTxHeadTaken = 0;
     // Driver thread: messages taken over from m_lTxQueue, in their order, ahead of what it holds.
     QList<Message> m_lTxTaken;
