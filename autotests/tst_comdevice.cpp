@@ -297,6 +297,64 @@ private Q_SLOTS:
         QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("56"));
     }
 
+    // A frame that carries its own boundaries goes out in chunks within the limit, in its place in the queue;
+    // with "AppendMessages" the chunks fill each write, and a partial write keeps the rest in front.
+    void selfDelimitedFrameGoesOutInChunks_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QList<qint64>>("results");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::newRow("appended") << true << QList<qint64>{}
+                                  << QList<QByteArray>{"12ab", "cdef", "ghij", "34"};
+        QTest::newRow("one message per write") << false << QList<qint64>{}
+                                               << QList<QByteArray>{"12", "abcd", "efgh", "ij", "34"};
+        QTest::newRow("partial write") << true << QList<qint64>{4, 1}
+                                       << QList<QByteArray>{"12ab", "cdef", "defg", "hij", "34"};
+    }
+
+    void selfDelimitedFrameGoesOutInChunks()
+    {
+        QFETCH(bool, append);
+        QFETCH(QList<qint64>, results);
+        QFETCH(QList<QByteArray>, writes);
+        openDriver({{QStringLiteral("AppendMessages"), append}, {QStringLiteral("MaxMessagesSizeTx"), 4}});
+        m_pDriver->script(results);
+        QSemaphore* pGate = blockDriverThread();
+        m_pDriver->slotSendMessage(text(QStringLiteral("12")));
+        Message frame(QString(), QString(), QDateTime(), QByteArray("abcdefghij"), QString());
+        frame.m_bSelfDelimited = true;
+        m_pDriver->slotSendMessage(frame);
+        m_pDriver->slotSendMessage(text(QStringLiteral("34")));
+        pGate->release();
+        QTRY_COMPARE(m_pDriver->writes().size(), writes.size());
+        QList<QByteArray> lWritten;
+        for (const Write& write : m_pDriver->writes())
+            lWritten.append(write.baData);
+        QCOMPARE(lWritten, writes);
+    }
+
+    // A peer that goes while a frame is half written takes the rest of it along: the next peer gets whole frames.
+    void droppedFrameLeavesNoRest()
+    {
+        openDriver({{QStringLiteral("AppendMessages"), true}, {QStringLiteral("MaxMessagesSizeTx"), 4},
+                    {QStringLiteral("WriteTimer"), 60000}});
+        m_pDriver->script({0});
+        Message frame(QString(), QString(), QDateTime(), QByteArray("abcdefghij"), QString());
+        frame.m_bSelfDelimited = true;
+        m_pDriver->slotSendMessage(frame);
+        QTRY_COMPARE(m_pDriver->writes().size(), 1);
+        ScriptedDriver* pDriver = m_pDriver;
+        qint64 iDropped = 0;
+        inDriverThread([pDriver, &iDropped] { iDropped = pDriver->dropQueuedMessages(); });
+        QCOMPARE(iDropped, 10);
+        frame.m_baPayload = QByteArray("klmnop");
+        m_pDriver->slotSendMessage(frame);
+        QTRY_COMPARE(m_pDriver->writes().size(), 3);
+        QCOMPARE(m_pDriver->writes().at(0).baData, QByteArray("abcd"));
+        QCOMPARE(m_pDriver->writes().at(1).baData, QByteArray("klmn"));
+        QCOMPARE(m_pDriver->writes().at(2).baData, QByteArray("op"));
+    }
+
     // A driver woken by its device ends the read chain after each step; stopping it then must not leave a stop
     // request behind that swallows every later send, and a later start must read again.
     void eventDrivenReadLoopCanBeStoppedAndRestarted()

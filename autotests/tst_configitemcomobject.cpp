@@ -73,7 +73,8 @@ private Q_SLOTS:
     void pictureAndToolBarOfTheType_data();
     void pictureAndToolBarOfTheType();
     void sameTypeKeepsTheUserPicture();
-    void typeReplacesAStoredPicture();
+    void storedPictureStaysOverTheType();
+    void brokenStoredPictureGivesTheTypesPicture();
     void emptyTitleBecomesTheNextFreeName();
     void inputGoesDownUnchanged();
     void deviceInputGoesOnToTheScene();
@@ -210,11 +211,28 @@ void TestConfigItemComObject::sameTypeKeepsTheUserPicture()
     QCOMPARE(toolBarTexts(pObject->m_pToolBar).size(), 3);
 }
 
-void TestConfigItemComObject::typeReplacesAStoredPicture()
+// The picture the user set on the scene stays over the picture of the type, whichever type comes later, and is
+// stored again; the type's picture becomes the default the user can return to.
+void TestConfigItemComObject::storedPictureStaysOverTheType()
 {
     auto pObject = object({{QStringLiteral("DeviceType"), QStringLiteral("RS232")}},
                           {{QStringLiteral("Picture"), QStringLiteral("./images/pipe.png")}});
-    QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/rs232.png"));
+    QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/pipe.png"));
+    QCOMPARE(pObject->m_strDefaultPicture, QStringLiteral("./images/rs232.png"));
+    pObject->setDeviceType(DT_CAN);
+    QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/pipe.png"));
+    QCOMPARE(pObject->m_strDefaultPicture, QStringLiteral("./images/canbus.png"));
+    pObject->writeSettings();
+    QCOMPARE(readKey(projectFile(), g_strKey, QStringLiteral("Picture")), QStringLiteral("./images/pipe.png"));
+}
+
+// A stored picture that cannot be loaded leaves no picture of another kind on the object.
+void TestConfigItemComObject::brokenStoredPictureGivesTheTypesPicture()
+{
+    auto pObject = object({{QStringLiteral("DeviceType"), QStringLiteral("Pipe")}},
+                          {{QStringLiteral("Picture"), QStringLiteral("gone.png")}});
+    QCOMPARE(pObject->m_strPicture, QStringLiteral("./images/pipe.png"));
+    QVERIFY(!pObject->pixmap().isNull());
 }
 
 void TestConfigItemComObject::emptyTitleBecomesTheNextFreeName()

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void connectRestoreDecodeDisconnect_data();
     void connectRestoreDecodeDisconnect();
     void adapterThatKeptItsBlocksIsNotReconfigured();
+    void reportsPushedByTheAdapter();
     void databaseLoads();
     void replayCommandsReachTheDriver();
 
@@ -148,25 +149,10 @@ void TestTelmCanProject::writeProject(const QString& strType, const QVariantMap&
                {{QStringLiteral("Title"), QStringLiteral("Log")},
                 {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
                 {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
-    QVariantMap keys = {{QStringLiteral("Title"), QStringLiteral("Adapter")},
-                        {QStringLiteral("DeviceType"), strType},
-                        {QStringLiteral("DeviceName"), m_pPeer->slave()},
-                        {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                        {QStringLiteral("DataBits"), QStringLiteral("8")},
-                        {QStringLiteral("Parity"), QStringLiteral("None")},
-                        {QStringLiteral("StopBits"), QStringLiteral("1")},
-                        {QStringLiteral("Handshake"), QStringLiteral("None")},
-                        {QStringLiteral("BinaryMode"), true},
-                        {QStringLiteral("RunLengthEncodedMode"), true},
-                        {QStringLiteral("ByteStuffingMode"), true},
-                        {QStringLiteral("LineMode"), false},
-                        {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
-                        {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
-                        {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                        {QStringLiteral("CreateTimeStamp"), true},
-                        {QStringLiteral("AppendMessages"), true},
-                        {QStringLiteral("MaxMessagesSizeTx"), 64},
-                        {QStringLiteral("FBCanDbcFile"), QStringLiteral("motohawk.dbc")}};
+    QVariantMap keys = TelmCanPeer::linkKeys(m_pPeer->slave());
+    keys.insert(QStringLiteral("Title"), QStringLiteral("Adapter"));
+    keys.insert(QStringLiteral("DeviceType"), strType);
+    keys.insert(QStringLiteral("FBCanDbcFile"), QStringLiteral("motohawk.dbc"));
     for (auto it = extraKeys.cbegin(); it != extraKeys.cend(); ++it)
         keys.insert(it.key(), it.value());
     writeGroup(strFile, QStringLiteral("TelmCanObject1"), keys);
@@ -210,9 +196,9 @@ void TestTelmCanProject::connectRestoreDecodeDisconnect()
     QCOMPARE(TelmCanPeer::frame(QByteArray::fromHex("09010100000000012303A1B2C3")).toHex(' ').toUpper(),
              QByteArray("FD 00 0D 09 01 01 00 00 00 00 01 23 03 A1 B2 C3 FE"));
     // Bytes equal to the framing bytes travel escaped and arrive whole.
-    pAdapter->FBCan_Message_Start(false, 0xFCFDFE, 3, QStringLiteral("FCFDFE"));
+    pAdapter->FBCan_Message_Start(false, 0xFCFDFE, 8, QStringLiteral("FCFDFEFCFDFEFCFD"));
     QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams.size(), 2, 20000);
-    QCOMPARE(m_pPeer->m_lTelegrams[1], QStringLiteral("0901010000" "00FCFDFE" "03" "FCFDFE"));
+    QCOMPARE(m_pPeer->m_lTelegrams[1], QStringLiteral("0901010000" "00FCFDFE" "08" "FCFDFEFCFDFEFCFD"));
 
     // A frame of the database, and one it does not know.
     recorder()->m_lReceivedMessages.clear();
@@ -263,6 +249,41 @@ void TestTelmCanProject::adapterThatKeptItsBlocksIsNotReconfigured()
     adapter()->FBRs232_Message_Start(1, QStringLiteral("hello"));
     QTRY_VERIFY_WITH_TIMEOUT(!recorder()->m_lReceivedMessages.isEmpty(), 20000);
     QCOMPARE(recorder()->m_lReceivedMessages[0].m_strPayload, QStringLiteral("hello"));
+    // A telegram far above the link's 64-byte write limit still arrives whole, and comes back whole.
+    const QString strLong = QStringLiteral("0123456789\u00fc\u00fd\u00fe").repeated(16).left(200);
+    QCOMPARE(strLong.size(), 200);
+    m_pPeer->m_lTelegrams.clear();
+    recorder()->m_lReceivedMessages.clear();
+    adapter()->FBRs232_Message_Start(1, strLong);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams.size(), 1, 20000);
+    QCOMPARE(m_pPeer->m_lTelegrams[0],
+             QStringLiteral("04010100") + QString::fromLatin1((strLong + QStringLiteral("\r\n")).toUtf8().toHex()).toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder()->m_lReceivedMessages.isEmpty(), 20000);
+    QCOMPARE(recorder()->m_lReceivedMessages[0].m_strPayload, strLong);
+    QVERIFY(m_pPeer->m_lErrors.isEmpty());
+    disconnectProject();
+}
+
+// A long trace in parts becomes one command on the scene; the I2C bus master's read takes the waiting answer.
+void TestTelmCanProject::reportsPushedByTheAdapter()
+{
+    m_pPeer->m_bAnswerState = true;
+    writeProject(QStringLiteral("telmCanV2"), {{QStringLiteral("FBI2cMode"), QStringLiteral("Slave")}});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(projectFile());
+    QVERIFY(m_pProject);
+    QVERIFY(connectProject());
+    QTRY_VERIFY_WITH_TIMEOUT(m_pPeer->m_lTelegrams.contains(QStringLiteral("00010201")), 20000);
+
+    const QString strTrace = QStringLiteral("trace line \u00e4 ").repeated(20);
+    recorder()->m_lReceived.clear();
+    m_pPeer->pushTrace(strTrace, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder()->m_lReceived, QStringList{QStringLiteral("command:") + strTrace}, 20000);
+
+    adapter()->FBI2c_Message_Set(0x50, QStringLiteral("AABB"));
+    m_pPeer->m_lTelegrams.clear();
+    m_pPeer->pushI2cReadRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_lTelegrams, QStringList{QStringLiteral("0201010050AABB")}, 20000);
+    QVERIFY(m_pPeer->m_lErrors.isEmpty());
     disconnectProject();
 }
 

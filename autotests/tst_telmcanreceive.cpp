@@ -97,6 +97,23 @@ void TestTelmCanReceive::telegrams_data()
                        "02010000" "02" "00" "00" "50" "00" "00061A80" "2345",
                        "050100020" "12C", "0901000001F4", "090108000001", "00010201"}
         << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+    // GPIO 5 and GPIO 1 switched on read "010501010101", in which "050101" appears across two groups: only whole
+    // groups name a block, so the ADC and the blocks switched off get no settings.
+    QVariantMap storedAcross = v1;
+    storedAcross.insert(QStringLiteral("FBlockActivity"), QStringLiteral("010501" "010101" "090100" "020100"));
+    storedAcross.insert(QStringLiteral("FBGpioFunctions"), QStringLiteral("010002"));
+    QTest::newRow("restore reads whole groups")
+        << "telmCanV1" << storedAcross << QStringList{"!start", "0001020C"}
+        << QStringList{"0001010001", "00010200010501", "00010200010101", "010100000002", "00010201"}
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+    QVariantMap storedNoGpio = v1;
+    storedNoGpio.insert(QStringLiteral("FBlockActivity"), QStringLiteral("050100" "090101"));
+    storedNoGpio.insert(QStringLiteral("FBGpioFunctions"), QStringLiteral("010002"));
+    storedNoGpio.insert(QStringLiteral("FBCanBaudRate"), 500);
+    QTest::newRow("restore without a GPIO port")
+        << "telmCanV1" << storedNoGpio << QStringList{"!start", "0001020C"}
+        << QStringList{"0001010001", "00010200090101", "0901000001F4", "090108000000", "00010201"}
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("connection answer")
         << "telmCanV2" << v2 << QStringList{"00010100"} << QStringList{"00010301", "00010601", "00010201"}
         << QStringList{} << QStringList{} << QStringList{} << QStringList{};

@@ -88,26 +88,43 @@ const std::initializer_list<BlockRow> g_lVarkett = {
     {0x0A01, "PWM", 1, {0x0102}, 0},
 };
 
-// A number as iDigits big-endian hex digits.
+// Appends a number as iDigits big-endian hex digits (its low digits when it is wider). Written digit by digit:
+// a test run sends tens of thousands of telegrams in one call.
+void appendHex(QString& str, quint64 uValue, int iDigits, bool bLower = false)
+{
+    const char* pszDigits = bLower ? "0123456789abcdef" : "0123456789ABCDEF";
+    const qsizetype iStart = str.size();
+    str.resize(iStart + iDigits);
+    QChar* pDigits = str.data() + iStart;
+    for (int i = iDigits - 1; i >= 0; --i, uValue >>= 4)
+        pDigits[i] = QLatin1Char(pszDigits[uValue & 0xF]);
+}
+
 QString hexOf(quint64 uValue, int iDigits, bool bLower = false)
 {
-    QString str = QString::number(uValue, 16).rightJustified(iDigits, QLatin1Char('0')).right(iDigits);
-    return bLower ? str : str.toUpper();
+    QString str;
+    appendHex(str, uValue, iDigits, bLower);
+    return str;
 }
 
 // The 8-digit header of a telegram.
 QString header(int iFBlock, int iInst, int iFunction, int iOp)
 {
-    return hexOf(quint8(iFBlock), 2) + hexOf(quint8(iInst), 2) + hexOf(quint8(iFunction), 2) + hexOf(quint8(iOp), 2);
+    QString str;
+    str.reserve(32);
+    appendHex(str, quint8(iFBlock), 2);
+    appendHex(str, quint8(iInst), 2);
+    appendHex(str, quint8(iFunction), 2);
+    appendHex(str, quint8(iOp), 2);
+    return str;
 }
 
-// A header followed by fixed-width fields {value, digits}.
 QString telegram(int iFBlock, int iInst, int iFunction, int iOp,
                  std::initializer_list<std::pair<quint64, int>> lFields = {}, bool bLower = false)
 {
     QString str = header(iFBlock, iInst, iFunction, iOp);
     for (const auto& field : lFields)
-        str += hexOf(field.first, field.second, bLower);
+        appendHex(str, field.first, field.second, bLower);
     return str;
 }
 
@@ -221,15 +238,7 @@ void ConfigItemTelmCan::setDeviceType(device_t eDeviceType)
         return;
     m_eDeviceType = eDeviceType;
     buildToolBar(QStringLiteral("Configure telmCan"), QStringLiteral("telmCan Help"));
-    m_strDefaultPicture = pictureOf(eDeviceType);
-    bool bUserPicture = false;
-    if (!m_strSettingsKey.isEmpty()) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        bUserPicture = !settings.value(QStringLiteral("Picture")).toString().isEmpty();
-    }
-    if (!bUserPicture)
-        setPixmap(m_strDefaultPicture);
+    setDefaultPicture(pictureOf(eDeviceType));
     clearFBlocks();
     buildFBlocks();
 }
@@ -629,9 +638,14 @@ void ConfigItemTelmCan::FBControl_TestPerformance_Get(ushort n)
 void ConfigItemTelmCan::FBControl_TestPerformance_SetGet(ushort n)
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::FBControl_TestPerformance_SetGet");
-    for (uint i = 0; i < n; ++i)
-        sendTelegram(telegram(0, 1, 5, 2, {{i, 4}}));
-    sendTelegram(QStringLiteral("000105020000"));
+    // The telegrams leave at once and share one time stamp.
+    Message msg(QString(), QString(), QDateTime::currentDateTime(), QString(), QString());
+    for (uint i = 0; i < n; ++i) {
+        msg.m_strPayload = telegram(0, 1, 5, 2, {{i, 4}});
+        Q_EMIT signalVResponse(msg);
+    }
+    msg.m_strPayload = QStringLiteral("000105020000");
+    Q_EMIT signalVResponse(msg);
 }
 
 void ConfigItemTelmCan::FBControl_Reset_Start() {}

@@ -180,23 +180,34 @@ bool ConfigItemTelmCan::processMessageFBControl(Message mMsg)
     }
 }
 
+// Whether the activity text switches on a block whose key begins with strKeyStart. Only whole groups count: a
+// match across two groups ("050101" inside "010501" "010101") would configure a block nobody switched on.
+static bool switchesOn(QStringView activity, QLatin1String strKeyStart)
+{
+    for (qsizetype i = 0; i + 6 <= activity.size(); i += 6) {
+        const QStringView group = activity.mid(i, 6);
+        if (group.startsWith(strKeyStart) && group.mid(4) == QLatin1String("01"))
+            return true;
+    }
+    return false;
+}
+
 // The adapter has no block switched on after a start: it lost its configuration, so the stored one goes back.
 void ConfigItemTelmCan::restoreStoredConfiguration()
 {
     m_state.canResetTimeBase();
     if (!FBControl_ControlFBlock_Set(m_strFBlockActivity))
         return;
-    static const QRegularExpression s_reGpioOn(QStringLiteral("010.01"));
-    if (m_strFBlockActivity.contains(s_reGpioOn)) {
+    if (switchesOn(m_strFBlockActivity, QLatin1String("010"))) {
         FBGpio_Init_Set(m_strGpioFunctions);
         FBGpio_CompletePortStates_Set(m_strGpioStates);
     }
-    if (m_strFBlockActivity.contains(QLatin1String("020101")))
+    if (switchesOn(m_strFBlockActivity, QLatin1String("0201")))
         FBI2c_Init_Set(uchar(i2cGetMode()), m_bI2cHwMode ? 1 : 0, m_bI2cSwMode ? 1 : 0, m_uI2cAddress, m_uI2cMask,
                        m_uI2cBitRate, ushort(m_uI2cPollInterval));
-    if (m_strFBlockActivity.contains(QLatin1String("050101")))
+    if (switchesOn(m_strFBlockActivity, QLatin1String("0501")))
         FBAdc_Init_Set(m_uAdcSampleTime);
-    if (m_strFBlockActivity.contains(QLatin1String("090101"))) {
+    if (switchesOn(m_strFBlockActivity, QLatin1String("0901"))) {
         FBCan_Init_Set(m_state.m_uCanBaudRate);
         FBCan_Modes_Set(m_state.m_bCanTxMode, m_state.m_bCanRxMode);
     }

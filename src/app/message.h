@@ -37,6 +37,9 @@ public:
     QByteArray m_baPayload;
     QString m_strMetadata;
     bool m_bRaw = false;
+    // The bytes carry their own frame boundaries (byte stuffing), so a driver may write them in several chunks
+    // when they exceed its write limit.
+    bool m_bSelfDelimited = false;
 };
 
 Q_DECLARE_METATYPE(Message)

@@ -13,10 +13,9 @@
 
 namespace {
 
-// A drain writes at most this many times before it yields to the event loop; the write timer does the rest.
+// A drain writes at most this many times before it yields to the event loop. While the link takes everything a
+// queued wake-up goes on right after the events that wait; a link that takes nothing is retried by the write timer.
 constexpr int kMaxWritesPerDrain = 32;
-// From this queue length on, a send wakes the driver no more: pending wake-ups and the write timer drain it.
-constexpr qsizetype kMaxWakeUps = 20;
 
 QIODevice::OpenMode openModeFromText(const QString& strMode)
 {
@@ -42,7 +41,13 @@ ComDevice::ComDevice(ComThread* pThread, const QString& strSettingsFile, const Q
     connect(this, &ComDevice::signalCommand, this, &ComDevice::slotCommand);
     // Always queued: the drain takes the queue's lock, so it must never run inside slotSendMessage, which a
     // sender in the driver's own thread would otherwise cause.
-    connect(this, &ComDevice::signalSendMessages, this, &ComDevice::slotSendMessages, Qt::QueuedConnection);
+    connect(
+        this, &ComDevice::signalSendMessages, this,
+        [this] {
+            m_bDrainScheduled = false;
+            slotSendMessages();
+        },
+        Qt::QueuedConnection);
     m_semTxQueue.release();
 }
 
@@ -250,40 +255,53 @@ void ComDevice::slotSendMessage(const Message& mMsg)
         return;
     lockTxQueue();
     m_lTxQueue.append(mMsg);
-    const bool bWakeUp = m_lTxQueue.size() < kMaxWakeUps;
+    ++m_iTxQueued;
     unlockTxQueue();
-    if (bWakeUp)
-        Q_EMIT signalSendMessages();
+    scheduleDrain();
 }
 
 qint64 ComDevice::dropQueuedMessages()
 {
     lockTxQueue();
-    const QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
+    QList<Message> lDropped = std::exchange(m_lTxQueue, QList<Message>());
+    m_iTxQueued = 0;
     unlockTxQueue();
-    qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size();
+    lDropped = std::exchange(m_lTxTaken, QList<Message>()) + lDropped;
+    qint64 iBytes = std::exchange(m_baTxBuffer, QByteArray()).size() - std::exchange(m_iTxHeadTaken, 0);
     m_strTxMetadata.clear();
     for (const Message& msg : lDropped)
         iBytes += msg.m_strPayload.isEmpty() ? msg.m_baPayload.size() : msg.m_strPayload.toUtf8().size();
     return iBytes;
 }
 
+// Without the lock: the drain asks after every write, and a lock taken that often would put the sender to sleep
+// on a busy link.
 qsizetype ComDevice::queuedCount()
 {
-    lockTxQueue();
-    const qsizetype iCount = m_lTxQueue.size();
-    unlockTxQueue();
-    return iCount;
+    return m_iTxQueued + m_lTxTaken.size();
 }
 
 // Moves messages from the head of the queue into m_baTxBuffer while they fit into "MaxMessagesSizeTx" bytes
 // (one message only without "AppendMessages"). A message that could never fit is refused here, so that it
-// cannot block the messages behind it.
+// cannot block the messages behind it; a self-delimited frame instead goes out in chunks within the limit,
+// because the peer finds its boundaries in the bytes themselves.
 void ComDevice::takeQueuedMessages()
 {
-    lockTxQueue();
-    while (!m_lTxQueue.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
-        const Message& msg = m_lTxQueue.first();
+    // The driver packs from messages it has taken over in one go, so that a sender filling the queue meanwhile
+    // meets the lock once per drain, not once per write.
+    if (m_lTxTaken.isEmpty()) {
+        lockTxQueue();
+        m_lTxTaken.swap(m_lTxQueue);
+        m_iTxQueued = 0;
+        unlockTxQueue();
+    }
+    while (!m_lTxTaken.isEmpty() && m_iMaxMessagesSizeTx >= m_baTxBuffer.size()) {
+        const Message& msg = m_lTxTaken.first();
+        if (msg.m_bSelfDelimited && m_iMaxMessagesSizeTx > 0) {
+            if (!takeSelfDelimitedChunk(msg))
+                break;
+            continue;
+        }
         // Text goes out as UTF-8, the encoding in which received bytes are read back and logs are written.
         const QByteArray baData = msg.m_strPayload.isEmpty() ? msg.m_baPayload : msg.m_strPayload.toUtf8();
         const qsizetype iSize = baData.size();
@@ -293,18 +311,48 @@ void ComDevice::takeQueuedMessages()
                                         .arg(m_strKey)
                                         .arg(iSize)
                                         .arg(m_iMaxMessagesSizeTx);
-            m_lTxQueue.removeFirst();
+            m_lTxTaken.removeFirst();
             continue;
         }
         if (iSize + m_baTxBuffer.size() > m_iMaxMessagesSizeTx)
             break;
         m_baTxBuffer += baData;
         m_strTxMetadata = msg.m_strMetadata;
-        m_lTxQueue.removeFirst();
+        m_lTxTaken.removeFirst();
         if (!m_bAppendMessages)
             break;
     }
-    unlockTxQueue();
+}
+
+// Called for the first message taken over. Moves as much of the frame's rest as the buffer has room
+// for; returns true when the frame is complete and the next message may follow in the same write.
+bool ComDevice::takeSelfDelimitedChunk(const Message& msg)
+{
+    const QByteArray& baData = msg.m_baPayload;
+    if (!m_bAppendMessages && !m_baTxBuffer.isEmpty() && m_iTxHeadTaken == 0)
+        return false;
+    const qsizetype iRoom = m_iMaxMessagesSizeTx - m_baTxBuffer.size();
+    const qsizetype iRest = baData.size() - m_iTxHeadTaken;
+    const qsizetype iTake = qMin(iRoom, iRest);
+    if (iTake <= 0)
+        return false;
+    m_baTxBuffer.append(baData.constData() + m_iTxHeadTaken, iTake);
+    m_strTxMetadata = msg.m_strMetadata;
+    if (iTake < iRest) {
+        m_iTxHeadTaken += iTake;
+        return false;
+    }
+    m_iTxHeadTaken = 0;
+    m_lTxTaken.removeFirst();
+    return m_bAppendMessages;
+}
+
+// At most one wake-up waits for the driver: a drain that has not started yet takes every message queued before it
+// starts. A wake-up per message would make both threads thrash on a busy link.
+void ComDevice::scheduleDrain()
+{
+    if (!m_bDrainScheduled.exchange(true))
+        Q_EMIT signalSendMessages();
 }
 
 void ComDevice::slotSendMessages()
@@ -317,6 +365,7 @@ void ComDevice::slotSendMessages()
             m_pWriteTimer->stop();
         return;
     }
+    bool bLinkTakes = true;
     for (int iPass = 0; iPass < kMaxWritesPerDrain; ++iPass) {
         takeQueuedMessages();
         const qsizetype iSize = m_baTxBuffer.size();
@@ -333,12 +382,17 @@ void ComDevice::slotSendMessages()
         } else if (iWritten > 0) {
             m_baTxBuffer.remove(0, qsizetype(iWritten));
         }
-        if (queuedCount() == 0 && (m_baTxBuffer.isEmpty() || iWritten == 0))
+        // A link that took nothing is full: asking again at once would only spin.
+        bLinkTakes = iWritten != 0;
+        if (!bLinkTakes || (queuedCount() == 0 && m_baTxBuffer.isEmpty()))
             break;
     }
+    const bool bPending = queuedCount() > 0 || !m_baTxBuffer.isEmpty();
+    if (bPending && bLinkTakes)
+        scheduleDrain();
     if (!m_pWriteTimer)
         return;
-    if (queuedCount() > 0 || !m_baTxBuffer.isEmpty())
+    if (bPending)
         m_pWriteTimer->start(m_iWriteTimer);
     else
         m_pWriteTimer->stop();

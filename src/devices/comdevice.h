@@ -140,9 +140,20 @@ private:
     void unlockTxQueue();
     qsizetype queuedCount();
     void takeQueuedMessages();
+    bool takeSelfDelimitedChunk(const Message& msg);
+    void scheduleDrain();
 
     ReceiveBudget* m_pReceiveBudget = nullptr;
     DropReport* m_pReceiveDrops = nullptr;
     // Metadata of the last message packed into m_baTxBuffer; travels with the bytes into write().
     QString m_strTxMetadata;
+    // Bytes of the first taken message already moved into m_baTxBuffer, when a self-delimited frame longer
+    // than "MaxMessagesSizeTx" goes out in chunks.
+    qsizetype m_iTxHeadTaken = 0;
+    // Driver thread: messages taken over from m_lTxQueue, in their order, ahead of what it holds.
+    QList<Message> m_lTxTaken;
+    // Length of m_lTxQueue, changed under its lock and read without it.
+    std::atomic<qsizetype> m_iTxQueued{0};
+    // A wake-up of slotSendMessages is on its way and has not started yet.
+    std::atomic<bool> m_bDrainScheduled{false};
 };

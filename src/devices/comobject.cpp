@@ -283,19 +283,21 @@ void ComObject::sendMessage(const Message& mMsg)
 bool ComObject::frameBinary(Message& msg) const
 {
     if (!msg.m_strPayload.isEmpty()) {
-        if (!isEvenHexText(msg.m_strPayload)) {
+        QByteArray baBytes;
+        if (!decodeStrictHex(msg.m_strPayload, baBytes)) {
             qWarning().noquote() << QStringLiteral("ComObject::sendMessage: %1: text is not an even number of "
                                                    "hexadecimal digits, not sent: %2")
                                         .arg(m_strKey, msg.m_strPayload.left(kQuotedLength));
             return false;
         }
-        msg.m_baPayload = QByteArray::fromHex(msg.m_strPayload.toLatin1());
+        msg.m_baPayload = baBytes;
         msg.m_strPayload.clear();
     }
     if (msg.m_baPayload.isEmpty()) {
         qWarning().noquote() << QStringLiteral("ComObject::sendMessage: %1: empty payload, not sent").arg(m_strKey);
         return false;
     }
+    char prefix[2] = {0, 0};
     if (m_bRunLengthEncodedMode) {
         const qsizetype iSize = msg.m_baPayload.size();
         if (iSize > kMaxRunLengthPayload) {
@@ -305,27 +307,38 @@ bool ComObject::frameBinary(Message& msg) const
                                         .arg(iSize);
             return false;
         }
-        const char prefix[2] = {char((iSize >> 8) & 0xFF), char(iSize & 0xFF)};
-        msg.m_baPayload.prepend(prefix, 2);
+        prefix[0] = char((iSize >> 8) & 0xFF);
+        prefix[1] = char(iSize & 0xFF);
+        if (!m_bByteStuffingMode)
+            msg.m_baPayload.prepend(prefix, 2);
     }
     if (m_bByteStuffingMode) {
-        QByteArray baStuffed;
-        baStuffed.reserve(2 * msg.m_baPayload.size() + 2);
-        baStuffed += char(m_ucFrameStart);
-        for (const char c : std::as_const(msg.m_baPayload)) {
-            const auto b = quint8(c);
-            if (b == m_ucEscape) {
-                baStuffed += char(m_ucEscape);
-                baStuffed += '\0';
-            } else if (b >= m_ucFrameStart && b <= m_ucFrameEnd) {
-                baStuffed += char(m_ucEscape);
-                baStuffed += char(quint8(b - m_ucEscape));
-            } else {
-                baStuffed += c;
+        // Written through a pointer into the largest size the frame can take, then cut to what it took: this runs
+        // for every telegram of a saturated link.
+        const QByteArrayView prefixView(prefix, m_bRunLengthEncodedMode ? 2 : 0);
+        QByteArray baStuffed(2 * (prefixView.size() + msg.m_baPayload.size()) + 2, Qt::Uninitialized);
+        char* pOut = baStuffed.data();
+        *pOut++ = char(m_ucFrameStart);
+        const auto stuff = [this, &pOut](QByteArrayView bytes) {
+            for (const char c : bytes) {
+                const auto b = quint8(c);
+                if (b == m_ucEscape) {
+                    *pOut++ = char(m_ucEscape);
+                    *pOut++ = '\0';
+                } else if (b >= m_ucFrameStart && b <= m_ucFrameEnd) {
+                    *pOut++ = char(m_ucEscape);
+                    *pOut++ = char(quint8(b - m_ucEscape));
+                } else {
+                    *pOut++ = c;
+                }
             }
-        }
-        baStuffed += char(m_ucFrameEnd);
+        };
+        stuff(prefixView);
+        stuff(msg.m_baPayload);
+        *pOut++ = char(m_ucFrameEnd);
+        baStuffed.truncate(pOut - baStuffed.constData());
         msg.m_baPayload = baStuffed;
+        msg.m_bSelfDelimited = true;
     }
     return true;
 }

@@ -123,8 +123,7 @@ void ConfigItemComObject::setDeviceType(device_t eDeviceType)
                                                m_strTitle + QStringLiteral(": stop"));
         connect(pStop, &QAction::triggered, this, &ConfigItemComObject::slotFileStop);
     }
-    m_strDefaultPicture = pictureOf(eDeviceType);
-    setPixmap(m_strDefaultPicture);
+    setDefaultPicture(pictureOf(eDeviceType));
 }
 
 void ConfigItemComObject::setFileName(const QString& strSettingsFile)

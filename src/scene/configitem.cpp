@@ -214,6 +214,19 @@ void ConfigItem::setPixmap(const QString& strPicture)
     m_strPicture = strPicture;
 }
 
+void ConfigItem::setDefaultPicture(const QString& strPicture)
+{
+    m_strDefaultPicture = strPicture;
+    QString strStored;
+    if (!m_strSettingsFile.isEmpty() && !m_strSettingsKey.isEmpty()) {
+        Settings settings(m_strSettingsFile);
+        settings.beginGroup(m_strSettingsKey);
+        strStored = settings.value(g_strPictureKey).toString();
+    }
+    if (strStored.isEmpty() || strStored != m_strPicture)
+        setPixmap(strPicture);
+}
+
 void ConfigItem::setScale(double dScale)
 {
     m_dScale = dScale;

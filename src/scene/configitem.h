@@ -62,6 +62,9 @@ public:
     void setTitle(const QString& strTitle);
     // Loads strPicture as given, else relative to the project directory; keeps the old picture on failure.
     void setPixmap(const QString& strPicture);
+    // Makes strPicture the default picture and shows it, unless the item group holds a picture of the user's
+    // that the item shows: a kind or variant chosen later never covers the user's picture.
+    void setDefaultPicture(const QString& strPicture);
 
     virtual void setScale(double dScale);
     void paint(QPainter* pPainter, const QStyleOptionGraphicsItem* pOption, QWidget* pWidget) override;
