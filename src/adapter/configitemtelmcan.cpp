@@ -344,6 +344,7 @@ void ConfigItemTelmCan::startDevice()
 void ConfigItemTelmCan::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::stopDevice");
+    endFlashingOnDeviceStop();
     if (m_eDeviceType == DT_TELMCAN_V1 || m_eDeviceType == DT_TELMCAN_V2) {
         slotCloseCanDb();
         FBControl_OpenConnection_Start(false);
