@@ -1,0 +1,240 @@
+// Flashing a 128 KiB image through the adapter object and its device object to the simulated adapter on a
+// pseudo-terminal, which echoes every chunk at once, in KiB/s. Reference: the same framed chunk telegrams
+// written to the same pseudo-terminal by a bare client that waits for each echo, in the same run. Target: the
+// object reaches at least 70% of the bare round trips.
+
+#include <QString>
+
+#include "benchsupport.h"
+#include "telmcanpeer.h"
+
+#include "adapter/configitemtelmcan.h"
+#include "adapter/firmwareimage.h"
+#include "app/settings.h"
+#include "devices/comobject.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kImageBytes = 128 * 1024;
+constexpr int kRuns = 3;
+
+QByteArray image()
+{
+    QByteArray aImage(kImageBytes, '\0');
+    for (int i = 0; i < aImage.size(); ++i)
+        aImage[i] = char((i * 31 + 7) & 0xFF);
+    return aImage;
+}
+
+QByteArray hexText(const QByteArray& aImage)
+{
+    QByteArray aText;
+    quint32 uSegment = 0xFFFFFFFF;
+    for (qsizetype i = 0; i < aImage.size(); i += 32) {
+        if (quint32(i >> 16) != uSegment) {
+            uSegment = quint32(i >> 16);
+            const quint16 uBase = quint16(uSegment << 12);
+            const quint8 uSum = quint8(0x100 - ((2 + 2 + (uBase >> 8) + (uBase & 0xFF)) & 0xFF));
+            aText += QStringLiteral(":02000002%1%2\n").arg(uBase, 4, 16, QLatin1Char('0')).arg(uSum, 2, 16, QLatin1Char('0')).toUpper().toLatin1();
+        }
+        QByteArray aBytes;
+        const QByteArray aData = aImage.mid(i, 32);
+        aBytes.append(char(aData.size()));
+        aBytes.append(char((i >> 8) & 0xFF));
+        aBytes.append(char(i & 0xFF));
+        aBytes.append('\0');
+        aBytes += aData;
+        quint8 uSum = 0;
+        for (const char c : std::as_const(aBytes))
+            uSum = quint8(uSum + quint8(c));
+        aBytes.append(char(quint8(0x100 - uSum)));
+        aText += ':' + aBytes.toHex().toUpper() + '\n';
+    }
+    return aText + ":00000001FF\n";
+}
+
+class DoneView : public TelmCanFlashView
+{
+public:
+    void slotFlashClearFile() override {}
+    void slotFlashShowFileVersion(QString) override {}
+    void slotFlashProgress(int) override {}
+    void slotFlashFinished() override
+    {
+        bFinished = true;
+        if (pLoop)
+            pLoop->quit();
+    }
+    void slotFlashStopped() override {}
+    QEventLoop* pLoop = nullptr;
+    bool bFinished = false;
+};
+
+// Seconds for one run of the object, or a negative number when it did not finish.
+double flashThroughObject(const QString& strProject, const QString& strHexFile)
+{
+    QList<ConfigItem*> lItems;
+    ConfigItemTelmCan object(nullptr, &lItems, strProject, QStringLiteral("ConfigItem1"));
+    ComObject device(strProject, QStringLiteral("TelmCanObject1"));
+    QObject::connect(&object, &ConfigItem::signalVMessage, &device, &ComObject::sendMessage);
+    QObject::connect(&device, &ComObject::signalVMessage, &object, &ConfigItemTelmCan::processMessage);
+    if (!device.open(QStringLiteral("TelmCanObject1")))
+        return -1;
+    device.startDevice();
+    DoneView view;
+    QEventLoop loop;
+    view.pLoop = &loop;
+    object.setFlashView(&view);
+    if (!object.slotLoadFile(strHexFile))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    if (!object.slotFlashFile(QString()))
+        return -1;
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
+    object.setFlashView(nullptr);
+    device.close();
+    return view.bFinished ? dSeconds : -1;
+}
+
+// The same chunk frames from a plain client on the terminal's other side, one echo awaited per chunk.
+double bareRoundTrips(const QString& strSlave, const std::vector<QByteArray>& frames)
+{
+    double dSeconds = -1;
+    QEventLoop loop;
+    std::thread client([&] {
+        const int iFd = ::open(strSlave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        if (iFd >= 0) {
+            termios tio{};
+            ::tcgetattr(iFd, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(iFd, TCSANOW, &tio);
+            QElapsedTimer clock;
+            clock.start();
+            bool bOk = true;
+            for (const QByteArray& aFrame : frames) {
+                if (::write(iFd, aFrame.constData(), size_t(aFrame.size())) != aFrame.size()) {
+                    bOk = false;
+                    break;
+                }
+                char c = 0;
+                bool bEnd = false;
+                while (!bEnd && ::read(iFd, &c, 1) == 1)
+                    bEnd = uchar(c) == 0xFE;
+                if (!bEnd) {
+                    bOk = false;
+                    break;
+                }
+            }
+            if (bOk)
+                dSeconds = double(clock.nsecsElapsed()) / 1e9;
+            ::close(iFd);
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    client.join();
+    return dSeconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(silenceQtMessages);
+    registerMessageMetaType();
+    ConfigItemTelmCan::s_pfnConfirmForeignImage = [](const QString&) { return true; };
+
+    TelmCanPeer peer;
+    if (!peer.isValid()) {
+        std::printf("no pseudo-terminal\n");
+        return 1;
+    }
+    peer.m_bBootloader = true;
+
+    QTemporaryDir dir;
+    const QString strProject = dir.filePath(QStringLiteral("flash.vop"));
+    {
+        Settings settings(strProject);
+        settings.setValue(QStringLiteral("ConfigItem1/ItemName"), QStringLiteral("TelmCanObject1"));
+        settings.setValue(QStringLiteral("ConfigItem1/Title"), QStringLiteral("Adapter"));
+        settings.beginGroup(QStringLiteral("TelmCanObject1"));
+        settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("telmCanV2"));
+        settings.setValue(QStringLiteral("DeviceName"), peer.slave());
+        settings.setValue(QStringLiteral("BaudRate"), QStringLiteral("115200"));
+        settings.setValue(QStringLiteral("DataBits"), QStringLiteral("8"));
+        settings.setValue(QStringLiteral("Parity"), QStringLiteral("None"));
+        settings.setValue(QStringLiteral("StopBits"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("Handshake"), QStringLiteral("None"));
+        settings.setValue(QStringLiteral("BinaryMode"), true);
+        settings.setValue(QStringLiteral("RunLengthEncodedMode"), true);
+        settings.setValue(QStringLiteral("ByteStuffingMode"), true);
+        settings.setValue(QStringLiteral("LineMode"), false);
+        settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC"));
+        settings.setValue(QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE"));
+        settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+        settings.setValue(QStringLiteral("MaxMessagesSizeTx"), 64);
+    }
+    const QByteArray aImage = image();
+    const QString strHexFile = dir.filePath(QStringLiteral("fw.hex"));
+    {
+        QFile file(strHexFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(hexText(aImage)) < 0)
+            return 1;
+    }
+    std::vector<QByteArray> frames;
+    for (qsizetype i = 0; i < FirmwareImage::chunkCount(aImage.size()); ++i)
+        frames.push_back(TelmCanPeer::frame(QByteArray::fromHex(
+            FirmwareImage::chunkTelegram(aImage, int(i / 8), int(i % 8)).toLatin1())));
+
+    std::vector<double> objectRuns;
+    std::vector<double> bareRuns;
+    for (int i = 0; i < kRuns; ++i) {
+        peer.m_flashPages.clear();
+        const double dObject = flashThroughObject(strProject, strHexFile);
+        if (dObject < 0 || peer.flashedImage() != aImage) {
+            std::printf("the run through the object did not finish whole\n");
+            return 1;
+        }
+        objectRuns.push_back(dObject);
+        const double dBare = bareRoundTrips(peer.slave(), frames);
+        if (dBare < 0) {
+            std::printf("the bare round trips failed\n");
+            return 1;
+        }
+        bareRuns.push_back(dBare);
+        std::printf("run %d: object %.3f s (%.1f KiB/s), bare %.3f s (%.1f KiB/s)\n", i + 1, dObject,
+                    kImageBytes / 1024.0 / dObject, dBare, kImageBytes / 1024.0 / dBare);
+    }
+    const double dObject = kImageBytes / 1024.0 / median(objectRuns);
+    const double dBare = kImageBytes / 1024.0 / median(bareRuns);
+    std::printf("128 KiB image, %zu chunks, median of %d: object %.1f KiB/s, bare round trips %.1f KiB/s, "
+                "ratio %.0f%% (target >= 70%%)\n",
+                frames.size(), kRuns, dObject, dBare, 100.0 * dObject / dBare);
+    return 0;
+}
