@@ -114,6 +114,34 @@ double flashThroughObject(const QString& strProject, const QString& strHexFile)
     return view.bFinished ? dSeconds : -1;
 }
 
+// The same chunk telegrams through the device object alone, one echo awaited per chunk: what the device layer
+// costs without the adapter object.
+double deviceRoundTrips(const QString& strProject, const QStringList& lTelegrams)
+{
+    ComObject device(strProject, QStringLiteral("TelmCanObject1"));
+    if (!device.open(QStringLiteral("TelmCanObject1")))
+        return -1;
+    device.startDevice();
+    QEventLoop loop;
+    qsizetype iNext = 0;
+    const auto sendNext = [&] {
+        if (iNext == lTelegrams.size()) {
+            loop.quit();
+            return;
+        }
+        device.sendMessage(Message(QString(), QString(), QDateTime::currentDateTime(), lTelegrams[iNext++], QString()));
+    };
+    QObject::connect(&device, &ComObject::signalVMessage, &loop, [&](const Message&) { sendNext(); });
+    QElapsedTimer clock;
+    clock.start();
+    sendNext();
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
+    device.close();
+    return iNext == lTelegrams.size() ? dSeconds : -1;
+}
+
 // The same chunk frames from a plain client on the terminal's other side, one echo awaited per chunk.
 double bareRoundTrips(const QString& strSlave, const std::vector<QByteArray>& frames)
 {
@@ -208,11 +236,14 @@ int main(int argc, char** argv)
             return 1;
     }
     std::vector<QByteArray> frames;
-    for (qsizetype i = 0; i < FirmwareImage::chunkCount(aImage.size()); ++i)
-        frames.push_back(TelmCanPeer::frame(QByteArray::fromHex(
-            FirmwareImage::chunkTelegram(aImage, int(i / 8), int(i % 8)).toLatin1())));
+    QStringList lTelegrams;
+    for (qsizetype i = 0; i < FirmwareImage::chunkCount(aImage.size()); ++i) {
+        lTelegrams.append(FirmwareImage::chunkTelegram(aImage, int(i / 8), int(i % 8)));
+        frames.push_back(TelmCanPeer::frame(QByteArray::fromHex(lTelegrams.last().toLatin1())));
+    }
 
     std::vector<double> objectRuns;
+    std::vector<double> deviceRuns;
     std::vector<double> bareRuns;
     for (int i = 0; i < kRuns; ++i) {
         peer.m_flashPages.clear();
@@ -222,19 +253,28 @@ int main(int argc, char** argv)
             return 1;
         }
         objectRuns.push_back(dObject);
+        const double dDevice = deviceRoundTrips(strProject, lTelegrams);
+        if (dDevice < 0) {
+            std::printf("the round trips through the device object failed\n");
+            return 1;
+        }
+        deviceRuns.push_back(dDevice);
         const double dBare = bareRoundTrips(peer.slave(), frames);
         if (dBare < 0) {
             std::printf("the bare round trips failed\n");
             return 1;
         }
         bareRuns.push_back(dBare);
-        std::printf("run %d: object %.3f s (%.1f KiB/s), bare %.3f s (%.1f KiB/s)\n", i + 1, dObject,
-                    kImageBytes / 1024.0 / dObject, dBare, kImageBytes / 1024.0 / dBare);
+        std::printf("run %d: object %.3f s (%.1f KiB/s), device object alone %.3f s (%.1f KiB/s), bare %.3f s "
+                    "(%.1f KiB/s)\n",
+                    i + 1, dObject, kImageBytes / 1024.0 / dObject, dDevice, kImageBytes / 1024.0 / dDevice, dBare,
+                    kImageBytes / 1024.0 / dBare);
     }
     const double dObject = kImageBytes / 1024.0 / median(objectRuns);
+    const double dDevice = kImageBytes / 1024.0 / median(deviceRuns);
     const double dBare = kImageBytes / 1024.0 / median(bareRuns);
-    std::printf("128 KiB image, %zu chunks, median of %d: object %.1f KiB/s, bare round trips %.1f KiB/s, "
-                "ratio %.0f%% (target >= 70%%)\n",
-                frames.size(), kRuns, dObject, dBare, 100.0 * dObject / dBare);
+    std::printf("128 KiB image, %zu chunks, median of %d: object %.1f KiB/s, device object alone %.1f KiB/s, bare "
+                "round trips %.1f KiB/s; object/bare %.0f%% (target >= 70%%), object/device object %.0f%%\n",
+                frames.size(), kRuns, dObject, dDevice, dBare, 100.0 * dObject / dBare, 100.0 * dObject / dDevice);
     return 0;
 }
