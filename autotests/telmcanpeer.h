@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -38,6 +39,27 @@ public:
 
     bool isValid() const { return m_iFd >= 0 && !m_strSlave.isEmpty(); }
     QString slave() const { return m_strSlave; }
+
+    // The serial and framing keys of a device group on this terminal, as the adapter dialog writes them.
+    QVariantMap linkKeys() const
+    {
+        return {{QStringLiteral("DeviceName"), m_strSlave},
+                {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                {QStringLiteral("DataBits"), QStringLiteral("8")},
+                {QStringLiteral("Parity"), QStringLiteral("None")},
+                {QStringLiteral("StopBits"), QStringLiteral("1")},
+                {QStringLiteral("Handshake"), QStringLiteral("None")},
+                {QStringLiteral("BinaryMode"), true},
+                {QStringLiteral("RunLengthEncodedMode"), true},
+                {QStringLiteral("ByteStuffingMode"), true},
+                {QStringLiteral("LineMode"), false},
+                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
+                {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
+                {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                {QStringLiteral("CreateTimeStamp"), true},
+                {QStringLiteral("AppendMessages"), true},
+                {QStringLiteral("MaxMessagesSizeTx"), 64}};
+    }
 
     // The link bytes of one telegram.
     static QByteArray frame(const QByteArray& baTelegram)

@@ -2,6 +2,7 @@
 // python3-intelhex as a peer on generated files), finding the adapter's descriptors and the version between
 // them, writing a serial number, the chunk telegrams, and the installed serial number the adapter reports.
 
+#include "intelhexwriter.h"
 #include "telmcantestsupport.h"
 
 #include "adapter/firmwareimage.h"
@@ -16,28 +17,10 @@
 
 namespace {
 
-// One record line, upper case, without line end.
-QByteArray record(int iType, quint32 uOffset, const QByteArray& aData)
-{
-    QByteArray aBytes;
-    aBytes.append(char(aData.size()));
-    aBytes.append(char(uOffset >> 8));
-    aBytes.append(char(uOffset & 0xFF));
-    aBytes.append(char(iType));
-    aBytes += aData;
-    quint8 uSum = 0;
-    for (const char c : std::as_const(aBytes))
-        uSum = quint8(uSum + quint8(c));
-    aBytes.append(char(quint8(0x100 - uSum)));
-    return ':' + aBytes.toHex().toUpper();
-}
+using IntelHexWriter::record;
+using IntelHexWriter::segment;
 
-QByteArray segment(quint16 uSegment)
-{
-    return record(2, 0, QByteArray::fromHex(QByteArray::number(uSegment, 16).rightJustified(4, '0')));
-}
-
-const QByteArray g_aEnd = ":00000001FF";
+const QByteArray g_aEnd = IntelHexWriter::endOfFile();
 
 QByteArray lines(const QList<QByteArray>& lLines)
 {

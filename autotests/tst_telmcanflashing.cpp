@@ -3,6 +3,7 @@
 // dialog's Firmware tab. Runs, resends, stops, refusals and a disconnect in the middle of a run.
 
 #include "devicetestsupport.h"
+#include "intelhexwriter.h"
 #include "telmcanpeer.h"
 
 #include "adapter/configitemtelmcan.h"
@@ -55,26 +56,10 @@ QByteArray firmware()
     return aImage;
 }
 
-// Intel HEX text of an image at address 0: 16-byte records, last first.
+// Intel HEX text of an image at address 0: 16-byte records, last first, CR LF.
 QByteArray hexText(const QByteArray& aImage)
 {
-    QList<QByteArray> lRecords;
-    for (qsizetype i = 0; i < aImage.size(); i += 16) {
-        const QByteArray aData = aImage.mid(i, 16);
-        QByteArray aBytes;
-        aBytes.append(char(aData.size()));
-        aBytes.append(char(i >> 8));
-        aBytes.append(char(i & 0xFF));
-        aBytes.append('\0');
-        aBytes += aData;
-        quint8 uSum = 0;
-        for (const char c : std::as_const(aBytes))
-            uSum = quint8(uSum + quint8(c));
-        aBytes.append(char(quint8(0x100 - uSum)));
-        lRecords.prepend(':' + aBytes.toHex().toUpper());
-    }
-    lRecords.append(":00000001FF");
-    return lRecords.join("\r\n") + "\r\n";
+    return IntelHexWriter::text(aImage, 16, true, "\r\n");
 }
 
 bool g_bConfirm = false;
@@ -158,23 +143,10 @@ void TestTelmCanFlashing::init()
                {{QStringLiteral("Title"), QStringLiteral("Adapter")},
                 {QStringLiteral("ItemType"), QStringLiteral("TelmCanObject")},
                 {QStringLiteral("ItemName"), QStringLiteral("TelmCanObject1")}});
-    writeGroup(strFile, QStringLiteral("TelmCanObject1"),
-               {{QStringLiteral("Title"), QStringLiteral("Adapter")},
-                {QStringLiteral("DeviceType"), QStringLiteral("telmCanV2")},
-                {QStringLiteral("DeviceName"), m_pPeer->slave()},
-                {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                {QStringLiteral("DataBits"), QStringLiteral("8")},
-                {QStringLiteral("Parity"), QStringLiteral("None")},
-                {QStringLiteral("StopBits"), QStringLiteral("1")},
-                {QStringLiteral("Handshake"), QStringLiteral("None")},
-                {QStringLiteral("BinaryMode"), true},
-                {QStringLiteral("RunLengthEncodedMode"), true},
-                {QStringLiteral("ByteStuffingMode"), true},
-                {QStringLiteral("LineMode"), false},
-                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
-                {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
-                {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                {QStringLiteral("MaxMessagesSizeTx"), 64}});
+    QVariantMap keys = m_pPeer->linkKeys();
+    keys.insert({{QStringLiteral("Title"), QStringLiteral("Adapter")},
+                 {QStringLiteral("DeviceType"), QStringLiteral("telmCanV2")}});
+    writeGroup(strFile, QStringLiteral("TelmCanObject1"), keys);
     m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
     QVERIFY(m_pProject);
     QVERIFY(adapter());

@@ -148,25 +148,10 @@ void TestTelmCanProject::writeProject(const QString& strType, const QVariantMap&
                {{QStringLiteral("Title"), QStringLiteral("Log")},
                 {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
                 {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
-    QVariantMap keys = {{QStringLiteral("Title"), QStringLiteral("Adapter")},
-                        {QStringLiteral("DeviceType"), strType},
-                        {QStringLiteral("DeviceName"), m_pPeer->slave()},
-                        {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                        {QStringLiteral("DataBits"), QStringLiteral("8")},
-                        {QStringLiteral("Parity"), QStringLiteral("None")},
-                        {QStringLiteral("StopBits"), QStringLiteral("1")},
-                        {QStringLiteral("Handshake"), QStringLiteral("None")},
-                        {QStringLiteral("BinaryMode"), true},
-                        {QStringLiteral("RunLengthEncodedMode"), true},
-                        {QStringLiteral("ByteStuffingMode"), true},
-                        {QStringLiteral("LineMode"), false},
-                        {QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC")},
-                        {QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE")},
-                        {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                        {QStringLiteral("CreateTimeStamp"), true},
-                        {QStringLiteral("AppendMessages"), true},
-                        {QStringLiteral("MaxMessagesSizeTx"), 64},
-                        {QStringLiteral("FBCanDbcFile"), QStringLiteral("motohawk.dbc")}};
+    QVariantMap keys = m_pPeer->linkKeys();
+    keys.insert({{QStringLiteral("Title"), QStringLiteral("Adapter")},
+                 {QStringLiteral("DeviceType"), strType},
+                 {QStringLiteral("FBCanDbcFile"), QStringLiteral("motohawk.dbc")}});
     for (auto it = extraKeys.cbegin(); it != extraKeys.cend(); ++it)
         keys.insert(it.key(), it.value());
     writeGroup(strFile, QStringLiteral("TelmCanObject1"), keys);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "benchsupport.h"
+#include "intelhexwriter.h"
 
 #include "adapter/firmwareimage.h"
 #include "adapter/intelhex.h"
@@ -23,21 +24,6 @@ namespace {
 
 constexpr int kImageBytes = 1024 * 1024;
 
-QByteArray record(int iType, quint32 uOffset, const QByteArray& aData)
-{
-    QByteArray aBytes;
-    aBytes.append(char(aData.size()));
-    aBytes.append(char((uOffset >> 8) & 0xFF));
-    aBytes.append(char(uOffset & 0xFF));
-    aBytes.append(char(iType));
-    aBytes += aData;
-    quint8 uSum = 0;
-    for (const char c : std::as_const(aBytes))
-        uSum = quint8(uSum + quint8(c));
-    aBytes.append(char(quint8(0x100 - uSum)));
-    return ':' + aBytes.toHex().toUpper() + '\n';
-}
-
 // The descriptors lie near the end, so the search crosses the whole image.
 const QByteArray& image()
 {
@@ -55,16 +41,7 @@ const QByteArray& image()
 
 const QByteArray& hexText()
 {
-    static const QByteArray s_aText = [] {
-        QByteArray aText;
-        const QByteArray& aImage = image();
-        for (qsizetype i = 0; i < aImage.size(); i += 16) {
-            if ((i & 0xFFFF) == 0)
-                aText += record(2, 0, QByteArray::fromHex(QByteArray::number(quint32(i >> 4), 16).rightJustified(4, '0')));
-            aText += record(0, quint32(i & 0xFFFF), aImage.mid(i, 16));
-        }
-        return aText + ":00000001FF\n";
-    }();
+    static const QByteArray s_aText = IntelHexWriter::text(image());
     return s_aText;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "benchsupport.h"
+#include "intelhexwriter.h"
 #include "telmcanpeer.h"
 
 #include "adapter/configitemtelmcan.h"
@@ -39,33 +40,6 @@ QByteArray image()
     for (int i = 0; i < aImage.size(); ++i)
         aImage[i] = char((i * 31 + 7) & 0xFF);
     return aImage;
-}
-
-QByteArray hexText(const QByteArray& aImage)
-{
-    QByteArray aText;
-    quint32 uSegment = 0xFFFFFFFF;
-    for (qsizetype i = 0; i < aImage.size(); i += 32) {
-        if (quint32(i >> 16) != uSegment) {
-            uSegment = quint32(i >> 16);
-            const quint16 uBase = quint16(uSegment << 12);
-            const quint8 uSum = quint8(0x100 - ((2 + 2 + (uBase >> 8) + (uBase & 0xFF)) & 0xFF));
-            aText += QStringLiteral(":02000002%1%2\n").arg(uBase, 4, 16, QLatin1Char('0')).arg(uSum, 2, 16, QLatin1Char('0')).toUpper().toLatin1();
-        }
-        QByteArray aBytes;
-        const QByteArray aData = aImage.mid(i, 32);
-        aBytes.append(char(aData.size()));
-        aBytes.append(char((i >> 8) & 0xFF));
-        aBytes.append(char(i & 0xFF));
-        aBytes.append('\0');
-        aBytes += aData;
-        quint8 uSum = 0;
-        for (const char c : std::as_const(aBytes))
-            uSum = quint8(uSum + quint8(c));
-        aBytes.append(char(quint8(0x100 - uSum)));
-        aText += ':' + aBytes.toHex().toUpper() + '\n';
-    }
-    return aText + ":00000001FF\n";
 }
 
 class DoneView : public TelmCanFlashView
@@ -213,26 +187,15 @@ int main(int argc, char** argv)
         settings.setValue(QStringLiteral("ConfigItem1/Title"), QStringLiteral("Adapter"));
         settings.beginGroup(QStringLiteral("TelmCanObject1"));
         settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("telmCanV2"));
-        settings.setValue(QStringLiteral("DeviceName"), peer.slave());
-        settings.setValue(QStringLiteral("BaudRate"), QStringLiteral("115200"));
-        settings.setValue(QStringLiteral("DataBits"), QStringLiteral("8"));
-        settings.setValue(QStringLiteral("Parity"), QStringLiteral("None"));
-        settings.setValue(QStringLiteral("StopBits"), QStringLiteral("1"));
-        settings.setValue(QStringLiteral("Handshake"), QStringLiteral("None"));
-        settings.setValue(QStringLiteral("BinaryMode"), true);
-        settings.setValue(QStringLiteral("RunLengthEncodedMode"), true);
-        settings.setValue(QStringLiteral("ByteStuffingMode"), true);
-        settings.setValue(QStringLiteral("LineMode"), false);
-        settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC"));
-        settings.setValue(QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE"));
-        settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
-        settings.setValue(QStringLiteral("MaxMessagesSizeTx"), 64);
+        const QVariantMap keys = peer.linkKeys();
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            settings.setValue(it.key(), it.value());
     }
     const QByteArray aImage = image();
     const QString strHexFile = dir.filePath(QStringLiteral("fw.hex"));
     {
         QFile file(strHexFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(hexText(aImage)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(IntelHexWriter::text(aImage, 32)) < 0)
             return 1;
     }
     std::vector<QByteArray> frames;

@@ -258,8 +258,8 @@ QString ConfigItemTelmCan::getInstalledSerialNumber() const
     QString strSerial;
     const QString& strHex = m_strInstalledSerialNumber;
     for (qsizetype i = 0; i + 4 <= strHex.size() && strSerial.size() < 13; i += 4) {
-        const uint uLow = QStringView(strHex).mid(i, 2).toUInt(nullptr, 16);
-        const uint uHigh = QStringView(strHex).mid(i + 2, 2).toUInt(nullptr, 16);
+        const quint64 uLow = TelmCanState::hexField(strHex, i, 2);
+        const quint64 uHigh = TelmCanState::hexField(strHex, i + 2, 2);
         strSerial.append(QChar(char16_t((uHigh << 8) | uLow)));
     }
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::getInstalledSerialNumber:") << strSerial;

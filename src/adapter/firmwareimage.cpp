@@ -1,5 +1,7 @@
 #include "adapter/firmwareimage.h"
 
+#include "adapter/telmcanstate.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -47,18 +49,6 @@ bool firstPair(const std::vector<Found>& found, int iFirst, qsizetype iFirstLeng
         return true;
     }
     return false;
-}
-
-int digitOf(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
 }
 
 QString hexDigits(uint uValue, int iDigits)
@@ -119,9 +109,10 @@ int hexCharacter(QStringView strHex, qsizetype iPos, int iDigits)
     uint uCode = 0;
     for (qsizetype i = iPos; i < iPos + iDigits; ++i) {
         uCode <<= 4;
-        const int iDigit = i >= 0 && i < strHex.size() ? digitOf(strHex[i]) : -1;
-        if (iDigit >= 0)
-            uCode += uint(iDigit);
+        bool bDigit = false;
+        const quint64 uDigit = TelmCanState::hexField(strHex, i, 1, &bDigit);
+        if (bDigit)
+            uCode += uint(uDigit);
     }
     return hexDigitValue(uCode);
 }
