@@ -158,6 +158,7 @@ private Q_SLOTS:
     void readTable_data();
     void readTable();
     void imageStaysInTheSegmentSpace();
+    void endlessLineAndHugeFileAreRefused();
     void differentialAgainstPythonIntelHex();
     void intendedDivergences_data();
     void intendedDivergences();
@@ -288,6 +289,19 @@ void TestTelmCanFirmware::imageStaysInTheSegmentSpace()
     QCOMPARE(quint8(result.aImage.front()), quint8(0xAA));
     QCOMPARE(quint8(result.aImage.back()), quint8(0xBB));
     QCOMPARE(quint8(result.aImage[1]), quint8(0xFF));
+}
+
+// What a hostile file can be: one endless line, or more text than any firmware file needs.
+void TestTelmCanFirmware::endlessLineAndHugeFileAreRefused()
+{
+    const IntelHex::Result endless = IntelHex::read(':' + QByteArray(8 * 1024 * 1024, '0'));
+    QVERIFY(!endless.bOk);
+    QCOMPARE(endless.iLine, 1);
+    QByteArray aHuge = lines({record(0, 0, QByteArray(16, 'x')), g_aEnd});
+    aHuge += QByteArray(IntelHex::g_iMaxFileSize, '\n');
+    const IntelHex::Result huge = IntelHex::read(aHuge);
+    QVERIFY(!huge.bOk);
+    QVERIFY(huge.strError.contains(QLatin1String("larger")));
 }
 
 void TestTelmCanFirmware::differentialAgainstPythonIntelHex()

@@ -253,6 +253,8 @@ public:
     const QByteArray& flashImage() const { return m_aFlashImage; }
     // The installed serial number as text: UTF-16LE in groups of four hex digits, at most 13 characters.
     QString getInstalledSerialNumber() const;
+    // Sends the telegram of the current chunk; with no run active it only resets the position.
+    void sendFlashTelegram();
     // Asked before an image without the adapter's descriptors is flashed; true goes ahead. Tests replace it.
     using FlashQuestion = bool (*)(const QString& strFile);
     static FlashQuestion s_pfnConfirmForeignImage;
@@ -263,7 +265,6 @@ public Q_SLOTS:
     // Writes the serial number into the image and starts a run; false (with flashRefusal) when no run started.
     bool slotFlashFile(QString strReplacement);
     void slotStopFlashing();
-    void sendFlashTelegram();
 
 private:
     void refuseFlashing(const QString& strWhy);

@@ -51,8 +51,8 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::slotLoadFile:") << strFile;
     m_strFlashRefusal.clear();
     if (m_bSimulationStarted) {
-        if (m_pFlashView)
-            m_pFlashView->slotFlashClearFile();
+        if (TelmCanFlashView* pView = flashView())
+            pView->slotFlashClearFile();
         refuseFlashing(QStringLiteral("The project is started: stop it before loading firmware."));
         return false;
     }
@@ -66,8 +66,8 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
 
     QFile file(strFile);
     if (strFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        if (m_pFlashView)
-            m_pFlashView->slotFlashClearFile();
+        if (TelmCanFlashView* pView = flashView())
+            pView->slotFlashClearFile();
         refuseFlashing(QStringLiteral("The file %1 cannot be opened.").arg(strFile));
         return false;
     }
@@ -81,8 +81,8 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
                                     .arg(strWhy);
         MsgBox::warning(nullptr, QStringLiteral("Error in Hex-File"),
                         QStringLiteral("The Hex-File `%1` is not valid!").arg(strFile));
-        if (m_pFlashView)
-            m_pFlashView->slotFlashClearFile();
+        if (TelmCanFlashView* pView = flashView())
+            pView->slotFlashClearFile();
         m_strFlashRefusal = QStringLiteral("The Hex-File `%1` is not valid: %2.").arg(strFile, strWhy);
         return false;
     }
@@ -109,8 +109,8 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
     }
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::slotLoadFile: version") << version->iFirst
                        << version->iSecond << version->iThird << version->iFourth;
-    if (m_pFlashView)
-        m_pFlashView->slotFlashShowFileVersion(version->text());
+    if (TelmCanFlashView* pView = flashView())
+        pView->slotFlashShowFileVersion(version->text());
     return true;
 }
 
@@ -129,6 +129,11 @@ bool ConfigItemTelmCan::slotFlashFile(QString strReplacement)
     if (m_aFlashImage.isEmpty()) {
         refuseFlashing(QStringLiteral("No firmware image is loaded: open a HEX file first."));
         return false;
+    }
+    if (const std::optional<FirmwareImage::Version> version =
+            FirmwareImage::readVersion(m_aFlashImage, m_flashIdentification)) {
+        qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::slotFlashFile: new Version") << version->iFirst
+                           << version->iSecond << version->iThird;
     }
     QByteArray aImage = m_aFlashImage;
     if (!strReplacement.isEmpty()) {
@@ -195,8 +200,8 @@ void ConfigItemTelmCan::processMessageFBControlFlashing(Message mMsg)
     const qsizetype iSent = (qsizetype(m_iFlashPage) * FirmwareImage::g_iChunksPerPage + m_iFlashChunk + 1) *
                             FirmwareImage::g_iChunkBytes;
     if (iSent < iBytes) {
-        if (m_pFlashView)
-            m_pFlashView->slotFlashProgress(int(iSent * 100 / iBytes));
+        if (TelmCanFlashView* pView = flashView())
+            pView->slotFlashProgress(int(iSent * 100 / iBytes));
         if (++m_iFlashChunk == FirmwareImage::g_iChunksPerPage) {
             m_iFlashChunk = 0;
             ++m_iFlashPage;
@@ -210,9 +215,9 @@ void ConfigItemTelmCan::processMessageFBControlFlashing(Message mMsg)
     m_iFlashChunk = 0;
     m_bFlashing = false;
     dropFlashImage();
-    if (m_pFlashView) {
-        m_pFlashView->slotFlashProgress(100);
-        m_pFlashView->slotFlashFinished();
+    if (TelmCanFlashView* pView = flashView()) {
+        pView->slotFlashProgress(100);
+        pView->slotFlashFinished();
     }
     sendFlashText(FirmwareImage::endTelegram());
 }
@@ -243,8 +248,8 @@ void ConfigItemTelmCan::endFlashingOnDeviceStop()
         return;
     qWarning().noquote() << QStringLiteral("ConfigItemTelmCan::stopDevice: flashing did not finish");
     slotStopFlashing();
-    if (m_pFlashView)
-        m_pFlashView->slotFlashStopped();
+    if (TelmCanFlashView* pView = flashView())
+        pView->slotFlashStopped();
     // The stop may come from inside message processing: the box waits for the event loop.
     QTimer::singleShot(0, this, [] {
         MsgBox::warning(nullptr, QStringLiteral("Firmware Flashing"),
