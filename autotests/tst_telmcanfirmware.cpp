@@ -183,7 +183,7 @@ void TestTelmCanFirmware::fixtures()
     QCOMPARE(in.aImage.size(), 64);
     QCOMPARE(in.aImage.left(4), QByteArray::fromHex("21460136"));
 
-    for (const char* pszName : {"issue_4_in.hex", "empty_main.hex"}) {
+    for (const char* pszName : {"linear_address_descending.hex", "empty_main.hex"}) {
         const QByteArray aText = fixture(pszName);
         QVERIFY(!aText.isEmpty());
         const IntelHex::Result result = IntelHex::read(aText);

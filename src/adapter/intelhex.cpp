@@ -26,7 +26,7 @@ constexpr std::array<quint8, 256> makeDigitTable()
 constexpr std::array<quint8, 256> g_aDigit = makeDigitTable();
 
 // One data record: where its bytes go and where they wait in the pool.
-struct Piece
+struct Placement
 {
     quint32 uAddress;
     qsizetype iPoolOffset;
@@ -49,7 +49,7 @@ Result read(QByteArrayView text)
         return refuse(0, QStringLiteral("the file is larger than %1 bytes").arg(g_iMaxFileSize));
 
     QByteArray aPool;          // data bytes of all records, in file order
-    std::vector<Piece> pieces; // one per non-empty data record
+    std::vector<Placement> placements; // one per non-empty data record
     quint32 uSegmentBase = 0;
     bool bStartAddressSeen = false;
     bool bEnd = false;
@@ -101,7 +101,7 @@ Result read(QByteArrayView text)
             if (uOffset + quint32(iCount) > 0x10000u)
                 return refuse(iLine, QStringLiteral("the data runs past the end of its 64 KiB segment"));
             if (iCount > 0) {
-                pieces.push_back({uSegmentBase + uOffset, aPool.size(), iCount});
+                placements.push_back({uSegmentBase + uOffset, aPool.size(), iCount});
                 aPool.append(reinterpret_cast<const char*>(pData), iCount);
             }
             break;
@@ -132,24 +132,24 @@ Result read(QByteArrayView text)
 
     Result result;
     result.bOk = true;
-    if (pieces.empty())
+    if (placements.empty())
         return result;
 
-    // Sorted by address, a piece that starts before the previous one ends overlaps it.
-    std::sort(pieces.begin(), pieces.end(),
-              [](const Piece& a, const Piece& b) { return a.uAddress < b.uAddress; });
+    // Sorted by address, a record that starts before the previous one ends overlaps it.
+    std::sort(placements.begin(), placements.end(),
+              [](const Placement& a, const Placement& b) { return a.uAddress < b.uAddress; });
     quint32 uHighEnd = 0;
-    for (const Piece& piece : pieces) {
-        if (piece.uAddress < uHighEnd)
-            return refuse(0, QStringLiteral("two records write address %1").arg(piece.uAddress, 0, 16));
-        uHighEnd = piece.uAddress + quint32(piece.iLength);
+    for (const Placement& placement : placements) {
+        if (placement.uAddress < uHighEnd)
+            return refuse(0, QStringLiteral("two records write address %1").arg(placement.uAddress, 0, 16));
+        uHighEnd = placement.uAddress + quint32(placement.iLength);
     }
-    result.uStart = pieces.front().uAddress;
+    result.uStart = placements.front().uAddress;
     result.aImage = QByteArray(qsizetype(uHighEnd - result.uStart), char(0xFF));
     char* pImage = result.aImage.data();
-    for (const Piece& piece : pieces)
-        std::memcpy(pImage + (piece.uAddress - result.uStart), aPool.constData() + piece.iPoolOffset,
-                    size_t(piece.iLength));
+    for (const Placement& placement : placements)
+        std::memcpy(pImage + (placement.uAddress - result.uStart), aPool.constData() + placement.iPoolOffset,
+                    size_t(placement.iLength));
     return result;
 }
 
