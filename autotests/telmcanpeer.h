@@ -62,6 +62,7 @@ public:
                 {QStringLiteral("AppendMessages"), true},
                 {QStringLiteral("MaxMessagesSizeTx"), 64}};
     }
+    QVariantMap linkKeys() const { return linkKeys(m_strSlave); }
 
     // The link bytes of one telegram.
     static QByteArray frame(const QByteArray& baTelegram)
@@ -128,6 +129,25 @@ public:
     // Answer the configuration telegrams of the blocks (set and get) with their status, as the adapter does.
     bool m_bAnswerState = false;
 
+    // Bootloader mode, entered by "00010000": flash telegrams are echoed with op 0C and their data kept by page
+    // and chunk. On request the next answers are dropped or corrupted, or none are sent any more.
+    bool m_bBootloader = false;
+    QMap<int, QMap<int, QByteArray>> m_flashPages;
+    int m_iEndTelegrams = 0;
+    int m_iDropAnswers = 0;
+    int m_iCorruptAnswers = 0;
+    bool m_bSilent = false;
+    // The image as the bootloader holds it: pages in order, each page's chunks in order.
+    QByteArray flashedImage() const
+    {
+        QByteArray aImage;
+        for (const auto& page : m_flashPages) {
+            for (const QByteArray& aChunk : page)
+                aImage += aChunk;
+        }
+        return aImage;
+    }
+
 private:
     void readLink()
     {
@@ -192,9 +212,41 @@ private:
         return str;
     }
 
+    void answerFlash(const QString& strTelegram)
+    {
+        if (strTelegram == QLatin1String("0001040002")) {
+            ++m_iEndTelegrams;
+            return;
+        }
+        const QByteArray aTelegram = QByteArray::fromHex(strTelegram.toLatin1());
+        if (aTelegram.size() < 10 || aTelegram.size() != 10 + uchar(aTelegram[9])) {
+            m_lErrors.append(QStringLiteral("flash telegram ") + strTelegram);
+            return;
+        }
+        const int iPage = (uchar(aTelegram[5]) << 8) | uchar(aTelegram[6]);
+        const int iChunk = (uchar(aTelegram[7]) << 8) | uchar(aTelegram[8]);
+        m_flashPages[iPage][iChunk] = aTelegram.mid(10);
+        if (m_bSilent)
+            return;
+        if (m_iDropAnswers > 0) {
+            --m_iDropAnswers;
+            return;
+        }
+        QString strEcho = QStringLiteral("0001040C") + strTelegram.mid(8);
+        if (m_iCorruptAnswers > 0) {
+            --m_iCorruptAnswers;
+            strEcho[strEcho.size() - 1] = strEcho.endsWith(QLatin1Char('0')) ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        send(strEcho);
+    }
+
     void answer(const QString& strTelegram)
     {
-        if (strTelegram.startsWith(QLatin1String("00010100"))) {
+        if (strTelegram == QLatin1String("00010000")) {
+            m_bBootloader = true;
+        } else if (m_bBootloader && strTelegram.startsWith(QLatin1String("00010400"))) {
+            answerFlash(strTelegram);
+        } else if (strTelegram.startsWith(QLatin1String("00010100"))) {
             m_bOpen = strTelegram.endsWith(QLatin1String("01"));
             send(QStringLiteral("0001010C") + strTelegram.mid(8));
         } else if (strTelegram == QLatin1String("00010301")) {

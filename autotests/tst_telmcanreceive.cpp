@@ -296,7 +296,7 @@ void TestTelmCanReceive::telegrams()
         else if (strExpression == QLatin1String("@version"))
             strActual = pObject->getInstalledFirmwareVersion();
         else if (strExpression == QLatin1String("@serial"))
-            strActual = pObject->getInstalledSerialNumber();
+            strActual = pObject->m_strInstalledSerialNumber;
         else
             strActual = engine.evaluate(strExpression).toString();
         QVERIFY2(strActual == strExpected,

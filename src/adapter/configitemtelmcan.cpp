@@ -173,6 +173,7 @@ ConfigItemTelmCan::ConfigItemTelmCan(ConfigScene* pScene, QList<ConfigItem*>* pl
 ConfigItemTelmCan::~ConfigItemTelmCan()
 {
     m_pConfigureDialog = nullptr;
+    setFlashView(nullptr);
     delete std::exchange(m_pTelmCanDialog, nullptr);
     clearFBlocks();
     delete m_pToolBar;
@@ -363,6 +364,7 @@ void ConfigItemTelmCan::startDevice()
 void ConfigItemTelmCan::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::stopDevice");
+    endFlashingOnDeviceStop();
     if (m_eDeviceType == DT_TELMCAN_V1 || m_eDeviceType == DT_TELMCAN_V2) {
         slotCloseCanDb();
         FBControl_OpenConnection_Start(false);
@@ -411,6 +413,7 @@ void ConfigItemTelmCan::slotConfigure()
     if (!m_pTelmCanDialog) {
         m_pTelmCanDialog = new ConfigureComDeviceTelmCan(m_strSettingsFile, m_strSettingsKey, this);
         m_pConfigureDialog = m_pTelmCanDialog;
+        setFlashView(m_pTelmCanDialog);
         connect(&m_collector1, &MessageCollector::signalMessage, m_pTelmCanDialog,
                 &ConfigureComDeviceTelmCan::slotRs232_1MessageReceived);
         connect(&m_collector2, &MessageCollector::signalMessage, m_pTelmCanDialog,
@@ -421,11 +424,6 @@ void ConfigItemTelmCan::slotConfigure()
     m_pTelmCanDialog->setVisible(true);
     m_pTelmCanDialog->raise();
     m_pTelmCanDialog->activateWindow();
-}
-
-TelmCanFlashView* ConfigItemTelmCan::flashView() const
-{
-    return m_pTelmCanDialog;
 }
 
 void ConfigItemTelmCan::showFBlocksInDialog()

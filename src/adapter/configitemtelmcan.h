@@ -1,6 +1,7 @@
 #pragma once
 
 #include "adapter/fblock.h"
+#include "adapter/firmwareimage.h"
 #include "adapter/telmcanflashview.h"
 #include "adapter/telmcanstate.h"
 #include "app/messagecollector.h"
@@ -49,7 +50,6 @@ public:
 
     static QString pictureOf(device_t eDeviceType);
     QString getInstalledFirmwareVersion() const { return m_strInstalledVersion; }
-    QString getInstalledSerialNumber() const { return m_strInstalledSerialNumber; }
     // Registers FBlock* and QList<FBlock*> with the script hosts; once at start-up.
     static void registerScriptTypes();
 
@@ -241,5 +241,53 @@ private:
                                         ushort uDelayTime);
     void showI2cMessageInDialog(const QString& strPayload);
     // The Firmware tab of the dialog; null before the first configure request.
-    TelmCanFlashView* flashView() const;
+    TelmCanFlashView* flashView() const { return m_pFlashView; }
+
+    // Firmware flashing
+public:
+    // Where a run reports; the dialog sets itself, tests set a recorder. The view must outlive the object or
+    // be unset first.
+    void setFlashView(TelmCanFlashView* pView) { m_pFlashView = pView; }
+    // The answer timer's interval, 2000 ms; tests shorten it.
+    void setFlashAnswerInterval(int iMs) { m_iFlashAnswerMs = iMs; }
+    // Why the last slotLoadFile or slotFlashFile did nothing; empty after a success.
+    QString flashRefusal() const { return m_strFlashRefusal; }
+    // The object told the user itself (the invalid-file warning); callers need not say it again.
+    bool flashRefusalShown() const { return m_bFlashRefusalShown; }
+    bool isFlashing() const { return m_bFlashing; }
+    bool isFlashImageHeld() const { return !m_aFlashImage.isEmpty(); }
+    const QByteArray& flashImage() const { return m_aFlashImage; }
+    // The installed serial number as text: UTF-16LE in groups of four hex digits, at most 13 characters.
+    QString getInstalledSerialNumber() const;
+    // Sends the telegram of the current chunk; with no run active it only resets the position.
+    void sendFlashTelegram();
+    // Asked before an image without the adapter's descriptors is flashed; true goes ahead. Tests replace it.
+    using FlashQuestion = bool (*)(const QString& strFile);
+    static FlashQuestion s_pfnConfirmForeignImage;
+
+public Q_SLOTS:
+    // Reads a HEX file into the image; false (with flashRefusal) when nothing was read.
+    bool slotLoadFile(QString strFile);
+    // Writes the serial number into the image and starts a run; false (with flashRefusal) when no run started.
+    bool slotFlashFile(QString strReplacement);
+    void slotStopFlashing();
+
+private:
+    void refuseFlashing(const QString& strWhy);
+    void dropFlashImage();
+    void sendFlashText(const QString& strTelegram);
+    void armFlashAnswerTimer();
+    void endFlashingOnDeviceStop();
+
+    QByteArray m_aFlashImage; // empty: no image held
+    QString m_strFlashFile;
+    FirmwareImage::Identification m_flashIdentification;
+    int m_iFlashPage = 0;
+    int m_iFlashChunk = 0;
+    QString m_strLastFlashTelegram; // upper case; empty when idle
+    bool m_bFlashing = false;
+    int m_iFlashAnswerMs = 2000;
+    QString m_strFlashRefusal;
+    bool m_bFlashRefusalShown = false;
+    TelmCanFlashView* m_pFlashView = nullptr;
 };

@@ -214,12 +214,6 @@ void ConfigItemTelmCan::restoreStoredConfiguration()
     FBControl_ControlFBlock_Get_All();
 }
 
-// No flashing run exists yet, so no answer belongs to one.
-void ConfigItemTelmCan::processMessageFBControlFlashing(Message mMsg)
-{
-    Q_UNUSED(mMsg);
-}
-
 void ConfigItemTelmCan::processMessageFBGpio(Message mMsg)
 {
     const QString& strText = mMsg.m_strPayload;
@@ -736,6 +730,3 @@ void ConfigItemTelmCan::slotFileClear()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::slotFileClear");
 }
-
-// Flashing comes with the firmware tab; no run is active before it.
-void ConfigItemTelmCan::slotRestartFlashing() {}

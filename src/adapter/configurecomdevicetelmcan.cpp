@@ -542,27 +542,6 @@ void ConfigureComDeviceTelmCan::storeAndReload()
 
 // ---- firmware tab
 
-namespace {
-
-// The object's flashing slots are reached by name: a build without them reports so instead of failing silently.
-bool invokeFlashSlot(QObject* pObject, const char* pszName, const QString* pstrArgument = nullptr)
-{
-    const bool bOk = pstrArgument
-                         ? QMetaObject::invokeMethod(pObject, pszName, Qt::DirectConnection, Q_ARG(QString, *pstrArgument))
-                         : QMetaObject::invokeMethod(pObject, pszName, Qt::DirectConnection);
-    if (!bOk)
-        qWarning().noquote() << QStringLiteral("ConfigureComDeviceTelmCan: the adapter object has no slot")
-                             << QLatin1String(pszName);
-    return bOk;
-}
-
-bool hasMethod(const QObject* pObject, const char* pszSignature)
-{
-    return pObject->metaObject()->indexOfMethod(pszSignature) >= 0;
-}
-
-} // namespace
-
 void ConfigureComDeviceTelmCan::setFlashingButtons(bool bFlashing)
 {
     ui->pushButtonOk->setEnabled(!bFlashing);
@@ -592,6 +571,12 @@ void ConfigureComDeviceTelmCan::slotFlashFinished()
     setFlashingButtons(false);
 }
 
+// The run ended unfinished (the device stopped): back to idle, the bar keeps what was confirmed.
+void ConfigureComDeviceTelmCan::slotFlashStopped()
+{
+    setFlashingButtons(false);
+}
+
 // A cancelled chooser changes nothing: the file shown and the image held stay.
 void ConfigureComDeviceTelmCan::slotFlashOpenFile()
 {
@@ -606,7 +591,8 @@ void ConfigureComDeviceTelmCan::slotFlashOpenFile()
     ui->progressBarFlashing->setValue(0);
     ui->lineEditFileVersion->clear();
     ui->lineEditFlashFile->setText(strFile);
-    invokeFlashSlot(pAdapter, "slotLoadFile", &strFile);
+    if (!pAdapter->slotLoadFile(strFile) && !pAdapter->flashRefusalShown())
+        MsgBox::warning(this, QStringLiteral("Open Firmware File"), pAdapter->flashRefusal());
 }
 
 // The buttons show a run only when the object has started one; otherwise the user learns why not.
@@ -621,26 +607,19 @@ void ConfigureComDeviceTelmCan::slotFlashStart()
                         QStringLiteral("The project is started. Stop it before flashing the adapter."));
         return;
     }
-    if (!hasMethod(pAdapter, "slotFlashFile(QString)") || !hasMethod(pAdapter, "isFlashing()")) {
-        MsgBox::warning(this, QStringLiteral("Flash File"),
-                        QStringLiteral("Flashing is not available in this build."));
-        return;
-    }
+    // The image is read from the file named now, so what is flashed is what the tab shows.
     const QString strFile = ui->lineEditFlashFile->text();
     const QString strReplacement = ui->lineEditReplace->text();
-    invokeFlashSlot(pAdapter, "slotLoadFile", &strFile);
-    invokeFlashSlot(pAdapter, "slotFlashFile", &strReplacement);
-    bool bFlashing = false;
-    QMetaObject::invokeMethod(pAdapter, "isFlashing", Qt::DirectConnection, Q_RETURN_ARG(bool, bFlashing));
-    if (bFlashing) {
+    if (!pAdapter->isFlashing() && !strFile.isEmpty() && !pAdapter->slotLoadFile(strFile)) {
+        if (!pAdapter->flashRefusalShown())
+            MsgBox::warning(this, QStringLiteral("Flash File"), pAdapter->flashRefusal());
+        return;
+    }
+    if (pAdapter->slotFlashFile(strReplacement)) {
         setFlashingButtons(true);
         return;
     }
-    // A serial that does not fit is refused by the object with its own message; an unreadable file clears the
-    // field.
-    if (ui->lineEditFlashFile->text().isEmpty())
-        MsgBox::warning(this, QStringLiteral("Flash File"),
-                        QStringLiteral("No firmware image is loaded. Open a valid HEX file first."));
+    MsgBox::warning(this, QStringLiteral("Flash File"), pAdapter->flashRefusal());
 }
 
 void ConfigureComDeviceTelmCan::slotFlashStop()
@@ -648,7 +627,7 @@ void ConfigureComDeviceTelmCan::slotFlashStop()
     ConfigItemTelmCan* pAdapter = adapter();
     if (!pAdapter)
         return;
-    invokeFlashSlot(pAdapter, "slotStopFlashing");
+    pAdapter->slotStopFlashing();
     setFlashingButtons(false);
 }
 

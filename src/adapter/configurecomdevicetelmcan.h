@@ -62,6 +62,7 @@ public Q_SLOTS:
     void slotReconnect();
     void slotFlashProgress(int iPercent) override;
     void slotFlashFinished() override;
+    void slotFlashStopped() override;
     void slotGetVersionClicked();
 
     // Service panels.

@@ -13,4 +13,6 @@ public:
     // Percent of the image the adapter has confirmed, 0 to 100.
     virtual void slotFlashProgress(int iPercent) = 0;
     virtual void slotFlashFinished() = 0;
+    // The run ended unfinished because the device stopped: back to idle, the progress shown is kept.
+    virtual void slotFlashStopped() = 0;
 };
