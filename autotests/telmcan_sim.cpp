@@ -2,15 +2,21 @@
 // for screenshots. Prints the slave path (the "DeviceName" of a telmCanV2 object) and serves until killed. It
 // answers the configuration telegrams of its blocks. While the adapter is open it reports its time base once and
 // then CAN frames: ExampleMessage 0x1F0 of motohawk.dbc with a rising temperature, and a frame 0x7FE that no
-// database defines. Lines on standard input push more:
+// database defines; while its ADC block is on, also the ADC values. Lines on standard input push more:
 //   can <identifier> <data>     a CAN frame, both in hex
 //   trace <parts> <text>        a trace of the text in that many parts
 //   i2c                         a read request of the I2C bus master
+//   silent on|off               the bootloader stops or resumes answering flash telegrams
+//   drop <n> / corrupt <n>      the bootloader drops or corrupts its next n answers
+// In bootloader mode (after "00010000") every end telegram of a flashing run prints a line with the size and
+// SHA-256 of the image the bootloader holds; --flashed writes that image to a file.
 
 #include "telmcanpeer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
@@ -29,7 +35,10 @@ int main(int argc, char** argv)
         "Lines on standard input push reports while the adapter is open:\n"
         "  can <identifier> <data>   a CAN frame, both in hex\n"
         "  trace <parts> <text>      a trace of the text in that many parts\n"
-        "  i2c                       a read request of the I2C bus master"));
+        "  i2c                       a read request of the I2C bus master\n"
+        "  silent on|off             the bootloader stops or resumes answering flash telegrams\n"
+        "  drop <n> / corrupt <n>    the bootloader drops or corrupts its next n answers\n"
+        "Each end telegram of a flashing run prints the size and SHA-256 of the image held."));
     parser.addHelpOption();
     const QCommandLineOption interval(QStringList{QStringLiteral("i"), QStringLiteral("interval")},
                                       QStringLiteral("Milliseconds between reported CAN frames; 0 reports none."),
@@ -40,6 +49,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("keys"));
     const QCommandLineOption verbose(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                      QStringLiteral("Print every telegram the adapter reads."));
+    const QCommandLineOption flashed(QStringList{QStringLiteral("f"), QStringLiteral("flashed")},
+                                     QStringLiteral("Write the flashed image to this file at each end telegram."),
+                                     QStringLiteral("file"));
+    parser.addOption(flashed);
     parser.addOption(interval);
     parser.addOption(blocks);
     parser.addOption(verbose);
@@ -96,9 +109,31 @@ int main(int argc, char** argv)
         baFrame[2] = char(((uRaw & 0x07) << 5) | 0x0F);
         peer.pushCanFrame(0x1F0, QString::fromLatin1(baFrame.toHex()).toUpper(), uMicroseconds);
         peer.pushCanFrame(0x7FE, QStringLiteral("FDFE01"), uMicroseconds + 100);
+        // A sampling ADC reports its channels on its own.
+        if (peer.m_activity.value(QStringLiteral("0501")))
+            peer.pushAdcValues();
     });
     if (iInterval > 0)
         timer.start(iInterval);
+
+    // Each end telegram reports what the bootloader holds, so a run can be checked against its file; the pages
+    // are forgotten then, so the next run starts empty.
+    const QString strFlashedFile = parser.value(flashed);
+    int iEndsReported = 0;
+    const auto reportFlashing = [&] {
+        if (peer.m_iEndTelegrams == iEndsReported)
+            return;
+        iEndsReported = peer.m_iEndTelegrams;
+        const QByteArray aImage = peer.flashedImage();
+        QTextStream(stdout) << "flashed " << aImage.size() << " bytes, sha256 "
+                            << QCryptographicHash::hash(aImage, QCryptographicHash::Sha256).toHex() << Qt::endl;
+        if (!strFlashedFile.isEmpty()) {
+            QFile file(strFlashedFile);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(aImage) != aImage.size())
+                QTextStream(stderr) << "telmcan-sim: cannot write " << strFlashedFile << "\n";
+        }
+        peer.m_flashPages.clear();
+    };
 
     // What the adapter read, printed on request; forgotten either way, so that a long session stays small.
     const bool bVerbose = parser.isSet(verbose);
@@ -113,6 +148,7 @@ int main(int argc, char** argv)
         }
         peer.m_lTelegrams.clear();
         peer.m_lErrors.clear();
+        reportFlashing();
     });
     reader.start(100);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -127,6 +163,21 @@ int main(int argc, char** argv)
         QTextStream err(stderr);
         if (lWords.isEmpty())
             return;
+        bool bCount = false;
+        const int iCount = lWords.size() == 2 ? lWords[1].toInt(&bCount) : 0;
+        if (lWords[0] == QLatin1String("silent") && lWords.size() == 2 &&
+            (lWords[1] == QLatin1String("on") || lWords[1] == QLatin1String("off"))) {
+            peer.m_bSilent = lWords[1] == QLatin1String("on");
+            return;
+        }
+        if (lWords[0] == QLatin1String("drop") && bCount && iCount >= 0) {
+            peer.m_iDropAnswers = iCount;
+            return;
+        }
+        if (lWords[0] == QLatin1String("corrupt") && bCount && iCount >= 0) {
+            peer.m_iCorruptAnswers = iCount;
+            return;
+        }
         if (!isOpen()) {
             err << "telmcan-sim: the adapter is not open\n";
             return;

@@ -117,6 +117,15 @@ public:
             send(QStringLiteral("0001070C%1%2").arg(i + 1, 2, 16, QLatin1Char('0')).arg(iParts, 2, 16, QLatin1Char('0')) +
                  strHex.mid(i * iStep, iStep));
     }
+    // An all-values status of the ADC, each channel a little further along its own ramp.
+    void pushAdcValues()
+    {
+        QString strValues;
+        for (uint i = 0; i < 8; ++i)
+            strValues += QStringLiteral("%1").arg((i * 0x90 + m_uAdcTick) & 0x3FF, 4, 16, QLatin1Char('0')).toUpper();
+        m_uAdcTick += 7;
+        send(QStringLiteral("0501010C") + strValues);
+    }
     // The bus master reads from the adapter, which is the I2C slave.
     void pushI2cReadRequest() { send(QStringLiteral("02010102")); }
 
@@ -306,11 +315,7 @@ private:
                 send(strStatus + hex2(uPin) + hex2((uLevels >> uPin) & 1));
             }
         } else if (uBlock == 0x05 && uFunction == 0x01 && bGet) {
-            QString strValues;
-            for (uint i = 0; i < 8; ++i)
-                strValues += QStringLiteral("%1").arg((i * 0x90 + m_uAdcTick) & 0x3FF, 4, 16, QLatin1Char('0')).toUpper();
-            m_uAdcTick += 7;
-            send(strStatus + strValues);
+            pushAdcValues();
         } else if (uBlock == 0x05 && uFunction == 0x02 && bGet) {
             const uint uChannel = byte(strParameters, 0) & 7;
             send(strStatus + hex2(uChannel) +

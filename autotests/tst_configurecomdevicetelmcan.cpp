@@ -426,13 +426,20 @@ void TestConfigureComDeviceTelmCan::pagesAreMadeOnce()
     QCOMPARE(fileBytes(m_fixture.projectFile()), baAfterOk);
 
     // Another variant keeps the pages it had; only the host link of the current one shows.
+    // telmCanV2 has one serial channel: tab "2" is off, and does not stay the current one.
+    auto* pChannels = w<QTabWidget>(pDialog, QStringLiteral("tabWidget_3"));
+    QVERIFY(pChannels->isTabEnabled(1));
+    pChannels->setCurrentIndex(1);
     w<QComboBox>(pDialog, QStringLiteral("comboBoxDeviceType"))->setCurrentText(QStringLiteral("telmCanV2"));
     QCOMPARE(pDialog->findChildren<ConfigureComDeviceRs232*>().size(), 3);
     QVERIFY(!pDialog->m_pConfigureComDeviceUsb->isVisibleTo(pDialog));
     QVERIFY(pDialog->m_pConfigureComDeviceRs232->isVisibleTo(pDialog));
+    QVERIFY(!pChannels->isTabEnabled(1));
+    QCOMPARE(pChannels->currentIndex(), 0);
     w<QComboBox>(pDialog, QStringLiteral("comboBoxDeviceType"))->setCurrentText(QStringLiteral("telmCanV1"));
     QCOMPARE(pDialog->findChildren<ConfigureComDeviceRs232*>().size(), 3);
     QVERIFY(pDialog->m_pConfigureComDeviceUsb->isVisibleTo(pDialog));
+    QVERIFY(pChannels->isTabEnabled(1));
 }
 
 void TestConfigureComDeviceTelmCan::bothFormsOfTheChangeAgree_data()

@@ -9,6 +9,7 @@
 #include "adapter/configitemtelmcan.h"
 #include "adapter/configurecomdevicetelmcan.h"
 #include "adapter/firmwareimage.h"
+#include "adapter/intelhex.h"
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/project.h"
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +100,9 @@ private Q_SLOTS:
     void refusalsBeforeARun();
     void loadingReadsTheFileNamedNow();
     void badFileIsRefusedWithTheWarning();
+    void fileThatIsNoRegularFileIsRefused_data();
+    void fileThatIsNoRegularFileIsRefused();
+    void hugeFileIsRefusedWithTheWarning();
 
 private:
     void connectInBootloader();
@@ -304,6 +310,13 @@ void TestTelmCanFlashing::runFromTheFirmwareTab()
     QCOMPARE(pDialog->findChild<QLineEdit*>(QStringLiteral("lineEditFileVersion"))->text(), QStringLiteral("0.0.0.0"));
     QTest::qWait(300);
     QCOMPARE(pBar->value(), 0);
+    // Cancel is off during the run, and so are Escape and the close button.
+    pDialog->show();
+    QTest::keyClick(pDialog, Qt::Key_Escape);
+    QVERIFY(pDialog->isVisible());
+    QVERIFY(!pDialog->close());
+    QVERIFY(pDialog->isVisible());
+    QVERIFY(pAdapter->isFlashing());
     QTest::mouseClick(pStop, Qt::LeftButton);
     QVERIFY(!pAdapter->isFlashing());
     QVERIFY(pFlash->isEnabled());
@@ -533,6 +546,53 @@ void TestTelmCanFlashing::badFileIsRefusedWithTheWarning()
     QVERIFY(!pAdapter->slotLoadFile(m_pDir->filePath(QStringLiteral("missing.hex"))));
     QVERIFY(!pAdapter->slotLoadFile(QString()));
     QCOMPARE(m_view.lEvents, QStringList({"clear", "clear"}));
+}
+
+void TestTelmCanFlashing::fileThatIsNoRegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("strKind");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("directory") << QStringLiteral("directory");
+}
+
+// A FIFO named as the firmware file would hold the window in open() until someone writes into it.
+void TestTelmCanFlashing::fileThatIsNoRegularFileIsRefused()
+{
+    QFETCH(QString, strKind);
+    ConfigItemTelmCan* pAdapter = adapter();
+    QVERIFY(pAdapter->slotLoadFile(writeHex(QStringLiteral("fw.hex"), hexText(firmware()))));
+    const QString strPath = m_pDir->filePath(QStringLiteral("odd.hex"));
+    if (strKind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(strPath));
+    m_view.lEvents.clear();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!pAdapter->slotLoadFile(strPath));
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY2(pAdapter->flashRefusal().contains(QLatin1String("not a regular file")),
+             qPrintable(pAdapter->flashRefusal()));
+    QVERIFY(!pAdapter->isFlashImageHeld());
+    QCOMPARE(m_view.lEvents, QStringList{"clear"});
+    QVERIFY(!pAdapter->slotFlashFile(QString()));
+    QVERIFY(flashTelegrams().isEmpty());
+}
+
+// Text beyond the reader's bound is refused after reading just past the bound, not read whole.
+void TestTelmCanFlashing::hugeFileIsRefusedWithTheWarning()
+{
+    ConfigItemTelmCan* pAdapter = adapter();
+    const QString strHuge = m_pDir->filePath(QStringLiteral("huge.hex"));
+    {
+        QFile file(strHuge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(4 * IntelHex::g_iMaxFileSize)); // sparse: costs no disk
+    }
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^MessageBox::warning: Error in Hex-File")));
+    QVERIFY(!pAdapter->slotLoadFile(strHuge));
+    QVERIFY2(pAdapter->flashRefusal().contains(QLatin1String("larger than")), qPrintable(pAdapter->flashRefusal()));
+    QVERIFY(!pAdapter->isFlashImageHeld());
 }
 
 QTEST_MAIN(TestTelmCanFlashing)

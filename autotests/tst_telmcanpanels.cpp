@@ -181,6 +181,10 @@ void TestTelmCanPanels::panelsFollowANewVariant()
     QCOMPARE(m_fixture.m_pObject->m_eDeviceType, DT_TELMCAN_V2);
     QCOMPARE(pTable->rowCount(), 14);
     QCOMPARE(pTable->item(0, 0)->text(), QStringLiteral("PD0..8"));
+    // PD0..8 would block RS232 2, which telmCanV2 does not have: no empty name between the commas.
+    QCOMPARE(pTable->item(0, 4)->text(), QStringLiteral("I2C (PD0,1), CAN (PD5,6)"));
+    QCOMPARE(pTable->item(rowOf(pTable, QStringLiteral("ECL (PE2,5..7)")), 4)->text(),
+             QStringLiteral("PE2..7, LIN (PE2,5..7)"));
     m_fixture.m_lSent.clear();
     clickCell(pTable, rowOf(pTable, QStringLiteral("PWM")), 3, true);
     QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("000102000A0101"), QStringLiteral("00010201")}));

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -65,11 +66,15 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
     dropFlashImage();
     m_strFlashFile = strFile;
 
+    // A FIFO or a device would block the window in open() or read() until someone writes: only regular files.
+    const QFileInfo info(strFile);
     QFile file(strFile);
-    if (strFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    if (strFile.isEmpty() || !info.isFile() || !file.open(QIODevice::ReadOnly)) {
         if (TelmCanFlashView* pView = flashView())
             pView->slotFlashClearFile();
-        refuseFlashing(QStringLiteral("The file %1 cannot be opened.").arg(strFile));
+        refuseFlashing(info.exists() && !info.isFile()
+                           ? QStringLiteral("%1 is not a regular file.").arg(strFile)
+                           : QStringLiteral("The file %1 cannot be opened.").arg(strFile));
         return false;
     }
     const QByteArray aText = file.read(IntelHex::g_iMaxFileSize + 1);

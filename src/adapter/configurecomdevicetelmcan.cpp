@@ -103,8 +103,10 @@ bool isHexText(const QString& str)
     return true;
 }
 
-QString joinedNames(const QStringList& lNames)
+// Keys the variant does not have give no name; they leave no empty entry between the commas.
+QString joinedNames(QStringList lNames)
 {
+    lNames.removeAll(QString());
     return lNames.join(QStringLiteral(", "));
 }
 
@@ -324,6 +326,11 @@ void ConfigureComDeviceTelmCan::fitToDeviceType(int iDeviceType)
         m_pConfigureComDeviceRs232_1 = makeSerialPage(QStringLiteral("-RS232_1"), ui->widgetRs232_1, 1);
     if (iDeviceType == DT_TELMCAN_V1 && !m_pConfigureComDeviceRs232_2)
         m_pConfigureComDeviceRs232_2 = makeSerialPage(QStringLiteral("-RS232_2"), ui->widgetRs232_2, 1);
+    // telmCanV2 has one serial channel: its tab "2" would show an empty page with a Set button.
+    const int iTab2 = ui->tabWidget_3->indexOf(ui->tabRs232_2);
+    ui->tabWidget_3->setTabEnabled(iTab2, iDeviceType == DT_TELMCAN_V1);
+    if (iDeviceType != DT_TELMCAN_V1 && ui->tabWidget_3->currentIndex() == iTab2)
+        ui->tabWidget_3->setCurrentWidget(ui->tabRs232_1);
 }
 
 // One prompt at most, shown only while the variant is unknown.
@@ -531,6 +538,13 @@ void ConfigureComDeviceTelmCan::slotOk()
 void ConfigureComDeviceTelmCan::slotCancel()
 {
     reject();
+}
+
+void ConfigureComDeviceTelmCan::reject()
+{
+    if (ConfigItemTelmCan* pAdapter = adapter(); pAdapter && pAdapter->isFlashing())
+        return;
+    ConfigureDialog::reject();
 }
 
 void ConfigureComDeviceTelmCan::storeAndReload()

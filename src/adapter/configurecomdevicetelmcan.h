@@ -33,6 +33,8 @@ public:
     void readSettings() override;
     void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey) override;
     void setFileName(const QString& strSettingsFile) override;
+    // Escape and the close button do what Cancel does, and Cancel is off while a flashing run is active.
+    void reject() override;
 
     Ui::ConfigureComDeviceTelmCanClass* ui;
     // The host link: USB for telmCanV1 and Varkett, a plain serial port for telmCanV2. Made when a variant
