@@ -428,6 +428,20 @@ void TestTelmCanPanels::adcValues()
     QTest::mouseClick(widget<QPushButton>("pushButtonAdcSetConfig"), Qt::LeftButton);
     QCOMPARE(m_fixture.m_lSent, QStringList({QStringLiteral("050100020032")}));
     QCOMPARE(m_fixture.m_pObject->adcGetSampleTime(), ushort(50));
+
+    // A label and a full scale set since show with the next values, in cells wide enough for them.
+    auto* pConfiguration = widget<QTableWidget>("tableWidgetAdcConfiguration");
+    pConfiguration->item(0, 1)->setText(QStringLiteral("Supply voltage"));
+    pConfiguration->item(0, 2)->setText(QStringLiteral("5"));
+    QTest::mouseClick(widget<QPushButton>("pushButtonAdcSetConfig"), Qt::LeftButton);
+    feed(QStringLiteral("0501010C008C03FF000000000000000000000000"));
+    QCOMPARE(pValues->item(0, 1)->text(), QStringLiteral("Supply voltage"));
+    QCOMPARE(pValues->item(0, 4)->text(), QStringLiteral("0.684262"));
+    for (const int iColumn : {1, 4}) {
+        const QTableWidgetItem* pItem = pValues->item(0, iColumn);
+        QVERIFY2(pValues->columnWidth(iColumn) >= pValues->fontMetrics().horizontalAdvance(pItem->text()),
+                 qPrintable(pItem->text()));
+    }
 }
 
 void TestTelmCanPanels::withoutObjectNothingHappens()

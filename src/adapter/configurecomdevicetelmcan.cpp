@@ -976,6 +976,8 @@ void ConfigureComDeviceTelmCan::slotShowAdcValues()
     QTableWidget* pTable = ui->tableWidgetAdcValues;
     const bool bBuild = pTable->rowCount() == 0;
     pTable->setRowCount(8);
+    // A label set since, or a value longer than any before, must not end up cut off in a cell fitted earlier.
+    bool bWider = bBuild;
     for (int c = 0; c < 8; ++c) {
         const uchar uChannel = uchar(c);
         const ushort uRaw = pAdapter->adcGetRawValue(uChannel);
@@ -983,14 +985,17 @@ void ConfigureComDeviceTelmCan::slotShowAdcValues()
         const QString aTexts[] = {QString::number(c), pAdapter->adcGetLabel(uChannel),
                                   QString::number(double(pAdapter->adcGetMaxValue(uChannel)), 'g', 6),
                                   QString::number(uRaw), QString::number(double(fValue), 'g', 6)};
-        for (int iColumn = bBuild ? 0 : 2; iColumn < 5; ++iColumn) {
-            if (QTableWidgetItem* pItem = pTable->item(c, iColumn))
+        for (int iColumn = bBuild ? 0 : 1; iColumn < 5; ++iColumn) {
+            if (QTableWidgetItem* pItem = pTable->item(c, iColumn)) {
+                bWider = bWider || aTexts[iColumn].size() > pItem->text().size();
                 pItem->setText(aTexts[iColumn]);
-            else
+            } else {
                 pTable->setItem(c, iColumn, readOnlyItem(aTexts[iColumn]));
+                bWider = true;
+            }
         }
     }
-    if (bBuild)
+    if (bWider)
         pTable->resizeColumnsToContents();
 }
 
