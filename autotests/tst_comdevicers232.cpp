@@ -347,46 +347,64 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("overrides");
         QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("error"); // what the box about the failed open shows
         const QVariant missing;
         QTest::newRow("baud 14400") << QVariantMap{{QStringLiteral("BaudRate"), QStringLiteral("14400")}}
+                                    << QStringLiteral("not supported baud rate")
                                     << QStringLiteral("not supported baud rate");
         QTest::newRow("baud 110") << QVariantMap{{QStringLiteral("BaudRate"), QStringLiteral("110")}}
+                                  << QStringLiteral("not supported baud rate")
                                   << QStringLiteral("not supported baud rate");
         QTest::newRow("no baud") << QVariantMap{{QStringLiteral("BaudRate"), missing}}
+                                 << QStringLiteral("not supported baud rate")
                                  << QStringLiteral("not supported baud rate");
         QTest::newRow("no data bits") << QVariantMap{{QStringLiteral("DataBits"), missing}}
+                                      << QStringLiteral("not supported data bits")
                                       << QStringLiteral("not supported data bits");
         QTest::newRow("no parity") << QVariantMap{{QStringLiteral("Parity"), missing}}
+                                   << QStringLiteral("not supported parity")
                                    << QStringLiteral("not supported parity");
         QTest::newRow("no stop bits") << QVariantMap{{QStringLiteral("StopBits"), missing}}
+                                      << QStringLiteral("not supported stop bits")
                                       << QStringLiteral("not supported stop bits");
         QTest::newRow("software handshake") << QVariantMap{{QStringLiteral("Handshake"), QStringLiteral("Software")}}
-                                            << QStringLiteral("not supported RTS \\(request-to-send\\) flow control");
+                                            << QStringLiteral("not supported RTS \\(request-to-send\\) flow control")
+                                            << QStringLiteral("not supported RTS (request-to-send) flow control");
         QTest::newRow("open mode in wrong case") << QVariantMap{{QStringLiteral("OpenMode"), QStringLiteral("readwrite")}}
+                                                 << QStringLiteral("not supported open mode")
                                                  << QStringLiteral("not supported open mode");
         QTest::newRow("no device name") << QVariantMap{{QStringLiteral("DeviceName"), missing}}
-                                        << QStringLiteral("m_strDevice is empty");
+                                        << QStringLiteral("m_strDevice is empty")
+                                        << QStringLiteral("no port named");
         QTest::newRow("missing device") << QVariantMap{{QStringLiteral("DeviceName"), QStringLiteral("/dev/no-such-port")}}
                                         << QStringLiteral("unable to open comport ErrorNumber: 2 \\(No such file or "
-                                                          "directory\\)");
+                                                          "directory\\)")
+                                        << QStringLiteral("unable to open /dev/no-such-port: No such file or directory");
         QTest::newRow("not a terminal") << QVariantMap{{QStringLiteral("DeviceName"), QStringLiteral("/dev/null")}}
+                                        << QStringLiteral("unable to get comport cfg settings")
                                         << QStringLiteral("unable to get comport cfg settings");
         // A pseudo-terminal accepts the request but keeps 8 data bits without parity: read back, it is refused.
         QTest::newRow("parity the terminal drops") << QVariantMap{{QStringLiteral("Parity"), QStringLiteral("Even")}}
                                                    << QStringLiteral("unable to set comport cfg settings \\(the terminal "
-                                                                     "does not take the parity\\)");
+                                                                     "does not take the parity\\)")
+                                                   << QStringLiteral("unable to set comport cfg settings (the terminal "
+                                                                     "does not take the parity");
         QTest::newRow("data bits the terminal drops") << QVariantMap{{QStringLiteral("DataBits"), QStringLiteral("7")}}
                                                       << QStringLiteral("unable to set comport cfg settings \\(the "
-                                                                        "terminal does not take the data bits\\)");
+                                                                        "terminal does not take the data bits\\)")
+                                                      << QStringLiteral("unable to set comport cfg settings (the "
+                                                                        "terminal does not take the data bits");
     }
 
     void openIsRefused()
     {
         QFETCH(QVariantMap, overrides);
         QFETCH(QString, log);
+        QFETCH(QString, error);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^ComDeviceRs232::open: ") + log));
         QVERIFY(!openPty(overrides));
         QVERIFY(!driver()->m_bIsOpen);
+        QVERIFY2(driver()->getErrorString().startsWith(error), qPrintable(driver()->getErrorString()));
         QVERIFY(!driver()->m_port.isOpen());
         // The port is not held after a refusal.
         QVERIFY(!isHeldOpen(m_pPty->slave()));

@@ -93,39 +93,41 @@ void ComDeviceRs232::readSettings()
     settings.endGroup();
 }
 
+// Logged, and kept as the device's error text so that the box about the failed open says why.
 void ComDeviceRs232::refuseOpen(const QString& strText)
 {
     qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: ") + strText;
+    m_strError = strText;
     m_port.close();
 }
 
-// The line settings of the codes; false (logged, port closed) for a code the port cannot be opened with.
-bool ComDeviceRs232::lineSettings(TermiosPort::LineSettings* pLine) const
+// The line settings of the codes; false, with the reason, for a code the port cannot be opened with.
+bool ComDeviceRs232::lineSettings(TermiosPort::LineSettings* pLine, QString* pstrWhy) const
 {
     pLine->iBaudRate = baudRateOfCode(m_eBaudRate);
     if (!TermiosPort::isSupportedBaudRate(pLine->iBaudRate)) {
-        qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported baud rate");
+        *pstrWhy = QStringLiteral("not supported baud rate");
         return false;
     }
     if (m_eParity < 1 || m_eParity > 3) {
-        qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported parity");
+        *pstrWhy = QStringLiteral("not supported parity");
         return false;
     }
     pLine->eParity = m_eParity == 1 ? TermiosPort::ParityEven
                                     : (m_eParity == 2 ? TermiosPort::ParityOdd : TermiosPort::ParityNone);
     // One and a half stop bits (code 2) have no terminal equivalent.
     if (m_eStopBits != 1 && m_eStopBits != 3) {
-        qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported stop bits");
+        *pstrWhy = QStringLiteral("not supported stop bits");
         return false;
     }
     pLine->eStopBits = m_eStopBits == 1 ? TermiosPort::StopBitsOne : TermiosPort::StopBitsTwo;
     if (m_eDataBits != 1 && m_eDataBits != 2) {
-        qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported data bits");
+        *pstrWhy = QStringLiteral("not supported data bits");
         return false;
     }
     pLine->iDataBits = m_eDataBits == 1 ? 7 : 8;
     if (m_eHandshake == 2) {
-        qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported RTS (request-to-send) flow control");
+        *pstrWhy = QStringLiteral("not supported RTS (request-to-send) flow control");
         return false;
     }
     pLine->bHardwareFlow = m_eHandshake == 1;
@@ -134,23 +136,28 @@ bool ComDeviceRs232::lineSettings(TermiosPort::LineSettings* pLine) const
 
 bool ComDeviceRs232::open(QIODevice::OpenMode eOpenMode)
 {
+    m_strError.clear();
     if (m_bIsOpen || m_port.isOpen()) {
         qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: device %1 is all ready opened").arg(m_strDevice);
+        m_strError = QStringLiteral("device %1 is all ready opened").arg(m_strDevice);
         return false;
     }
     if (m_strDevice.isEmpty()) {
         qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: m_strDevice is empty");
+        m_strError = QStringLiteral("no port named");
         return false;
     }
     qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: eOpenMode =") << int(eOpenMode);
     if (eOpenMode != QIODevice::ReadOnly && eOpenMode != QIODevice::WriteOnly && eOpenMode != QIODevice::ReadWrite) {
         qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: not supported open mode");
+        m_strError = QStringLiteral("not supported open mode");
         return false;
     }
     if (!m_port.open(m_strDevice, eOpenMode)) {
         qDebug().noquote() << QStringLiteral("ComDeviceRs232::open: unable to open comport ErrorNumber: %1 (%2)")
                                   .arg(m_port.errorNumber())
                                   .arg(m_port.errorText());
+        m_strError = QStringLiteral("unable to open %1: %2").arg(m_strDevice, m_port.errorText());
         return false;
     }
     if (!m_port.isTerminal()) {
@@ -158,8 +165,9 @@ bool ComDeviceRs232::open(QIODevice::OpenMode eOpenMode)
         return false;
     }
     TermiosPort::LineSettings line;
-    if (!lineSettings(&line)) {
-        m_port.close();
+    QString strWhy;
+    if (!lineSettings(&line, &strWhy)) {
+        refuseOpen(strWhy);
         return false;
     }
     if (!m_port.configure(line)) {

@@ -57,7 +57,7 @@ public:
     QIODevice::OpenMode m_eOpenedMode = QIODevice::NotOpen;
 
 private:
-    bool lineSettings(TermiosPort::LineSettings* pLine) const;
+    bool lineSettings(TermiosPort::LineSettings* pLine, QString* pstrWhy) const;
     void refuseOpen(const QString& strText);
 
     // A failing read is logged when it starts failing, not at every poll while it goes on failing.
