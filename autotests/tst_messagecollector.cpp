@@ -522,6 +522,71 @@ private Q_SLOTS:
         QCOMPARE(lLines.at(1), QStringLiteral("next"));
     }
 
+    // A peer that never ends its line: the line is cut at the bound (never inside a character) and goes on in the
+    // next one; nothing is lost and what waits stays bounded.
+    void endlessLineIsCutAtTheBound_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("literal") << QStringLiteral("\\n");
+        QTest::newRow("expression") << QStringLiteral("\\r?\\n");
+    }
+
+    void endlessLineIsCutAtTheBound()
+    {
+        QFETCH(QString, delimiter);
+        MessageCollector collector;
+        Config config;
+        config.strDelimiter = delimiter;
+        configure(collector, config);
+        QString strJoined;
+        qsizetype iLongest = 0;
+        connect(&collector, &MessageCollector::signalMessage, [&](const Message& msg) {
+            strJoined += msg.m_strPayload;
+            iLongest = qMax(iLongest, msg.m_strPayload.size());
+        });
+        // "xé" is three bytes and a chunk 65536: chunks end inside characters, so a cut at the bound would too.
+        QByteArray baSent;
+        while (baSent.size() < 600 * 65536)
+            baSent += "x\xc3\xa9";
+        const QByteArray baChunk = baSent.first(65536);
+        qsizetype iMostHeld = 0;
+        for (qsizetype i = 0; i < baSent.size(); i += baChunk.size()) {
+            collector.collect(QStringLiteral("S"), bytesMessage(baSent.mid(i, baChunk.size())), QString());
+            iMostHeld = qMax(iMostHeld, collector.pendingBytes());
+        }
+        collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
+        QVERIFY(iLongest <= 16 * 1024 * 1024);
+        // Decoded text is bounded in characters: at most three bytes each.
+        QVERIFY(iMostHeld <= 3 * 16 * 1024 * 1024 + baChunk.size());
+        QVERIFY(!strJoined.contains(QChar::ReplacementCharacter));
+        QVERIFY(strJoined == QString::fromUtf8(baSent));
+    }
+
+    // A start marker whose end never comes: what waits is bounded, and a frame beginning at a later start marker
+    // still comes out whole.
+    void endlessFrameIsBounded()
+    {
+        MessageCollector collector;
+        Config config;
+        config.eFraming = ByteStuffing;
+        config.bBinary = true;
+        configure(collector, config);
+        QStringList lFrames;
+        connect(&collector, &MessageCollector::signalMessage,
+                [&lFrames](const Message& msg) { lFrames.append(msg.m_strPayload); });
+        collector.collect(QStringLiteral("S"), bytesMessage(QByteArray::fromHex("FD")), QString());
+        qsizetype iMostHeld = 0;
+        const QByteArray baNoise(1 << 20, char(0x01));
+        for (int i = 0; i < 40; ++i) {
+            collector.collect(QStringLiteral("S"), bytesMessage(baNoise), QString());
+            iMostHeld = qMax(iMostHeld, collector.pendingBytes());
+        }
+        QVERIFY(iMostHeld <= 16 * 1024 * 1024 + baNoise.size());
+        collector.collect(QStringLiteral("S"), bytesMessage(QByteArray::fromHex("FD0203")), QString());
+        collector.collect(QStringLiteral("S"), bytesMessage(QByteArray::fromHex("FE")), QString());
+        QCOMPARE(lFrames, QStringList{QStringLiteral("0203")});
+    }
+
     void clearedBufferIsNotFlushedLater()
     {
         MessageCollector collector;

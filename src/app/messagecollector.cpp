@@ -16,6 +16,9 @@ constexpr int kDelimiterTimeoutMs = 333;
 // when more data arrives, so that a delimiter split across two chunks is still found. Bounded, so that a long
 // line arriving in many small chunks is not rescanned from its start each time.
 constexpr qsizetype kRegexLookBehind = 1024;
+// The most a line (bytes, or characters once decoded) or a frame may hold before its end arrives. A peer that
+// never sends a line end (or a frame's end marker) would otherwise grow the rest for as long as it sends.
+constexpr qsizetype kMaxUnframedBytes = qsizetype(1) << 24;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -233,6 +236,35 @@ qsizetype findMarker(const QString& str, QStringView marker, qsizetype iFrom)
             return i;
     }
     return -1;
+}
+
+// The last marker at a byte boundary before iBefore; -1 when there is none.
+qsizetype findLastMarker(const QString& str, QStringView marker, qsizetype iBefore)
+{
+    if (marker.size() != 2)
+        return -1;
+    const char16_t c0 = marker.at(0).unicode();
+    const char16_t c1 = marker.at(1).unicode();
+    const char16_t* pData = reinterpret_cast<const char16_t*>(str.constData());
+    for (qsizetype i = ((qMin(iBefore, str.size()) - 2) & ~qsizetype(1)); i >= 0; i -= 2) {
+        if (pData[i] == c0 && pData[i + 1] == c1)
+            return i;
+    }
+    return -1;
+}
+
+// Where a flush of the bytes may cut without splitting a UTF-8 character: before an unfinished one at the end.
+qsizetype utf8CutPoint(const QByteArray& ba)
+{
+    const qsizetype n = ba.size();
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 3; --i) {
+        const auto c = quint8(ba.at(i));
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        const qsizetype iLength = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return i + iLength > n ? i : n;
+    }
+    return n;
 }
 
 } // namespace
@@ -565,9 +597,19 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
     finishLines(framing);
 }
 
-// A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own.
+// A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own. So is
+// a rest that grew past the bound, at once: the line goes on in the next one.
 void MessageCollector::finishLines(Framing& framing)
 {
+    if (m_baRxRest.size() + m_strRxBuffer.size() >= kMaxUnframedBytes) {
+        moveRestToBytes();
+        const qsizetype iCut = utf8CutPoint(m_baRxRest);
+        QByteArray baLine = std::exchange(m_baRxRest, m_baRxRest.sliced(iCut));
+        baLine.truncate(iCut);
+        qDebug().noquote() << QStringLiteral("MessageCollector: no line end within %1 bytes, the line is cut there")
+                                  .arg(baLine.size());
+        emitFramed(framing, QString::fromUtf8(baLine));
+    }
     const bool bRest = !m_baRxRest.isEmpty() || !m_strRxBuffer.isEmpty();
     if (m_iDelimiterTimerState == 2) {
         if (bRest) {
@@ -624,6 +666,7 @@ void MessageCollector::frameStream(Framing& framing, const QString& strChunk)
         m_strRxBuffer += strChunk;
     if (m_bByteStuffingMode && !m_strFrameStart.isEmpty() && !m_strFrameEnd.isEmpty()) {
         cutStuffedFrames(framing);
+        boundOpenFrame();
         return;
     }
     m_iStuffingScanned = 0;
@@ -676,6 +719,26 @@ void MessageCollector::cutStuffedFrames(Framing& framing)
         }
     }
     m_strRxBuffer = strWork.mid(iEnd + 2);
+}
+
+// A frame whose end marker does not come within the bound cannot be one: what waits is kept from its last start
+// marker only, and dropped when even that is too long. Nothing that could still end a frame is lost.
+void MessageCollector::boundOpenFrame()
+{
+    if (m_strRxBuffer.size() <= 2 * kMaxUnframedBytes)
+        return;
+    const qsizetype iSize = m_strRxBuffer.size();
+    const qsizetype iLast = findLastMarker(m_strRxBuffer, QStringView(m_strFrameStart), iSize);
+    if (iLast > 0 && iSize - iLast <= 2 * kMaxUnframedBytes) {
+        m_strRxBuffer.remove(0, iLast);
+        m_iStuffingScanned = m_strRxBuffer.size() & ~qsizetype(1);
+    } else {
+        m_strRxBuffer.clear();
+        m_iStuffingScanned = 0;
+    }
+    qDebug().noquote() << QStringLiteral("MessageCollector: no frame end within %1 bytes, %2 bytes dropped")
+                              .arg(kMaxUnframedBytes)
+                              .arg((iSize - m_strRxBuffer.size()) / 2);
 }
 
 // A frame is o bytes, a length field of n bytes, and the rest; the field counts the bytes from its own first

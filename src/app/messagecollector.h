@@ -93,6 +93,7 @@ private:
 
     void frameStream(Framing& framing, const QString& strChunk);
     void cutStuffedFrames(Framing& framing);
+    void boundOpenFrame();
     void cutRunLengthFrames(Framing& framing);
 
     // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
