@@ -4,6 +4,7 @@
 // the last numbers; with the window and in daemon mode (where each line also goes to standard output).
 
 #include "devicetestsupport.h"
+#include "linefloodpeer.h"
 #include "testfiles.h"
 
 #include "app/globals.h"
@@ -22,77 +23,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <thread>
-
 namespace {
-
-// A TCP peer on 127.0.0.1: accepts one connection and sends the lines 1..iLines in blocks as fast as the kernel
-// takes them, then closes.
-class Peer
-{
-public:
-    explicit Peer(qint64 iLines)
-        : m_iLines(iLines)
-    {
-        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int iOn = 1;
-        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_iListen, 1);
-        socklen_t iSize = sizeof(address);
-        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
-        m_uPort = ntohs(address.sin_port);
-        m_thread = std::thread([this]() { serve(); });
-    }
-    ~Peer()
-    {
-        // Wakes an accept that never got its connection.
-        ::shutdown(m_iListen, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_iListen);
-    }
-    quint16 port() const { return m_uPort; }
-
-private:
-    void serve()
-    {
-        const int iConnection = ::accept(m_iListen, nullptr, nullptr);
-        if (iConnection < 0)
-            return;
-        constexpr qint64 kBlock = 5000;
-        for (qint64 iFirst = 1; iFirst <= m_iLines; iFirst += kBlock) {
-            QByteArray baBlock;
-            for (qint64 i = iFirst; i < iFirst + kBlock && i <= m_iLines; ++i)
-                baBlock += QByteArray::number(i) + '\n';
-            const char* p = baBlock.constData();
-            qsizetype iLeft = baBlock.size();
-            while (iLeft > 0) {
-                const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
-                if (iSent <= 0) {
-                    ::close(iConnection);
-                    return;
-                }
-                p += iSent;
-                iLeft -= iSent;
-            }
-        }
-        ::close(iConnection);
-    }
-
-    qint64 m_iLines;
-    int m_iListen = -1;
-    quint16 m_uPort = 0;
-    std::thread m_thread;
-};
 
 // The numbers at the end of the log file's lines "T:  Link:  N", or an empty list when a line has another form.
 QList<qint64> numbersOf(const QByteArray& baLog)
@@ -257,7 +191,7 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     constexpr qint64 kLines = 200000;
     const QString strFile = m_pDir->filePath(QStringLiteral("stream.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
-    Peer peer(kLines);
+    LineFloodPeer peer(kLines);
     writeProject(strFile, peer.port());
     m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
     QVERIFY(m_pProject);

@@ -14,6 +14,7 @@
 #include "viewers/childwindowlogviewer.h"
 
 #include "benchsupport.h"
+#include "linefloodpeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,16 +28,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -50,17 +46,6 @@ qint64 threadCpuNs()
 }
 const QString g_strTitle = QStringLiteral("Link");
 
-QByteArray numberedLines(qint64 iFirst, qint64 iCount)
-{
-    QByteArray baData;
-    baData.reserve(iCount * 9);
-    for (qint64 i = iFirst; i < iFirst + iCount; ++i) {
-        baData += QByteArray::number(i);
-        baData += '\n';
-    }
-    return baData;
-}
-
 double residentMB()
 {
     QFile file(QStringLiteral("/proc/self/statm"));
@@ -69,68 +54,6 @@ double residentMB()
     const QList<QByteArray> lFields = file.readAll().split(' ');
     return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
-
-// A TCP peer on 127.0.0.1 in a thread of its own: accepts one connection and sends the lines 1..iLines as fast as
-// the kernel takes them, in blocks.
-class Peer
-{
-public:
-    explicit Peer(qint64 iLines)
-        : m_iLines(iLines)
-    {
-        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int iOn = 1;
-        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_iListen, 1);
-        socklen_t iSize = sizeof(address);
-        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
-        m_uPort = ntohs(address.sin_port);
-        m_thread = std::thread([this]() { serve(); });
-    }
-    ~Peer()
-    {
-        m_thread.join();
-        ::close(m_iListen);
-    }
-    quint16 port() const { return m_uPort; }
-
-private:
-    void serve()
-    {
-        const int iConnection = ::accept(m_iListen, nullptr, nullptr);
-        if (iConnection < 0)
-            return;
-        constexpr qint64 kBlock = 100000;
-        for (qint64 iFirst = 1; iFirst <= m_iLines; iFirst += kBlock) {
-            const QByteArray baBlock = numberedLines(iFirst, qMin(kBlock, m_iLines - iFirst + 1));
-            const char* p = baBlock.constData();
-            qint64 iLeft = baBlock.size();
-            while (iLeft > 0) {
-                const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
-                if (iSent <= 0) {
-                    ::close(iConnection);
-                    return;
-                }
-                p += iSent;
-                iLeft -= iSent;
-            }
-        }
-        ::shutdown(iConnection, SHUT_WR);
-        char c;
-        while (::recv(iConnection, &c, 1, 0) > 0) {
-        }
-        ::close(iConnection);
-    }
-
-    qint64 m_iLines;
-    int m_iListen = -1;
-    quint16 m_uPort = 0;
-    std::thread m_thread;
-};
 
 // The bytes the log file holds once every line 1..iLines is in it: "yyyy.MM.dd hh:mm:ss.zzz:  Link:  N".
 qint64 expectedLogBytes(qint64 iLines)
@@ -215,7 +138,7 @@ RunFigures runLinkToLogFile(qint64 iLines, bool bDaemon)
     const QString strProject = dir.filePath(QStringLiteral("bench.vop"));
     const QString strLog = dir.filePath(QStringLiteral("link.log"));
     const qint64 iExpected = expectedLogBytes(iLines);
-    Peer peer(iLines);
+    LineFloodPeer peer(iLines);
     writeProject(strProject, peer.port());
 
     g_bDaemon = bDaemon;
@@ -333,7 +256,7 @@ void BM_SocatTcpToFile(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir dir;
         const QString strOut = dir.filePath(QStringLiteral("socat.txt"));
-        Peer peer(iLines);
+        LineFloodPeer peer(iLines);
         QElapsedTimer clock;
         clock.start();
         QProcess process;
