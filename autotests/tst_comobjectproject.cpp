@@ -3,6 +3,7 @@
 // framing both ways, and what the scene sends reaches the child's input.
 
 #include "devicetestsupport.h"
+#include "programfixture.h"
 #include "testconfigitem.h"
 #include "testfiles.h"
 
@@ -101,7 +102,7 @@ Message textMessage(const QString& strText)
 
 } // namespace
 
-class TestComObjectProject : public QObject
+class TestComObjectProject : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
@@ -117,49 +118,30 @@ private:
     ConfigItem* item(const QString& strKey) const;
     void writeObject(const QString& strFile, const QVariantMap& deviceKeys);
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::vector<std::unique_ptr<TestKindRegistration>> m_lKinds;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 };
 
 void TestComObjectProject::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    registerMessageMetaType();
-    registerDeviceTypeMetaType();
-    m_strSavedCurrent = QDir::currentPath();
+    initProgram();
 }
 
 void TestComObjectProject::init()
 {
-    m_pDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pDir->isValid());
-    // The program runs in its own directory, where the pictures are.
-    g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-    QVERIFY(QDir::setCurrent(g_strProgramPath));
-    g_bDaemon = false;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    QVERIFY(prepareProgram(false));
     // The communication object is the real one; the objects around it record.
     m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_LOGVIEWER, &constructConfigItem<Recorder>));
     m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_FILTEROBJECT, &constructConfigItem<Sender>));
-    m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+    openMainWindow();
 }
 
 void TestComObjectProject::cleanup()
 {
-    if (m_pMainWindow)
-        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
     m_pProject = nullptr;
-    m_pMainWindow.reset();
+    QVERIFY(closeMainWindow());
     m_lKinds.clear();
-    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-    m_pDir.reset();
+    QVERIFY(leaveProgram());
 }
 
 ConfigItem* TestComObjectProject::item(const QString& strKey) const

@@ -1,6 +1,7 @@
 // A DLT object between a TCP socket device and a log viewer in a real project: the replayed link bytes of a
 // recording, and a real DLT daemon with an example application logging to it.
 
+#include "programfixture.h"
 #include "devicetestsupport.h"
 #include "dltfixture.h"
 #include "testconfigitem.h"
@@ -40,52 +41,35 @@ const char* const g_pszExampleUser = "/usr/lib/libdlt-examples/dlt-example-user"
 
 } // namespace
 
-class TstDltEndToEnd : public QObject
+class TstDltEndToEnd : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        registerMessageMetaType();
-        registerDeviceTypeMetaType();
-        m_strSavedCurrent = QDir::currentPath();
+        initProgram();
         qputenv("TZ", "UTC");
         tzset();
     }
 
     void init()
     {
-        m_pDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pDir->isValid());
-        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-        QVERIFY(QDir::setCurrent(g_strProgramPath));
-        g_bDaemon = false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
-            return QMessageBox::Discard;
-        };
+        QVERIFY(prepareProgram(false));
         m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_LOGVIEWER, &constructConfigItem<Recorder>));
-        m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+        openMainWindow();
     }
 
     void cleanup()
     {
-        if (m_pMainWindow)
-            QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
         m_pProject = nullptr;
-        m_pMainWindow.reset();
+        QVERIFY(closeMainWindow());
         m_lKinds.clear();
         stopProcess(m_pExample.get());
         stopProcess(m_pDaemon.get());
         m_pExample.reset();
         m_pDaemon.reset();
-        QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-        m_pDir.reset();
+        QVERIFY(leaveProgram());
     }
 
     void replayedRecording()
@@ -233,13 +217,10 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::vector<std::unique_ptr<TestKindRegistration>> m_lKinds;
     std::unique_ptr<QProcess> m_pDaemon;
     std::unique_ptr<QProcess> m_pExample;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 };
 
 QTEST_MAIN(TstDltEndToEnd)

@@ -4,6 +4,7 @@
 // the last numbers; with the window and in daemon mode (where each line also goes to standard output).
 
 #include "devicetestsupport.h"
+#include "programfixture.h"
 #include "linefloodpeer.h"
 #include "testfiles.h"
 
@@ -86,7 +87,7 @@ QList<qint64> informationNumbers(const QByteArray& baOutput)
 
 } // namespace
 
-class TestLinksToLogFile : public QObject
+class TestLinksToLogFile : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
@@ -102,44 +103,25 @@ private:
     void writeProject(const QString& strFile, quint16 uPort);
     ConfigItem* item(const QString& strKey) const;
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 };
 
 void TestLinksToLogFile::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    registerMessageMetaType();
-    registerDeviceTypeMetaType();
-    m_strSavedCurrent = QDir::currentPath();
+    initProgram();
 }
 
 void TestLinksToLogFile::init()
 {
-    m_pDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pDir->isValid());
-    g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-    QVERIFY(QDir::setCurrent(g_strProgramPath));
-    g_bDaemon = false;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
-    m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+    QVERIFY(prepareProgram(false));
+    openMainWindow();
 }
 
 void TestLinksToLogFile::cleanup()
 {
-    if (m_pMainWindow)
-        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
     m_pProject = nullptr;
-    m_pMainWindow.reset();
-    g_bDaemon = false;
-    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-    m_pDir.reset();
+    QVERIFY(closeMainWindow());
+    QVERIFY(leaveProgram());
 }
 
 ConfigItem* TestLinksToLogFile::item(const QString& strKey) const

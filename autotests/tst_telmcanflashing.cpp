@@ -3,6 +3,7 @@
 // dialog's Firmware tab. Runs, resends, stops, refusals and a disconnect in the middle of a run.
 
 #include "devicetestsupport.h"
+#include "programfixture.h"
 #include "intelhexwriter.h"
 #include "telmcanpeer.h"
 
@@ -79,7 +80,7 @@ bool answerForeignImage(const QString&)
 
 } // namespace
 
-class TestTelmCanFlashing : public QObject
+class TestTelmCanFlashing : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
@@ -111,39 +112,24 @@ private:
     QStringList flashTelegrams() const;
     bool runFinished() const { return m_view.lEvents.contains(QStringLiteral("finished")); }
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::unique_ptr<TelmCanPeer> m_pPeer;
     Project* m_pProject = nullptr;
     RecordingFlashView m_view;
-    QString m_strSavedCurrent;
 };
 
 void TestTelmCanFlashing::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    registerMessageMetaType();
-    registerDeviceTypeMetaType();
-    m_strSavedCurrent = QDir::currentPath();
+    initProgram();
     ConfigItemTelmCan::s_pfnConfirmForeignImage = answerForeignImage;
 }
 
 void TestTelmCanFlashing::init()
 {
-    m_pDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pDir->isValid());
-    g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-    QVERIFY(QDir::setCurrent(g_strProgramPath));
-    g_bDaemon = true;
+    QVERIFY(prepareProgram(true));
     g_bConfirm = false;
     g_iQuestions = 0;
     m_view = RecordingFlashView();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
-    m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+    openMainWindow();
     m_pPeer = std::make_unique<TelmCanPeer>();
     QVERIFY(m_pPeer->isValid());
 
@@ -171,14 +157,10 @@ void TestTelmCanFlashing::cleanup()
 {
     if (ConfigItemTelmCan* pAdapter = m_pProject ? adapter() : nullptr)
         pAdapter->setFlashView(nullptr);
-    if (m_pMainWindow)
-        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
     m_pProject = nullptr;
-    m_pMainWindow.reset();
+    QVERIFY(closeMainWindow());
     m_pPeer.reset();
-    g_bDaemon = false;
-    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-    m_pDir.reset();
+    QVERIFY(leaveProgram());
 }
 
 ConfigItemTelmCan* TestTelmCanFlashing::adapter() const

@@ -3,6 +3,7 @@
 // by the object's CAN database, and disconnecting closes it.
 
 #include "devicetestsupport.h"
+#include "programfixture.h"
 #include "loopbackdevice.h"
 #include "telmcanpeer.h"
 #include "testconfigitem.h"
@@ -54,7 +55,7 @@ const QString g_strDecoded = QStringLiteral("ExampleMessage,Temperature=0250,Ave
 
 } // namespace
 
-class TestTelmCanProject : public QObject
+class TestTelmCanProject : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
@@ -79,51 +80,32 @@ private:
     bool connectProject() { return m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject) == 1; }
     void disconnectProject() { m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject); }
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::unique_ptr<TestKindRegistration> m_pRecorderKind;
     std::unique_ptr<TelmCanPeer> m_pPeer;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 };
 
 void TestTelmCanProject::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-    QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    registerMessageMetaType();
-    registerDeviceTypeMetaType();
-    m_strSavedCurrent = QDir::currentPath();
+    initProgram();
 }
 
 void TestTelmCanProject::init()
 {
-    m_pDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_pDir->isValid());
-    g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-    QVERIFY(QDir::setCurrent(g_strProgramPath));
-    g_bDaemon = true;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    QVERIFY(prepareProgram(true));
     m_pRecorderKind = std::make_unique<TestKindRegistration>(IT_LOGVIEWER, &constructConfigItem<Recorder>);
-    m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+    openMainWindow();
     m_pPeer = std::make_unique<TelmCanPeer>();
     QVERIFY(m_pPeer->isValid());
 }
 
 void TestTelmCanProject::cleanup()
 {
-    if (m_pMainWindow)
-        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
     m_pProject = nullptr;
-    m_pMainWindow.reset();
+    QVERIFY(closeMainWindow());
     m_pRecorderKind.reset();
     m_pPeer.reset();
-    g_bDaemon = false;
-    QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-    m_pDir.reset();
+    QVERIFY(leaveProgram());
 }
 
 ConfigItem* TestTelmCanProject::item(const QString& strKey) const

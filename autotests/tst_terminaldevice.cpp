@@ -2,6 +2,7 @@
 // and a child process running cat. What the device writes shows cleaned in the view; what is typed reaches the
 // device byte for byte, with the device's own send framing.
 
+#include "programfixture.h"
 #include "devicetestsupport.h"
 
 #include "app/globals.h"
@@ -22,15 +23,12 @@
 
 #include <memory>
 
-class TestTerminalDevice : public QObject
+class TestTerminalDevice : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 
     QString projectFile() const { return m_pDir->filePath(QStringLiteral("terminal.vop")); }
 
@@ -73,35 +71,20 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        registerMessageMetaType();
-        registerDeviceTypeMetaType();
-        m_strSavedCurrent = QDir::currentPath();
+        initProgram();
     }
 
     void init()
     {
-        m_pDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pDir->isValid());
-        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-        QVERIFY(QDir::setCurrent(g_strProgramPath));
-        g_bDaemon = false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
-        m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+        QVERIFY(prepareProgram(false));
+        openMainWindow();
     }
 
     void cleanup()
     {
-        if (m_pMainWindow)
-            QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
         m_pProject = nullptr;
-        m_pMainWindow.reset();
-        QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-        m_pDir.reset();
+        QVERIFY(closeMainWindow());
+        QVERIFY(leaveProgram());
     }
 
     void serialDeviceBothWays_data()

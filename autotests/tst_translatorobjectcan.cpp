@@ -1,6 +1,7 @@
 // End to end on Qt's "virtualcan" bus: a CAN device on can0 feeds translators with CAN databases, which feed a
 // real log viewer and recording stand-ins. The test writes the frames from a bus device of its own.
 
+#include "programfixture.h"
 #include "testconfigitem.h"
 
 #include "app/globals.h"
@@ -51,47 +52,30 @@ Message find(const Recorder* pRecorder, const QString& strPart)
 
 } // namespace
 
-class TestTranslatorObjectCan : public QObject
+class TestTranslatorObjectCan : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        registerMessageMetaType();
-        registerDeviceTypeMetaType();
-        m_strSavedCurrent = QDir::currentPath();
+        initProgram();
     }
 
     void init()
     {
-        m_pDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pDir->isValid());
-        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-        QVERIFY(QDir::setCurrent(g_strProgramPath));
-        g_bDaemon = false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
-            return QMessageBox::Discard;
-        };
+        QVERIFY(prepareProgram(false));
         m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_FILTEROBJECT, &constructConfigItem<Recorder>));
-        m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+        openMainWindow();
     }
 
     void cleanup()
     {
-        if (m_pMainWindow)
-            QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
         m_pProject = nullptr;
-        m_pMainWindow.reset();
+        QVERIFY(closeMainWindow());
         m_lKinds.clear();
         m_pPeer.reset();
-        QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-        m_pDir.reset();
+        QVERIFY(leaveProgram());
     }
 
     void canDeviceToLogViewer()
@@ -210,12 +194,9 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::unique_ptr<QCanBusDevice> m_pPeer;
     std::vector<std::unique_ptr<TestKindRegistration>> m_lKinds;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 };
 
 QTEST_MAIN(TestTranslatorObjectCan)

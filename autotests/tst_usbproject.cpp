@@ -2,6 +2,7 @@
 // reports reach a wired receiver framed, what the scene sends reaches the device's endpoint and "reconnect"
 // switches devices; on this machine's real libusb the connect reports that the device was not found.
 
+#include "programfixture.h"
 #include "devicetestsupport.h"
 #include "testconfigitem.h"
 #include "usbtestsupport.h"
@@ -35,16 +36,13 @@ QStringList texts(const Recorder* pRecorder)
 
 } // namespace
 
-class TestUsbProject : public QObject
+class TestUsbProject : public QObject, public ProgramFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_pDir;
-    std::unique_ptr<MainWindow> m_pMainWindow;
     std::vector<std::unique_ptr<TestKindRegistration>> m_lKinds;
     Project* m_pProject = nullptr;
-    QString m_strSavedCurrent;
 
     QString projectFile() const { return m_pDir->filePath(QStringLiteral("bench.vop")); }
 
@@ -98,41 +96,23 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName(QStringLiteral("Halvorne"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vorantis"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        registerMessageMetaType();
-        registerDeviceTypeMetaType();
-        m_strSavedCurrent = QDir::currentPath();
+        initProgram();
     }
 
     void init()
     {
-        m_pDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_pDir->isValid());
-        g_strProgramPath = QFileInfo(QStringLiteral(VORANTIS_BINARY)).absolutePath();
-        QVERIFY(QDir::setCurrent(g_strProgramPath));
-        g_bDaemon = false;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_pDir->filePath(QStringLiteral("config")));
-        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
-            return QMessageBox::Discard;
-        };
+        QVERIFY(prepareProgram(false));
         m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_LOGVIEWER, &constructConfigItem<Recorder>));
         m_lKinds.push_back(std::make_unique<TestKindRegistration>(IT_FILTEROBJECT, &constructConfigItem<Sender>));
-        m_pMainWindow = std::make_unique<MainWindow>(QStringList());
+        openMainWindow();
     }
 
     void cleanup()
     {
-        if (m_pMainWindow)
-            QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
         m_pProject = nullptr;
-        m_pMainWindow.reset();
+        QVERIFY(closeMainWindow());
         m_lKinds.clear();
-        g_bDaemon = false;
-        QVERIFY(QDir::setCurrent(m_strSavedCurrent));
-        m_pDir.reset();
+        QVERIFY(leaveProgram());
     }
 
     void scriptedDeviceOnTheScene()
