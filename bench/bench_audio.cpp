@@ -1,7 +1,7 @@
 // Audio: the transforms at n = 1,024 against a bare FFTW plan and a naive DFT; the block step (decode, spectrum,
 // level and text per channel) as a multiple of real time at 48 kHz (46.875 blocks of 1,024 frames per second);
 // and with the dialog open at 16 channels, the GUI time per second of audio and the redraws per plot and second.
-#include "../autotests/audiosignal.h"
+#include "audiosignal.h"
 #include "app/settings.h"
 #include "devicedialogs/configurecomdeviceaudio.h"
 #include "devices/audioblockanalyzer.h"

@@ -4,7 +4,7 @@
 #include "translation/translator.h"
 #include "translation/translatormessage.h"
 
-#include "../autotests/catalogues.h"
+#include "catalogues.h"
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>

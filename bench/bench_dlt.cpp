@@ -5,7 +5,7 @@
 #include "scene/configitem.h"
 #include "translation/configitemdltobject.h"
 
-#include "../autotests/dltfixture.h"
+#include "dltfixture.h"
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>

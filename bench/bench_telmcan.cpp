@@ -5,9 +5,9 @@
 // FBControl_TestPerformance_SetGet(65535) through the real device object and serial driver to the simulated
 // adapter on a pseudo-terminal, against writing the same framed bytes to the pseudo-terminal directly in the
 // same run: the rate until the adapter has read every telegram, and the time of the call itself.
-#include "../autotests/telmcanpeer.h"
-#include "../autotests/testchildwindow.h"
-#include "../autotests/testconfigitem.h"
+#include "telmcanpeer.h"
+#include "testchildwindow.h"
+#include "testconfigitem.h"
 #include "adapter/configitemtelmcan.h"
 #include "app/settings.h"
 #include "devices/comobject.h"

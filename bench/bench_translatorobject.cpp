@@ -21,7 +21,7 @@
 #include "translation/translator.h"
 #include "viewers/configitemlogviewer.h"
 
-#include "../autotests/catalogues.h"
+#include "catalogues.h"
 #include "benchsupport.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // 125 us microframe); the aim is ten times that. The scripted libusb of the tests completes each resubmitted
 // transfer at once with a 64-byte report, so the figures are the cost of the layer and of the driver's read
 // loop, not of a bus. Also: the CPU that an idle read loop burns on this machine's real libusb.
-#include "../autotests/fakeusbbackend.h"
+#include "fakeusbbackend.h"
 #include "app/settings.h"
 #include "devices/comdevice.h"
 #include "devices/comthread.h"
