@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray g_baScript = R"(
@@ -364,22 +366,27 @@ private Q_SLOTS:
             const QStringList lLinks = strings(it.value().toObject().value(QStringLiteral("links")));
             QVERIFY(!lLinks.isEmpty());
             for (const QString& strLink : lLinks) {
-                const QUrl url(strLink);
-                QVERIFY2(url.isRelative() && !strLink.startsWith(QLatin1Char('/')), qPrintable(strLink));
-                const QString strPath = url.path(QUrl::FullyDecoded);
-                const QString strTarget = strPath.isEmpty() ? it.key() : strPath;
-                QVERIFY2(!strTarget.contains(QLatin1Char('/')), qPrintable(strLink));
+                // Decoded as bytes, as the browser does for a file: a name need not be valid UTF-16.
+                QVERIFY2(!strLink.contains(QLatin1Char(':')) && !strLink.startsWith(QLatin1Char('/')),
+                         qPrintable(strLink));
+                const qsizetype iHash = strLink.indexOf(QLatin1Char('#'));
+                const QByteArray baPath = QByteArray::fromPercentEncoding(strLink.left(iHash).toUtf8());
+                const QString strTarget = baPath.isEmpty() ? it.key() : QString::fromUtf8(baPath);
+                QVERIFY2(!baPath.contains('/'), qPrintable(strLink));
                 if (m_pages.contains(strTarget)) {
-                    if (url.hasFragment()) {
+                    if (iHash >= 0) {
+                        const QString strId =
+                            QString::fromUtf8(QByteArray::fromPercentEncoding(strLink.mid(iHash + 1).toUtf8()));
                         const QStringList lIds = strings(m_pages.value(strTarget).toObject().value(QStringLiteral("ids")));
-                        QVERIFY2(lIds.contains(url.fragment(QUrl::FullyDecoded)), qPrintable(it.key() + QStringLiteral(": ") + strLink));
+                        QVERIFY2(lIds.contains(strId), qPrintable(it.key() + QStringLiteral(": ") + strLink));
                         ++iFragments;
                     }
                 } else {
-                    QVERIFY2(!url.hasFragment() && QFileInfo(strFolder + QLatin1Char('/') + strTarget).isFile(),
+                    struct stat info;
+                    const QByteArray baFile = QFile::encodeName(strFolder) + '/' + baPath;
+                    QVERIFY2(iHash < 0 && ::stat(baFile.constData(), &info) == 0 && S_ISREG(info.st_mode),
                              qPrintable(it.key() + QStringLiteral(": ") + strLink + QStringLiteral(" not among ")
-                                        + QDir(strFolder).entryList(QDir::Files).join(QLatin1Char('|'))
-                                        + QString::fromLatin1(QFile::encodeName(strTarget).toHex())));
+                                        + QDir(strFolder).entryList(QDir::Files).join(QLatin1Char('|'))));
                 }
             }
         }
