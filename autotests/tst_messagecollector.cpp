@@ -545,8 +545,10 @@ private Q_SLOTS:
             iLongest = qMax(iLongest, msg.m_strPayload.size());
         });
         // "xé" is three bytes and a chunk 65536: chunks end inside characters, so a cut at the bound would too.
+        // A little over the bound (16 Mi bytes, or characters of decoded text) shows the cut and the line going
+        // on; more only costs time under the sanitizers.
         QByteArray baSent;
-        while (baSent.size() < 600 * 65536)
+        while (baSent.size() < 400 * 65536)
             baSent += "x\xc3\xa9";
         const QByteArray baChunk = baSent.first(65536);
         qsizetype iMostHeld = 0;

@@ -2,6 +2,7 @@
 // sections, numbers, file markers, hostile texts, the project template and its backups, failures. Pages are
 // checked by xmllint's HTML parser and by Python's (autotests/data/report/reportcheck.py).
 
+#include "reporthostiletexts.h"
 #include "testrunhost.h"
 
 #include "app/globals.h"
@@ -505,23 +506,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown"); // null: the text itself
-        QTest::newRow("slash") << QStringLiteral("a/b\\c") << QString();
-        QTest::newRow("dot dot") << QStringLiteral("..") << QString();
-        QTest::newRow("parent path") << QStringLiteral("../../x") << QString();
-        QTest::newRow("hash") << QStringLiteral("#TLink-1.0 #x") << QString();
-        QTest::newRow("chapter") << QStringLiteral("%CHAPTER%") << QString();
-        QTest::newRow("content") << QStringLiteral("%GENERATEDCONTENT% %LOGO%") << QString();
-        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>") << QString();
-        QTest::newRow("image") << QStringLiteral("<img src=x onerror=alert(1)>") << QString();
-        QTest::newRow("bold") << QStringLiteral("<b>unknown</b> & \"more\"") << QString();
-        QTest::newRow("ampersand") << QStringLiteral("a &amp; b &lt; &#60;") << QString();
-        QTest::newRow("quotes") << QStringLiteral("\"q\" 'q' \"><p id=DLink0>") << QString();
-        QTest::newRow("comment") << QStringLiteral("<!-- x --> ]]> <![CDATA[") << QString();
-        QTest::newRow("percent") << QStringLiteral("100% %20 %%") << QString();
-        // Characters no HTML page may hold show as the replacement character; a valid pair stays.
-        QTest::newRow("controls") << QStringLiteral("tab\there\x01\x1f\x7f") << QStringLiteral("tab\there\uFFFD\uFFFD\uFFFD");
-        QTest::newRow("surrogates") << (QString(QChar(0xD800)) + QStringLiteral("x\U0001F600y") + QChar(0xDC00) + QChar(0xFFFF))
-                                    << QStringLiteral("\uFFFDx\U0001F600y\uFFFD\uFFFD");
+        for (const HostileReportText& hostile : hostileReportTexts())
+            QTest::newRow(hostile.pszName) << hostile.strText << hostile.strShown;
     }
 
     void hostileTexts()

@@ -1,7 +1,7 @@
 #include "tests/htmlbuffer.h"
 
+#include <QFile>
 #include <QString>
-#include <QUrl>
 
 #include <array>
 #include <charconv>
@@ -80,7 +80,9 @@ char* putUtf8(char* pOut, char32_t c)
 
 QByteArray urlComponent(const QString& strText)
 {
-    return QUrl::toPercentEncoding(strText);
+    // The links name files: encoded as the file system names them, a name that is no valid UTF-16 (a lone
+    // surrogate) still leads to its file.
+    return QFile::encodeName(strText).toPercentEncoding();
 }
 
 void HtmlBuffer::appendMarkup(QStringView markup)

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-// The text as one percent-encoded component of a link (UTF-8; only letters, digits, "-", ".", "_", "~" stay),
-// which is also safe inside an attribute.
+// A file name as one percent-encoded component of a link (its bytes in the file system; only letters, digits,
+// "-", ".", "_", "~" stay), which is also safe inside an attribute.
 QByteArray urlComponent(const QString& strText);
 
 // Report HTML built as UTF-8 bytes. Markup is copied as it is; text from tests, scripts and devices goes
