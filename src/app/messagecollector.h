@@ -91,10 +91,12 @@ private:
     void finishLines(Framing& framing);
     bool cutRunLengthLines(QString& strBuffer) const;
 
-    void frameStream(Framing& framing, const QString& strChunk);
-    void cutStuffedFrames(Framing& framing);
+    void frameStream(Framing& framing, const Message& mMsg);
+    QString takeStreamWork(const Message& mMsg);
+    void keepStreamRest(QString strWork, qsizetype iRest);
+    qsizetype cutStuffedFrames(Framing& framing, const QString& strWork);
     void boundOpenFrame();
-    void cutRunLengthFrames(Framing& framing);
+    qsizetype cutRunLengthFrames(Framing& framing, const QString& strWork);
 
     // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
     QByteArray m_baRxRest;
@@ -107,4 +109,6 @@ private:
     // Byte stuffing: no end marker lies in front of this position of m_strRxBuffer (saves rescanning a long
     // frame that arrives in many small chunks).
     qsizetype m_iStuffingScanned = 0;
+    // Binary frames: the rest and the new chunk are put together here; kept, so that its capacity is reused.
+    QString m_strWork;
 };
