@@ -68,10 +68,9 @@ quint32 hexValue(QStringView str)
 }
 
 // The frame's bytes unstuffed, as upper-case hex text.
-QString unstuffedHexOfBytes(const QByteArray& baFrame, quint8 ucEscape)
+QString unstuffedHexOfBytes(const char* pFrame, qsizetype n, quint8 ucEscape)
 {
-    const auto* p = reinterpret_cast<const quint8*>(baFrame.constData());
-    const qsizetype n = baFrame.size();
+    const auto* p = reinterpret_cast<const quint8*>(pFrame);
     QString strHex(2 * n, Qt::Uninitialized);
     char16_t* pOut = reinterpret_cast<char16_t*>(strHex.data());
     for (qsizetype i = 0; i < n; ++i) {
@@ -83,6 +82,25 @@ QString unstuffedHexOfBytes(const QByteArray& baFrame, quint8 ucEscape)
     }
     strHex.truncate(pOut - reinterpret_cast<char16_t*>(strHex.data()));
     return strHex;
+}
+
+QString unstuffedHexOfBytes(const QByteArray& baFrame, quint8 ucEscape)
+{
+    return unstuffedHexOfBytes(baFrame.constData(), baFrame.size(), ucEscape);
+}
+
+// The byte a marker stands for, when it is one that the upper-case hex text of bytes can contain.
+bool markerByte(const QString& strMarker, quint8* pByte)
+{
+    if (strMarker.size() != 2)
+        return false;
+    const char16_t c0 = strMarker.at(0).unicode();
+    const char16_t c1 = strMarker.at(1).unicode();
+    auto isUpperHex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); };
+    if (!isUpperHex(c0) || !isUpperHex(c1))
+        return false;
+    *pByte = quint8(hexNibble(c0) << 4 | hexNibble(c1));
+    return true;
 }
 
 // The frame between two markers, unstuffed: an escape byte and the byte after it become one byte, their sum
@@ -333,6 +351,8 @@ void MessageCollector::clearRxBuffer()
     m_baRxRest.clear();
     m_baUtf8Pending.clear();
     m_iStuffingScanned = 0;
+    m_baFrameRest.clear();
+    m_iFrameRestScanned = 0;
     m_timerDelimiter.stop();
     m_iDelimiterTimerState = 0;
 }
@@ -341,7 +361,7 @@ qsizetype MessageCollector::pendingBytes() const
 {
     // In binary mode the buffer holds two hex digits per byte.
     const qsizetype iBuffered = m_bBinaryMode ? m_strRxBuffer.size() / 2 : m_strRxBuffer.toUtf8().size();
-    return iBuffered + m_baRxRest.size() + m_baUtf8Pending.size();
+    return iBuffered + m_baRxRest.size() + m_baUtf8Pending.size() + m_baFrameRest.size();
 }
 
 qsizetype MessageCollector::dropUnframed(const QString& strSource)
@@ -398,6 +418,7 @@ void MessageCollector::collect(const QString& strSource, const Message& mMsg, co
         frameStream(framing, mMsg);
         return;
     }
+    moveFrameRestToHex();
     if (m_strLineDelimiterReceive.isEmpty()) {
         emitFramed(framing, chunkText(mMsg));
         return;
@@ -677,12 +698,21 @@ void MessageCollector::frameStream(Framing& framing, const Message& mMsg)
     if (!bStuffing)
         m_iStuffingScanned = 0;
     if (!bStuffing && !m_bRunLengthEncodedMode) {
+        moveFrameRestToHex();
         QString strChunk = chunkText(mMsg);
         if (!m_strRxBuffer.isEmpty())
             strChunk.prepend(std::exchange(m_strRxBuffer, QString()));
         emitFramed(framing, strChunk);
         return;
     }
+    quint8 ucStart = 0;
+    quint8 ucEnd = 0;
+    if (bStuffing && m_bBinaryMode && !mMsg.m_baPayload.isEmpty() && m_strRxBuffer.isEmpty()
+        && markerByte(m_strFrameStart, &ucStart) && markerByte(m_strFrameEnd, &ucEnd)) {
+        frameStuffedBytes(framing, mMsg.m_baPayload, char(ucStart), char(ucEnd));
+        return;
+    }
+    moveFrameRestToHex();
     QString strWork = takeStreamWork(mMsg);
     const qsizetype iRest = bStuffing ? cutStuffedFrames(framing, strWork) : cutRunLengthFrames(framing, strWork);
     keepStreamRest(std::move(strWork), iRest);
@@ -771,6 +801,109 @@ qsizetype MessageCollector::cutStuffedFrames(Framing& framing, const QString& st
         }
     }
     return iEnd + 2;
+}
+
+// The bytes that wait for the end of their frame, as hex text where the text framing goes on with them.
+void MessageCollector::moveFrameRestToHex()
+{
+    if (m_baFrameRest.isEmpty())
+        return;
+    QString strHex;
+    appendHex(strHex, std::exchange(m_baFrameRest, QByteArray()));
+    m_strRxBuffer = strHex + m_strRxBuffer;
+    m_iStuffingScanned = 2 * std::exchange(m_iFrameRestScanned, 0);
+}
+
+// Byte stuffing on the bytes themselves, while everything that waits came as bytes: the same frames as on their
+// hex text (a marker there only counts at a byte boundary), found with a byte search, and only each frame turned
+// into hex text. A rest shorter than the chunk is joined with it in a reused buffer; a chunk that follows no
+// rest is cut where it lies.
+void MessageCollector::frameStuffedBytes(Framing& framing, const QByteArray& baChunk, char cStart, char cEnd)
+{
+    const qsizetype iScanned = m_baFrameRest.isEmpty() ? 0 : m_iFrameRestScanned;
+    m_iFrameRestScanned = 0;
+    QByteArray baWork;
+    const QByteArray* pData = &baChunk;
+    if (m_baFrameRest.size() > baChunk.size()) {
+        baWork = std::exchange(m_baFrameRest, QByteArray());
+        baWork += baChunk;
+        pData = &baWork;
+    } else if (!m_baFrameRest.isEmpty()) {
+        baWork = std::exchange(m_baFrameWork, QByteArray());
+        baWork.resize(0);
+        baWork += m_baFrameRest;
+        baWork += baChunk;
+        m_baFrameRest = QByteArray();
+        pData = &baWork;
+    }
+    const qsizetype iRest = cutStuffedBytes(framing, pData->constData(), pData->size(), iScanned, cStart, cEnd);
+    constexpr qsizetype kMaxWorkKept = qsizetype(1) << 20;
+    if (iRest >= pData->size())
+        m_baFrameRest = QByteArray();
+    else if (iRest == 0)
+        m_baFrameRest = *pData;
+    else
+        m_baFrameRest = pData->mid(iRest);
+    if (pData == &baWork && baWork.capacity() <= kMaxWorkKept && !baWork.isSharedWith(m_baFrameRest))
+        m_baFrameWork = std::move(baWork);
+    boundOpenByteFrame();
+}
+
+// As cutStuffedFrames, on bytes; returns where the rest that waits begins.
+qsizetype MessageCollector::cutStuffedBytes(Framing& framing, const char* p, qsizetype n, qsizetype iScanned,
+                                            char cStart, char cEnd)
+{
+    auto find = [p, n](char c, qsizetype iFrom) -> qsizetype {
+        if (iFrom >= n)
+            return -1;
+        const void* pFound = std::memchr(p + iFrom, c, size_t(n - iFrom));
+        return pFound ? static_cast<const char*>(pFound) - p : -1;
+    };
+    qsizetype iEnd = find(cEnd, iScanned);
+    qsizetype iStart = find(cStart, 0);
+    if (iEnd < 0) {
+        if (iStart < 0)
+            return n;
+        m_iFrameRestScanned = n - iStart;
+        return iStart;
+    }
+    if (iStart < 0)
+        return n;
+    if (iStart >= iEnd)
+        return iEnd + 1;
+    while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
+        emitFramed(framing, unstuffedHexOfBytes(p + iStart + 1, iEnd - iStart - 1, m_ucEscape));
+        const qsizetype iNext = iEnd + 1;
+        iStart = find(cStart, iNext);
+        iEnd = find(cEnd, iNext);
+        if (iEnd < 0) {
+            if (iStart < 0)
+                return n;
+            m_iFrameRestScanned = n - iStart;
+            return iStart;
+        }
+    }
+    return iEnd + 1;
+}
+
+void MessageCollector::boundOpenByteFrame()
+{
+    const qsizetype iSize = m_baFrameRest.size();
+    if (iSize <= kMaxUnframedBytes)
+        return;
+    quint8 ucStart = 0;
+    markerByte(m_strFrameStart, &ucStart);
+    const qsizetype iLast = m_baFrameRest.lastIndexOf(char(ucStart));
+    if (iLast > 0 && iSize - iLast <= kMaxUnframedBytes) {
+        m_baFrameRest.remove(0, iLast);
+        m_iFrameRestScanned = m_baFrameRest.size();
+    } else {
+        m_baFrameRest.clear();
+        m_iFrameRestScanned = 0;
+    }
+    qDebug().noquote() << QStringLiteral("MessageCollector: no frame end within %1 bytes, %2 bytes dropped")
+                              .arg(kMaxUnframedBytes)
+                              .arg(iSize - m_baFrameRest.size());
 }
 
 // A frame whose end marker does not come within the bound cannot be one: what waits is kept from its last start

@@ -97,6 +97,11 @@ private:
     qsizetype cutStuffedFrames(Framing& framing, const QString& strWork);
     void boundOpenFrame();
     qsizetype cutRunLengthFrames(Framing& framing, const QString& strWork);
+    void moveFrameRestToHex();
+    void frameStuffedBytes(Framing& framing, const QByteArray& baChunk, char cStart, char cEnd);
+    qsizetype cutStuffedBytes(Framing& framing, const char* p, qsizetype n, qsizetype iScanned, char cStart,
+                              char cEnd);
+    void boundOpenByteFrame();
 
     // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
     QByteArray m_baRxRest;
@@ -111,4 +116,9 @@ private:
     qsizetype m_iStuffingScanned = 0;
     // Binary frames: the rest and the new chunk are put together here; kept, so that its capacity is reused.
     QString m_strWork;
+    // Byte stuffing while everything that waits came as bytes: the bytes of an unfinished frame (m_strRxBuffer
+    // is empty then), how many of them are known to hold no end marker, and the reused joining buffer.
+    QByteArray m_baFrameRest;
+    qsizetype m_iFrameRestScanned = 0;
+    QByteArray m_baFrameWork;
 };
