@@ -3,6 +3,8 @@
 #include "devices/comthread.h"
 
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTest>
 
 class TestComThread : public QObject
@@ -147,6 +149,35 @@ private Q_SLOTS:
         thread.stopRead();
         thread.stopDevice();
         thread.close();
+    }
+
+    // A flood queued for the receivers is handed on over several turns of the event loop when one turn's budget
+    // is spent, in the order it came; other events run between.
+    void floodIsHandedOnAcrossTurns()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        const int iBudget = ComThread::s_iTurnBudgetMs;
+        ComThread::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
+        int iTurn = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
+        turns.start();
+        QStringList lReceived;
+        QList<int> lTurns;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            lReceived.append(msg.m_strPayload);
+            lTurns.append(iTurn);
+        });
+        QStringList lSent;
+        for (int i = 0; i < 20; ++i) {
+            lSent.append(QString::number(i));
+            thread.receiveMessage(Message(QString(), QString(), QDateTime(), lSent.last(), QString()));
+        }
+        QTRY_COMPARE(lReceived, lSent);
+        for (qsizetype i = 1; i < lTurns.size(); ++i)
+            QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
     }
 };
 

@@ -351,6 +351,18 @@ private Q_SLOTS:
         runLength.eFraming = RunLength;
         runLength.bBinary = true;
         QTest::newRow("run-length") << runLength << QByteArray::fromHex("0004AABB0003CC00050102030002" "0003EE");
+        // A frame longer than the chunks around it waits where it grows; the short ones behind it are cut from
+        // the chunk that ends it.
+        QByteArray baLong = QByteArray::fromHex("FD");
+        for (int i = 0; i < 40; ++i)
+            baLong += char(0x10 + i);
+        baLong += QByteArray::fromHex("FC01FEFD01FEFD0203FE00FD04");
+        QTest::newRow("long stuffed frame") << stuffing << baLong;
+        QByteArray baLongRun = QByteArray::fromHex("002A");
+        for (int i = 0; i < 40; ++i)
+            baLongRun += char(0x20 + i);
+        baLongRun += QByteArray::fromHex("0003AA0004BBCC0002");
+        QTest::newRow("long run-length frame") << runLength << baLongRun;
     }
 
     void chunkingGivesSameMessages()

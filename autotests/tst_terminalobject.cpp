@@ -7,11 +7,13 @@
 
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowterminalobject.h"
+#include "viewers/terminalviewbuffer.h"
 #include "viewers/configitemterminalobject.h"
 
 #include <QAction>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -381,6 +383,58 @@ private Q_SLOTS:
         QCOMPARE(pDocument->blockCount(), ChildWindowTerminalObject::s_iMaxLines);
         QCOMPARE(pDocument->firstBlock().text(), QStringLiteral("line %1").arg(iLine - ChildWindowTerminalObject::s_iMaxLines + 2));
         QCOMPARE(pDocument->lastBlock().previous().text(), QStringLiteral("line %1").arg(iLine));
+    }
+
+    // A text longer than one turn may insert reaches the view piece by piece, in order; what arrives meanwhile
+    // (a backspace reaching back into the text) or a clear between the pieces acts as on the whole text.
+    void longTextIsInsertedAcrossTurns_data()
+    {
+        QTest::addColumn<QString>("strBetween");
+        QTest::addColumn<bool>("bClear");
+        QTest::newRow("nothing between") << QString() << false;
+        QTest::newRow("backspaces between") << QStringLiteral("\b\bX") << false;
+        QTest::newRow("clear between") << QString() << true;
+    }
+
+    void longTextIsInsertedAcrossTurns()
+    {
+        QFETCH(QString, strBetween);
+        QFETCH(bool, bClear);
+        ConfigItemTerminalObject* pTerminal = openTerminal();
+        QVERIFY(pTerminal && pTerminal->window());
+        ChildWindowTerminalObject* pWindow = pTerminal->window();
+        const int iSlice = TerminalViewBuffer::s_iSliceMs;
+        TerminalViewBuffer::s_iSliceMs = 0;
+        const auto restore = qScopeGuard([iSlice]() { TerminalViewBuffer::s_iSliceMs = iSlice; });
+        QString strText;
+        for (int i = 0; i < 3000; ++i)
+            strText += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0')) + QString(70, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+        strText += QStringLiteral("last");
+        pTerminal->receiveMessage(textMessage(strText));
+        // One piece per turn: some of the text is shown, not all of it.
+        QTRY_VERIFY(!view().isEmpty());
+        const QString strPart = view();
+        QVERIFY(strPart.size() < strText.size());
+        QVERIFY(strText.startsWith(strPart));
+        if (bClear) {
+            pWindow->slotDelete();
+            QCOMPARE(view(), QString());
+            pTerminal->receiveMessage(textMessage(QStringLiteral("after")));
+            QTRY_COMPARE(view(), QStringLiteral("after"));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QCOMPARE(view(), QStringLiteral("after"));
+            return;
+        }
+        QString strExpected = strText;
+        if (!strBetween.isEmpty()) {
+            pTerminal->receiveMessage(textMessage(strBetween));
+            strExpected = strText.chopped(2) + QStringLiteral("X");
+        }
+        QTRY_COMPARE(view().size(), strExpected.size());
+        QCOMPARE(view(), strExpected);
+        QCOMPARE(pWindow->m_pPlainTextEdit->textCursor().position(),
+                 pWindow->m_pPlainTextEdit->document()->characterCount() - 1);
     }
 };
 

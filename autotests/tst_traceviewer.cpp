@@ -8,6 +8,7 @@
 #include "viewers/syntaxhighlighter.h"
 
 #include <QBrush>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -232,6 +233,75 @@ private Q_SLOTS:
         QVERIFY(bDigits);
         // "1.0" lies in the time stamp: the digit rule finds nothing behind it.
         QVERIFY(formats(&document, 2).isEmpty());
+    }
+
+    // A refresh whose lines take longer to colour than one turn allows: all its text is in the view at once, the
+    // colours follow over the next turns and end as one pass gives them. Pausing or stopping meanwhile keeps the
+    // view as it is; clearing drops what waits; new rules (a reconnect) colour the whole view in turns as well.
+    void highlightingIsSlicedAcrossTurns_data()
+    {
+        QTest::addColumn<QString>("strBetween");
+        QTest::newRow("nothing between") << QString();
+        QTest::newRow("pause between") << QStringLiteral("pause");
+        QTest::newRow("stop between") << QStringLiteral("stop");
+        QTest::newRow("clear between") << QStringLiteral("clear");
+        QTest::newRow("reconnect between") << QStringLiteral("reconnect");
+    }
+
+    void highlightingIsSlicedAcrossTurns()
+    {
+        QFETCH(QString, strBetween);
+        {
+            Settings settings(m_fixture.projectFile());
+            settings.setValue(QStringLiteral("TraceViewer1/Expression1"), QStringLiteral("ERROR"));
+            settings.setValue(QStringLiteral("TraceViewer1/FGColor1"), QBrush(QColor(Qt::red)));
+            settings.setValue(QStringLiteral("TraceViewer1/BGColor1"), QBrush(QColor(Qt::yellow)));
+        }
+        ChildWindowTraceViewer* pWindow = openViewer();
+        QVERIFY(pWindow && pWindow->m_pSyntaxHighlighter);
+        QCOMPARE(pWindow->m_pSyntaxHighlighter->m_lRules.size(), 1);
+        const int iBudget = SyntaxHighlighter::s_iTurnBudgetMs;
+        SyntaxHighlighter::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { SyntaxHighlighter::s_iTurnBudgetMs = iBudget; });
+        constexpr int kLines = 300;
+        for (int i = 0; i < kLines; ++i)
+            pWindow->processMessage(trace((i % 2 ? QStringLiteral("ERROR %1") : QStringLiteral("fine %1")).arg(i)));
+        pWindow->slotActualize();
+        const QStringList lShown = viewLines(pWindow);
+        QCOMPARE(lShown.size(), kLines);
+        QVERIFY(pWindow->m_pSyntaxHighlighter->pendingBlocks() > 0);
+
+        if (strBetween == QStringLiteral("pause"))
+            pWindow->slotPause();
+        else if (strBetween == QStringLiteral("stop"))
+            pWindow->slotStop();
+        else if (strBetween == QStringLiteral("clear"))
+            pWindow->slotDelete();
+        else if (strBetween == QStringLiteral("reconnect"))
+            object()->connectSignalToDevice();
+        SyntaxHighlighter* pHighlighter = pWindow->m_pSyntaxHighlighter;
+        QTRY_COMPARE(pHighlighter->pendingBlocks(), qsizetype(0));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QTextDocument* pDocument = pWindow->m_pPlainTextEdit->document();
+        if (strBetween == QStringLiteral("clear")) {
+            QVERIFY(viewLines(pWindow).isEmpty());
+            pWindow->processMessage(trace(QStringLiteral("ERROR after")));
+            pWindow->slotActualize();
+            QTRY_VERIFY(!formats(pDocument, 0).isEmpty());
+            return;
+        }
+        pWindow->slotActualize();
+        QCOMPARE(viewLines(pWindow), lShown);
+        for (int i = 0; i < kLines; ++i) {
+            const QList<QTextLayout::FormatRange> lFormats = formats(pDocument, i);
+            QCOMPARE(lFormats.isEmpty(), i % 2 == 0);
+            if (i % 2 == 1) {
+                QCOMPARE(lFormats.first().start, 0);
+                QCOMPARE(lFormats.first().format.foreground().color(), QColor(Qt::red));
+                QCOMPARE(lFormats.first().format.background().color(), QColor(Qt::yellow));
+            }
+        }
     }
 
     void highlighterWithoutItemNameHasNoRules()

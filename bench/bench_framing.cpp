@@ -156,11 +156,12 @@ BENCHMARK(BM_RunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One unterminated line of 16 MB arriving in 4 KB chunks, then its line end: each byte must be looked at a
 // bounded number of times, so this takes a few times one pass over the line, not time in the square of its
-// length. Argument 0: the one-character delimiter; 1: an expression delimiter.
+// length. First argument 0: the one-character delimiter; 1: an expression delimiter. Second argument: the chunk
+// size; the whole line in one chunk is the reference.
 void BM_LongLineInSmallChunks(benchmark::State& state)
 {
     constexpr qsizetype kLine = 16 * 1024 * 1024;
-    constexpr qsizetype kSmallChunk = 4 * 1024;
+    const qsizetype kSmallChunk = state.range(1);
     const bool bExpression = state.range(0) != 0;
     QByteArray baLine(kLine, 'x');
     QList<Message> lChunks;
@@ -184,7 +185,11 @@ void BM_LongLineInSmallChunks(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kLine);
     state.SetLabel(bExpression ? "\\r?\\n" : "\\n");
 }
-BENCHMARK(BM_LongLineInSmallChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongLineInSmallChunks)
+    ->ArgsProduct({{0, 1}, {4 * 1024, 16 * 1024 * 1024}})
+    ->ArgNames({"expression", "chunk"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

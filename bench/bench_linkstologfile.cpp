@@ -275,10 +275,13 @@ void BM_SocatTcpToFile(benchmark::State& state)
 BENCHMARK(BM_SocatTcpToFile)->Arg(kLines)->ArgName("lines")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The log file path alone (the window taking messages with its log file on) against its floor, a plain loop
-// doing one write per line of the same length into a file of the same directory.
+// doing one write per line of the same length into a file of the same directory. With the daemon argument the
+// window also logs each message as an information line to standard output (a file here), and the floor does the
+// same two writes per line: the log file's line and the standard-output line with its time.
 void BM_LogFilePathAgainstWriteLoop(benchmark::State& state)
 {
     const int iMessages = int(state.range(0));
+    const bool bDaemon = state.range(1) != 0;
     double dWindowRate = 0;
     double dFloorRate = 0;
     for (auto _ : state) {
@@ -299,32 +302,63 @@ void BM_LogFilePathAgainstWriteLoop(benchmark::State& state)
         lMessages.reserve(iMessages);
         for (int i = 0; i < iMessages; ++i)
             lMessages.append(Message(g_strTitle, QString(), tNow, QString::number(i + 1), QString()));
+        std::unique_ptr<StdoutToFile> pStdout;
+        if (bDaemon) {
+            pStdout = std::make_unique<StdoutToFile>(dir.filePath(QStringLiteral("stdout.txt")));
+            qInstallMessageHandler(messageHandler);
+            g_bDaemon = true;
+        }
         QElapsedTimer clock;
         clock.start();
         for (const Message& msg : std::as_const(lMessages))
             window.processMessage(msg);
         dWindowRate = double(iMessages) * 1e9 / double(clock.nsecsElapsed());
+        if (bDaemon) {
+            g_bDaemon = false;
+            qInstallMessageHandler(silenceQtMessages);
+        }
 
-        // The same lines, formatted beforehand, one write each.
+        // The same lines, formatted beforehand, one write each (two in daemon mode).
         QList<QByteArray> lLines;
+        QList<QByteArray> lStdoutLines;
         lLines.reserve(iMessages);
-        for (int i = 0; i < iMessages; ++i)
+        for (int i = 0; i < iMessages; ++i) {
             lLines.append(QByteArray("2026.01.01 00:00:00.000:  Link:  ") + QByteArray::number(i + 1) + '\n');
+            if (bDaemon)
+                lStdoutLines.append(QByteArray("2026.01.01 00:00:00.000 Link:  ") + QByteArray::number(i + 1) + '\n');
+        }
         const int iFd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("floor.log"))).constData(),
                                O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int iOutFd = bDaemon ? ::open(QFile::encodeName(dir.filePath(QStringLiteral("floor.out"))).constData(),
+                                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)
+                                   : -1;
         clock.restart();
-        for (const QByteArray& baLine : std::as_const(lLines)) {
+        for (qsizetype i = 0; i < lLines.size(); ++i) {
+            const QByteArray& baLine = lLines.at(i);
             if (::write(iFd, baLine.constData(), size_t(baLine.size())) != baLine.size())
                 break;
+            if (bDaemon) {
+                const QByteArray& baOut = lStdoutLines.at(i);
+                if (::write(iOutFd, baOut.constData(), size_t(baOut.size())) != baOut.size())
+                    break;
+            }
         }
         dFloorRate = double(iMessages) * 1e9 / double(clock.nsecsElapsed());
         ::close(iFd);
+        if (iOutFd >= 0)
+            ::close(iOutFd);
     }
     state.counters["logfile_lines/s"] = dWindowRate;
     state.counters["write_loop_lines/s"] = dFloorRate;
     state.counters["share_of_floor_%"] = 100.0 * dWindowRate / dFloorRate;
 }
-BENCHMARK(BM_LogFilePathAgainstWriteLoop)->Arg(1000000)->ArgName("lines")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFilePathAgainstWriteLoop)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->ArgNames({"lines", "daemon"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -91,10 +91,17 @@ private:
     void finishLines(Framing& framing);
     bool cutRunLengthLines(QString& strBuffer) const;
 
-    void frameStream(Framing& framing, const QString& strChunk);
-    void cutStuffedFrames(Framing& framing);
+    void frameStream(Framing& framing, const Message& mMsg);
+    QString takeStreamWork(const Message& mMsg);
+    void keepStreamRest(QString strWork, qsizetype iRest);
+    qsizetype cutStuffedFrames(Framing& framing, const QString& strWork);
     void boundOpenFrame();
-    void cutRunLengthFrames(Framing& framing);
+    qsizetype cutRunLengthFrames(Framing& framing, const QString& strWork);
+    void moveFrameRestToHex();
+    void frameStuffedBytes(Framing& framing, const QByteArray& baChunk, char cStart, char cEnd);
+    qsizetype cutStuffedBytes(Framing& framing, const char* p, qsizetype n, qsizetype iScanned, char cStart,
+                              char cEnd);
+    void boundOpenByteFrame();
 
     // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
     QByteArray m_baRxRest;
@@ -107,4 +114,11 @@ private:
     // Byte stuffing: no end marker lies in front of this position of m_strRxBuffer (saves rescanning a long
     // frame that arrives in many small chunks).
     qsizetype m_iStuffingScanned = 0;
+    // Binary frames: the rest and the new chunk are put together here; kept, so that its capacity is reused.
+    QString m_strWork;
+    // Byte stuffing while everything that waits came as bytes: the bytes of an unfinished frame (m_strRxBuffer
+    // is empty then), how many of them are known to hold no end marker, and the reused joining buffer.
+    QByteArray m_baFrameRest;
+    qsizetype m_iFrameRestScanned = 0;
+    QByteArray m_baFrameWork;
 };

@@ -5,6 +5,8 @@
 #include "devices/comdevicefactory.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QTimer>
 
 ComThread::ComThread(const QString& strSettingsFile, const QString& strKey, device_t eDeviceType,
                      const QString& strDevice)
@@ -77,7 +79,7 @@ void ComThread::connectDriver()
     connect(this, &ComThread::signalStopRead, pDevice, &ComDevice::slotStopRead);
     connect(this, &ComThread::signalPause, pDevice, &ComDevice::slotPause);
     connect(pDevice, &ComDevice::signalMessageReceived, this, &ComThread::receiveMessage);
-    connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::signalPeerChanged);
+    connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::relayPeerChanged);
     connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
     connect(this, &ComThread::signalResumeRead, pDevice, &ComDevice::slotResumeRead, Qt::QueuedConnection);
 }
@@ -158,12 +160,64 @@ void ComThread::pause()
     Q_EMIT signalPause();
 }
 
+// A flood must not hold the GUI thread in one turn for as long as messages are queued: the receivers frame and
+// take messages for at most s_iTurnBudgetMs per turn, and what comes after that waits, in order, for the next
+// turn. The driver stays held by its receive budget meanwhile, so nothing piles up here.
 void ComThread::receiveMessage(const Message& msg)
 {
+    if (!m_lWaiting.isEmpty() || m_turn.spent(s_iTurnBudgetMs)) {
+        m_lWaiting.append({msg, false});
+        waitingTimer()->start();
+        return;
+    }
+    deliver(msg);
+}
+
+void ComThread::deliver(const Message& msg)
+{
+    QElapsedTimer clock;
+    clock.start();
     // Every receiver is called directly and has framed the chunk when the emission returns.
     Q_EMIT signalMessageReceived(msg);
+    m_turn.add(clock.nsecsElapsed());
     if (m_receiveBudget.release(ReceiveBudget::costOf(msg)))
         Q_EMIT signalResumeRead();
+}
+
+void ComThread::relayPeerChanged()
+{
+    if (!m_lWaiting.isEmpty()) {
+        m_lWaiting.append({Message(), true});
+        return;
+    }
+    Q_EMIT signalPeerChanged();
+}
+
+QTimer* ComThread::waitingTimer()
+{
+    if (!m_pWaitingTimer) {
+        m_pWaitingTimer = new QTimer(this);
+        m_pWaitingTimer->setSingleShot(true);
+        m_pWaitingTimer->setInterval(0);
+        connect(m_pWaitingTimer, &QTimer::timeout, this, &ComThread::deliverWaiting);
+    }
+    return m_pWaitingTimer;
+}
+
+void ComThread::deliverWaiting()
+{
+    // At least one per turn, so that the waiting ones always get on.
+    bool bFirst = true;
+    while (!m_lWaiting.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
+        const Waiting waiting = m_lWaiting.takeFirst();
+        bFirst = false;
+        if (waiting.bPeerChanged)
+            Q_EMIT signalPeerChanged();
+        else
+            deliver(waiting.msg);
+    }
+    if (!m_lWaiting.isEmpty())
+        waitingTimer()->start();
 }
 
 void ComThread::slotSendCommand(const Message& msg)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/message.h"
+#include "app/turnbudget.h"
 #include "devices/devicetype.h"
 #include "devices/receivebudget.h"
 #include "devices/thread.h"
 
+#include <QList>
 #include <QSemaphore>
+#include <QTimer>
 #include <QString>
 
 class ComDevice;
@@ -41,6 +44,8 @@ public:
     bool m_bIsRunning = false;
     // What the driver has handed over and this thread's receivers have not taken yet.
     ReceiveBudget m_receiveBudget;
+    // The most the receivers may spend on received messages in one turn of the GUI event loop.
+    static inline int s_iTurnBudgetMs = 10;
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -77,4 +82,20 @@ protected:
 private:
     void connectDriver();
     void waitForWorker();
+    void deliver(const Message& msg);
+    void deliverWaiting();
+    void relayPeerChanged();
+    // Created on first use, in the thread that delivers (the one this object lives in).
+    QTimer* waitingTimer();
+
+    // A flood is handed on over several turns: what came after a turn's budget was spent waits here, in order,
+    // with the peer changes between the messages.
+    struct Waiting
+    {
+        Message msg;
+        bool bPeerChanged = false;
+    };
+    QList<Waiting> m_lWaiting;
+    QTimer* m_pWaitingTimer = nullptr;
+    TurnBudget m_turn{this};
 };

@@ -163,7 +163,11 @@ void ChildWindowTerminalObject::scheduleRefresh()
 
 void ChildWindowTerminalObject::refresh()
 {
-    m_pBuffer->flush();
+    // A long text goes into the view over several turns of the event loop; the next turn goes on with it.
+    if (m_pBuffer->flush(true)) {
+        m_pRefreshTimer->start(0);
+        return;
+    }
     m_sinceRefresh.start();
 }
 

@@ -4,15 +4,35 @@
 
 #include <QBrush>
 #include <QDebug>
+#include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QTextCharFormat>
 #include <QTextDocument>
+
+namespace {
+
+// Marks a line whose highlighting waits for a later turn. Owned by the line, so it goes when the line goes.
+class PendingHighlight : public QTextBlockUserData
+{
+};
+
+bool isPending(const QTextBlock& block)
+{
+    return dynamic_cast<PendingHighlight*>(block.userData()) != nullptr;
+}
+
+} // namespace
 
 SyntaxHighlighter::SyntaxHighlighter(QTextDocument* pDocument, const QString& strSettingsFile,
                                      const QString& strSettingsKey)
     : QSyntaxHighlighter(pDocument)
     , m_strSettingsFile(strSettingsFile)
     , m_strSettingsKey(strSettingsKey)
+    , m_turn(this)
 {
+    m_timerPending.setSingleShot(true);
+    m_timerPending.setInterval(0);
+    connect(&m_timerPending, &QTimer::timeout, this, &SyntaxHighlighter::highlightSomePending);
     readSettings();
 }
 
@@ -69,10 +89,70 @@ QTextCharFormat SyntaxHighlighter::format(qsizetype iFirst, qsizetype iRule)
     return format;
 }
 
+qsizetype SyntaxHighlighter::pendingBlocks() const
+{
+    qsizetype iPending = 0;
+    if (document()) {
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+            iPending += isPending(block) ? 1 : 0;
+    }
+    return iPending;
+}
+
+void SyntaxHighlighter::highlightPending()
+{
+    highlightPendingUntil(false);
+}
+
+void SyntaxHighlighter::highlightSomePending()
+{
+    highlightPendingUntil(true);
+}
+
+// The newest lines first: the view shows the end of the document.
+void SyntaxHighlighter::highlightPendingUntil(bool bBudget)
+{
+    if (!document())
+        return;
+    m_bCatchingUp = true;
+    bool bLeft = false;
+    bool bDone = false;
+    for (QTextBlock block = document()->lastBlock(); block.isValid(); block = block.previous()) {
+        if (!isPending(block))
+            continue;
+        // At least one line per turn, so that the catching up always gets on.
+        if (bBudget && bDone && m_turn.spent(s_iTurnBudgetMs)) {
+            bLeft = true;
+            break;
+        }
+        rehighlightBlock(block);
+        bDone = true;
+    }
+    m_bCatchingUp = false;
+    if (bLeft)
+        m_timerPending.start();
+}
+
 void SyntaxHighlighter::highlightBlock(const QString& strText)
 {
     if (m_lRules.isEmpty())
         return;
+    if (!m_bCatchingUp && m_turn.spent(s_iTurnBudgetMs)) {
+        setCurrentBlockUserData(new PendingHighlight);
+        if (!m_timerPending.isActive())
+            m_timerPending.start();
+        return;
+    }
+    if (currentBlockUserData())
+        setCurrentBlockUserData(nullptr);
+    QElapsedTimer spent;
+    spent.start();
+    highlightRules(strText);
+    m_turn.add(spent.nsecsElapsed());
+}
+
+void SyntaxHighlighter::highlightRules(const QString& strText)
+{
     // Rules match behind the time stamp of each line; a line without one is searched whole.
     const qsizetype iStart = qMax<qsizetype>(strText.indexOf(QStringLiteral(":  ")), 0);
     // The first rule that matches gives the whole line its format; later rules that match keep its background.

@@ -1,5 +1,6 @@
 #include "viewers/terminalviewbuffer.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -88,28 +89,51 @@ void TerminalViewBuffer::trim()
     m_iErase = 0;
 }
 
-void TerminalViewBuffer::flush()
+bool TerminalViewBuffer::flush(bool bSliced)
 {
     if (m_iPendingBreaks >= m_iMaxLines)
         trim();
-    QTextCursor cursor(m_pView->document());
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument* pDocument = m_pView->document();
+    QTextCursor cursor(pDocument);
     if (m_bReplace) {
-        m_pView->document()->setPlainText(m_strPending);
-    } else {
+        pDocument->setPlainText(takePiece());
+        m_bReplace = false;
+    } else if (m_iErase > 0) {
         const qsizetype iEnd = documentLength();
-        if (m_iErase > 0) {
-            cursor.setPosition(int(iEnd - m_iErase));
-            cursor.setPosition(int(iEnd), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        cursor.movePosition(QTextCursor::End);
-        if (!m_strPending.isEmpty())
-            cursor.insertText(m_strPending);
+        cursor.setPosition(int(iEnd - m_iErase));
+        cursor.setPosition(int(iEnd), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_iErase = 0;
     }
-    clear();
+    // Pieces appended one after the other give the document the same text as one insertion of all of them. At
+    // least one piece per call, so that a sliced flush always gets on.
+    bool bFirst = true;
+    while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(takePiece());
+        bFirst = false;
+    }
     cursor.movePosition(QTextCursor::End);
     m_pView->setTextCursor(cursor);
     m_pView->ensureCursorVisible();
+    return hasPending();
+}
+
+QString TerminalViewBuffer::takePiece()
+{
+    qsizetype iLength = m_strPending.size();
+    if (iLength > s_iPieceChars) {
+        // Up to a line end when there is one in the piece.
+        const qsizetype iBreak = m_strPending.lastIndexOf(QLatin1Char('\n'), s_iPieceChars - 1);
+        iLength = iBreak >= 0 ? iBreak + 1 : s_iPieceChars;
+    }
+    QString strPiece = m_strPending.left(iLength);
+    m_iPendingBreaks -= countBreaks(strPiece);
+    // Removing at the front moves no characters.
+    m_strPending.remove(0, iLength);
+    return strPiece;
 }
 
 void TerminalViewBuffer::clear()
