@@ -43,7 +43,7 @@ void TestIniStreamedValues::valuesAsQtWritesThem_data()
     QTest::newRow("local date and time") << QVariant(QDateTime(QDate(2026, 12, 13), QTime(5, 6, 7))) << true;
     QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3)) << true;
     QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << false;
-    QTest::newRow("byte array list") << QVariant(QByteArrayList{"a", "b"}) << false;
+    QTest::newRow("byte array list") << QVariant::fromValue(QByteArrayList{"a", "b"}) << false;
     QLinearGradient gradient(0, 0, 1, 1);
     gradient.setColorAt(0, Qt::red);
     QTest::newRow("gradient brush") << QVariant(QBrush(gradient)) << false;
