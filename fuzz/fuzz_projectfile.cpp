@@ -76,12 +76,6 @@ void readKeys(const QString& strFile)
 
 } // namespace
 
-// The font configuration that the scene's first texts load is kept by the system library for the whole run.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pppArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
