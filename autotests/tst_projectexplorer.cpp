@@ -88,6 +88,8 @@ private Q_SLOTS:
     void openShowsProjectRows();
     void openHandlesTheStartPrefix_data();
     void openHandlesTheStartPrefix();
+    void damagedStreamedValueIsNotOpened_data();
+    void damagedStreamedValueIsNotOpened();
     void renameChangesRowTitlesAndFile();
     void hideAndShowWindows();
     void doubleClickTogglesAWindowWithoutWriting();
@@ -233,6 +235,30 @@ void TestProjectExplorer::openHandlesTheStartPrefix()
     QCOMPARE(pProject->m_strFileName, file(QStringLiteral("alpha.vop")));
     QCOMPARE(pProject->m_bConnected, bRunning);
     QCOMPARE(pProject->m_bStarted, bRunning);
+}
+
+// A point whose escape lost a character reads as a list with a count of a billion: Qt would die allocating it.
+// Neither such a file nor a project whose backup holds one is opened; the file keeps its bytes.
+void TestProjectExplorer::damagedStreamedValueIsNotOpened_data()
+{
+    QTest::addColumn<bool>("bInBackup");
+    QTest::newRow("in the file") << false;
+    QTest::newRow("in the backup") << true;
+}
+
+void TestProjectExplorer::damagedStreamedValueIsNotOpened()
+{
+    QFETCH(bool, bInBackup);
+    const QByteArray baDamaged = "[ConfigItem1]\nPosition=@Variant(\\0\\0\\0\\\xf8" "1a@n\\0\\0\\0\\0\\0\\0@N\\0\\0\\0\\0\\0\\0)\n";
+    const QString strFile = makeProject(QStringLiteral("damaged"), bInBackup ? QByteArray() : baDamaged);
+    if (bInBackup)
+        writeAll(Project::backupFileName(strFile), "[Project]\nProjectName=damaged\n" + baDamaged);
+    const QByteArray baBefore = readAll(strFile);
+    g_bDaemon = true; // the refusal becomes a log line instead of a box
+    QCOMPARE(m_pExplorer->openProject(strFile), nullptr);
+    QCOMPARE(m_pExplorer->topLevelItemCount(), 0);
+    QCOMPARE(readAll(strFile), baBefore);
+    QCOMPARE(g_iRestoreQuestions, 0);
 }
 
 void TestProjectExplorer::renameChangesRowTitlesAndFile()

@@ -1,6 +1,7 @@
 #include "app/projectexplorer.h"
 
 #include "app/globals.h"
+#include "app/inistreamedvalues.h"
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
 #include "app/project.h"
@@ -120,6 +121,16 @@ Project* ProjectExplorer::openProject(QString strProject)
     strProject.remove(reStart);
 
     Project* pProject = nullptr;
+    // Qt would die on a damaged streamed value in the file or in the backup that may be restored over it.
+    QString strUnsafe;
+    if (QFileInfo(strProject).isFile()
+        && (!IniStreamedValues::fileIsSafe(strProject, &strUnsafe)
+            || !IniStreamedValues::fileIsSafe(Project::backupFileName(strProject), &strUnsafe))) {
+        qWarning().noquote() << QStringLiteral("ProjectExplorer::openProject: not opened:") << strUnsafe;
+        MsgBox::warning(m_pMainWindow, QStringLiteral("Open Project"),
+                        QStringLiteral("The project is not opened, a value in it cannot be read:\n") + strUnsafe);
+        return nullptr;
+    }
     if (QFileInfo(strProject).isFile()) {
         pProject = new Project(strProject, m_pMainWindow, this);
         // Asked before the scene window exists: it writes its frame into the file as soon as it opens.
