@@ -77,6 +77,5 @@ public:
     qint64 m_iCanTimeBase = 0;      // microseconds since the epoch at adapter time 0
     qint64 m_iCanTimeReference = 0; // adapter time of the last time-base status
     QString m_strTrace;
-    int m_iTraceNextPart = -1; // the part that continues the trace being collected; -1: none is
-
+    int m_iTraceNextPart = -1; // the part that continues the trace being collected; -1: no trace is
 };
