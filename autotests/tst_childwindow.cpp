@@ -5,16 +5,20 @@
 
 #include "app/globals.h"
 #include "app/mainwindow.h"
+#include "app/projectexplorer.h"
 #include "app/project.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
+#include "scene/childwindowconfigviewer.h"
+#include "scene/configitem.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -41,6 +45,8 @@ private Q_SLOTS:
     void projectNameReachesFrameTitles();
     void closeRequestDeletesTheWindow();
     void onlyTheExactActiveStateMakesAWindowActive();
+    void activatingTheFrameActivatesTheWindow_data();
+    void activatingTheFrameActivatesTheWindow();
     void mainWindowTitleFollowsTheActiveFrame();
     void focusSelectsTheWindowsRowAlone();
 
@@ -72,12 +78,17 @@ void TestChildWindow_::init()
     m_pMainWindow = std::make_unique<MainWindow>(QStringList());
     m_pMainWindow->show();
     Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
+        return QMessageBox::Discard;
+    };
     m_pProject = std::make_unique<Project>(projectFile(), m_pMainWindow.get(), nullptr);
 }
 
 void TestChildWindow_::cleanup()
 {
     m_pProject.reset();
+    // Projects a test opened through the project explorer, also when it failed half-way.
+    QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProjects());
     m_pMainWindow.reset();
     m_pDir.reset();
 }
@@ -361,6 +372,56 @@ void TestChildWindow_::onlyTheExactActiveStateMakesAWindowActive()
     first.windowStateChanged(Qt::WindowActive, Qt::WindowNoState);
     QCOMPARE(first.m_iShowToolBarCalls, 2);
     QVERIFY(first.m_bToolBarShown);
+}
+
+void TestChildWindow_::activatingTheFrameActivatesTheWindow_data()
+{
+    QTest::addColumn<QString>("strType");
+    QTest::newRow("log viewer") << QStringLiteral("LogViewerObject");
+    QTest::newRow("trace viewer") << QStringLiteral("TraceViewerObject");
+    QTest::newRow("terminal") << QStringLiteral("TerminalObject");
+    QTest::newRow("plotter") << QStringLiteral("PlotterObject");
+    QTest::newRow("translator") << QStringLiteral("TranslatorObject");
+    QTest::newRow("test") << QStringLiteral("TestObject");
+    QTest::newRow("panel") << QStringLiteral("UserInterfaceObject");
+}
+
+// The user activates a window by its frame: the window becomes the active one, shows its tool bar and makes
+// its project the one the main window's run controls act on, whatever its kind.
+void TestChildWindow_::activatingTheFrameActivatesTheWindow()
+{
+    QFETCH(QString, strType);
+    const QString strViewerFile = m_pDir->filePath(QStringLiteral("viewer.vop"));
+    const QString strOtherFile = m_pDir->filePath(QStringLiteral("other.vop"));
+    {
+        Settings settings(strViewerFile);
+        settings.setValue(QStringLiteral("Project/ProjectName"), QStringLiteral("viewer"));
+        settings.setValue(QStringLiteral("ConfigItem1/ItemType"), strType);
+        settings.setValue(QStringLiteral("ConfigItem1/ItemName"), QStringLiteral("Window1"));
+        settings.setValue(QStringLiteral("ConfigItem1/Title"), QStringLiteral("Window"));
+    }
+    Settings(strOtherFile).setValue(QStringLiteral("Project/ProjectName"), QStringLiteral("other"));
+    ProjectExplorer* pExplorer = m_pMainWindow->m_pProjectExplorer;
+    Project* pViewerProject = pExplorer->openProject(strViewerFile);
+    QVERIFY(pViewerProject && pViewerProject->m_pConfigViewer);
+    QCOMPARE(pViewerProject->m_pConfigViewer->m_lConfigItems.size(), 1);
+    ChildWindow* pWindow = pViewerProject->m_pConfigViewer->m_lConfigItems.first()->m_pChildWindow;
+    QVERIFY(pWindow && pWindow->m_pToolBar);
+    Project* pOther = pExplorer->openProject(strOtherFile);
+    QVERIFY(pOther && pOther->m_pConfigViewer);
+
+    // Another project's frame is the active one, the window's tool bar is out of sight.
+    auto* pArea = qobject_cast<QMdiArea*>(m_pMainWindow->centralWidget());
+    pArea->setActiveSubWindow(nullptr);
+    pArea->setActiveSubWindow(pOther->m_pConfigViewer->getSubWindow());
+    QTRY_COMPARE(g_pActiveChildWindow, pOther->m_pConfigViewer);
+    QCOMPARE(m_pMainWindow->m_pCurrentProject, pOther);
+    pWindow->showToolBar(false);
+
+    pArea->setActiveSubWindow(pWindow->getSubWindow());
+    QTRY_COMPARE(g_pActiveChildWindow, pWindow);
+    QVERIFY(!pWindow->m_pToolBar->isHidden());
+    QCOMPARE(m_pMainWindow->m_pCurrentProject, pViewerProject);
 }
 
 void TestChildWindow_::mainWindowTitleFollowsTheActiveFrame()

@@ -270,12 +270,19 @@ private Q_SLOTS:
         // Text goes out as UTF-8, the encoding in which it is read back.
         QTest::newRow("no framing, text beyond ASCII")
             << QVariantMap() << textMessage(QStringLiteral("caf\u00e9 \u20acuro")) << "636166C3A920E282AC75726F";
+        // The delimiter is framing: one byte per character (Latin-1), after the text in UTF-8.
         QTest::newRow("line mode, text beyond ASCII")
             << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00a7\n")}}
-            << textMessage(QStringLiteral("\u00e9")) << "C3A9C2A70A";
+            << textMessage(QStringLiteral("\u00e9")) << "C3A9A70A";
         QTest::newRow("line mode, bytes, delimiter beyond ASCII")
             << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00a7\n")}}
-            << bytesMessage("\xE9") << "E9C2A70A";
+            << bytesMessage("\xE9") << "E9A70A";
+        QTest::newRow("line mode, delimiter FF")
+            << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00ff")}}
+            << textMessage(QStringLiteral("AT")) << "4154FF";
+        QTest::newRow("line mode, bytes, delimiter FF")
+            << QVariantMap{{QStringLiteral("LineMode"), true}, {strSend, QStringLiteral("\u00ff")}}
+            << bytesMessage("AT") << "4154FF";
     }
 
     void sendFramingOnTheWire()

@@ -187,6 +187,14 @@ private Q_SLOTS:
                 lActions.append(pAction->text());
         }
         QCOMPARE(lActions, (QStringList{"Configure TranslatorObject", "TranslatorObject Help"}));
+        // The window's bar in the main window ends with a separator, like every window's bar.
+        QToolBar* pWindowBar = pObject->window()->m_pToolBar;
+        QVERIFY(pWindowBar);
+        QStringList lWindowActions;
+        for (QAction* pAction : pWindowBar->actions())
+            lWindowActions.append(pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+        QCOMPARE(lWindowActions, (QStringList{"Configure TranslatorObject", "-", "TranslatorObject Help", "-"}));
+        QCOMPARE(pWindowBar->parentWidget(), m_fixture.m_pMainWindow.get());
     }
 
     void loading_data()

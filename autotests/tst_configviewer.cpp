@@ -92,6 +92,8 @@ private Q_SLOTS:
     void kindsWithoutAClassAddNothingButTheProjectIsWritten();
     void openByNumberKeepsAStoredName_data();
     void openByNumberKeepsAStoredName();
+    void openByNumberGivesOneWindowPerObject_data();
+    void openByNumberGivesOneWindowPerObject();
     void messagesFromOtherProjectsReachExactTitles();
     void fanOutSetsTheFlagsAroundTheCalls();
     void newFileNameAndRereadingReachEveryObject();
@@ -378,6 +380,60 @@ void TestConfigViewer::openByNumberKeepsAStoredName()
     QCOMPARE(pTrace->m_strTitle, QStringLiteral("Traces"));
     QCOMPARE(pTrace->m_strItemName, strName);
     QCOMPARE(pTrace->pos(), QPointF(5, 6));
+}
+
+namespace {
+
+// The project's open-by-number operations, one per viewer kind, with the object-name prefix of each.
+struct OpenByNumber
+{
+    ChildWindow* (Project::*pfnOpen)(int);
+    Project::WindowKind eKind;
+    const char* pszPrefix;
+};
+
+const OpenByNumber g_aOpenByNumber[] = {
+    {&Project::openLogViewer, Project::WindowKind::LogViewer, "LogViewer"},
+    {&Project::openTraceViewer, Project::WindowKind::TraceViewer, "TraceViewer"},
+    {&Project::openUserInterface, Project::WindowKind::UserInterface, "UserInterface"},
+    {&Project::openPlotter, Project::WindowKind::Plotter, "PlotterObject"},
+    {&Project::openTerminalObject, Project::WindowKind::TerminalObject, "TerminalObject"},
+    {&Project::openTestObject, Project::WindowKind::TestObject, "TestObject"},
+    {&Project::openTranslatorObject, Project::WindowKind::TranslatorObject, "TranslatorObject"},
+};
+
+} // namespace
+
+void TestConfigViewer::openByNumberGivesOneWindowPerObject_data()
+{
+    QTest::addColumn<int>("iKind");
+    for (int i = 0; i < int(std::size(g_aOpenByNumber)); ++i)
+        QTest::newRow(g_aOpenByNumber[i].pszPrefix) << i;
+}
+
+// The real kinds open their window in their own construction; opening by number must give that one window,
+// under the object group the scene names, and it must leave the project's list with the object.
+void TestConfigViewer::openByNumberGivesOneWindowPerObject()
+{
+    QFETCH(int, iKind);
+    const OpenByNumber& kind = g_aOpenByNumber[iKind];
+    m_lKinds.clear(); // the real kinds, not the test stand-ins
+    const QString strKey = QLatin1String(kind.pszPrefix) + QStringLiteral("2");
+    Settings(projectFile()).setValue(strKey + QStringLiteral("/Title"), QStringLiteral("Two"));
+    openProject();
+    ChildWindow* pWindow = (m_pProject.get()->*kind.pfnOpen)(2);
+    QCOMPARE(items().size(), 1);
+    ConfigItem* pItem = items().first();
+    QVERIFY(pWindow);
+    QCOMPARE(pItem->m_pChildWindow, pWindow);
+    QCOMPARE(m_pProject->windowList(kind.eKind), QList<ChildWindow*>{pWindow});
+    QCOMPARE(pItem->m_strItemName, QLatin1String(kind.pszPrefix) + QStringLiteral("1"));
+    QCOMPARE(pWindow->m_strSettingsKey, pItem->m_strItemName);
+
+    const QPointer<ChildWindow> pGuard(pWindow);
+    viewer()->deleteConfigItem(pItem);
+    QTRY_VERIFY(!pGuard);
+    QVERIFY(m_pProject->windowList(kind.eKind).isEmpty());
 }
 
 void TestConfigViewer::messagesFromOtherProjectsReachExactTitles()

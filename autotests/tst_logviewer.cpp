@@ -171,7 +171,10 @@ private Q_SLOTS:
         pWindow->m_iStartTime = g_tTime.toMSecsSinceEpoch() - iStartOffset;
         Message msg = message(strPayload, strMetadata);
         msg.m_baPayload = baPayload;
-        QCOMPARE(pWindow->displayLine(msg), strLine);
+        // The line the window shows: taken in, then drawn by the refresh.
+        pWindow->processMessage(msg);
+        pWindow->slotActualize();
+        QTRY_COMPARE(viewLines(pWindow), QStringList{strLine});
     }
 
     void longLinesCutUnlessDoNotCut_data()
@@ -194,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(pWindow);
         const QString strPrefix = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ") + strExtra;
         const QString strPayload = strExtra + QString(iLength - strPrefix.size(), QLatin1Char('a'));
-        const QString strLine = pWindow->displayLine(message(strPayload.mid(strExtra.size()).prepend(strExtra)));
+        const QString strLine = strPrefix + strPayload.mid(strExtra.size());
         QCOMPARE(strLine.size(), iLength);
         pWindow->processMessage(message(strPayload));
         pWindow->slotActualize();

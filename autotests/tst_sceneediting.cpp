@@ -774,15 +774,22 @@ void TestSceneEditing::sceneMenuByRightClickOnTheEmptyScene()
     ConfigView* pView = viewer()->m_pConfigView;
     QVERIFY(QTest::qWaitForWindowExposed(pView->viewport()));
     viewer()->setTitle(QStringLiteral("Bench scene"));
+    // The pictures are looked up beside the program; the checkout holds the same directory.
+    QVERIFY(QDir::setCurrent(QStringLiteral(VORANTIS_TEST_DATA "/../..")));
 
     QStringList lShown;
+    QStringList lWithoutPicture;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&lShown]() {
+    QObject::connect(&timer, &QTimer::timeout, [&lShown, &lWithoutPicture]() {
         auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!pMenu || !lShown.isEmpty())
             return;
         lShown = entries(pMenu);
         lShown.prepend(pMenu->title());
+        for (QAction* pAction : pMenu->actions()) {
+            if (pAction->text().startsWith(QLatin1String("New ")) && pAction->icon().pixmap(16).isNull())
+                lWithoutPicture.append(pAction->text());
+        }
         pMenu->close();
     });
     timer.start(20);
@@ -797,6 +804,7 @@ void TestSceneEditing::sceneMenuByRightClickOnTheEmptyScene()
     QCOMPARE(lShown.at(7), QStringLiteral("Paste"));
     QCOMPARE(lShown.at(9), QStringLiteral("New &ComObject"));
     QCOMPARE(lShown.last(), QStringLiteral("New &UserInterface"));
+    QCOMPARE(lWithoutPicture, QStringList());
 }
 
 void TestSceneEditing::objectMenuByRightClickRunsItsEntry()

@@ -239,6 +239,29 @@ void TestTelmCanReceive::telegrams_data()
         << QStringList{"0001070C0103" + hexOfText("a"), "0001070C0303" + hexOfText("c"),
                        "0001070C0203" + hexOfText("b"), "0001070C0101" + hexOfText("d")}
         << QStringList{} << QStringList{} << QStringList{"d|trace"} << QStringList{} << QStringList{};
+    // The adapter may count the parts from 0 or from 1; the last part is the one whose number is the last one.
+    QTest::newRow("trace of one part, counted from 0")
+        << "telmCanV1" << v1 << QStringList{"0001070C0000" + hexOfText("only")} << QStringList{} << QStringList{}
+        << QStringList{"only|trace"} << QStringList{} << QStringList{};
+    QTest::newRow("trace of one part, counted from 1")
+        << "telmCanV1" << v1 << QStringList{"0001070C0101" + hexOfText("only")} << QStringList{} << QStringList{}
+        << QStringList{"only|trace"} << QStringList{} << QStringList{};
+    QTest::newRow("trace in two parts, counted from 0")
+        << "telmCanV1" << v1 << QStringList{"0001070C0001" + hexOfText("Hello "), "0001070C0101" + hexOfText("you")}
+        << QStringList{} << QStringList{} << QStringList{"Hello you|trace"} << QStringList{} << QStringList{};
+    QTest::newRow("trace in three parts, counted from 0")
+        << "telmCanV1" << v1
+        << QStringList{"0001070C0002" + hexOfText("a"), "0001070C0102" + hexOfText("b"),
+                       "0001070C0202" + hexOfText("c")}
+        << QStringList{} << QStringList{} << QStringList{"abc|trace"} << QStringList{} << QStringList{};
+    QTest::newRow("trace missing its middle part, counted from 0")
+        << "telmCanV1" << v1
+        << QStringList{"0001070C0002" + hexOfText("a"), "0001070C0202" + hexOfText("c"),
+                       "0001070C0000" + hexOfText("d")}
+        << QStringList{} << QStringList{} << QStringList{"d|trace"} << QStringList{} << QStringList{};
+    QTest::newRow("trace whose beginning was missed")
+        << "telmCanV1" << v1 << QStringList{"0001070C0203" + hexOfText("b"), "0001070C0303" + hexOfText("c")}
+        << QStringList{} << QStringList{} << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("trace across a stop")
         << "telmCanV2" << v2 << QStringList{"0001070C0102" + hexOfText("a"), "!stop", "0001070C0202" + hexOfText("b")}
         << QStringList{"0001010000"} << QStringList{} << QStringList{} << QStringList{} << QStringList{};

@@ -372,6 +372,37 @@ private Q_SLOTS:
         QVERIFY(pWindow->m_strReportFolder.isEmpty());
     }
 
+    // A script may ask for one page at a time; a file marker on it is copied into the window's report folder
+    // and linked, as in the full report.
+    void pageSlotsUseTheReportFolder()
+    {
+        ConfigItemTestObject* pObject = open();
+        ChildWindowTestObject* pWindow = TestWindowFixture::window(pObject);
+        QVERIFY(pWindow);
+        const QString strShot = m_fixture.path(QStringLiteral("shot.png"));
+        writeAll(strShot, "picture");
+        DetailedEvent event;
+        event.m_strTestName = QStringLiteral("Pass");
+        event.m_strTestEvent = QStringLiteral("FileMarker");
+        event.m_strEventMessage = QStringLiteral("shot");
+        event.m_strAttachment = strShot;
+        event.m_iState = 12;
+        pObject->m_lDetailedEvents.append(event);
+        const QString strFolder = m_fixture.path(QStringLiteral("Bench/20240503140509"));
+        QVERIFY(QDir().mkpath(strFolder));
+        pWindow->m_strReportFolder = strFolder;
+
+        for (const char* pszSlot : {"generatePageSummary", "generatePageTests", "generatePageDetails"}) {
+            QString strPage;
+            QVERIFY(QMetaObject::invokeMethod(pWindow, pszSlot, Q_RETURN_ARG(QString, strPage),
+                                              Q_ARG(QString, QStringLiteral("Bench")),
+                                              Q_ARG(QString, QStringLiteral("%GENERATEDCONTENT%"))));
+            QVERIFY2(strPage.contains(QStringLiteral("<p>shot: shot.png: <a href=\"shot.png\"><img src=\"shot.png\"")),
+                     pszSlot);
+        }
+        QCOMPARE(readAll(strFolder + QStringLiteral("/shot.png")), QByteArray("picture"));
+    }
+
     void unreadableScriptIsNamed()
     {
         ConfigItemTestObject* pObject = open();

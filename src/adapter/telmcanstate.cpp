@@ -155,18 +155,24 @@ bool TelmCanState::ledSingle(int iLed, bool bOn)
     return true;
 }
 
-// A trace is numbered from part 1; a part that does not follow the previous one cannot be joined to it, and
-// without a cap a peer that never sends the last part would grow the buffer without end.
+// The adapter numbers the parts of a trace from 0 or from 1; the trace is complete when the part number equals the
+// last part number. Each part must follow the one before it, counted from the first part seen: a part that does
+// not cannot be joined (the trace is dropped), and a part 0 or 1 out of turn begins a new trace. Without a cap a
+// peer that never sends the last part would grow the buffer without end.
 TelmCanState::TraceResult TelmCanState::tracePart(int iPart, int iLast, QStringView hex, QString& strComplete)
 {
-    if (iPart == 1)
+    const bool bInTurn = m_iTraceNextPart >= 0 && iPart == m_iTraceNextPart;
+    if (!bInTurn) {
         traceReset();
-    if (iPart != m_iTraceNextPart || m_strTrace.size() + hex.size() > g_iTraceCap) {
+        if (iPart != 0 && iPart != 1)
+            return TraceDropped;
+    }
+    if (m_strTrace.size() + hex.size() > g_iTraceCap) {
         traceReset();
         return TraceDropped;
     }
     m_strTrace += hex;
-    ++m_iTraceNextPart;
+    m_iTraceNextPart = iPart + 1;
     if (quint8(iPart) != quint8(iLast))
         return TraceCollecting;
     strComplete = m_strTrace;
@@ -177,7 +183,7 @@ TelmCanState::TraceResult TelmCanState::tracePart(int iPart, int iLast, QStringV
 void TelmCanState::traceReset()
 {
     m_strTrace.clear();
-    m_iTraceNextPart = 1;
+    m_iTraceNextPart = -1;
 }
 
 void TelmCanState::canSetTimeBase(qint64 iReceivedUs, qint64 iAdapterUs)

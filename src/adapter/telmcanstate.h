@@ -54,7 +54,7 @@ public:
     // LED bit iLed; false (nothing changed) for a number above 7.
     bool ledSingle(int iLed, bool bOn);
 
-    // Trace parts; returns true and the whole hex in strComplete when the last part arrived.
+    // Trace parts, numbered from 0 or 1; TraceComplete with the whole hex in strComplete when the last one arrived.
     enum TraceResult { TraceCollecting, TraceComplete, TraceDropped };
     TraceResult tracePart(int iPart, int iLast, QStringView hex, QString& strComplete);
     void traceReset();
@@ -77,5 +77,5 @@ public:
     qint64 m_iCanTimeBase = 0;      // microseconds since the epoch at adapter time 0
     qint64 m_iCanTimeReference = 0; // adapter time of the last time-base status
     QString m_strTrace;
-    int m_iTraceNextPart = 1;
+    int m_iTraceNextPart = -1; // the part that continues the trace being collected; -1: no trace is
 };

@@ -356,6 +356,13 @@ ChildWindow* Project::openUserInterface(ConfigItem* pConfigItem)
     if (!pConfigItem)
         return nullptr;
     openViewerWindow("openUserInterface", pConfigItem);
+    // An object has one window: opening it again (by number from the scene) gives the one it has, under the
+    // object group the scene has just named.
+    if (ChildWindow* pWindow = pConfigItem->m_pChildWindow) {
+        if (pWindow->m_strSettingsKey.isEmpty())
+            pWindow->m_strSettingsKey = pConfigItem->m_strItemName;
+        return pWindow;
+    }
     return addChildWindow(WindowKind::UserInterface,
                           ChildWindowUi::create(this, pConfigItem, pConfigItem->m_strItemName),
                           pConfigItem->m_strTitle);

@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 // A run-length prefix of two bytes can describe no longer payload.
@@ -261,6 +263,30 @@ void ComObject::sendCommand(const Message& mMsg)
         m_pThread->slotSendCommand(mMsg);
 }
 
+namespace {
+
+// Line mode: the delimiter is framing, not text, and goes out one byte per character (Latin-1), while the text
+// before it goes out as UTF-8. A delimiter of ASCII characters reads the same either way and stays with the
+// text; any other makes the message bytes, so that it cannot go out encoded with the text.
+void appendLineDelimiter(Message& msg, const QString& strDelimiter)
+{
+    if (!msg.m_strPayload.isEmpty()) {
+        const bool bAscii =
+            std::all_of(strDelimiter.cbegin(), strDelimiter.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (bAscii) {
+            msg.m_strPayload += strDelimiter;
+            return;
+        }
+        msg.m_baPayload = msg.m_strPayload.toUtf8();
+        msg.m_strPayload.clear();
+    } else if (msg.m_baPayload.isEmpty()) {
+        return;
+    }
+    msg.m_baPayload += strDelimiter.toLatin1();
+}
+
+} // namespace
+
 void ComObject::sendMessage(const Message& mMsg)
 {
     if (!m_pThread || !m_bIsOpen)
@@ -270,10 +296,7 @@ void ComObject::sendMessage(const Message& mMsg)
         if (!frameBinary(msg))
             return;
     } else if (m_bLineMode && !m_strLineDelimiterSend.isEmpty()) {
-        if (!msg.m_strPayload.isEmpty())
-            msg.m_strPayload += m_strLineDelimiterSend;
-        else if (!msg.m_baPayload.isEmpty())
-            msg.m_baPayload += m_strLineDelimiterSend.toUtf8();
+        appendLineDelimiter(msg, m_strLineDelimiterSend);
     }
     m_pThread->slotSendMessage(msg);
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -60,10 +61,19 @@ ChildWindow::ChildWindow(Project* pProject, ConfigItem* pConfigItem, const QStri
     m_pSubWindow->show();
 
     readWindowSettings(true);
+
+    // Every window kind follows its frame's activation through this one connection: the active window shows
+    // its tool bar and makes its project the current one. Made last, so that the frame's own set-up above
+    // reports nothing to a window that is not built yet.
+    connect(m_pSubWindow, &QMdiSubWindow::windowStateChanged, this, &ChildWindow::windowStateChanged);
 }
 
 ChildWindow::~ChildWindow()
 {
+    // The frame leaves the work area below, and another frame becomes the active one: nothing of that may
+    // reach a window that is half destroyed.
+    if (m_pSubWindow)
+        disconnect(m_pSubWindow, nullptr, this, nullptr);
     if (g_pActiveChildWindow == this)
         g_pActiveChildWindow = nullptr;
     // setMainWidget takes the content widget out of the frame; it would outlive the frame otherwise.

@@ -48,8 +48,6 @@ ChildWindowConfigViewer::ChildWindowConfigViewer(Project* pProject, bool bStored
     : ChildWindow(pProject, nullptr, QStringLiteral("ConfigViewer"))
 {
     createToolBar();
-    if (m_pSubWindow)
-        connect(m_pSubWindow, &QMdiSubWindow::windowStateChanged, this, &ChildWindow::windowStateChanged);
 
     m_pConfigScene = new ConfigScene(this);
     m_pConfigView = new ConfigView(m_pConfigScene, this, m_pMainWindow);

@@ -35,8 +35,6 @@ ChildWindowUi::ChildWindowUi(Project* pProject, ConfigItem* pConfigItem, const Q
     connect(&m_script, &Script::command, this, &ChildWindowUi::sendCommand);
     connect(&m_script, &Script::message, this, &ChildWindowUi::sendMessage);
     connect(&m_script, &Script::response, this, &ChildWindowUi::sendResponse);
-    if (m_pSubWindow)
-        connect(m_pSubWindow, &SubWindow::windowStateChanged, this, &ChildWindowUi::windowStateChanged);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }

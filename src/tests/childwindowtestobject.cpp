@@ -409,7 +409,11 @@ void ChildWindowTestObject::setRunTexts(const QString& strStart, const QString& 
 
 TestReport ChildWindowTestObject::report() const
 {
-    return TestReport(m_pTo, m_strTitle, m_strSettingsFile, m_texts);
+    TestReport htmlReport(m_pTo, m_strTitle, m_strSettingsFile, m_texts);
+    // The pages a script asks for one by one copy their attachments into the last report's folder and link
+    // them, as the full report does.
+    htmlReport.setReportFolder(m_strReportFolder);
+    return htmlReport;
 }
 
 void ChildWindowTestObject::generateHtmlReport()

@@ -69,6 +69,8 @@ void ChildWindowTranslatorObject::createToolBar()
         return;
     m_pToolBar = ViewerToolBar::create(this, m_pConfigItem, m_pMainWindow, QStringLiteral("TranslatorObject"),
                                        m_strTitle, nullptr);
+    // The bar has no actions of the window; the closing separator still parts it from the next bar's.
+    m_pToolBar->addSeparator();
 }
 
 void ChildWindowTranslatorObject::showToolBar(bool bShow)

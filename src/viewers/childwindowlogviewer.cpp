@@ -165,29 +165,6 @@ void ChildWindowLogViewer::stopDevice()
     m_iMessageCount = 0;
 }
 
-QString ChildWindowLogViewer::messageLine(const Message& mMsg) const
-{
-    QString strLine;
-    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
-    ViewerLine::appendPayloadText(strLine, mMsg);
-    return strLine;
-}
-
-QString ChildWindowLogViewer::metadataLine(const Message& mMsg) const
-{
-    QString strLine;
-    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
-    strLine += mMsg.m_strMetadata;
-    return strLine;
-}
-
-QString ChildWindowLogViewer::displayLine(const Message& mMsg) const
-{
-    if (m_bShowMetadata && !mMsg.m_strMetadata.isEmpty())
-        return metadataLine(mMsg) + QStringLiteral(", ") + mMsg.m_strPayload;
-    return messageLine(mMsg);
-}
-
 void ChildWindowLogViewer::processMessage(Message mMsg)
 {
     ++m_iMessageCount;

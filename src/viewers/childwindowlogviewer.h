@@ -35,10 +35,6 @@ public:
 
     // Prepares the log file and, with file logging on, opens it; false when it gave up (no file then).
     bool openLogFile(bool bRemoveExisting);
-    // The line shown for a message, and the two lines a log file takes from it.
-    QString displayLine(const Message& mMsg) const;
-    QString messageLine(const Message& mMsg) const;
-    QString metadataLine(const Message& mMsg) const;
 
     int m_iState = 1;
     QStringList m_lPendingLines;

@@ -32,10 +32,6 @@ public:
     void disconnectSignalToDevice() override;
     void connectSignalFromDevice() override;
     void disconnectSignalFromDevice() override;
-    void startDevice() override;
-    void stopDevice() override;
-    void startSimulation() override;
-    void stopSimulation() override;
     void createToolBar();
 
     PlainTextEdit* m_pPlainTextEdit = nullptr;      // the output view
@@ -48,6 +44,10 @@ public:
     static constexpr int s_iRefreshMs = 50;
 
 public Q_SLOTS:
+    void startDevice() override;
+    void stopDevice() override;
+    void startSimulation() override;
+    void stopSimulation() override;
     void processCommand(Message mMsg) override;
     void processMessage(Message mMsg) override;
     void processResponse(Message mMsg) override;

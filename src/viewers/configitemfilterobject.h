@@ -29,8 +29,6 @@ public:
     void setFileName(const QString& strSettingsFile) override;
     void readSettings() override;
     void writeSettings() override;
-    // The script's expressions last until the project stops.
-    void stopDevice() override;
 
     bool m_bModePassThrough = true; // true: matching messages pass; false: they are dropped
     bool m_bModeWireAnd = false;    // true: all expressions must match; false: one is enough
@@ -52,6 +50,8 @@ public Q_SLOTS:
     void processResponse(Message mMsg) override;
     void slotConfigure() override;
     void slotHelp() override;
+    // The script's expressions last until the project stops; a script may also drop them by this name.
+    void stopDevice() override;
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* pEvent) override;
