@@ -289,8 +289,11 @@ private Q_SLOTS:
                             value<quint16>(5, be) + value<quint16>(4, be) + QByteArray("name\0m/s\0", 9)
                                 + value<quint32>(42, be),
                             be)
+                       // A string's length comes before its name, as libdlt writes it.
                        + argument(DLT_TYPE_INFO_STRG | DLT_TYPE_INFO_VARI,
-                                  value<quint16>(2, be) + QByteArray("n\0", 2) + stringBody("text", true, be), be)
+                                  value<quint16>(5, be) + value<quint16>(2, be) + QByteArray("n\0", 2)
+                                      + QByteArray("text\0", 5),
+                                  be)
                        + argument(DLT_TYPE_INFO_BOOL | DLT_TYLE_8BIT | DLT_TYPE_INFO_VARI,
                                   value<quint16>(2, be) + QByteArray("b\0", 2) + QByteArray(1, '\1'), be)
                 << QStringLiteral("42 text true");
@@ -357,6 +360,34 @@ private Q_SLOTS:
                 lLogs.append(strText.section(QStringLiteral(" WRIT CTX1 "), 1).section(QLatin1Char(' '), 1));
         QCOMPARE(lLogs, QStringList({QStringLiteral("log info verbose 2 Hello 5"),
                                      QStringLiteral("log warn verbose 4 1234 true 300.5 linefeed")}));
+    }
+
+    // Names of arguments stand between a string's or raw block's length and its data; strings marked ASCII
+    // often hold UTF-8.
+    void libdltWrittenArguments_data()
+    {
+        QTest::addColumn<QString>("strMode");
+        QTest::addColumn<QStringList>("lExpected");
+        QTest::newRow("named") << QStringLiteral("named")
+                               << QStringList({QStringLiteral("log info verbose 3 42 2.5 v"),
+                                               QStringLiteral("log info verbose 2 01 02 03 after")});
+        QTest::newRow("non-ASCII text")
+            << QStringLiteral("text")
+            << QStringList({QStringLiteral("log info verbose 3 gr\u00fc\u00dfe \u2603 gr\u00fc\u00dfe \u2603 gr\u00fc\u00dfe")});
+    }
+
+    void libdltWrittenArguments()
+    {
+        QFETCH(QString, strMode);
+        QFETCH(QStringList, lExpected);
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(strMode + QStringLiteral(".dlt"));
+        QVERIFY(writeWithLibdlt(strMode, strFile));
+        QStringList lLogs;
+        for (const QString& strText : textsOf(linkMessagesOf(strFile).join()))
+            if (strText.contains(QStringLiteral(" WRIT CTX1 ")))
+                lLogs.append(strText.section(QStringLiteral(" WRIT CTX1 "), 1).section(QLatin1Char(' '), 1));
+        QCOMPARE(lLogs, lExpected);
     }
 
     void storageTimeInLocalTime()

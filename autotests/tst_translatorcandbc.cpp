@@ -389,6 +389,36 @@ for frame in db.frames:
         QTest::newRow("no final line end") << QByteArray("BO_ 3 Last: 1 X\n SG_ z : 0|1@1+") << true
                                            << "Last:3:03; z 0 1 1 - 0 0 0";
         QTest::newRow("empty file") << QByteArray() << true << "";
+        // Nothing inside a quoted string is a definition, however many lines it runs over.
+        QTest::newRow("comment holding a message line")
+            << QByteArray("BO_ 512 RealMsg: 8 A\n SG_ speed : 0|8@1+ (1,0) [0|1] \"\" X\n\n"
+                          "CM_ BO_ 512 \"Layout before 2020:\nBO_ 512 OldMsg: 8 A\n SG_ old : 8|8@1+\n\";\n")
+            << true << "RealMsg:512:200; speed 0 8 1 - 0 0 1";
+        QTest::newRow("escaped quote inside a comment")
+            << QByteArray("CM_ \"say \\\"hi\\\"\nBO_ 3 Fake: 8 X\n\";\nBO_ 4 Real: 8 X\n SG_ r : 0|8@1+\n")
+            << true << "Real:4:04; r 0 8 1 - 0 0 0";
+        // Signal lines as other tools write them.
+        QTest::newRow("signal indented by a tab") << QByteArray("BO_ 1 M: 8 X\n\tSG_ a : 0|8@1+ (1,0) [0|1] \"\" X\n")
+                                                  << true << "M:1:01; a 0 8 1 - 0 0 1";
+        QTest::newRow("signal indented by two blanks") << QByteArray("BO_ 1 M: 8 X\n  SG_ a : 0|8@1+\n")
+                                                       << true << "M:1:01; a 0 8 1 - 0 0 0";
+        QTest::newRow("tabs between the tokens") << QByteArray("BO_ 1 M: 8 X\n SG_ a\t:\t0|8@1+\t(1,0)\t[0|9]\n")
+                                                 << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("blank lines inside a block")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1+\n\n \t\n SG_ b : 8|8@1+\n\nBO_TX_BU_ 1 : X;\n SG_ c : 16|8@1+\n")
+            << true << "M:1:01; a 0 8 1 - 0 0 0; b 8 8 1 - 0 0 0";
+        // Layouts that can never decode are refused, not misread.
+        QTest::newRow("negative start bit") << QByteArray("BO_ 1 M: 8 X\n SG_ a : -5|8@1+\n") << false << "M:1:01";
+        QTest::newRow("start bit overflowing 64 bits")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ a : 99999999999999999999|8@1+\n") << false << "M:1:01";
+        QTest::newRow("negative length") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|-8@1+\n") << false << "M:1:01";
+        QTest::newRow("order digit 2") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@2+\n") << false << "M:1:01";
+        QTest::newRow("511|64 past the frame") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 511|64@1+\n") << false << "M:1:01";
+        QTest::newRow("448|64 ends at the last bit") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 448|64@1+\n") << true
+                                                     << "M:1:01; a 448 64 1 - 0 0 0";
+        QTest::newRow("motorola past the frame") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 507|16@0+\n") << false << "M:1:01";
+        QTest::newRow("motorola ends at the last bit") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 503|16@0+\n") << true
+                                                       << "M:1:01; a 503 16 0 - 0 0 0";
     }
 
     void snippets()
@@ -404,6 +434,26 @@ for frame in db.frames:
         for (TranslatorMessage* pMessage : translator.messages())
             iSignals += pMessage->signalList().size();
         QCOMPARE(translator.signalList().size(), iSignals);
+    }
+
+    // Every line that is refused or skipped is logged with its number.
+    void skippedLinesAreLogged()
+    {
+        static QStringList s_lWarnings;
+        s_lWarnings.clear();
+        qInstallMessageHandler([](QtMsgType eType, const QMessageLogContext&, const QString& strMessage) {
+            if (eType == QtWarningMsg)
+                s_lWarnings.append(strMessage);
+        });
+        Translator translator;
+        const bool bResult = translator.openCanDbcFile(snippet("VERSION \"\"\n SG_ lost : 0|8@1+\n"
+                                                               "BO_ 1 M: 8 X\n SG_ a : -5|8@1+\n"
+                                                               "CM_ \"two\n SG_ in : 0|8@1+\n\";\n"));
+        qInstallMessageHandler(nullptr);
+        QVERIFY(!bResult);
+        QCOMPARE(s_lWarnings.size(), 2);
+        QVERIFY2(s_lWarnings.at(0).contains(QLatin1String("line 2 skipped")), qPrintable(s_lWarnings.at(0)));
+        QVERIFY2(s_lWarnings.at(1).contains(QLatin1String("line 4 refused")), qPrintable(s_lWarnings.at(1)));
     }
 
     void modes()

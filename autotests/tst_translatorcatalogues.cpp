@@ -413,6 +413,14 @@ private Q_SLOTS:
         QTest::newRow("vocom, unclosed") << true << QByteArray("<FunctionCatalog>\n<FBlock>\n</FunctionCatalog>") << "line 3";
         QTest::newRow("vocom, empty") << true << QByteArray() << "line";
         QTest::newRow("most, text") << false << QByteArray("BO_ 1 M: 8 X\n") << "line 1";
+        // Far deeper than any catalogue: refused at once, before the depth can cost time or stack.
+        const QByteArray aDeep = QByteArray("<FunctionCatalog>\n") + QByteArray("<FBlock>").repeated(100000)
+                                 + QByteArray("</FBlock>").repeated(100000) + QByteArray("</FunctionCatalog>");
+        QTest::newRow("most, deep") << false << aDeep << "line 2";
+        QTest::newRow("vocom, deep") << true << aDeep << "line 2";
+        const QByteArray aJustTooDeep = QByteArray("<FunctionCatalog>\n") + QByteArray("<FBlock>").repeated(128)
+                                        + QByteArray("</FBlock>").repeated(128) + QByteArray("</FunctionCatalog>");
+        QTest::newRow("most, one level too deep") << false << aJustTooDeep << "line 2";
     }
 
     void malformed()

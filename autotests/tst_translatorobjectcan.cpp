@@ -20,7 +20,10 @@
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QFile>
 #include <QMessageBox>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +41,18 @@ void writeGroup(const QString& strFile, const QString& strGroup, const QVariantM
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
         settings.setValue(it.key(), it.value());
     settings.endGroup();
+}
+
+// The item group of a scene object: title, kind, object name and the groups it sends to.
+void writeItem(const QString& strFile, const QString& strGroup, const QString& strTitle, const QString& strType,
+               const QString& strName, const QStringList& lTargets = QStringList())
+{
+    QVariantMap keys{{QStringLiteral("Title"), strTitle},
+                     {QStringLiteral("ItemType"), strType},
+                     {QStringLiteral("ItemName"), strName}};
+    if (!lTargets.isEmpty())
+        keys.insert(QStringLiteral("TargetItem"), lTargets);
+    writeGroup(strFile, strGroup, keys);
 }
 
 // The first message whose metadata contains strPart; empty when none came.
@@ -81,13 +96,7 @@ private Q_SLOTS:
     void canDeviceToLogViewer()
     {
         // The test's own bus device first, in this thread: the plugin's server lives in the thread that starts it.
-        QString strError;
-        m_pPeer.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), QStringLiteral("can0"), &strError));
-        QVERIFY2(m_pPeer, qPrintable(strError));
-        m_pPeer->setConfigurationParameter(QCanBusDevice::CanFdKey, true);
-        QVERIFY(m_pPeer->connectDevice());
-        QTRY_COMPARE(m_pPeer->state(), QCanBusDevice::ConnectedState);
-
+        QVERIFY(connectPeer(true));
         const QString strFile = m_pDir->filePath(QStringLiteral("bench.vop"));
         const QString strData = QStringLiteral(VORANTIS_TEST_DATA "/dbc/");
         writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("bench")}});
@@ -184,7 +193,94 @@ private Q_SLOTS:
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
 
+    // An extended frame 0x121 and a standard frame 0x121 are two messages of one database; each decodes as
+    // its own, through a real CAN device.
+    void extendedBesideStandardOfTheSameNumber()
+    {
+        QVERIFY(connectPeer(false));
+        const QString strDbc = m_pDir->filePath(QStringLiteral("clash.dbc"));
+        QFile dbc(strDbc);
+        QVERIFY(dbc.open(QIODevice::WriteOnly));
+        // 2147483937 is 0x121 with bit 31, the database's mark of an extended id.
+        dbc.write("BO_ 289 StandardMsg: 8 A\n SG_ s : 0|16@1+ (1,0) [0|0] \"\" B\n\n"
+                  "BO_ 2147483937 ExtendedMsg: 8 A\n SG_ e : 0|16@1+ (1,0) [0|0] \"\" B\n\n");
+        dbc.close();
+        const QString strFile = m_pDir->filePath(QStringLiteral("clash.vop"));
+        writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("clash")}});
+        writeItem(strFile, QStringLiteral("ConfigItem1"), QStringLiteral("Can"), QStringLiteral("ComObject"),
+                  QStringLiteral("ComDevice1"), {QStringLiteral("ConfigItem2")});
+        writeGroup(strFile, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Can")},
+                    {QStringLiteral("DeviceName"), QStringLiteral("/virtualcan/can0")},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BinaryMode"), true}});
+        writeItem(strFile, QStringLiteral("ConfigItem2"), QStringLiteral("Clash"), QStringLiteral("TranslatorObject"),
+                  QStringLiteral("TranslatorObject1"), {QStringLiteral("ConfigItem3")});
+        writeGroup(strFile, QStringLiteral("TranslatorObject1"), {{QStringLiteral("CanFileName"), strDbc}});
+        writeItem(strFile, QStringLiteral("ConfigItem3"), QStringLiteral("Record"), QStringLiteral("FilterObject"),
+                  QStringLiteral("Filter1"));
+        m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+        QVERIFY(m_pProject);
+        auto* pRecorder = asTestItem<IT_FILTEROBJECT>(item(QStringLiteral("ConfigItem3")));
+        QVERIFY(pRecorder);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+
+        // Other runs may share the bus: the frames are told apart by payloads of this run.
+        const quint16 uNonce = quint16(QRandomGenerator::global()->bounded(0x1000, 0xFFFF));
+        QByteArray baStandard(2, '\0');
+        qToLittleEndian(uNonce, baStandard.data());
+        QByteArray baExtended(2, '\0');
+        qToLittleEndian(quint16(uNonce ^ 0xFFFF), baExtended.data());
+        const QCanBusFrame standard(0x121, baStandard);
+        QCanBusFrame extended(0x121, baExtended);
+        extended.setExtendedFrameFormat(true);
+        const QString strStandard = QStringLiteral("StandardMsg,s=%1").arg(uNonce, 4, 16, QLatin1Char('0'));
+        const QString strExtended = QStringLiteral("ExtendedMsg,e=%1").arg(quint16(uNonce ^ 0xFFFF), 4, 16, QLatin1Char('0'));
+        const auto received = [&](const QString& strText) {
+            for (const Message& msg : pRecorder->m_lReceivedMessages) {
+                if (msg.m_strPayload == strText)
+                    return true;
+            }
+            return false;
+        };
+        // The device polls slowly until its first frame: send until both have arrived.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000 && (!received(strStandard) || !received(strExtended))) {
+            m_pPeer->writeFrame(standard);
+            m_pPeer->writeFrame(extended);
+            QTest::qWait(200);
+        }
+        QVERIFY2(received(strStandard), qPrintable(strStandard));
+        QVERIFY2(received(strExtended), qPrintable(strExtended));
+        // Neither frame took the other's message.
+        for (const Message& msg : pRecorder->m_lReceivedMessages) {
+            QVERIFY2(msg.m_strPayload != QStringLiteral("ExtendedMsg,e=%1").arg(uNonce, 4, 16, QLatin1Char('0')),
+                     qPrintable(msg.m_strPayload));
+            QVERIFY2(msg.m_strPayload
+                         != QStringLiteral("StandardMsg,s=%1").arg(quint16(uNonce ^ 0xFFFF), 4, 16, QLatin1Char('0')),
+                     qPrintable(msg.m_strPayload));
+        }
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+
 private:
+    // The test's own bus device on can0; with bCanFd it also takes CAN FD frames.
+    bool connectPeer(bool bCanFd)
+    {
+        QString strError;
+        m_pPeer.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), QStringLiteral("can0"), &strError));
+        if (!m_pPeer) {
+            qWarning() << strError;
+            return false;
+        }
+        if (bCanFd)
+            m_pPeer->setConfigurationParameter(QCanBusDevice::CanFdKey, true);
+        if (!m_pPeer->connectDevice())
+            return false;
+        return QTest::qWaitFor([this]() { return m_pPeer->state() == QCanBusDevice::ConnectedState; }, 5000);
+    }
+
     ConfigItem* item(const QString& strKey) const
     {
         for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {

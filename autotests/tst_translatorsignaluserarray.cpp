@@ -176,6 +176,30 @@ private Q_SLOTS:
         QCOMPARE(pArray->treeItem()->children().size(), 1);
     }
 
+    // A huge frame does not leave one element object per byte behind: the array keeps a bounded number and
+    // reuses them for the next frame.
+    void elementsKeptAreBounded()
+    {
+        TranslatorFixture f;
+        TranslatorSignalUserArray* pArray = createArray(f.translator, {"Uint8", 0, 0xFFFFFFFFu});
+        const QByteArray aFrame(3 * TranslatorSignalUserArray::kMaxElements, '\x01');
+        QString strTo;
+        int iPos = 0;
+        pArray->translate(aFrame, strTo, iPos);
+        QCOMPARE(qsizetype(pArray->getSignalCount()), TranslatorSignalUserArray::kMaxElements);
+        QCOMPARE(qsizetype(pArray->getDimension()), TranslatorSignalUserArray::kMaxElements);
+        QVERIFY2(f.owner.m_lTraces.join(QLatin1Char('\n')).contains(QLatin1String("Array t: more than")),
+                 qPrintable(f.owner.m_lTraces.join(QLatin1Char('\n'))));
+        const qsizetype iSignals = f.translator.signalList().size();
+        strTo.clear();
+        iPos = 0;
+        pArray->translate(aFrame, strTo, iPos);
+        QCOMPARE(f.translator.signalList().size(), iSignals);
+        // A script cannot grow it past the bound either.
+        QVERIFY(!pArray->setValue(uint(TranslatorSignalUserArray::kMaxElements), QJSValue(1)));
+        QCOMPARE(qsizetype(pArray->getSignalCount()), TranslatorSignalUserArray::kMaxElements);
+    }
+
     // Elements that read no byte would be cloned without end.
     void zeroWidthElements_data()
     {

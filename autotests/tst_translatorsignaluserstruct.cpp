@@ -1,5 +1,6 @@
 #include "translation/translator.h"
 #include "translation/translatorsignaluserarray.h"
+#include "translation/translatorsignalusercontainer.h"
 #include "translation/translatorsignaluserstruct.h"
 
 #include "translatortestsupport.h"
@@ -247,6 +248,51 @@ private Q_SLOTS:
         pOuter->copyValue();
         pArray->setTxDimension(2);
         QCOMPARE(encode(pOuter), bytes("06 02 04 01 02 03 04"));
+    }
+
+    // Nesting is bounded: built from the inside out, the append past the bound is refused; built from the
+    // outside in, every walk stops at the bound instead of running out of stack.
+    void deepNesting()
+    {
+        constexpr int kLevels = 30000;
+        {
+            TranslatorFixture f;
+            TranslatorSignal* pInner = f.translator.createInt8(QStringLiteral("x"));
+            int iRefused = -1;
+            for (int i = 0; i < kLevels && iRefused < 0; ++i) {
+                auto* pStruct = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("s")));
+                if (!pStruct->append(pInner))
+                    iRefused = i;
+                pInner = pStruct;
+            }
+            QCOMPARE(iRefused, TranslatorSignalUserContainer::kMaxNesting);
+            QVERIFY2(f.owner.m_lTraces.contains(QStringLiteral(
+                         "TranslatorSignalUserStruct::append: Struct s: nested deeper than 64 levels!")),
+                     qPrintable(f.owner.m_lTraces.join(QLatin1Char('\n'))));
+        }
+        TranslatorFixture f;
+        auto* pOuter = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("s")));
+        TranslatorSignalUserStruct* pLast = pOuter;
+        for (int i = 1; i < kLevels; ++i) {
+            auto* pStruct = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("s")));
+            QVERIFY(pLast->append(pStruct));
+            pLast = pStruct;
+        }
+        TranslatorSignal* pValue = f.translator.createInt8(QStringLiteral("x"));
+        pValue->setValue(QJSValue(1));
+        QVERIFY(pLast->append(pValue));
+        const QString strTooDeep = QStringLiteral("Struct s: nested deeper than 64 levels!");
+        QVERIFY(!pOuter->isTxValid());
+        QByteArray aTo;
+        QVERIFY(!pOuter->translate(aTo));
+        QString strTo;
+        int iPos = 0;
+        QVERIFY(!pOuter->translate(QByteArray(100, '\x01'), strTo, iPos));
+        // The copy stops at the bound.
+        QVERIFY(pOuter->clone(nullptr));
+        pOuter->copyValue();
+        QVERIFY(!static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("u")))->append(pOuter));
+        QVERIFY(f.owner.m_lTraces.join(QLatin1Char('\n')).contains(strTooDeep));
     }
 };
 

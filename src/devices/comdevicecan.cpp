@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
+#include "devices/canframemark.h"
 
 #include <QCanBus>
 #include <QCanBusDevice>
@@ -162,7 +163,11 @@ bool ComDeviceCan::messageFromFrame(const QCanBusFrame& frame, Message* pMsg)
         return false;
     switch (frame.frameType()) {
     case QCanBusFrame::DataFrame:
-        *pMsg = Message(QString(), QString(), QDateTime::currentDateTime(), frameBytes(frame), QString());
+        // Ids from 0x800 on are extended by their bytes alone; below, only the marker tells.
+        *pMsg = Message(QString(), QString(), QDateTime::currentDateTime(), frameBytes(frame),
+                        frame.hasExtendedFrameFormat() && frame.frameId() < 0x800
+                            ? QString::fromLatin1(kCanExtendedFrameMetadata)
+                            : QString());
         return true;
     case QCanBusFrame::RemoteRequestFrame:
         *pMsg = Message(QString(), QString(), QDateTime::currentDateTime(), QString::fromLatin1(kRemoteRequestText),

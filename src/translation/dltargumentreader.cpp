@@ -2,6 +2,7 @@
 
 #include "translation/dlttext.h"
 
+#include <QStringDecoder>
 
 #include <dlt/dlt_protocol.h>
 
@@ -121,16 +122,21 @@ bool DltArgumentReader::readFloat(int iBytes, QString* pstrText)
     return true;
 }
 
-bool DltArgumentReader::readString(bool bUtf8, QString* pstrText)
+bool DltArgumentReader::readString(bool bVari, QString* pstrText)
 {
+    // The length comes first; a name, when there is one, stands between it and the text.
     quint16 uLength = 0;
-    if (!readU16(&uLength) || uLength == 0 || remaining() < uLength)
+    if (!readU16(&uLength) || (bVari && !skipVariableInfo(false)) || uLength == 0 || remaining() < uLength)
         return false;
     const char* p = reinterpret_cast<const char*>(m_pData + m_iPos);
     if (p[uLength - 1] != 0)
         return false;
     const qsizetype iChars = qstrnlen(p, uLength - 1);
-    *pstrText = bUtf8 ? QString::fromUtf8(p, iChars) : QString::fromLatin1(p, iChars);
+    // Writers mark UTF-8 text as ASCII too: valid UTF-8 is read as such, anything else byte by byte.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *pstrText = decoder(QByteArrayView(p, iChars));
+    if (decoder.hasError())
+        *pstrText = QString::fromLatin1(p, iChars);
     m_iPos += uLength;
     return true;
 }
@@ -186,14 +192,11 @@ bool DltArgumentReader::readArgument(QString* pstrText)
             return false;
         return readFloat(typeLengthBytes(uTypeInfo), pstrText);
     }
-    if (uTypeInfo & DLT_TYPE_INFO_STRG) {
-        if (bVari && !skipVariableInfo(false))
-            return false;
-        return readString(uCoding == DLT_SCOD_UTF8, pstrText);
-    }
+    if (uTypeInfo & DLT_TYPE_INFO_STRG)
+        return readString(bVari, pstrText);
     if (uTypeInfo & DLT_TYPE_INFO_RAWD) {
         quint16 uLength = 0;
-        if ((bVari && !skipVariableInfo(false)) || !readU16(&uLength) || remaining() < uLength)
+        if (!readU16(&uLength) || (bVari && !skipVariableInfo(false)) || remaining() < uLength)
             return false;
         *pstrText = DltText::hexBytes(m_pData + m_iPos, uLength);
         m_iPos += uLength;

@@ -18,7 +18,8 @@ public:
     bool readInteger(int iBytes, bool bSigned, QString* pstrText);
     bool readFloat(int iBytes, QString* pstrText);
     // A 16-bit length and that many bytes, the last of them the terminating zero.
-    bool readString(bool bUtf8, QString* pstrText);
+    // bVari: a name follows the length.
+    bool readString(bool bVari, QString* pstrText);
     // One verbose argument: type info, optional name and unit, value.
     bool readArgument(QString* pstrText);
 

@@ -92,7 +92,8 @@ bool NonverbosePlugin::decodePayload(quint32 uId, const uchar* pData, qsizetype 
             break;
         case DltFibexValue::AsciiString:
         case DltFibexValue::Utf8String:
-            bOk = reader.readString(value.eKind == DltFibexValue::Utf8String, &strValue);
+            // Non-verbose strings carry no name; both codings are read alike (UTF-8 when valid).
+            bOk = reader.readString(false, &strValue);
             break;
         }
         if (!bOk) {

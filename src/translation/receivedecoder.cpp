@@ -1,6 +1,7 @@
 #include "translation/receivedecoder.h"
 
 #include "app/hextext.h"
+#include "devices/canframemark.h"
 #include "translation/receivedecoderhost.h"
 
 #include <QList>
@@ -136,8 +137,9 @@ void ReceiveDecoder::decodeCan(const Message& mMsg)
     }
     const quint32 uId = quint32(uchar(aFrame.at(0))) << 24 | quint32(uchar(aFrame.at(1))) << 16
         | quint32(uchar(aFrame.at(2))) << 8 | uchar(aFrame.at(3));
-    // An id that does not fit 11 bits is an extended one, however the driver marked it.
-    if (uId >= 0x800)
+    // An id that does not fit 11 bits is an extended one, however the driver marked it; below 0x800 the CAN
+    // device's marker tells.
+    if (uId >= 0x800 || mMsg.m_strMetadata.contains(QLatin1String(kCanExtendedFrameMetadata)))
         aFrame[0] = char(uchar(aFrame.at(0)) | 0x80);
     QString strTo;
     int iReadPos = 0;

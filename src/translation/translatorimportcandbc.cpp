@@ -9,6 +9,8 @@
 namespace {
 
 // Text lines without their LF or CRLF end. Database files are single-byte text; Latin-1 keeps every byte.
+// Quoted strings (comments, attribute values) may run over several lines: a line that begins inside one is
+// text, never a definition.
 class LineReader
 {
 public:
@@ -25,14 +27,26 @@ public:
             iEnd = m_aText.size();
         if (iEnd > m_iPos && m_aText.at(iEnd - 1) == '\r')
             --iEnd;
+        m_bLineInString = m_bInString;
+        for (qsizetype i = m_iPos; i < iEnd; ++i) {
+            const char c = m_aText.at(i);
+            if (m_bInString && c == '\\')
+                ++i; // an escaped quote does not end the string
+            else if (c == '"')
+                m_bInString = !m_bInString;
+        }
         const QString strLine = QString::fromLatin1(m_aText.constData() + m_iPos, iEnd - m_iPos);
         m_iPos = iNext;
         return strLine;
     }
+    // Whether the line last read began inside a quoted string.
+    bool lineInString() const { return m_bLineInString; }
 
 private:
     const QByteArray& m_aText;
     qsizetype m_iPos = 0;
+    bool m_bInString = false;
+    bool m_bLineInString = false;
 };
 
 bool isMessageLine(const QString& strLine)
@@ -40,9 +54,61 @@ bool isMessageLine(const QString& strLine)
     return strLine.startsWith(QLatin1String("BO_ "));
 }
 
+// Signal lines are indented by any white space (or none).
 bool isSignalLine(const QString& strLine)
 {
-    return strLine.startsWith(QLatin1String(" SG_ "));
+    qsizetype i = 0;
+    while (i < strLine.size() && strLine.at(i).isSpace())
+        ++i;
+    return QStringView(strLine).mid(i).startsWith(QLatin1String("SG_ "));
+}
+
+// The tokens of a line, separated by any white space.
+QStringList tokensOf(const QString& strLine)
+{
+    QStringList lTokens;
+    qsizetype iStart = -1;
+    for (qsizetype i = 0; i <= strLine.size(); ++i) {
+        const bool bSpace = i == strLine.size() || strLine.at(i).isSpace();
+        if (!bSpace && iStart < 0)
+            iStart = i;
+        else if (bSpace && iStart >= 0) {
+            lTokens.append(strLine.mid(iStart, i - iStart));
+            iStart = -1;
+        }
+    }
+    return lTokens;
+}
+
+bool isBlank(const QString& strLine)
+{
+    for (const QChar c : strLine) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// A whole unsigned decimal number, no sign; false for anything else, an overflow included.
+bool toUnsigned(QStringView strText, qlonglong& iValue)
+{
+    if (strText.isEmpty() || !strText.front().isDigit())
+        return false;
+    bool bOk = false;
+    iValue = strText.toLongLong(&bOk, 10);
+    return bOk;
+}
+
+// "start|length@order" followed by the sign, each a plain number; false for any other form.
+bool readLayout(const QString& strLayout, qlonglong& iStart, qlonglong& iLength, qlonglong& iOrder)
+{
+    const qsizetype iBar = strLayout.indexOf(QLatin1Char('|'));
+    const qsizetype iAt = strLayout.indexOf(QLatin1Char('@'));
+    if (iBar < 0 || iAt < iBar || strLayout.size() != iAt + 3)
+        return false;
+    const QStringView strView(strLayout);
+    return toUnsigned(strView.left(iBar), iStart) && toUnsigned(strView.mid(iBar + 1, iAt - iBar - 1), iLength)
+        && toUnsigned(strView.mid(iAt + 1, 1), iOrder) && iOrder <= 1;
 }
 
 // A layout token such as "0|12@0-" or "8|4@1+": the sign is read past, not kept.
@@ -95,26 +161,35 @@ bool TranslatorImportCanDbc::import(const QByteArray& aText)
         if (!bPending) {
             strLine = reader.next();
             ++m_iLineNumber;
+            if (reader.lineInString())
+                continue;
         }
         bPending = false;
-        if (!isMessageLine(strLine))
+        if (!isMessageLine(strLine)) {
+            if (isSignalLine(strLine))
+                skip("signal line outside a message", strLine);
             continue;
+        }
         TranslatorMessage* pMessage = readMessage(strLine);
         if (!pMessage) {
             bResult = false;
             continue;
         }
-        // The block: signal lines up to an empty line; a further message line starts the next block.
+        // The block: signal lines, blank lines between them, up to the first other statement.
         while (!reader.atEnd()) {
             strLine = reader.next();
             ++m_iLineNumber;
-            if (strLine.isEmpty())
-                break;
-            if (isMessageLine(strLine)) {
+            if (reader.lineInString()) {
+                skip("text of a quoted string", strLine);
+                continue;
+            }
+            if (isBlank(strLine))
+                continue;
+            if (!isSignalLine(strLine)) {
                 bPending = true;
                 break;
             }
-            if (isSignalLine(strLine) && !readSignal(strLine, pMessage))
+            if (!readSignal(strLine, pMessage))
                 bResult = false;
         }
     }
@@ -125,7 +200,7 @@ bool TranslatorImportCanDbc::import(const QByteArray& aText)
 
 TranslatorMessage* TranslatorImportCanDbc::readMessage(const QString& strLine)
 {
-    const QStringList lTokens = strLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList lTokens = tokensOf(strLine);
     qDebug() << "Message:" << lTokens;
     if (lTokens.size() < 3) {
         refuse("message line without identifier and name", strLine);
@@ -151,7 +226,7 @@ TranslatorMessage* TranslatorImportCanDbc::readMessage(const QString& strLine)
 
 bool TranslatorImportCanDbc::readSignal(const QString& strLine, TranslatorMessage* pMessage)
 {
-    const QStringList lTokens = strLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList lTokens = tokensOf(strLine);
     qDebug() << "Signal:" << lTokens;
     const QString strName = lTokens.value(1);
     const QString strIndicator = lTokens.value(2);
@@ -171,18 +246,21 @@ bool TranslatorImportCanDbc::readSignal(const QString& strLine, TranslatorMessag
     qDebug() << "strKA2:" << lTokens.value(iLayout + 3);
     qDebug() << "strReceiver:" << lTokens.value(iLayout + 4);
 
-    // The sign separates too, so "0|8@1-" keeps its order digit 1.
-    const QStringList lLayout = splitAt(strLayout, QLatin1StringView("|@+-"), Qt::KeepEmptyParts);
-    qDebug() << "strlStartLengthEndian:" << lLayout;
-    const qlonglong iStart = toNumber(lLayout.value(0));
-    const qlonglong iLength = toNumber(lLayout.value(1));
-    const qlonglong iOrder = toNumber(lLayout.value(2));
+    qlonglong iStart = 0;
+    qlonglong iLength = 0;
+    qlonglong iOrder = 0;
+    const bool bLayout = readLayout(strLayout, iStart, iLength, iOrder);
+    qDebug() << "strlStartLengthEndian:" << iStart << iLength << iOrder;
     if (strName.isEmpty())
         return refuse("signal without name", strLine);
-    if (iStart < 0 || iStart > TranslatorSignalCan::kMaxStartBit)
+    if (!bLayout)
+        return refuse("layout is not start|length@order with plain numbers", strLine);
+    if (iStart > TranslatorSignalCan::kMaxStartBit)
         return refuse("start bit outside 0 to 511", strLine);
     if (iLength < 1 || iLength > TranslatorSignalCan::kMaxBitLength)
         return refuse("bit length outside 1 to 64", strLine);
+    if (!TranslatorSignalCan::fitsInFrame(iOrder == 0, iStart, iLength))
+        return refuse("signal reaches past the 64 data bytes of a frame", strLine);
 
     auto* pSignal = new TranslatorSignalCan(m_pTranslator, strName, iOrder == 0 ? 1 : 0, iStart, iLength);
     pMessage->appendImportedSignal(pSignal);
@@ -206,6 +284,13 @@ bool TranslatorImportCanDbc::refuse(const char* pszWhat, const QString& strLine)
                                 .arg(m_iLineNumber)
                                 .arg(QLatin1String(pszWhat), strLine);
     return false;
+}
+
+void TranslatorImportCanDbc::skip(const char* pszWhat, const QString& strLine) const
+{
+    qWarning().noquote() << QStringLiteral("Translator::openCanDbcFile: line %1 skipped, %2: %3")
+                                .arg(m_iLineNumber)
+                                .arg(QLatin1String(pszWhat), strLine);
 }
 
 void TranslatorImportCanDbc::registerMessage(qulonglong uId, TranslatorMessage* pMessage)

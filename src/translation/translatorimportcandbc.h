@@ -24,6 +24,8 @@ private:
     TranslatorMessage* readMessage(const QString& strLine);
     bool readSignal(const QString& strLine, TranslatorMessage* pMessage);
     bool refuse(const char* pszWhat, const QString& strLine);
+    // Logs a line that is not read, with its number.
+    void skip(const char* pszWhat, const QString& strLine) const;
     // Puts the message into the id table; one it replaces goes, with its signals.
     void registerMessage(qulonglong uId, TranslatorMessage* pMessage);
 

@@ -14,7 +14,6 @@
 #include "translation/translatorsignalmoststring.h"
 
 #include <QDebug>
-#include <QDomDocument>
 
 TranslatorImportMostXml::TranslatorImportMostXml(Translator* pTranslator)
     : m_pTranslator(pTranslator)
@@ -25,80 +24,76 @@ bool TranslatorImportMostXml::import(const QByteArray& aText)
 {
     if (!m_pTranslator->acceptsMode(Translator::MODE_MOST))
         return false;
-    QDomDocument document;
-    if (!TranslatorImportXml::parse("Translator::openMostXmlFile", aText, document))
+    if (!TranslatorImportXml::check("Translator::openMostXmlFile", aText))
         return false;
     m_pTranslator->setMode(Translator::MODE_MOST);
-    for (QDomElement catalogue = document.firstChildElement(QStringLiteral("FunctionCatalog"));
-         !catalogue.isNull(); catalogue = catalogue.nextSiblingElement(QStringLiteral("FunctionCatalog"))) {
-        for (QDomElement fblock = catalogue.firstChildElement(QStringLiteral("FBlock")); !fblock.isNull();
-             fblock = fblock.nextSiblingElement(QStringLiteral("FBlock")))
-            readFBlock(fblock);
-    }
+    // One FBlock at a time: nothing but the FBlock being read is held beside the text.
+    TranslatorImportXml::forEachCatalogueChild(
+        aText, [](const QString& strName) { return strName == QLatin1String("FBlock"); },
+        [this](const TranslatorImportXml::Element& fblock) { readFBlock(fblock); });
     m_pTranslator->discardMessages(m_lReplaced);
     m_lReplaced.clear();
     return true;
 }
 
-void TranslatorImportMostXml::readFBlock(const QDomElement& fblock)
+void TranslatorImportMostXml::readFBlock(const TranslatorImportXml::Element& fblock)
 {
-    for (QDomElement child = fblock.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("FBlockID"))
+    for (const TranslatorImportXml::Element& child : fblock.children) {
+        if (child.strName == QLatin1String("FBlockID"))
             m_uFBlockId = uchar(TranslatorImportXml::number(child.text(), 16));
-        else if (child.tagName() == QLatin1String("FBlockName"))
+        else if (child.strName == QLatin1String("FBlockName"))
             m_strFBlockName = child.text();
     }
-    for (QDomElement function = fblock.firstChildElement(QStringLiteral("Function")); !function.isNull();
-         function = function.nextSiblingElement(QStringLiteral("Function")))
-        readFunction(function);
+    for (const TranslatorImportXml::Element& function : fblock.children) {
+        if (function.strName == QLatin1String("Function"))
+            readFunction(function);
+    }
 }
 
-void TranslatorImportMostXml::readFunction(const QDomElement& function)
+void TranslatorImportMostXml::readFunction(const TranslatorImportXml::Element& function)
 {
-    for (QDomElement child = function.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("FunctionID"))
+    for (const TranslatorImportXml::Element& child : function.children) {
+        if (child.strName == QLatin1String("FunctionID"))
             m_uFunctionId = ushort(TranslatorImportXml::number(child.text(), 16));
-        else if (child.tagName() == QLatin1String("FunctionName"))
+        else if (child.strName == QLatin1String("FunctionName"))
             m_strFunctionName = child.text();
     }
-    for (QDomElement functionClass = function.firstChildElement(QStringLiteral("FunctionClass"));
-         !functionClass.isNull(); functionClass = functionClass.nextSiblingElement(QStringLiteral("FunctionClass"))) {
-        for (QDomElement kind = functionClass.firstChildElement(); !kind.isNull(); kind = kind.nextSiblingElement()) {
-            const bool bProperty = kind.tagName() == QLatin1String("Property");
-            if (!bProperty && kind.tagName() != QLatin1String("Method"))
+    for (const TranslatorImportXml::Element& functionClass : function.children) {
+        if (functionClass.strName != QLatin1String("FunctionClass"))
+            continue;
+        for (const TranslatorImportXml::Element& kind : functionClass.children) {
+            const bool bProperty = kind.strName == QLatin1String("Property");
+            if (!bProperty && kind.strName != QLatin1String("Method"))
                 continue;
-            const QDomElement parameterList = kind.firstChildElement();
-            for (QDomElement parameter = parameterList.firstChildElement(); !parameter.isNull();
-                 parameter = parameter.nextSiblingElement()) {
-                if (parameter.tagName().endsWith(QLatin1String("Param")))
+            for (const TranslatorImportXml::Element& parameter : kind.firstChild().children) {
+                if (parameter.strName.endsWith(QLatin1String("Param")))
                     readParameter(parameter, !bProperty);
             }
         }
     }
 }
 
-void TranslatorImportMostXml::readParameter(const QDomElement& parameter, bool bMethod)
+void TranslatorImportMostXml::readParameter(const TranslatorImportXml::Element& parameter, bool bMethod)
 {
     m_strSignalName.clear();
     m_strTypeWord.clear();
     m_strBasisDataType.clear();
-    for (QDomElement child = parameter.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("ParamName")) {
+    for (const TranslatorImportXml::Element& child : parameter.children) {
+        if (child.strName == QLatin1String("ParamName")) {
             m_strSignalName = child.text();
-        } else if (child.tagName().endsWith(QLatin1String("ParamType"))) {
-            const QDomElement typeElement = child.firstChildElement();
-            m_strTypeWord = typeElement.tagName().mid(1);
-            m_strBasisDataType =
-                typeElement.firstChildElement(QStringLiteral("BasisDataType")).firstChildElement().tagName();
+        } else if (child.strName.endsWith(QLatin1String("ParamType"))) {
+            const TranslatorImportXml::Element& typeElement = child.firstChild();
+            m_strTypeWord = typeElement.strName.mid(1);
+            m_strBasisDataType = typeElement.firstChild(QStringLiteral("BasisDataType")).firstChild().strName;
         }
     }
     m_uOpTypeMask = 0;
-    for (QDomElement list = parameter.firstChildElement(); !list.isNull(); list = list.nextSiblingElement()) {
-        if (!list.tagName().endsWith(QLatin1String("ParamOPType")))
+    for (const TranslatorImportXml::Element& list : parameter.children) {
+        if (!list.strName.endsWith(QLatin1String("ParamOPType")))
             continue;
-        for (QDomElement group = list.firstChildElement(); !group.isNull(); group = group.nextSiblingElement()) {
-            for (QDomElement opType = group.firstChildElement(); !opType.isNull(); opType = opType.nextSiblingElement())
-                readOpType(opType.tagName(), bMethod);
+        for (const TranslatorImportXml::Element& group : list.children) {
+            for (const TranslatorImportXml::Element& opType : group.children)
+                readOpType(opType.strName, bMethod);
         }
     }
 }

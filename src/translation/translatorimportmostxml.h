@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDomElement>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include "translation/translatorimportxml.h"
 
 class Translator;
 class TranslatorMessage;
@@ -19,8 +20,8 @@ class TranslatorImportMostXml
 public:
     explicit TranslatorImportMostXml(Translator* pTranslator);
 
-    // False, with the parser's line and column in the log, when the text is no well-formed XML, and when the
-    // translator holds another kind of catalogue; nothing changes then.
+    // False, with the parser's line and column in the log, when the text is no well-formed XML or nests too
+    // deep, and when the translator holds another kind of catalogue; nothing changes then.
     bool import(const QByteArray& aText);
 
     // The signal a type word (the type element's name without its first letter) gives; null for none.
@@ -28,9 +29,9 @@ public:
                                           const QString& strName, ushort uMask, const QString& strBasisDataType);
 
 private:
-    void readFBlock(const QDomElement& fblock);
-    void readFunction(const QDomElement& function);
-    void readParameter(const QDomElement& parameter, bool bMethod);
+    void readFBlock(const TranslatorImportXml::Element& fblock);
+    void readFunction(const TranslatorImportXml::Element& function);
+    void readParameter(const TranslatorImportXml::Element& parameter, bool bMethod);
     void readOpType(const QString& strElementName, bool bMethod);
     // The message of an id: made in this import, or new (one of an earlier import is replaced).
     TranslatorMessage* messageFor(quint32 uId, const QString& strName);

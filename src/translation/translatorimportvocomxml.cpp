@@ -15,8 +15,6 @@
 #include "translation/translatorsignalmoststring.h"
 
 #include <QDebug>
-#include <QDomDocument>
-#include <QDomNamedNodeMap>
 #include <QLoggingCategory>
 
 namespace {
@@ -39,8 +37,7 @@ bool TranslatorImportVoComXml::import(const QByteArray& aText)
 {
     if (!m_pTranslator->acceptsMode(Translator::MODE_VOCOM))
         return false;
-    QDomDocument document;
-    if (!TranslatorImportXml::parse("Translator::openVoComXmlFile", aText, document))
+    if (!TranslatorImportXml::check("Translator::openVoComXmlFile", aText))
         return false;
     m_pTranslator->setMode(Translator::MODE_VOCOM);
     // A catalogue loaded on top of another one goes into the same protocol.
@@ -54,47 +51,50 @@ bool TranslatorImportVoComXml::import(const QByteArray& aText)
     if (!m_pProtocol)
         return false;
 
-    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        qDebug() << kLog << "found Node" << node.nodeName();
-        const QDomElement catalogue = node.toElement();
-        if (catalogue.isNull() || catalogue.tagName() != QLatin1String("FunctionCatalog"))
-            continue;
-        readShared(catalogue, QStringLiteral("SharedParameters"), QStringLiteral("SharedParameter"),
-                   m_lSharedParameters);
-        for (QDomElement child = catalogue.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-            qDebug() << kLog << "found Node" << child.tagName();
-        readShared(catalogue, QStringLiteral("SharedFunctions"), QStringLiteral("SharedFunction"), m_lSharedFunctions);
-        for (QDomElement fblock = catalogue.firstChildElement(QStringLiteral("FBlock")); !fblock.isNull();
-             fblock = fblock.nextSiblingElement(QStringLiteral("FBlock")))
-            readFBlock(fblock);
-    }
+    // Shared definitions may stand after the FBlocks that use them: a first pass keeps only them, a second
+    // reads one FBlock at a time.
+    const QString strSharedParameters = QStringLiteral("SharedParameters");
+    const QString strSharedFunctions = QStringLiteral("SharedFunctions");
+    TranslatorImportXml::forEachCatalogueChild(
+        aText,
+        [&](const QString& strName) { return strName == strSharedParameters || strName == strSharedFunctions; },
+        [&](const TranslatorImportXml::Element& list) {
+            if (list.strName == strSharedParameters)
+                readShared(list, QStringLiteral("SharedParameter"), m_lSharedParameters);
+            else
+                readShared(list, QStringLiteral("SharedFunction"), m_lSharedFunctions);
+        });
+    TranslatorImportXml::forEachCatalogueChild(
+        aText,
+        [](const QString& strName) {
+            qDebug() << kLog << "found Node" << strName;
+            return strName == QLatin1String("FBlock");
+        },
+        [this](const TranslatorImportXml::Element& fblock) { readFBlock(fblock); });
     m_pTranslator->discardMessages(m_lReplaced);
     m_lReplaced.clear();
     return true;
 }
 
-void TranslatorImportVoComXml::readShared(const QDomElement& catalogue, const QString& strListName,
-                                          const QString& strEntryName, QList<Shared>& lTable)
+void TranslatorImportVoComXml::readShared(const TranslatorImportXml::Element& list, const QString& strEntryName,
+                                          QList<Shared>& lTable)
 {
-    for (QDomElement list = catalogue.firstChildElement(strListName); !list.isNull();
-         list = list.nextSiblingElement(strListName)) {
-        for (QDomElement entry = list.firstChildElement(strEntryName); !entry.isNull();
-             entry = entry.nextSiblingElement(strEntryName)) {
-            Shared shared;
-            shared.strSharedName = entry.attribute(QStringLiteral("Name"));
-            shared.definition = entry.firstChildElement();
-            shared.strDefinitionName = shared.definition.attribute(QStringLiteral("Name"));
-            qDebug() << kLog << "found Node" << entry.tagName();
-            qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << shared.strSharedName;
-            qDebug().noquote() << kLog
-                               << QStringLiteral("found %1 name").arg(strEntryName.mid(int(qstrlen("Shared"))))
-                               << shared.strDefinitionName;
-            lTable.append(shared);
-        }
+    for (const TranslatorImportXml::Element& entry : list.children) {
+        if (entry.strName != strEntryName)
+            continue;
+        Shared shared;
+        shared.strSharedName = entry.attribute(QStringLiteral("Name"));
+        shared.definition = entry.firstChild();
+        shared.strDefinitionName = shared.definition.attribute(QStringLiteral("Name"));
+        qDebug() << kLog << "found Node" << entry.strName;
+        qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << shared.strSharedName;
+        qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName.mid(int(qstrlen("Shared"))))
+                           << shared.strDefinitionName;
+        lTable.append(shared);
     }
 }
 
-void TranslatorImportVoComXml::readFBlock(const QDomElement& fblock)
+void TranslatorImportVoComXml::readFBlock(const TranslatorImportXml::Element& fblock)
 {
     if (fblock.hasAttribute(QStringLiteral("Id"))) {
         m_uFBlockId = uchar(TranslatorImportXml::number(fblock.attribute(QStringLiteral("Id")), 10));
@@ -104,43 +104,43 @@ void TranslatorImportVoComXml::readFBlock(const QDomElement& fblock)
         m_strFBlockName = fblock.attribute(QStringLiteral("Name"));
         qDebug() << kLog << "found FBlock name" << m_strFBlockName;
     }
-    for (QDomElement child = fblock.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-        readFunction(child);
+    for (const TranslatorImportXml::Element& child : fblock.children)
+        readFunction(&child);
     qDebug() << kLog << "Add fblock-mandatory functions to each FBlock";
     if (m_uFBlockId >= 8)
         addMandatoryFunctions();
 }
 
-void TranslatorImportVoComXml::readFunction(QDomElement function)
+void TranslatorImportVoComXml::readFunction(const TranslatorImportXml::Element* pFunction)
 {
     m_lParameters.clear();
     const QString strId = QStringLiteral("Id");
     const QString strName = QStringLiteral("Name");
-    logAttributes(function);
-    if (function.hasAttribute(strId)) {
-        m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
+    logAttributes(*pFunction);
+    if (pFunction->hasAttribute(strId)) {
+        m_uFunctionId = ushort(TranslatorImportXml::number(pFunction->attribute(strId), 10));
         qDebug() << kLog << "found FunctionID" << m_uFunctionId;
     }
-    if (function.tagName() == QLatin1String("SharedFunctionReference")) {
-        const QString strShared = function.attribute(strName);
+    if (pFunction->strName == QLatin1String("SharedFunctionReference")) {
+        const QString strShared = pFunction->attribute(strName);
         const Shared* pShared = findShared(m_lSharedFunctions, strShared);
         if (!pShared) {
             qWarning() << kLog << "skipped a reference to the unknown shared function" << strShared;
             return;
         }
         qDebug() << kLog << "found shared function" << strShared << "referencing" << pShared->strDefinitionName;
-        function = pShared->definition;
+        pFunction = &pShared->definition;
         m_strFunctionName = pShared->strDefinitionName;
-        logAttributes(function);
-        if (function.hasAttribute(strId))
-            m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
-    } else if (function.hasAttribute(strName)) {
-        m_strFunctionName = function.attribute(strName);
+        logAttributes(*pFunction);
+        if (pFunction->hasAttribute(strId))
+            m_uFunctionId = ushort(TranslatorImportXml::number(pFunction->attribute(strId), 10));
+    } else if (pFunction->hasAttribute(strName)) {
+        m_strFunctionName = pFunction->attribute(strName);
         qDebug() << kLog << "found function" << m_strFunctionName;
     }
 
-    for (QDomElement child = function.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        const QString strTag = child.tagName();
+    for (const TranslatorImportXml::Element& child : pFunction->children) {
+        const QString& strTag = child.strName;
         if (strTag.contains(QLatin1String("Property")))
             m_strFunctionKind = QStringLiteral("Property");
         else if (strTag.contains(QLatin1String("Method")))
@@ -148,21 +148,20 @@ void TranslatorImportVoComXml::readFunction(QDomElement function)
         else if (strTag == QLatin1String("Parameters"))
             readParameters(child);
     }
-    for (QDomElement child = function.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+    for (const TranslatorImportXml::Element& child : pFunction->children)
         readClass(child);
 }
 
-void TranslatorImportVoComXml::readParameters(const QDomElement& parameters)
+void TranslatorImportVoComXml::readParameters(const TranslatorImportXml::Element& parameters)
 {
     const QString strName = QStringLiteral("Name");
-    for (QDomElement parameter = parameters.firstChildElement(); !parameter.isNull();
-         parameter = parameter.nextSiblingElement()) {
+    for (const TranslatorImportXml::Element& parameter : parameters.children) {
         if (!parameter.hasAttribute(strName))
             continue;
         const QString strParameter = parameter.attribute(strName);
-        if (parameter.tagName() != QLatin1String("SharedParameterReference")) {
+        if (parameter.strName != QLatin1String("SharedParameterReference")) {
             qDebug() << kLog << "found parameter" << strParameter;
-            m_lParameters.append({strParameter, parameter});
+            m_lParameters.append({strParameter, &parameter});
             continue;
         }
         const Shared* pShared = findShared(m_lSharedParameters, strParameter);
@@ -171,30 +170,30 @@ void TranslatorImportVoComXml::readParameters(const QDomElement& parameters)
             continue;
         }
         qDebug() << kLog << "found shared parameter" << strParameter << "referencing" << pShared->strDefinitionName;
-        m_lParameters.append({pShared->strDefinitionName, pShared->definition});
+        m_lParameters.append({pShared->strDefinitionName, &pShared->definition});
     }
 }
 
-void TranslatorImportVoComXml::readClass(const QDomElement& classElement)
+void TranslatorImportVoComXml::readClass(const TranslatorImportXml::Element& classElement)
 {
     QString strParameterName;
     QString strDataType;
-    qDebug() << "functionChild.nodeName=" << classElement.tagName() << " contains strFunctionClass="
+    qDebug() << "functionChild.nodeName=" << classElement.strName << " contains strFunctionClass="
              << m_strFunctionKind << " ?";
     // Before the first class element there is no kind, and no child is a class element.
-    if (m_strFunctionKind.isEmpty() || !classElement.tagName().contains(m_strFunctionKind))
+    if (m_strFunctionKind.isEmpty() || !classElement.strName.contains(m_strFunctionKind))
         return;
     m_uOpTypeMask = 0;
-    for (QDomElement opType = classElement.firstChildElement(); !opType.isNull(); opType = opType.nextSiblingElement())
+    for (const TranslatorImportXml::Element& opType : classElement.children)
         readOpType(opType, strParameterName, strDataType);
 }
 
-void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QString& strParameterName,
+void TranslatorImportVoComXml::readOpType(const TranslatorImportXml::Element& opTypeElement, QString& strParameterName,
                                           QString& strDataType)
 {
-    qDebug() << kLog << "found opyte" << opTypeElement.tagName();
+    qDebug() << kLog << "found opyte" << opTypeElement.strName;
     const TranslatorOpType& opType =
-        TranslatorOpType::find(opTypeElement.tagName(), m_strFunctionKind != QLatin1String("Property"));
+        TranslatorOpType::find(opTypeElement.strName, m_strFunctionKind != QLatin1String("Property"));
     m_uOpTypeMask |= opType.maskBit();
     if (opType.isError())
         return;
@@ -203,9 +202,8 @@ void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QStr
         uId, idText(uId), QStringLiteral("%1.%2.%3").arg(m_strFBlockName, m_strFunctionName, opType.strName));
 
     const QString strReference = QStringLiteral("ParameterReference");
-    for (QDomElement reference = opTypeElement.firstChildElement(strReference); !reference.isNull();
-         reference = reference.nextSiblingElement(strReference)) {
-        if (!reference.hasAttribute(QStringLiteral("Name")))
+    for (const TranslatorImportXml::Element& reference : opTypeElement.children) {
+        if (reference.strName != strReference || !reference.hasAttribute(QStringLiteral("Name")))
             continue;
         strParameterName = reference.attribute(QStringLiteral("Name"));
         qDebug() << kLog << "parameter reference" << strParameterName;
@@ -215,14 +213,14 @@ void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QStr
                 lNames.append(parameter.first);
             qDebug() << kLog << "lParameterNames" << lNames;
         }
-        const QDomElement definition = findParameter(strParameterName);
-        if (definition.isNull()) {
+        const TranslatorImportXml::Element* pDefinition = findParameter(strParameterName);
+        if (!pDefinition) {
             qWarning() << kLog << "skipped a reference to the unknown parameter" << strParameterName;
             continue;
         }
-        const QDomElement dataType = definition.firstChildElement(QStringLiteral("DataType"));
+        const TranslatorImportXml::Element& dataType = pDefinition->firstChild(QStringLiteral("DataType"));
         if (!dataType.isNull()) {
-            strDataType = dataType.firstChildElement().tagName();
+            strDataType = dataType.firstChild().strName;
             qDebug() << kLog << "data type" << strDataType;
         }
         if (strParameterName.isEmpty() || strDataType.isEmpty())
@@ -232,16 +230,15 @@ void TranslatorImportVoComXml::readOpType(const QDomElement& opTypeElement, QStr
     }
 }
 
-void TranslatorImportVoComXml::logAttributes(const QDomElement& function)
+void TranslatorImportVoComXml::logAttributes(const TranslatorImportXml::Element& function)
 {
     if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
         return;
-    const QDomNamedNodeMap attributes = function.attributes();
-    for (int i = 0; i < attributes.count(); ++i)
-        qDebug() << kLog << "found Function attribute" << attributes.item(i).nodeName();
+    for (const QXmlStreamAttribute& attribute : function.attributes)
+        qDebug() << kLog << "found Function attribute" << attribute.qualifiedName();
 }
 
-QDomElement TranslatorImportVoComXml::findParameter(QString& strParameterName) const
+const TranslatorImportXml::Element* TranslatorImportVoComXml::findParameter(QString& strParameterName) const
 {
     for (const Parameter& parameter : m_lParameters) {
         if (parameter.first == strParameterName)
@@ -249,9 +246,9 @@ QDomElement TranslatorImportVoComXml::findParameter(QString& strParameterName) c
     }
     if (const Shared* pShared = findShared(m_lSharedParameters, strParameterName)) {
         strParameterName = pShared->strDefinitionName;
-        return pShared->definition;
+        return &pShared->definition;
     }
-    return QDomElement();
+    return nullptr;
 }
 
 const TranslatorImportVoComXml::Shared* TranslatorImportVoComXml::findShared(const QList<Shared>& lTable,

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDomElement>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
+
+#include "translation/translatorimportxml.h"
 
 class Translator;
 class TranslatorMessage;
@@ -21,8 +22,8 @@ class TranslatorImportVoComXml
 public:
     explicit TranslatorImportVoComXml(Translator* pTranslator);
 
-    // False, with the parser's line and column in the log, when the text is no well-formed XML, and when the
-    // translator holds another kind of catalogue; nothing changes then.
+    // False, with the parser's line and column in the log, when the text is no well-formed XML or nests too
+    // deep, and when the translator holds another kind of catalogue; nothing changes then.
     bool import(const QByteArray& aText);
 
     // The signal a data type name (an element name such as TUWord) gives; null for none.
@@ -34,20 +35,20 @@ private:
     {
         QString strSharedName;
         QString strDefinitionName;
-        QDomElement definition;
+        TranslatorImportXml::Element definition;
     };
-    using Parameter = QPair<QString, QDomElement>;
+    // Name and definition; the definition lives in the FBlock being read or in a shared table.
+    using Parameter = QPair<QString, const TranslatorImportXml::Element*>;
 
-    void readShared(const QDomElement& catalogue, const QString& strListName, const QString& strEntryName,
-                    QList<Shared>& lTable);
-    void readFBlock(const QDomElement& fblock);
-    void readFunction(QDomElement function);
-    void readParameters(const QDomElement& parameters);
-    static void logAttributes(const QDomElement& function);
-    void readClass(const QDomElement& classElement);
-    void readOpType(const QDomElement& opTypeElement, QString& strParameterName, QString& strDataType);
+    void readShared(const TranslatorImportXml::Element& list, const QString& strEntryName, QList<Shared>& lTable);
+    void readFBlock(const TranslatorImportXml::Element& fblock);
+    void readFunction(const TranslatorImportXml::Element* pFunction);
+    void readParameters(const TranslatorImportXml::Element& parameters);
+    static void logAttributes(const TranslatorImportXml::Element& function);
+    void readClass(const TranslatorImportXml::Element& classElement);
+    void readOpType(const TranslatorImportXml::Element& opTypeElement, QString& strParameterName, QString& strDataType);
     // The definition of a parameter reference; null when no entry has that name.
-    QDomElement findParameter(QString& strParameterName) const;
+    const TranslatorImportXml::Element* findParameter(QString& strParameterName) const;
     static const Shared* findShared(const QList<Shared>& lTable, const QString& strSharedName);
     // The message of an id text: made in this import, or new (one of an earlier import is replaced).
     TranslatorMessage* messageFor(quint32 uId, const QString& strKey, const QString& strName);

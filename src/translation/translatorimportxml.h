@@ -2,15 +2,51 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QXmlStreamAttributes>
 
-class QDomDocument;
+#include <functional>
+#include <vector>
 
-// What the two XML catalogue imports share.
+// What the two XML catalogue imports share: a stream reader that checks the whole text first (well-formed,
+// nested no deeper than a bound) and then hands the importer one subtree at a time, so that time and memory
+// grow with the file, not with its depth or with the whole document at once.
 namespace TranslatorImportXml {
 
-// Parses aText into document; false, with a log line giving the parser's line and column, for text that is
-// no well-formed XML.
-bool parse(const char* pszOperation, const QByteArray& aText, QDomDocument& document);
+// Catalogues nest about ten levels; anything far deeper is refused before its depth can cost time or stack.
+constexpr int kMaxDepth = 128;
+
+// One element read from the text: its name, attributes, own text and child elements. Whitespace-only text
+// is dropped, as a DOM parse drops it.
+struct Element
+{
+    QString strName;
+    QXmlStreamAttributes attributes;
+    QString strText;
+    std::vector<Element> children;
+    // Where in strText each child starts, so that text() keeps document order.
+    std::vector<qsizetype> textPositions;
+
+    bool isNull() const { return strName.isEmpty(); }
+    // The first child element with that name (any name when empty); a null element when there is none.
+    const Element& firstChild(const QString& strChildName = QString()) const;
+    // All the text inside the element, in document order.
+    QString text() const;
+    bool hasAttribute(const QString& strAttribute) const { return attributes.hasAttribute(strAttribute); }
+    QString attribute(const QString& strAttribute) const { return attributes.value(strAttribute).toString(); }
+};
+
+// The null element that lookups return when nothing matches.
+const Element& nullElement();
+
+// False, with a log line naming line and column, when aText is no well-formed XML or nests deeper than
+// kMaxDepth.
+bool check(const char* pszOperation, const QByteArray& aText);
+
+// Walks the children of the top-level "FunctionCatalog" element in document order: each one whose name
+// wanted() accepts is read whole, handed to visit() and dropped again. The text must have passed check().
+void forEachCatalogueChild(const QByteArray& aText, const std::function<bool(const QString&)>& wanted,
+                           const std::function<void(const Element&)>& visit);
+
 // An unsigned number of at most 32 bits in the given base; 0 for any other text.
 quint32 number(const QString& strText, int iBase);
 

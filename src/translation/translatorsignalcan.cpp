@@ -28,6 +28,15 @@ TranslatorSignalCan::TranslatorSignalCan(Translator* pTranslator, QString strNam
     }
 }
 
+bool TranslatorSignalCan::fitsInFrame(bool bMotorola, qlonglong iStartBit, qlonglong iBitLength)
+{
+    if (iStartBit < 0 || iStartBit > kMaxStartBit || iBitLength < 1 || iBitLength > kMaxBitLength)
+        return false;
+    // Motorola signals run from their start bit towards the higher bytes, counted from the top of each byte.
+    const qlonglong iFirst = bMotorola ? (iStartBit / 8) * 8 + (7 - iStartBit % 8) : iStartBit;
+    return iFirst + iBitLength - 1 <= kMaxStartBit;
+}
+
 void TranslatorSignalCan::setRange(qlonglong iMinimum, qlonglong iMaximum)
 {
     m_iMinimum = iMinimum;

@@ -33,6 +33,8 @@ public:
     // The ranges a database line may give; a signal outside them never fits a frame.
     static constexpr qlonglong kMaxStartBit = 511;
     static constexpr qlonglong kMaxBitLength = 64;
+    // Whether a signal of this layout ends within the 64 data bytes of a CAN FD frame.
+    static bool fitsInFrame(bool bMotorola, qlonglong iStartBit, qlonglong iBitLength);
 
 public Q_SLOTS:
     TranslatorSignal* copyValue() override;

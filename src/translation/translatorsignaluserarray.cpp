@@ -14,6 +14,9 @@ TranslatorSignalUserArray::TranslatorSignalUserArray(Translator* pTranslator, co
 
 bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strTo, int& iPos)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserArray::translate");
     m_uDimension = 0;
     const qsizetype iTextStart = strTo.size();
     TranslatorText::appendCopy(strTo, m_strName);
@@ -102,6 +105,9 @@ bool TranslatorSignalUserArray::translateFromText(const QString& strFrom, int& i
 
 bool TranslatorSignalUserArray::translate(QByteArray& aTo)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserArray::translate");
     if (!isTxValid())
         return false;
     const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
@@ -122,6 +128,11 @@ bool TranslatorSignalUserArray::translate(QByteArray& aTo)
 
 TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep()) {
+        refuseTooDeep("TranslatorSignalUserArray::clone");
+        return nullptr;
+    }
     auto* pClone = new TranslatorSignalUserArray(m_pTranslator, m_strName, m_uOffset);
     pClone->copySettings(this);
     pClone->m_pMessage = m_pMessage;
@@ -141,6 +152,9 @@ TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
 void TranslatorSignalUserArray::setMessage(TranslatorMessage* pMessage)
 {
     m_pMessage = pMessage;
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return;
     for (TranslatorSignal* pElement : std::as_const(m_lSignals))
         pElement->setMessage(pMessage);
 }
@@ -169,6 +183,10 @@ TranslatorSignal* TranslatorSignalUserArray::getSignal(uint uIndex)
 
 TranslatorSignal* TranslatorSignalUserArray::setSignal(TranslatorSignal* pSignal)
 {
+    if (pSignal && TranslatorSignalUserContainer::nestingDepth(pSignal) >= TranslatorSignalUserContainer::kMaxNesting) {
+        refuseTooDeep("TranslatorSignalUserArray::setSignal");
+        return nullptr;
+    }
     // A signal that holds this one would make it its own element.
     if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
         m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::setSignal: Array %1: Invalid signal!").arg(m_strName));
@@ -212,6 +230,9 @@ TranslatorSignal* TranslatorSignalUserArray::setTxDimension(uint uElements)
 
 TranslatorSignal* TranslatorSignalUserArray::copyValue()
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return this;
     TranslatorSignalUserContainer::copyValues(m_lSignals);
     setTxValid(isValid());
     return this;
@@ -268,6 +289,9 @@ uint TranslatorSignalUserArray::getSignalCount()
 
 bool TranslatorSignalUserArray::isTxValid()
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserArray::isTxValid");
     bool bValid = true;
     const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
     for (qsizetype i = 0; i < iCount; ++i) {
@@ -285,10 +309,23 @@ TranslatorSignal* TranslatorSignalUserArray::grow()
 {
     if (m_lSignals.isEmpty())
         return nullptr;
+    // Every element kept is an object of its own: a huge frame must not leave one per byte behind.
+    if (m_lSignals.size() >= kMaxElements) {
+        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::translate: Array %1: more than %2 elements!")
+                                 .arg(m_strName)
+                                 .arg(kMaxElements));
+        return nullptr;
+    }
     TranslatorSignal* pElement = m_lSignals.first()->clone(nullptr);
     if (!pElement)
         return nullptr;
     pElement->setMessage(m_pMessage);
     m_lSignals.append(pElement);
     return pElement;
+}
+
+bool TranslatorSignalUserArray::refuseTooDeep(const char* pszOperation)
+{
+    m_pTranslator->trace(TranslatorSignalUserContainer::tooDeepText(pszOperation, "Array", m_strName));
+    return false;
 }

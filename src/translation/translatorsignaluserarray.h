@@ -43,7 +43,13 @@ public Q_SLOTS:
     uint getSignalCount();
     bool isTxValid() override;
 
+public:
+    // Elements an array keeps at most: a frame that needs more decodes as many and stops there.
+    static constexpr qsizetype kMaxElements = 16384;
+
 private:
+    // Traces that the nesting below this container is too deep; false.
+    bool refuseTooDeep(const char* pszOperation);
     // Element 0 cloned and appended; null when the array has none or it cannot be copied.
     TranslatorSignal* grow();
     // The elements from the length field on; iCountStart is where the count of L bytes begins.

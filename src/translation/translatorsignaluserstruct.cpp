@@ -14,6 +14,9 @@ TranslatorSignalUserStruct::TranslatorSignalUserStruct(Translator* pTranslator, 
 
 bool TranslatorSignalUserStruct::translate(const QByteArray& aFrom, QString& strTo, int& iPos)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserStruct::translate");
     const qsizetype iTextStart = strTo.size();
     TranslatorText::appendCopy(strTo, m_strName);
     TranslatorText::appendChar(strTo, u'(');
@@ -81,6 +84,9 @@ bool TranslatorSignalUserStruct::translateFromText(const QString& strFrom, int& 
 
 bool TranslatorSignalUserStruct::translate(QByteArray& aTo)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserStruct::translate");
     if (!isTxValid())
         return false;
     const int iFieldSize = m_uLengthFieldLength;
@@ -105,6 +111,11 @@ bool TranslatorSignalUserStruct::translate(QByteArray& aTo)
 
 TranslatorSignal* TranslatorSignalUserStruct::clone(TranslatorNode* pItem)
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep()) {
+        refuseTooDeep("TranslatorSignalUserStruct::clone");
+        return nullptr;
+    }
     auto* pClone = new TranslatorSignalUserStruct(m_pTranslator, m_strName, m_uOffset);
     pClone->copySettings(this);
     pClone->m_pMessage = m_pMessage;
@@ -120,6 +131,9 @@ TranslatorSignal* TranslatorSignalUserStruct::clone(TranslatorNode* pItem)
 void TranslatorSignalUserStruct::setMessage(TranslatorMessage* pMessage)
 {
     m_pMessage = pMessage;
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return;
     for (TranslatorSignal* pMember : std::as_const(m_lSignals))
         pMember->setMessage(pMessage);
 }
@@ -135,6 +149,10 @@ void TranslatorSignalUserStruct::copySettings(TranslatorSignalUser* pSignal)
 
 TranslatorSignal* TranslatorSignalUserStruct::append(TranslatorSignal* pSignal)
 {
+    if (pSignal && TranslatorSignalUserContainer::nestingDepth(pSignal) >= TranslatorSignalUserContainer::kMaxNesting) {
+        refuseTooDeep("TranslatorSignalUserStruct::append");
+        return nullptr;
+    }
     // A signal that holds this one would make it its own element.
     if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
         m_pTranslator->trace(QStringLiteral("TranslatorSignalUserStruct::append: Struct %1: Invalid signal!").arg(m_strName));
@@ -160,6 +178,9 @@ TranslatorSignal* TranslatorSignalUserStruct::setLengthFieldLength(uint uLength)
 
 TranslatorSignal* TranslatorSignalUserStruct::copyValue()
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return this;
     TranslatorSignalUserContainer::copyValues(m_lSignals);
     setTxValid(isValid());
     return this;
@@ -227,6 +248,9 @@ TranslatorSignal* TranslatorSignalUserStruct::setValue(QString strValue, QJSValu
 
 bool TranslatorSignalUserStruct::isTxValid()
 {
+    const TranslatorSignalUserContainer::NestingGuard guard;
+    if (guard.tooDeep())
+        return refuseTooDeep("TranslatorSignalUserStruct::isTxValid");
     bool bValid = true;
     for (TranslatorSignal* pMember : std::as_const(m_lSignals)) {
         if (!pMember->isTxValid()) {
@@ -237,4 +261,10 @@ bool TranslatorSignalUserStruct::isTxValid()
     }
     setTxValid(bValid);
     return bValid;
+}
+
+bool TranslatorSignalUserStruct::refuseTooDeep(const char* pszOperation)
+{
+    m_pTranslator->trace(TranslatorSignalUserContainer::tooDeepText(pszOperation, "Struct", m_strName));
+    return false;
 }

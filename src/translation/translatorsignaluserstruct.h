@@ -39,6 +39,8 @@ public Q_SLOTS:
     bool isTxValid() override;
 
 private:
+    // Traces that the nesting below this container is too deep; false.
+    bool refuseTooDeep(const char* pszOperation);
     bool translateMembers(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
 
     QList<TranslatorSignal*> m_lSignals; // owned by the translator
