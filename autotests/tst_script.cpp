@@ -5,6 +5,10 @@
 
 #include <QJSEngine>
 #include <QThread>
+#include <QTimer>
+
+#include "app/runningscriptcalls.h"
+#include "devices/receivebudget.h"
 
 namespace {
 
@@ -62,6 +66,10 @@ private Q_SLOTS:
     void triggerAndSleepKeepWatchdogQuiet_data();
     void triggerAndSleepKeepWatchdogQuiet();
     void loopAfterNestedCallStillEnds();
+    void messagesWaitWhileTheCallSleeps();
+    void floodWhileTheCallSleepsKeepsTheBudget();
+    void signalHandlersAreWatchedAndReported();
+    void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
     void negativeSleepWaitsNothing();
     void sleepEndsWhenItsThreadIsAskedToStop();
@@ -593,8 +601,9 @@ void TestScript::triggerAndSleepKeepWatchdogQuiet()
     pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("run"));
     QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("go"))), 1);
     QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
-    // Timer functions ran inside the wait.
-    QVERIFY(rig.eval(QStringLiteral("ticks")).toInt() > 0);
+    // The call is not entered again through the events it pumps: the timer function runs after it.
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    QTRY_VERIFY(rig.eval(QStringLiteral("ticks")).toInt() > 0);
 }
 
 void TestScript::loopAfterNestedCallStillEnds()
@@ -1101,4 +1110,96 @@ void TestScript::utilities()
 }
 
 QTEST_MAIN(TestScript)
+// A message that arrives while processMessage sleeps waits for it: no nesting, nothing lost or reordered.
+void TestScript::messagesWaitWhileTheCallSleeps()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var depth = 0, deepest = 0, got = [];\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  depth++; deepest = Math.max(deepest, depth);\n"
+                               "  if (p === '0') so.sleep(150);\n"
+                               "  got.push(p); depth--;\n"
+                               "}\n");
+    for (int i = 1; i <= 20; ++i) {
+        QTimer::singleShot(5 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("0")));
+    QCOMPARE(rig.global(QStringLiteral("got")), QStringLiteral("0"));
+    QTRY_COMPARE(rig.eval(QStringLiteral("got.length")).toInt(), 21);
+    QStringList lExpected;
+    for (int i = 0; i <= 20; ++i)
+        lExpected.append(QString::number(i));
+    QCOMPARE(rig.global(QStringLiteral("got")), lExpected.join(QLatin1Char(',')));
+    QCOMPARE(rig.eval(QStringLiteral("deepest")).toInt(), 1);
+    QVERIFY(rig.traces().isEmpty());
+}
+
+// More than the receive budget arriving while the call sleeps: what waits stays within it, the rest is
+// counted and said once.
+void TestScript::floodWhileTheCallSleepsKeepsTheBudget()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;\n"
+                               "function processMessage(t, s, p, m) { if (p === 'first') so.sleep(50); else n++; }\n");
+    qint64 iMaxWaiting = 0;
+    QTimer::singleShot(0, pScript, [pScript, &iMaxWaiting]() {
+        for (int i = 0; i < 5000; ++i) {
+            pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+            iMaxWaiting = qMax(iMaxWaiting, pScript->waitingCost());
+        }
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QVERIFY(iMaxWaiting > 0);
+    QVERIFY(iMaxWaiting <= ReceiveBudget::s_iDefaultLimit);
+    QVERIFY(pScript->droppedWhileBusy() > 0);
+    QTRY_COMPARE(qulonglong(rig.eval(QStringLiteral("n")).toInt() + pScript->droppedWhileBusy()), 5000ULL);
+    QTRY_VERIFY(rig.traces().join(QString()).contains(QStringLiteral("messages dropped")));
+}
+
+// Functions connected to a signal run under the watchdog and their errors are reported; disconnect finds them.
+void TestScript::signalHandlersAreWatchedAndReported()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var n = 0;\n"
+                               "function boom() { n++; throw new Error('boom in handler'); }\n"
+                               "function endless() { while (true) {} }\n"
+                               "function counter() { n += 100; }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    QTimer timer;
+    timer.setSingleShot(true);
+    pScript->setGlobalObject(&timer, QStringLiteral("t"));
+    rig.eval(QStringLiteral("t.timeout.connect(boom); t.timeout.connect(endless);"
+                            "t.timeout.connect(counter); t.timeout.disconnect(counter);"));
+    timer.start(0);
+    QTRY_COMPARE(rig.traces().size(), 2);
+    QVERIFY2(rig.traces().at(0).contains(QStringLiteral("boom in handler")), qPrintable(rig.traces().at(0)));
+    QVERIFY2(rig.traces().at(1).contains(Script::timeoutText()), qPrintable(rig.traces().at(1)));
+    QCOMPARE(rig.eval(QStringLiteral("n")).toInt(), 1);
+}
+
+// Stopping the running calls ends a long sleep at once; what waited for the calls runs after they returned.
+void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var after = 'no';\n"
+                               "function sleeper() { so.sleep(20000); after = 'yes'; }\n");
+    bool bRan = false;
+    bool bDeferred = false;
+    QTimer::singleShot(50, pScript, [&]() {
+        bDeferred = RunningScriptCalls::deferUntilReturned([&]() { bRan = !RunningScriptCalls::any(); });
+    });
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("sleeper"), {}, {}, false);
+    QVERIFY(bDeferred);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("no"));
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+    QTRY_VERIFY(bRan);
+    QVERIFY(!RunningScriptCalls::deferUntilReturned([]() {}));
+    // The host works as before.
+    pScript->processCommand(scriptTestMessage(QStringLiteral("after = 'again'"), QStringLiteral("script")));
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("again"));
+}
+
 #include "tst_script.moc"

@@ -7,6 +7,7 @@
 #include "app/msgbox.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
@@ -25,6 +26,7 @@
 #include <QJSValue>
 #include <QMdiArea>
 #include <QMetaType>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTime>
@@ -186,6 +188,14 @@ void MainWindow::writeSettings()
 void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
+    // Closing deletes what a running script call uses: the call is stopped, and the close comes again after it.
+    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+            if (pThis)
+                pThis->slotExit();
+        })) {
+        pEvent->ignore();
+        return;
+    }
     if (m_pProjectExplorer && (!m_pProjectExplorer->saveProjects() || !closeProjects())) {
         pEvent->ignore();
         return;

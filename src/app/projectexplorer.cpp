@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
 #include "app/project.h"
+#include "app/runningscriptcalls.h"
 #include "app/subwindow.h"
 #include "app/threadobjecthandle.h"
 #include "app/treewidgetitem.h"
@@ -21,6 +22,7 @@
 #include <QJSEngine>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
@@ -510,6 +512,22 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
 // ---- closing ------------------------------------------------------------------------------------------
 
+// A command that deletes or replaces what a script call on the stack uses (windows, engines, devices) waits
+// until that call has returned; the call is stopped first.
+template <typename Result>
+bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*))
+{
+    QPointer<ProjectExplorer> pThis(this);
+    QPointer<Project> pTarget(pProject);
+    const bool bDeferred = RunningScriptCalls::deferUntilReturned([pThis, pTarget, pfnCommand]() {
+        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+            (pThis.data()->*pfnCommand)(pTarget.data());
+    });
+    if (bDeferred)
+        qDebug().noquote() << QStringLiteral("ProjectExplorer: a script call runs; the command waits for its end");
+    return bDeferred;
+}
+
 bool ProjectExplorer::closeProject(Project* pProject)
 {
     if (!pProject)
@@ -520,6 +538,8 @@ bool ProjectExplorer::closeProject(Project* pProject)
         qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProject: not an open project");
         return true;
     }
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::closeProject))
+        return false;
 
     bool bRestore = false;
     const bool bAnswered = m_lDiscardedWithoutBackup.removeAll(pProject) > 0;
@@ -762,6 +782,8 @@ void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
 
 int ProjectExplorer::connectProject(Project* pProject)
 {
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
+        return connectedProjects();
     if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
         pProject->readSettings();
         pProject->openComObjects();
@@ -775,6 +797,8 @@ int ProjectExplorer::connectProject(Project* pProject)
 
 int ProjectExplorer::disconnectProject(Project* pProject)
 {
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::disconnectProject))
+        return connectedProjects();
     if (pProject && pProject->m_bConnected) {
         stopComObjects(pProject);
         pProject->disconnectConfigItems();
@@ -823,7 +847,7 @@ void ProjectExplorer::closeComObjects(Project* pProject)
 void ProjectExplorer::startProject(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
-    if (!pProject)
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles) {
@@ -837,7 +861,7 @@ void ProjectExplorer::startProject(Project* pProject)
 void ProjectExplorer::stopProject(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopScriptObjects");
-    if (!pProject)
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::stopProject))
         return;
     if (m_lProjects.contains(pProject) && pProject->m_bStarted)
         pProject->stopSimulation();

@@ -118,6 +118,9 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
 
 private:
+    // True when script calls run: they are stopped and the command runs again once they have returned.
+    template <typename Result>
+    bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*));
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
     bool askAndSaveProjectAs(Project* pProject);
     QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);

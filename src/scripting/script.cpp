@@ -5,12 +5,14 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
+#include "devices/receivebudget.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
 #include "scene/scriptvalues.h"
 #include "scripting/errorposition.h"
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
+#include "scripting/scriptsignalgate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -118,6 +120,8 @@ Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
 Script::~Script()
 {
     qDebug().noquote() << QStringLiteral("Script::~Script");
+    if (m_iCallDepth > 0)
+        RunningScriptCalls::leave(this);
     processCloseAll();
     fileCloseAll();
     m_watchdog.quit();
@@ -171,6 +175,13 @@ void Script::readSettings(const QString& strSettingsFile, const QString& strKey,
 
 bool Script::open(QObject* pObject, const QString& strObjectName)
 {
+    // The engine runs the call on the stack: it stays until that call has returned.
+    if (m_iCallDepth > 0) {
+        qWarning().noquote() << QStringLiteral("Script::open: a call of %1 still runs; not reopened").arg(m_strTitle);
+        return false;
+    }
+    m_lWaiting.clear();
+    m_iWaitingCost = 0;
     m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = new QJSEngine(this);
@@ -186,6 +197,9 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     publish(this, QStringLiteral("so"));
     if (pObject)
         publish(pObject, strObjectName);
+    delete m_pSignalGate;
+    m_pSignalGate = new ScriptSignalGate(this);
+    runWatched([this]() { return m_pSignalGate->install(m_pEngine); }, QStringLiteral("signal handlers"), nullptr);
     bool bError = false;
     runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
                m_strScriptFileName, &bError);
@@ -258,7 +272,8 @@ void Script::reset()
 
 void Script::startWatchdog()
 {
-    ++m_iCallDepth;
+    if (m_iCallDepth++ == 0)
+        RunningScriptCalls::enter(this);
     m_watchdog.arm(m_pEngine);
 }
 
@@ -266,14 +281,83 @@ bool Script::leaveWatchdog()
 {
     if (m_iCallDepth <= 0)
         return false;
-    return --m_iCallDepth > 0 ? m_watchdog.rearm() : m_watchdog.disarm();
+    if (--m_iCallDepth > 0)
+        return m_watchdog.rearm();
+    const bool bFired = m_watchdog.disarm();
+    RunningScriptCalls::leave(this);
+    return bFired;
 }
 
 void Script::stopWatchdog()
 {
     leaveWatchdog();
-    if (m_iCallDepth == 0)
+    if (m_iCallDepth == 0) {
+        m_bCallStopped = false;
         flushAfterCall();
+        scheduleWaiting();
+    }
+}
+
+void Script::stopCall()
+{
+    if (m_iCallDepth == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("Script::stopCall:") << m_strTitle;
+    m_bCallStopped = true;
+    m_watchdog.interruptNow();
+}
+
+void Script::pumpEvents()
+{
+    // Outside a call (a test runner's wait) nothing is entered again: what arrives runs at once.
+    const bool bInCall = m_iCallDepth > 0;
+    m_iPumpDepth += bInCall ? 1 : 0;
+    QCoreApplication::processEvents();
+    m_iPumpDepth -= bInCall ? 1 : 0;
+}
+
+bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost, const QString& strKey)
+{
+    if (m_iPumpDepth == 0)
+        return false;
+    if (!strKey.isEmpty()) {
+        for (const Waiting& waiting : std::as_const(m_lWaiting)) {
+            if (waiting.strKey == strKey)
+                return true;
+        }
+    }
+    if (m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
+        ++m_uDroppedWhileBusy;
+        return true;
+    }
+    m_lWaiting.append(Waiting{std::move(fn), iCost, strKey});
+    m_iWaitingCost += iCost;
+    return true;
+}
+
+void Script::scheduleWaiting()
+{
+    if (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported)
+        return;
+    QMetaObject::invokeMethod(this, &Script::runWaiting, Qt::QueuedConnection);
+}
+
+void Script::runWaiting()
+{
+    if (m_uDroppedWhileBusy != m_uDroppedReported) {
+        const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
+        m_uDroppedReported = m_uDroppedWhileBusy;
+        const QString strText = QStringLiteral("%1 messages dropped: they arrived faster than the script took them")
+                                    .arg(uDropped);
+        qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
+        emitTrace(strText);
+    }
+    // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds.
+    while (!m_lWaiting.isEmpty() && m_iCallDepth == 0) {
+        const Waiting waiting = m_lWaiting.takeFirst();
+        m_iWaitingCost -= waiting.iCost;
+        waiting.fn();
+    }
 }
 
 QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
@@ -283,17 +367,30 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
     QJSValue result = fnRun();
     const bool bInterrupted = leaveWatchdog();
     const bool bOuter = m_iCallDepth == 0;
+    if (m_bCallStopped && !bOuter) {
+        // An inner call returned into an outer one that is to end as well.
+        m_watchdog.interruptNow();
+    }
+    if (bInterrupted && m_bCallStopped) {
+        // Stopped on purpose (its window or project is closing): nothing to report.
+        qDebug().noquote() << QStringLiteral("Script: call stopped:") << strWhere;
+        result = QJSValue();
+        bReport = false;
+    }
     // The engine's interruption gives an error without a position: name the function or file instead.
     if (bInterrupted && result.isError()) {
         result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());
         // The engine keeps "stack" to itself; the report reads this one where the stack is empty.
         result.setProperty(QStringLiteral("position"), strWhere);
     }
-    const bool bError = bReport ? checkError(result, m_lIncludeLines) : result.isError();
+    const bool bError = bReport ? checkError(result, m_lIncludeLines) : (result.isError() || bInterrupted);
     if (pbError)
         *pbError = bError;
-    if (bOuter)
+    if (bOuter) {
+        m_bCallStopped = false;
         flushAfterCall();
+        scheduleWaiting();
+    }
     return result;
 }
 
@@ -474,6 +571,8 @@ void Script::processCommand(const Message& mMsg)
 {
     if (!m_pEngine)
         return;
+    if (waitWhilePumping([this, mMsg]() { processCommand(mMsg); }, ReceiveBudget::costOf(mMsg)))
+        return;
     if (isScriptRequest(mMsg.m_strMetadata))
         evaluateWatched(mMsg.m_strPayload);
 }
@@ -500,6 +599,8 @@ QJSValueList Script::messageArguments(const Message& mMsg, bool bNumericTime) co
 int Script::processMessage(const Message& mMsg)
 {
     if (!m_pEngine)
+        return 0;
+    if (waitWhilePumping([this, mMsg]() { processMessage(mMsg); }, ReceiveBudget::costOf(mMsg)))
         return 0;
     QJSValue result;
     if (!isScriptRequest(mMsg.m_strMetadata)) {
@@ -558,6 +659,9 @@ void Script::callCallback(QString strCaller, QString strCallback, QJSValueList a
                  << "(" << argNames << ")=(" << lTexts << ")";
     if (!m_pEngine)
         return;
+    if (waitWhilePumping([=]() { callCallback(strCaller, strCallback, args, argNames, bTrace); },
+                         ReceiveBudget::s_iMessageOverhead))
+        return;
     if (!globalFunction(strCallback).toBool()) {
         m_pEngine->throwError(QStringLiteral("tried to call (but not found): ") + strCallback);
         if (m_pEngine->hasError())
@@ -585,8 +689,27 @@ void Script::callCallback(QString strSource, QString strPayload, QString strMeta
     if (!m_pEngine)
         return;
     const Message mMsg(strSource, QString(), QDateTime::currentDateTime(), strPayload, strMetadata);
+    if (waitWhilePumping([=]() { callCallback(strSource, strPayload, strMetadata, strCallback); },
+                         ReceiveBudget::costOf(mMsg)))
+        return;
     for (int i = m_lCallbacks.findMetadata(strCallback, -1); i >= 0; i = m_lCallbacks.findMetadata(strCallback, i))
         callWatched(m_lCallbacks.callbackAt(i), messageArguments(mMsg, false));
+}
+
+void Script::callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args)
+{
+    if (!m_pEngine || !handler.isCallable())
+        return;
+    if (waitWhilePumping([=]() { callConnectedHandler(handler, receiver, args); }, ReceiveBudget::s_iMessageOverhead))
+        return;
+    QString strName = handler.property(QStringLiteral("name")).toString();
+    if (strName.isEmpty())
+        strName = QStringLiteral("a function connected to a signal");
+    runWatched(
+        [&handler, &receiver, &args]() {
+            return receiver.isObject() ? handler.callWithInstance(receiver, args) : handler.call(args);
+        },
+        strName + QStringLiteral("()"), nullptr);
 }
 
 // ---- scene inspection ------------------------------------------------------------------------------------------
@@ -694,7 +817,7 @@ void Script::timerStop(int iTimer)
 void Script::triggerWatchdog()
 {
     m_watchdog.restart();
-    QCoreApplication::processEvents();
+    pumpEvents();
 }
 
 int Script::setTimer(QString strCallback, QString strParam)
@@ -729,6 +852,9 @@ void Script::stopTimer(int iTimer)
 
 void Script::timerElapsed(QString strCallback, QString strParam)
 {
+    if (waitWhilePumping([=]() { timerElapsed(strCallback, strParam); }, ReceiveBudget::s_iMessageOverhead,
+                         QStringLiteral("timer ") + strCallback + QLatin1Char('\n') + strParam))
+        return;
     callWatched(strCallback, QJSValueList{QJSValue(strParam)});
 }
 
@@ -929,9 +1055,9 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     // Events are processed while the program runs: a timer function may close the process meanwhile.
     // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
     while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
-           && !QThread::currentThread()->isInterruptionRequested()) {
+           && !QThread::currentThread()->isInterruptionRequested() && !m_bCallStopped) {
         m_watchdog.restart();
-        QCoreApplication::processEvents();
+        pumpEvents();
     }
     if (!pProcess)
         return false;

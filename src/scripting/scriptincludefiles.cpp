@@ -62,11 +62,13 @@ void sleepProcessingEvents(quint64 ms, Script* pScript)
         // The clock has not moved since the last round: give the processor away for a millisecond.
         if (uElapsed < uPrevious)
             QThread::msleep(1);
+        uPrevious = uElapsed + 1;
+        // The host's trigger processes the events itself.
         if (pScript)
             pScript->triggerWatchdog();
-        uPrevious = uElapsed + 1;
-        QCoreApplication::processEvents();
-        if (pThread->isInterruptionRequested())
+        else
+            QCoreApplication::processEvents();
+        if (pThread->isInterruptionRequested() || (pScript && pScript->isCallStopped()))
             return;
     }
 }
