@@ -5,6 +5,8 @@
 
 #include <QJSEngine>
 #include <QThread>
+
+#include <sys/stat.h>
 #include <QTimer>
 
 #include "app/runningscriptcalls.h"
@@ -70,6 +72,10 @@ private Q_SLOTS:
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
+    void blockingOrEndlessIncludesAreRefused_data();
+    void blockingOrEndlessIncludesAreRefused();
+    void scriptFileThatIsAFifoIsRefused();
+    void fileReadsNeverBlockAndAreBounded();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
     void negativeSleepWaitsNothing();
     void sleepEndsWhenItsThreadIsAskedToStop();
@@ -1200,6 +1206,72 @@ void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
     // The host works as before.
     pScript->processCommand(scriptTestMessage(QStringLiteral("after = 'again'"), QStringLiteral("script")));
     QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("again"));
+}
+
+void TestScript::blockingOrEndlessIncludesAreRefused_data()
+{
+    QTest::addColumn<QString>("strInclude");
+    QTest::addColumn<QString>("strWhy");
+    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file";
+    QTest::newRow("directory") << "dir" << "a directory";
+    QTest::newRow("too large") << "large.js" << "larger than 16 MiB";
+}
+
+// An include that would block (a FIFO without a writer) or never end (/dev/zero) is not read; the trace says why
+// and the rest of the script runs.
+void TestScript::blockingOrEndlessIncludesAreRefused()
+{
+    QFETCH(QString, strInclude);
+    QFETCH(QString, strWhy);
+    ScriptRig rig;
+    QVERIFY(::mkfifo(QFile::encodeName(rig.path(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(rig.path(QStringLiteral("dir"))));
+    {
+        QFile large(rig.path(QStringLiteral("large.js")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(17 * 1024 * 1024));
+    }
+    rig.open("#include \"" + strInclude.toUtf8() + "\"\nvar after = 'ran';\n");
+    QVERIFY(rig.m_bOpened);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("ran"));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(strWhy), qPrintable(rig.traces().constFirst()));
+}
+
+void TestScript::scriptFileThatIsAFifoIsRefused()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("");
+    QFile::remove(rig.path(QStringLiteral("main.js")));
+    QVERIFY(::mkfifo(QFile::encodeName(rig.path(QStringLiteral("main.js"))).constData(), 0600) == 0);
+    QVERIFY(!pScript->open(nullptr, QString()));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY(rig.traces().constFirst().contains(QStringLiteral("not a regular file")));
+}
+
+// A FIFO opens without a writer and reads what is there; one without a reader is refused with the reason; an
+// endless device gives at most the bound per read.
+void TestScript::fileReadsNeverBlockAndAreBounded()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const QString strFifo = rig.path(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(strFifo).constData(), 0600) == 0);
+    const QJSValue hRead = pScript->fileOpen(strFifo, QStringLiteral("r"));
+    QVERIFY(!hRead.isNull());
+    QCOMPARE(pScript->fileReadLine(hRead), QString());
+    QCOMPARE(pScript->fileRead(hRead, 100), QString());
+    pScript->fileClose(hRead);
+    QVERIFY(rig.traces().isEmpty());
+    QVERIFY(pScript->fileOpen(strFifo, QStringLiteral("w")).isNull());
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(QStringLiteral("nobody reads")), qPrintable(rig.traces().constFirst()));
+
+    const QJSValue hZero = pScript->fileOpen(QStringLiteral("/dev/zero"), QStringLiteral("r"));
+    QVERIFY(!hZero.isNull());
+    QVERIFY(pScript->fileReadLine(hZero).size() <= Script::s_iMaxReadBytes);
+    QCOMPARE(pScript->fileRead(hZero, qulonglong(1) << 40).size(), qsizetype(Script::s_iMaxReadBytes));
 }
 
 #include "tst_script.moc"

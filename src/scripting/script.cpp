@@ -10,6 +10,7 @@
 #include "scene/configitem.h"
 #include "scene/scriptvalues.h"
 #include "scripting/errorposition.h"
+#include "scripting/includeresolver.h"
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
 #include "scripting/scriptsignalgate.h"
@@ -25,7 +26,11 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,6 +193,14 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     m_globalObject = m_pEngine->globalObject();
     m_strResolvedSource.clear();
     m_fileScript.setFileName(m_strScriptFileName);
+    // A FIFO or a device would block the thread in open() or read() for good.
+    const QFileInfo scriptInfo(m_strScriptFileName);
+    if (scriptInfo.exists() && (!scriptInfo.isFile() || scriptInfo.size() > IncludeResolver::s_iMaxFileSize)) {
+        emitTrace(QStringLiteral("Script file %1 is not read: %2")
+                      .arg(m_strScriptFileName, scriptInfo.isFile() ? QStringLiteral("larger than 16 MiB")
+                                                                    : QStringLiteral("not a regular file")));
+        return false;
+    }
     if (!m_fileScript.open(QIODevice::ReadOnly))
         return false;
     m_strResolvedSource =
@@ -1134,16 +1147,34 @@ bool Script::fileExists(QString strFile)
 QJSValue Script::fileOpen(QString strFile, QString strMode)
 {
     QIODevice::OpenMode mode = QIODevice::NotOpen;
-    if (strMode == QLatin1String("r"))
+    int iFlags = 0;
+    if (strMode == QLatin1String("r")) {
         mode = QIODevice::ReadOnly;
-    else if (strMode == QLatin1String("rw"))
+        iFlags = O_RDONLY;
+    } else if (strMode == QLatin1String("rw")) {
         mode = QIODevice::ReadWrite;
-    else if (strMode == QLatin1String("w"))
+        iFlags = O_RDWR | O_CREAT;
+    } else if (strMode == QLatin1String("w")) {
         mode = QIODevice::WriteOnly;
+        iFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    }
     if (mode == QIODevice::NotOpen)
         return QJSValue(QJSValue::NullValue);
+    // Never waits: a FIFO without a writer would block the open, one without a reader is refused, and reads
+    // of a FIFO or device take what is there.
+    const int fd = ::open(QFile::encodeName(strFile).constData(), iFlags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int iError = errno;
+        const QFileInfo info(strFile);
+        if (info.exists() && !info.isFile())
+            reportError(QStringLiteral("fileOpen: %1 cannot be opened: %2")
+                            .arg(strFile, iError == ENXIO ? QStringLiteral("nobody reads the other end")
+                                                          : QString::fromLocal8Bit(std::strerror(iError))));
+        return QJSValue(QJSValue::NullValue);
+    }
     auto* pFile = new QFile(strFile);
-    if (!pFile->open(mode)) {
+    if (!pFile->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         delete pFile;
         return QJSValue(QJSValue::NullValue);
     }
@@ -1198,7 +1229,8 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
     QFile* pFile = file(hFile);
     if (!pFile)
         return QString();
-    QByteArray baText = pFile->read(qint64(qMin<qulonglong>(length, qulonglong(std::numeric_limits<int>::max()))));
+    // One call reads at most s_iMaxReadBytes: an endless source (/dev/zero) must not fill the memory.
+    QByteArray baText = pFile->read(qint64(qMin<qulonglong>(length, qulonglong(s_iMaxReadBytes))));
     // The byte limit may cut a character: read on to its end.
     for (int iMissing = missingUtf8Bytes(baText); iMissing > 0; --iMissing) {
         char c = 0;
@@ -1213,7 +1245,8 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
 QString Script::fileReadLine(QJSValue hFile)
 {
     QFile* pFile = file(hFile);
-    return pFile ? QString::fromUtf8(pFile->readLine()) : QString();
+    // A line longer than the bound comes in pieces.
+    return pFile ? QString::fromUtf8(pFile->readLine(s_iMaxReadBytes)) : QString();
 }
 
 bool Script::fileSeek(QJSValue hFile, qulonglong pos)

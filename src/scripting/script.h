@@ -99,6 +99,8 @@ public:
     // A script function connected to a widget's signal: called like every other call into the script.
     void callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args);
 
+    static constexpr qint64 s_iMaxReadBytes = 16 * 1024 * 1024;
+
     // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
 
@@ -190,7 +192,8 @@ public Q_SLOTS:
     void processClose(int hProcess);
     void processCloseAll();
     bool fileExists(QString strFile);
-    // File handles are numbers that the host never hands out twice; null when the open failed.
+    // File handles are numbers that the host never hands out twice; null when the open failed. One read
+    // returns at most s_iMaxReadBytes.
     QJSValue fileOpen(QString strFile, QString strMode = QStringLiteral("rw"));
     qulonglong fileWrite(QJSValue hFile, QString strText);
     QString fileRead(QJSValue hFile, qulonglong length);

@@ -40,6 +40,12 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
                                      QStringLiteral("In file %1, not found include file %2").arg(record.file, strName),
                                      QStringLiteral("trace")));
     });
+    resolver.setUnreadableInclude([pScript](const IncludeLine& record, const QString& strPath, const QString& strWhy) {
+        pScript->emitCommand(Message(pScript->m_strTitle, QString(), QDateTime::currentDateTime(),
+                                     QStringLiteral("In file %1, include file %2 is not read: %3")
+                                         .arg(record.file, strPath, strWhy),
+                                     QStringLiteral("trace")));
+    });
     resolver.resolve(pScript, strMainFile, lLines);
     const QString strText = IncludeResolver::joinLines(lLines);
     if (pScript->m_bWriteIntermediateFiles)
