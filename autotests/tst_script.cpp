@@ -76,6 +76,9 @@ private Q_SLOTS:
     void blockingOrEndlessIncludesAreRefused();
     void scriptFileThatIsAFifoIsRefused();
     void fileReadsNeverBlockAndAreBounded();
+    void programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded();
+    void watchdogStopNamesTheFileAndLineOfTheFunction();
+    void errorsOfCalledFunctionsAreReported();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
     void negativeSleepWaitsNothing();
     void sleepEndsWhenItsThreadIsAskedToStop();
@@ -683,10 +686,9 @@ void TestScript::errorReportFormat()
     const QStringList lLines = rig.m_lCommands.constFirst().m_strPayload.split(QLatin1Char('\n'));
     QCOMPARE(lLines.value(0), QString());
     QCOMPARE(lLines.value(1), QStringLiteral("Error: in lib"));
-    // Only the last frame is mapped back; the first names the resolved line.
+    // Every frame names its own file and line: the included file's frame too.
     QCOMPARE(lLines.size(), 4);
-    QVERIFY2(lLines.value(2).startsWith(QStringLiteral("fail@")), qPrintable(lLines.value(2)));
-    QVERIFY2(lLines.value(2).endsWith(QStringLiteral("main.js:3")), qPrintable(lLines.value(2)));
+    QCOMPARE(lLines.value(2), QStringLiteral("fail@%1:3").arg(rig.path(QStringLiteral("lib.js"))));
     QCOMPARE(lLines.value(3), QStringLiteral("processMessage@%1:2").arg(rig.path(QStringLiteral("main.js"))));
 }
 
@@ -1272,6 +1274,52 @@ void TestScript::fileReadsNeverBlockAndAreBounded()
     QVERIFY(!hZero.isNull());
     QVERIFY(pScript->fileReadLine(hZero).size() <= Script::s_iMaxReadBytes);
     QCOMPARE(pScript->fileRead(hZero, qulonglong(1) << 40).size(), qsizetype(Script::s_iMaxReadBytes));
+}
+
+// A program that prints a lot: the call is not ended by the watchdog, and the trace keeps the last 1 MiB.
+void TestScript::programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("");
+    pScript->m_watchdog.setInterval(300);
+    QVERIFY(pScript->open(nullptr, QString()));
+    const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(h, QStringLiteral("-c"));
+    pScript->processSetParameter(h, QStringLiteral("i=0; while [ $i -lt 20 ]; do head -c 1000000 /dev/zero | tr '\\\\0' x;"
+                                                   " echo; i=$((i+1)); done; echo last line"));
+    QVERIFY(pScript->processExecute(h, QStringLiteral("P:")));
+    QCOMPARE(rig.traces().size(), 1);
+    const QString strTrace = rig.traces().constFirst();
+    QVERIFY2(strTrace.startsWith(QStringLiteral("P:[the first ")), qPrintable(strTrace.left(100)));
+    QVERIFY(strTrace.endsWith(QStringLiteral("\nlast line")));
+    QVERIFY(strTrace.size() <= Script::s_iMaxProcessOutput + 100);
+}
+
+// A loop in a function of an included file, ended by the watchdog: the report names that file and the line.
+void TestScript::watchdogStopNamesTheFileAndLineOfTheFunction()
+{
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib.js"), "var a = 1;\n\nfunction spin() {\n  while (true) {}\n}\n");
+    Script* pScript = rig.make("#include \"lib.js\"\nvar b = 2;\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("spin"), QString()), 0);
+    QTRY_COMPARE(rig.traces().size(), 1);
+    const QString strTrace = rig.traces().constFirst();
+    QVERIFY2(strTrace.contains(Script::timeoutText()), qPrintable(strTrace));
+    QVERIFY2(strTrace.contains(QStringLiteral("spin()@%1:3").arg(rig.path(QStringLiteral("lib.js")))), qPrintable(strTrace));
+}
+
+// A test function or callback that throws is reported like any other call.
+void TestScript::errorsOfCalledFunctionsAreReported()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("function testOne(i) {\n  throw new Error('test ' + i + ' broke');\n}\n");
+    pScript->callCallback(QStringLiteral("Bench"), QStringLiteral("testOne"), {QJSValue(3)}, {QStringLiteral("testIndex")},
+                          true);
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(QStringLiteral("Error: test 3 broke")), qPrintable(rig.traces().constFirst()));
+    QVERIFY(rig.traces().constFirst().contains(QStringLiteral("testOne@%1:2").arg(rig.path(QStringLiteral("main.js")))));
 }
 
 #include "tst_script.moc"

@@ -568,6 +568,12 @@ bool ProjectExplorer::closeProject(Project* pProject)
     if (bRestore || (!g_bDaemon && pProject->ownsBackup() && QFileInfo::exists(pProject->m_strFileName)))
         pProject->restore();
 
+    forgetProject(pProject);
+    return true;
+}
+
+void ProjectExplorer::forgetProject(Project* pProject)
+{
     m_lProjects.removeAll(pProject);
     if (m_pSelectedProject == pProject)
         m_pSelectedProject = nullptr;
@@ -576,7 +582,6 @@ bool ProjectExplorer::closeProject(Project* pProject)
     delete pProject->m_pTreeWidgetItem;
     delete pProject;
     Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
-    return true;
 }
 
 void ProjectExplorer::slotCloseProject()
@@ -614,6 +619,22 @@ bool ProjectExplorer::closeProjects()
     // Projects that stayed open, or are opened later, report their windows again.
     m_bClosingProjects = false;
     return bAllClosed;
+}
+
+void ProjectExplorer::abandonProjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::abandonProjects");
+    const QList<Project*> lProjects = m_lProjects;
+    for (Project* pProject : lProjects) {
+        pProject->keepBackupAtClose();
+        if (pProject->m_bStarted)
+            stopProject(pProject);
+        if (pProject->m_bConnected)
+            disconnectProject(pProject);
+        // Closed without the save question and without restoring: the file keeps the unsaved work.
+        pProject->closeConfigViewer();
+        forgetProject(pProject);
+    }
 }
 
 bool ProjectExplorer::saveProjects()

@@ -32,13 +32,18 @@ bool RunningScriptCalls::any()
     return !t_lRunning.isEmpty();
 }
 
+void RunningScriptCalls::stopAll()
+{
+    const QList<Host*> lRunning = t_lRunning;
+    for (Host* pHost : lRunning)
+        pHost->stopCall();
+}
+
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn)
 {
     if (t_lRunning.isEmpty())
         return false;
     t_lWaiting.append(std::move(fn));
-    const QList<Host*> lRunning = t_lRunning;
-    for (Host* pHost : lRunning)
-        pHost->stopCall();
+    stopAll();
     return true;
 }

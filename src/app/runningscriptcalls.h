@@ -23,6 +23,8 @@ public:
 
     // Whether a call of any host of this thread is on the stack.
     static bool any();
+    // Stops every running call of this thread (the program is to end).
+    static void stopAll();
     // When calls run: stops them all and runs fn, queued into the GUI thread, once the last has returned;
     // returns true. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn);

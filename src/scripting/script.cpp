@@ -394,7 +394,7 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
     if (bInterrupted && result.isError()) {
         result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());
         // The engine keeps "stack" to itself; the report reads this one where the stack is empty.
-        result.setProperty(QStringLiteral("position"), strWhere);
+        result.setProperty(QStringLiteral("position"), positionOf(strWhere));
     }
     const bool bError = bReport ? checkError(result, m_lIncludeLines) : (result.isError() || bInterrupted);
     if (pbError)
@@ -405,6 +405,22 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
         scheduleWaiting();
     }
     return result;
+}
+
+// "f()" becomes "f()@<script>:<resolved line of f's definition>", which the report maps to the file and line
+// the user wrote; the interrupted engine tells no position of its own.
+QString Script::positionOf(const QString& strWhere) const
+{
+    if (!strWhere.endsWith(QLatin1String("()")))
+        return strWhere;
+    const QString strName = strWhere.chopped(2);
+    const QRegularExpression reDefinition(
+        QStringLiteral("\\bfunction\\s+%1\\s*\\(|\\b%1\\s*=\\s*function\\b").arg(QRegularExpression::escape(strName)));
+    for (qsizetype i = 0; i < m_lIncludeLines.size(); ++i) {
+        if (m_lIncludeLines.at(i).text.contains(reDefinition))
+            return QStringLiteral("%1@%2:%3").arg(strWhere, m_strScriptFileName).arg(i + 1);
+    }
+    return strWhere;
 }
 
 QJSValue Script::globalFunction(const QString& strName) const
@@ -681,7 +697,8 @@ void Script::callCallback(QString strCaller, QString strCallback, QJSValueList a
             checkError(m_pEngine->catchError(), m_lIncludeLines);
         return;
     }
-    const QJSValue result = callWatched(strCallback, args, nullptr, false);
+    // An error of the called function (a test function, a test's callback) is reported like any other.
+    const QJSValue result = callWatched(strCallback, args, nullptr);
     if (!result.toString().isEmpty() || !bTrace)
         return;
     QString strText = QStringLiteral("tried to call: ") + strCallback + QLatin1Char('(');
@@ -1010,6 +1027,50 @@ void Script::finishCloseLogger(int exitCode)
 
 // ---- processes -------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The last Script::s_iMaxProcessOutput bytes of a program's channel, and how many came before them.
+class ProcessOutputTail
+{
+public:
+    void append(const QByteArray& baData)
+    {
+        m_baTail += baData;
+        // Trimmed once it has doubled: the copying stays linear in what the program writes.
+        if (m_baTail.size() > 2 * Script::s_iMaxProcessOutput) {
+            const qsizetype iDrop = m_baTail.size() - Script::s_iMaxProcessOutput;
+            m_iDropped += iDrop;
+            m_baTail.remove(0, iDrop);
+        }
+    }
+
+    QString text()
+    {
+        if (m_baTail.size() > Script::s_iMaxProcessOutput) {
+            const qsizetype iDrop = m_baTail.size() - Script::s_iMaxProcessOutput;
+            m_iDropped += iDrop;
+            m_baTail.remove(0, iDrop);
+        }
+        // The cut may fall inside a character or a line: the kept text starts at the next line.
+        if (m_iDropped > 0) {
+            const qsizetype iLineEnd = m_baTail.indexOf('\n');
+            if (iLineEnd >= 0 && iLineEnd + 1 < m_baTail.size()) {
+                m_iDropped += iLineEnd + 1;
+                m_baTail.remove(0, iLineEnd + 1);
+            }
+            return QStringLiteral("[the first %1 bytes of the output are left out]\n").arg(m_iDropped)
+                   + QString::fromUtf8(m_baTail);
+        }
+        return QString::fromUtf8(m_baTail);
+    }
+
+private:
+    QByteArray m_baTail;
+    qint64 m_iDropped = 0;
+};
+
+} // namespace
+
 int Script::processOpen(QString strEcecutable, QString strWorkingDir)
 {
     const QFileInfo program(strEcecutable);
@@ -1065,17 +1126,26 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     pProcess->setWorkingDirectory(entry.m_strWorkingDir);
     pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
     bool bStarted = pProcess->waitForStarted(-1);
+    // Read while the program runs, keeping only the last s_iMaxProcessOutput bytes of each channel: a program
+    // that prints a lot neither fills the memory nor keeps the watchdog waiting for one huge conversion.
+    ProcessOutputTail output;
+    ProcessOutputTail error;
     // Events are processed while the program runs: a timer function may close the process meanwhile.
     // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
     while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
            && !QThread::currentThread()->isInterruptionRequested() && !m_bCallStopped) {
+        output.append(pProcess->readAllStandardOutput());
+        error.append(pProcess->readAllStandardError());
         m_watchdog.restart();
         pumpEvents();
     }
     if (!pProcess)
         return false;
-    QString strOutput = QString::fromUtf8(pProcess->readAllStandardOutput());
-    QString strError = QString::fromUtf8(pProcess->readAllStandardError());
+    output.append(pProcess->readAllStandardOutput());
+    error.append(pProcess->readAllStandardError());
+    QString strOutput = output.text();
+    QString strError = error.text();
+    m_watchdog.restart();
     if (!strOutput.isEmpty())
         strOutput.chop(1);
     if (!strError.isEmpty())

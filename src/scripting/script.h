@@ -100,6 +100,8 @@ public:
     void callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args);
 
     static constexpr qint64 s_iMaxReadBytes = 16 * 1024 * 1024;
+    // What processExecute traces of a program's output and of its errors: the last 1 MiB of each.
+    static constexpr qsizetype s_iMaxProcessOutput = 1024 * 1024;
 
     // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
@@ -221,6 +223,7 @@ private:
     QJSValue runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                         bool bReport = true);
     QJSValue globalFunction(const QString& strName) const;
+    QString positionOf(const QString& strWhere) const;
     // Leaves one level of watched calls; true when the watchdog ended the call.
     bool leaveWatchdog();
     QJSValueList messageArguments(const Message& mMsg, bool bNumericTime) const;
