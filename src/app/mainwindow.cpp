@@ -350,10 +350,11 @@ void MainWindow::slotOpenProjectList()
             continue;
         QString strName = strFile;
         strName.remove(reStart);
-        const QFileInfo info(strName);
-        MsgBox::warning(this, QStringLiteral("Open Project"),
-                        QStringLiteral("%1 %2").arg(strName, info.exists() ? QStringLiteral("is not a project file")
-                                                                           : QStringLiteral("does not exist")));
+        // Logged, not asked in a box: the window is still being built.
+        const QString strText = QStringLiteral("%1 %2").arg(
+            strName, QFileInfo::exists(strName) ? QStringLiteral("is not a project file") : QStringLiteral("does not exist"));
+        qInfo().noquote() << QStringLiteral("MainWindow::slotOpenProjectList:") << strText;
+        m_statusBar.showMessage(strText);
         bMissingStart = bMissingStart || strFile.contains(reStart);
     }
     // A daemon asked to start a project that is not there would run idle for ever: it ends, and says so by its
