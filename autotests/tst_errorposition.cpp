@@ -29,8 +29,11 @@ void TestErrorPosition::mapsLastPosition_data()
     QTest::addColumn<bool>("bEmptyMap");
     QTest::addColumn<QString>("strExpected");
     QTest::newRow("included file") << "%entry@file:///p/main.js:5" << false << "%entry@/abs/lib.js:2";
-    QTest::newRow("several frames: only the last")
-        << "f@file:///p/main.js:4\ng@file:///p/main.js:6" << false << "f@file:///p/main.js:4\ng@main.js:4";
+    QTest::newRow("several frames: each")
+        << "f@file:///p/main.js:4\ng@file:///p/main.js:6" << false << "f@/abs/lib.js:1\ng@main.js:4";
+    QTest::newRow("frame in an included file, then the main file")
+        << "inner@file:///p/main.js:5\nouter@file:///p/main.js:2\n%entry@file:///p/main.js:6" << false
+        << "inner@/abs/lib.js:2\nouter@main.js:2\n%entry@main.js:4";
     QTest::newRow("no at sign") << "Error: boom" << false << "Error: boom";
     QTest::newRow("no number") << "f@main.js:x" << false << "f@main.js:x";
     QTest::newRow("no colon") << "f@main.js" << false << "f@main.js";

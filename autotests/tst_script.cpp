@@ -6,6 +6,12 @@
 #include <QJSEngine>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <QTimer>
+
+#include "app/runningscriptcalls.h"
+#include "devices/receivebudget.h"
+
 namespace {
 
 const QString g_strDir = QStringLiteral("@DIR@");
@@ -62,6 +68,17 @@ private Q_SLOTS:
     void triggerAndSleepKeepWatchdogQuiet_data();
     void triggerAndSleepKeepWatchdogQuiet();
     void loopAfterNestedCallStillEnds();
+    void messagesWaitWhileTheCallSleeps();
+    void floodWhileTheCallSleepsKeepsTheBudget();
+    void signalHandlersAreWatchedAndReported();
+    void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
+    void blockingOrEndlessIncludesAreRefused_data();
+    void blockingOrEndlessIncludesAreRefused();
+    void scriptFileThatIsAFifoIsRefused();
+    void fileReadsNeverBlockAndAreBounded();
+    void programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded();
+    void watchdogStopNamesTheFileAndLineOfTheFunction();
+    void errorsOfCalledFunctionsAreReported();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
     void negativeSleepWaitsNothing();
     void sleepEndsWhenItsThreadIsAskedToStop();
@@ -593,8 +610,9 @@ void TestScript::triggerAndSleepKeepWatchdogQuiet()
     pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("run"));
     QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("go"))), 1);
     QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
-    // Timer functions ran inside the wait.
-    QVERIFY(rig.eval(QStringLiteral("ticks")).toInt() > 0);
+    // The call is not entered again through the events it pumps: the timer function runs after it.
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    QTRY_VERIFY(rig.eval(QStringLiteral("ticks")).toInt() > 0);
 }
 
 void TestScript::loopAfterNestedCallStillEnds()
@@ -668,10 +686,9 @@ void TestScript::errorReportFormat()
     const QStringList lLines = rig.m_lCommands.constFirst().m_strPayload.split(QLatin1Char('\n'));
     QCOMPARE(lLines.value(0), QString());
     QCOMPARE(lLines.value(1), QStringLiteral("Error: in lib"));
-    // Only the last frame is mapped back; the first names the resolved line.
+    // Every frame names its own file and line: the included file's frame too.
     QCOMPARE(lLines.size(), 4);
-    QVERIFY2(lLines.value(2).startsWith(QStringLiteral("fail@")), qPrintable(lLines.value(2)));
-    QVERIFY2(lLines.value(2).endsWith(QStringLiteral("main.js:3")), qPrintable(lLines.value(2)));
+    QCOMPARE(lLines.value(2), QStringLiteral("fail@%1:3").arg(rig.path(QStringLiteral("lib.js"))));
     QCOMPARE(lLines.value(3), QStringLiteral("processMessage@%1:2").arg(rig.path(QStringLiteral("main.js"))));
 }
 
@@ -1101,4 +1118,208 @@ void TestScript::utilities()
 }
 
 QTEST_MAIN(TestScript)
+// A message that arrives while processMessage sleeps waits for it: no nesting, nothing lost or reordered.
+void TestScript::messagesWaitWhileTheCallSleeps()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var depth = 0, deepest = 0, got = [];\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  depth++; deepest = Math.max(deepest, depth);\n"
+                               "  if (p === '0') so.sleep(150);\n"
+                               "  got.push(p); depth--;\n"
+                               "}\n");
+    for (int i = 1; i <= 20; ++i) {
+        QTimer::singleShot(5 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("0")));
+    QCOMPARE(rig.global(QStringLiteral("got")), QStringLiteral("0"));
+    QTRY_COMPARE(rig.eval(QStringLiteral("got.length")).toInt(), 21);
+    QStringList lExpected;
+    for (int i = 0; i <= 20; ++i)
+        lExpected.append(QString::number(i));
+    QCOMPARE(rig.global(QStringLiteral("got")), lExpected.join(QLatin1Char(',')));
+    QCOMPARE(rig.eval(QStringLiteral("deepest")).toInt(), 1);
+    QVERIFY(rig.traces().isEmpty());
+}
+
+// More than the receive budget arriving while the call sleeps: what waits stays within it, the rest is
+// counted and said once.
+void TestScript::floodWhileTheCallSleepsKeepsTheBudget()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var n = 0;\n"
+                               "function processMessage(t, s, p, m) { if (p === 'first') so.sleep(50); else n++; }\n");
+    qint64 iMaxWaiting = 0;
+    QTimer::singleShot(0, pScript, [pScript, &iMaxWaiting]() {
+        for (int i = 0; i < 5000; ++i) {
+            pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+            iMaxWaiting = qMax(iMaxWaiting, pScript->waitingCost());
+        }
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QVERIFY(iMaxWaiting > 0);
+    QVERIFY(iMaxWaiting <= ReceiveBudget::s_iDefaultLimit);
+    QVERIFY(pScript->droppedWhileBusy() > 0);
+    QTRY_COMPARE(qulonglong(rig.eval(QStringLiteral("n")).toInt() + pScript->droppedWhileBusy()), 5000ULL);
+    QTRY_VERIFY(rig.traces().join(QString()).contains(QStringLiteral("messages dropped")));
+}
+
+// Functions connected to a signal run under the watchdog and their errors are reported; disconnect finds them.
+void TestScript::signalHandlersAreWatchedAndReported()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var n = 0;\n"
+                               "function boom() { n++; throw new Error('boom in handler'); }\n"
+                               "function endless() { while (true) {} }\n"
+                               "function counter() { n += 100; }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    QTimer timer;
+    timer.setSingleShot(true);
+    pScript->setGlobalObject(&timer, QStringLiteral("t"));
+    rig.eval(QStringLiteral("t.timeout.connect(boom); t.timeout.connect(endless);"
+                            "t.timeout.connect(counter); t.timeout.disconnect(counter);"));
+    timer.start(0);
+    QTRY_COMPARE(rig.traces().size(), 2);
+    QVERIFY2(rig.traces().at(0).contains(QStringLiteral("boom in handler")), qPrintable(rig.traces().at(0)));
+    QVERIFY2(rig.traces().at(1).contains(Script::timeoutText()), qPrintable(rig.traces().at(1)));
+    QCOMPARE(rig.eval(QStringLiteral("n")).toInt(), 1);
+}
+
+// Stopping the running calls ends a long sleep at once; what waited for the calls runs after they returned.
+void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var after = 'no';\n"
+                               "function sleeper() { so.sleep(20000); after = 'yes'; }\n");
+    bool bRan = false;
+    bool bDeferred = false;
+    QTimer::singleShot(50, pScript, [&]() {
+        bDeferred = RunningScriptCalls::deferUntilReturned([&]() { bRan = !RunningScriptCalls::any(); });
+    });
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("sleeper"), {}, {}, false);
+    QVERIFY(bDeferred);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("no"));
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+    QTRY_VERIFY(bRan);
+    QVERIFY(!RunningScriptCalls::deferUntilReturned([]() {}));
+    // The host works as before.
+    pScript->processCommand(scriptTestMessage(QStringLiteral("after = 'again'"), QStringLiteral("script")));
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("again"));
+}
+
+void TestScript::blockingOrEndlessIncludesAreRefused_data()
+{
+    QTest::addColumn<QString>("strInclude");
+    QTest::addColumn<QString>("strWhy");
+    QTest::newRow("fifo") << "fifo" << "not a regular file";
+    QTest::newRow("/dev/zero") << "/dev/zero" << "not a regular file";
+    QTest::newRow("directory") << "dir" << "a directory";
+    QTest::newRow("too large") << "large.js" << "larger than 16 MiB";
+}
+
+// An include that would block (a FIFO without a writer) or never end (/dev/zero) is not read; the trace says why
+// and the rest of the script runs.
+void TestScript::blockingOrEndlessIncludesAreRefused()
+{
+    QFETCH(QString, strInclude);
+    QFETCH(QString, strWhy);
+    ScriptRig rig;
+    QVERIFY(::mkfifo(QFile::encodeName(rig.path(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(rig.path(QStringLiteral("dir"))));
+    {
+        QFile large(rig.path(QStringLiteral("large.js")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(17 * 1024 * 1024));
+    }
+    rig.open("#include \"" + strInclude.toUtf8() + "\"\nvar after = 'ran';\n");
+    QVERIFY(rig.m_bOpened);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("ran"));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(strWhy), qPrintable(rig.traces().constFirst()));
+}
+
+void TestScript::scriptFileThatIsAFifoIsRefused()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("");
+    QFile::remove(rig.path(QStringLiteral("main.js")));
+    QVERIFY(::mkfifo(QFile::encodeName(rig.path(QStringLiteral("main.js"))).constData(), 0600) == 0);
+    QVERIFY(!pScript->open(nullptr, QString()));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY(rig.traces().constFirst().contains(QStringLiteral("not a regular file")));
+}
+
+// A FIFO opens without a writer and reads what is there; one without a reader is refused with the reason; an
+// endless device gives at most the bound per read.
+void TestScript::fileReadsNeverBlockAndAreBounded()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    const QString strFifo = rig.path(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(strFifo).constData(), 0600) == 0);
+    const QJSValue hRead = pScript->fileOpen(strFifo, QStringLiteral("r"));
+    QVERIFY(!hRead.isNull());
+    QCOMPARE(pScript->fileReadLine(hRead), QString());
+    QCOMPARE(pScript->fileRead(hRead, 100), QString());
+    pScript->fileClose(hRead);
+    QVERIFY(rig.traces().isEmpty());
+    QVERIFY(pScript->fileOpen(strFifo, QStringLiteral("w")).isNull());
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(QStringLiteral("nobody reads")), qPrintable(rig.traces().constFirst()));
+
+    const QJSValue hZero = pScript->fileOpen(QStringLiteral("/dev/zero"), QStringLiteral("r"));
+    QVERIFY(!hZero.isNull());
+    QVERIFY(pScript->fileReadLine(hZero).size() <= Script::s_iMaxReadBytes);
+    QCOMPARE(pScript->fileRead(hZero, qulonglong(1) << 40).size(), qsizetype(Script::s_iMaxReadBytes));
+}
+
+// A program that prints a lot: the call is not ended by the watchdog, and the trace keeps the last 1 MiB.
+void TestScript::programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("");
+    pScript->m_watchdog.setInterval(300);
+    QVERIFY(pScript->open(nullptr, QString()));
+    const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(h, QStringLiteral("-c"));
+    pScript->processSetParameter(h, QStringLiteral("i=0; while [ $i -lt 20 ]; do head -c 1000000 /dev/zero | tr '\\\\0' x;"
+                                                   " echo; i=$((i+1)); done; echo last line"));
+    QVERIFY(pScript->processExecute(h, QStringLiteral("P:")));
+    QCOMPARE(rig.traces().size(), 1);
+    const QString strTrace = rig.traces().constFirst();
+    QVERIFY2(strTrace.startsWith(QStringLiteral("P:[the first ")), qPrintable(strTrace.left(100)));
+    QVERIFY(strTrace.endsWith(QStringLiteral("\nlast line")));
+    QVERIFY(strTrace.size() <= Script::s_iMaxProcessOutput + 100);
+}
+
+// A loop in a function of an included file, ended by the watchdog: the report names that file and the line.
+void TestScript::watchdogStopNamesTheFileAndLineOfTheFunction()
+{
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib.js"), "var a = 1;\n\nfunction spin() {\n  while (true) {}\n}\n");
+    Script* pScript = rig.make("#include \"lib.js\"\nvar b = 2;\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("spin"), QString()), 0);
+    QTRY_COMPARE(rig.traces().size(), 1);
+    const QString strTrace = rig.traces().constFirst();
+    QVERIFY2(strTrace.contains(Script::timeoutText()), qPrintable(strTrace));
+    QVERIFY2(strTrace.contains(QStringLiteral("spin()@%1:3").arg(rig.path(QStringLiteral("lib.js")))), qPrintable(strTrace));
+}
+
+// A test function or callback that throws is reported like any other call.
+void TestScript::errorsOfCalledFunctionsAreReported()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("function testOne(i) {\n  throw new Error('test ' + i + ' broke');\n}\n");
+    pScript->callCallback(QStringLiteral("Bench"), QStringLiteral("testOne"), {QJSValue(3)}, {QStringLiteral("testIndex")},
+                          true);
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(QStringLiteral("Error: test 3 broke")), qPrintable(rig.traces().constFirst()));
+    QVERIFY(rig.traces().constFirst().contains(QStringLiteral("testOne@%1:2").arg(rig.path(QStringLiteral("main.js")))));
+}
+
 #include "tst_script.moc"

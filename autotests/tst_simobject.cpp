@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/message.h"
 #include "app/settings.h"
+#include "devices/receivebudget.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
@@ -92,6 +93,33 @@ private:
     std::unique_ptr<QTemporaryDir> m_pDir;
 
 private Q_SLOTS:
+    // A flood handed into the simulation waits within the budget: the GUI thread is held back (and so is
+    // the device feeding it), nothing is lost and the order stays.
+    void floodIntoTheSimulationKeepsTheBudget()
+    {
+        auto pSim = openSimulation("var n = 0, inOrder = true;\n"
+                                   "function processMessage(t, s, p, m) {\n"
+                                   "  if (p === 'count') { so.sendMessage(n + ' ' + inOrder); return; }\n"
+                                   "  if (Number(p) !== n) inOrder = false;\n"
+                                   "  n++; var end = Date.now() + (n % 1000 === 0 ? 5 : 0); while (Date.now() < end) {}\n"
+                                   "}\n");
+        QVERIFY(pSim->m_bIsOpen);
+        pSim->startDevice();
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        const ReceiveBudget& budget = pSim->m_pThread->m_budget;
+        const int iMessages = 20000;
+        qint64 iMaxInFlight = 0;
+        for (int i = 0; i < iMessages; ++i) {
+            pSim->sendMessage(message(QString::number(i)));
+            iMaxInFlight = qMax(iMaxInFlight, budget.inFlight());
+        }
+        pSim->sendMessage(message(QStringLiteral("count")));
+        QVERIFY(iMaxInFlight <= budget.limit() + ReceiveBudget::costOf(message(QString::number(iMessages))));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 60000);
+        QCOMPARE(payloads(spy), QStringList({QStringLiteral("%1 true").arg(iMessages)}));
+        QTRY_COMPARE(budget.inFlight(), qint64(0));
+    }
+
     void initTestCase()
     {
         registerMessageMetaType();

@@ -50,6 +50,35 @@ private:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    void writeProgramFile(const QString& strName, const QByteArray& baContent) const
+    {
+        QFile file(programFile(strName));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(baContent);
+    }
+
+    // A project whose test object runs strScript; the project file is returned.
+    QString writeTestProject(const QString& strName, const QByteArray& baScript) const
+    {
+        writeProgramFile(strName + QStringLiteral(".js"), baScript);
+        writeProgramFile(strName + QStringLiteral(".vop"),
+                         "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
+                         "[Project]\nProjectName=" + strName.toUtf8() + "\n\n"
+                         "[TestObject1]\nActive=true\nScriptFileName=" + strName.toUtf8() + ".js\nTitle=Bench\n");
+        return programFile(strName + QStringLiteral(".vop"));
+    }
+
+    // Reads the program's output until it holds baText.
+    static bool waitForOutput(QProcess& process, QByteArray* pbaOutput, const QByteArray& baText)
+    {
+        while (!pbaOutput->contains(baText)) {
+            if (!process.waitForReadyRead(30000))
+                return false;
+            *pbaOutput += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
     static bool fileContains(const QString& strPath, const QByteArray& baText)
     {
         QFile file(strPath);
@@ -159,6 +188,7 @@ private Q_SLOTS:
         existing.write("earlier line\n");
         existing.close();
 
+        writeProgramFile(QStringLiteral("x.vop"), "[Project]\nProjectName=x\n");
         QProcess process;
         process.setWorkingDirectory(QDir::tempPath());
         process.start(m_strProgram, {"-d", "-l", "run.log", "-s", "x.vop"});
@@ -258,6 +288,84 @@ private Q_SLOTS:
             QCOMPARE(other.readAll(), backup);
         }
         QFile::remove(strBackup);
+    }
+
+    // A script that sleeps (while the program starts, or later from a timer) holds neither the first signal up
+    // nor its project's close: the program closes and ends.
+    void signalEndsAProgramWhoseScriptSleeps_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("during start-up") << QByteArray("function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w');"
+                                                       " so.sleep(120000); }\n");
+        QTest::newRow("in the event loop")
+            << QByteArray("function start() { so.timerStartSingle(so.timerCreate('later', ''), 0); }\n"
+                          "function later() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(120000); }\n");
+    }
+
+    void signalEndsAProgramWhoseScriptSleeps()
+    {
+        QFETCH(QByteArray, script);
+        QFile::remove(programFile(QStringLiteral("sleeping")));
+        const QString strProject = writeTestProject(QStringLiteral("sleeper"), script);
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", "-s", strProject}, &baOutput));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("sleeping"))), 30000);
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
+        QVERIFY(baOutput.contains("Project::~Project: project closed"));
+    }
+
+    // A second signal ends the program while the save question waits: nothing saved, the backup stays.
+    void secondSignalQuitsWithoutAsking()
+    {
+        QFile::remove(programFile(QStringLiteral("edited.vop~")));
+        // The script changes the project file behind the program's back: unsaved work.
+        const QString strProject = writeTestProject(
+            QStringLiteral("edited"),
+            "function start() { var h = so.fileOpen(so.projectDir() + '/edited.vop', 'rw');"
+            " so.fileWrite(h, '\\n[Extra]\\nKey=1\\n'); so.fileClose(h); so.fileOpen(so.projectDir() + '/edited-ready', 'w'); }\n");
+        QFile::remove(programFile(QStringLiteral("edited-ready")));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-l", "stdout", "-s", strProject}, &baOutput));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("edited-ready"))), 30000);
+        QFile file(strProject);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("[Extra]"));
+        file.close();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(waitForOutput(process, &baOutput, "ProjectExplorer::saveProjects"));
+        QCOMPARE(terminate(process, &baOutput), 0);
+        QVERIFY2(baOutput.contains("QuitOnSignal::slotSignalArrived: signal 15, quitting"), baOutput.constData());
+        QVERIFY(baOutput.contains("main: Vorantis closed"));
+        // The unsaved work stays in the file; the backup, the saved state, stays beside it for the next start.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("[Extra]"));
+        QFile backup(strProject + QLatin1Char('~'));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QVERIFY(!backup.readAll().contains("[Extra]"));
+    }
+
+    // A project of the command line that does not exist is named, and a daemon ends with an error code.
+    void missingProjectEndsADaemon()
+    {
+        QProcess process;
+        process.start(m_strProgram, {"-d", "-s", programFile(QStringLiteral("missing.vop"))});
+        QVERIFY(process.waitForStarted(30000));
+        const bool bEnded = process.waitForFinished(60000);
+        if (!bEnded) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY(bEnded);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        const QByteArray baOutput = process.readAllStandardOutput();
+        QVERIFY2(baOutput.contains("missing.vop does not exist"), baOutput.constData());
     }
 
     void secondInstanceIsRefused()

@@ -132,6 +132,28 @@ BENCHMARK(BM_BareCall);
 
 } // namespace
 
+// Timers that create timers: each of n creates with a new parameter, then one reset removes them all (the stop
+// of a simulation or the close of a panel). Both grow linearly with n: compare the time per timer across n.
+void BM_TimersCreateAndReset(benchmark::State& state)
+{
+    Host host;
+    if (!host.m_bOpen) {
+        state.SkipWithError("script did not open");
+        return;
+    }
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(host.m_pScript->timerCreate(QStringLiteral("cb"), QString::number(i)));
+        // Finding an existing one, from the middle.
+        benchmark::DoNotOptimize(host.m_pScript->timerCreate(QStringLiteral("cb"), QString::number(n / 2)));
+        host.m_pScript->reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_TimersCreateAndReset)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

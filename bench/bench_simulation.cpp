@@ -6,6 +6,7 @@
 #include "benchsupport.h"
 #include "scripting/script.h"
 #include "scripting/simobject.h"
+#include "scripting/simthread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +30,12 @@ const char* const g_pszScript = "function connect() {}\n"
 class BenchProject
 {
 public:
-    BenchProject()
+    explicit BenchProject(const char* pszScript = g_pszScript)
     {
         m_strFile = m_dir.filePath(QStringLiteral("bench.vop"));
         QFile file(m_dir.filePath(QStringLiteral("bench.js")));
         if (file.open(QIODevice::WriteOnly))
-            file.write(g_pszScript);
+            file.write(pszScript);
         file.close();
         QSettings settings(m_strFile, QSettings::IniFormat);
         settings.setValue(QStringLiteral("SimObject1/SimObjectType"), QStringLiteral("Script"));
@@ -110,6 +111,64 @@ void BM_ScriptProcessMessageReference(benchmark::State& state)
     state.counters["received"] = iReceived;
 }
 BENCHMARK(BM_ScriptProcessMessageReference)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resident memory of this process in KiB.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& baLine : status.readAll().split('\n')) {
+        if (baLine.startsWith("VmRSS:"))
+            return baLine.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// A flood handed into a simulation that only counts, as fast as the GUI thread can hand it over (a device in
+// front of it would be slowed the same way): what waits in the hand-over stays within the receive budget, the
+// memory with it, and every message arrives. Reference: the resident memory before the flood, same run.
+void BM_SimulationFloodStaysBounded(benchmark::State& state)
+{
+    BenchProject project("var n = 0;\n"
+                         "function processMessage(t, s, p, m) { if (p === 'count') so.sendMessage('' + n); else n++; }\n");
+    SimObject sim(nullptr, project.m_strFile, QStringLiteral("SimObject1"));
+    if (!sim.open(QStringLiteral("SimObject1"))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    sim.startDevice();
+    QString strCount;
+    QObject::connect(&sim, &SimObject::signalVMessage, &sim, [&strCount](const Message& mMsg) { strCount = mMsg.m_strPayload; });
+    const ReceiveBudget& budget = sim.m_pThread->m_budget;
+    const long iBefore = residentKiB();
+    long iPeak = iBefore;
+    qint64 iMaxInFlight = 0;
+    double dSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kMessages; ++i) {
+            sim.sendMessage(numbered(i));
+            iMaxInFlight = qMax(iMaxInFlight, budget.inFlight());
+            if (i % 10000 == 0)
+                iPeak = qMax(iPeak, residentKiB());
+        }
+        sim.sendMessage(Message(QStringLiteral("Scene"), QString(), QDateTime::currentDateTime(), QStringLiteral("count"),
+                                QString()));
+        while (strCount.isEmpty())
+            QCoreApplication::processEvents();
+        dSeconds = timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["messages_per_s"] = kMessages / dSeconds;
+    state.counters["max_in_flight_bytes"] = double(iMaxInFlight);
+    state.counters["budget_bytes"] = double(budget.limit());
+    state.counters["rss_before_MiB"] = iBefore / 1024.0;
+    state.counters["rss_peak_MiB"] = iPeak / 1024.0;
+    state.counters["lost"] = kMessages - strCount.toInt();
+    sim.stopDevice();
+}
+BENCHMARK(BM_SimulationFloodStaysBounded)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The GUI thread waits for the worker to start, to load the script and to run "connect".
 void BM_ConnectBlocksTheGuiThread(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include "app/msgbox.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
@@ -25,6 +26,7 @@
 #include <QJSValue>
 #include <QMdiArea>
 #include <QMetaType>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTime>
@@ -186,6 +188,14 @@ void MainWindow::writeSettings()
 void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
+    // Closing deletes what a running script call uses: the call is stopped, and the close comes again after it.
+    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+            if (pThis)
+                pThis->slotExit();
+        })) {
+        pEvent->ignore();
+        return;
+    }
     if (m_pProjectExplorer && (!m_pProjectExplorer->saveProjects() || !closeProjects())) {
         pEvent->ignore();
         return;
@@ -202,7 +212,23 @@ void MainWindow::slotExit()
     // The user cancelled a save question: the program goes on.
     if (!event.isAccepted())
         return;
-    QCoreApplication::quit();
+    // Not quit(): that would ask the windows to close a second time.
+    QCoreApplication::exit(m_iExitCode);
+}
+
+void MainWindow::slotQuitWithoutSaving()
+{
+    qDebug().noquote() << QStringLiteral("MainWindow::slotQuitWithoutSaving");
+    // The devices and simulations stop before their objects go; that waits for running script calls to end.
+    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+            if (pThis)
+                pThis->slotQuitWithoutSaving();
+        }))
+        return;
+    if (m_pProjectExplorer)
+        m_pProjectExplorer->abandonProjects();
+    // Leaves every event loop, a question box's too; boxes asked afterwards return at once.
+    QCoreApplication::exit(0);
 }
 
 // ---- project commands ---------------------------------------------------------------------------------
@@ -316,9 +342,27 @@ Project* MainWindow::slotOpenProject(const QString& strFile)
 
 void MainWindow::slotOpenProjectList()
 {
+    static const QRegularExpression reStart(QStringLiteral("^--start:"));
     const QStringList lFiles = m_lProjectFiles;
-    for (const QString& strFile : lFiles)
-        slotOpenProject(strFile);
+    bool bMissingStart = false;
+    for (const QString& strFile : lFiles) {
+        if (slotOpenProject(strFile))
+            continue;
+        QString strName = strFile;
+        strName.remove(reStart);
+        // Logged, not asked in a box: the window is still being built.
+        const QString strText = QStringLiteral("%1 %2").arg(
+            strName, QFileInfo::exists(strName) ? QStringLiteral("is not a project file") : QStringLiteral("does not exist"));
+        qInfo().noquote() << QStringLiteral("MainWindow::slotOpenProjectList:") << strText;
+        m_statusBar.showMessage(strText);
+        bMissingStart = bMissingStart || strFile.contains(reStart);
+    }
+    // A daemon asked to start a project that is not there would run idle for ever: it ends, and says so by its
+    // exit code.
+    if (bMissingStart && g_bDaemon) {
+        m_iExitCode = 2;
+        QMetaObject::invokeMethod(this, &MainWindow::slotExit, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::slotOpenProjects()

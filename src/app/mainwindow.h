@@ -66,6 +66,8 @@ public Q_SLOTS:
     void slotCloseProject();
     void slotCloseProjects();
     void slotExit();
+    // Ends the program at once: no questions, nothing saved; the backups stay for the next start to offer.
+    void slotQuitWithoutSaving();
     void slotShowControlToolbar();
     void slotShowProjectExplorer();
     void slotDialogRegExpTester();
@@ -91,6 +93,8 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+    // The program's exit code once the window has closed (a project of the command line was missing).
+    int m_iExitCode = 0;
     // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
     QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected);
     // Runs a project file dialog modally; empty when the user chose none.

@@ -130,6 +130,8 @@ public Q_SLOTS:
     void sendMessage(Message mMsg);
     // From another project: to the scene objects whose title is the target.
     void receiveMessage(Message mMsg);
+    // The program ends without saving: the backup, the last saved state, stays for the next start to offer.
+    void keepBackupAtClose() { m_bKeepBackup = true; }
 
 private:
     void openComObject(const QString& strGroup, const QString& strDeviceName, bool bMayShare);

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
 #include "app/project.h"
+#include "app/runningscriptcalls.h"
 #include "app/subwindow.h"
 #include "app/threadobjecthandle.h"
 #include "app/treewidgetitem.h"
@@ -22,6 +23,7 @@
 #include <QJSEngine>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
@@ -521,6 +523,22 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
 // ---- closing ------------------------------------------------------------------------------------------
 
+// A command that deletes or replaces what a script call on the stack uses (windows, engines, devices) waits
+// until that call has returned; the call is stopped first.
+template <typename Result>
+bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*))
+{
+    QPointer<ProjectExplorer> pThis(this);
+    QPointer<Project> pTarget(pProject);
+    const bool bDeferred = RunningScriptCalls::deferUntilReturned([pThis, pTarget, pfnCommand]() {
+        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+            (pThis.data()->*pfnCommand)(pTarget.data());
+    });
+    if (bDeferred)
+        qDebug().noquote() << QStringLiteral("ProjectExplorer: a script call runs; the command waits for its end");
+    return bDeferred;
+}
+
 bool ProjectExplorer::closeProject(Project* pProject)
 {
     if (!pProject)
@@ -531,6 +549,8 @@ bool ProjectExplorer::closeProject(Project* pProject)
         qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProject: not an open project");
         return true;
     }
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::closeProject))
+        return false;
 
     bool bRestore = false;
     const bool bAnswered = m_lDiscardedWithoutBackup.removeAll(pProject) > 0;
@@ -559,6 +579,12 @@ bool ProjectExplorer::closeProject(Project* pProject)
     if (bRestore || (!g_bDaemon && pProject->ownsBackup() && QFileInfo::exists(pProject->m_strFileName)))
         pProject->restore();
 
+    forgetProject(pProject);
+    return true;
+}
+
+void ProjectExplorer::forgetProject(Project* pProject)
+{
     m_lProjects.removeAll(pProject);
     if (m_pSelectedProject == pProject)
         m_pSelectedProject = nullptr;
@@ -567,7 +593,6 @@ bool ProjectExplorer::closeProject(Project* pProject)
     delete pProject->m_pTreeWidgetItem;
     delete pProject;
     Q_EMIT signalProjectClicked(currentProjectOfMainWindow());
-    return true;
 }
 
 void ProjectExplorer::slotCloseProject()
@@ -605,6 +630,22 @@ bool ProjectExplorer::closeProjects()
     // Projects that stayed open, or are opened later, report their windows again.
     m_bClosingProjects = false;
     return bAllClosed;
+}
+
+void ProjectExplorer::abandonProjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::abandonProjects");
+    const QList<Project*> lProjects = m_lProjects;
+    for (Project* pProject : lProjects) {
+        pProject->keepBackupAtClose();
+        if (pProject->m_bStarted)
+            stopProject(pProject);
+        if (pProject->m_bConnected)
+            disconnectProject(pProject);
+        // Closed without the save question and without restoring: the file keeps the unsaved work.
+        pProject->closeConfigViewer();
+        forgetProject(pProject);
+    }
 }
 
 bool ProjectExplorer::saveProjects()
@@ -773,6 +814,8 @@ void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
 
 int ProjectExplorer::connectProject(Project* pProject)
 {
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
+        return connectedProjects();
     if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
         pProject->readSettings();
         pProject->openComObjects();
@@ -786,6 +829,8 @@ int ProjectExplorer::connectProject(Project* pProject)
 
 int ProjectExplorer::disconnectProject(Project* pProject)
 {
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::disconnectProject))
+        return connectedProjects();
     if (pProject && pProject->m_bConnected) {
         stopComObjects(pProject);
         pProject->disconnectConfigItems();
@@ -834,7 +879,7 @@ void ProjectExplorer::closeComObjects(Project* pProject)
 void ProjectExplorer::startProject(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
-    if (!pProject)
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles) {
@@ -848,7 +893,7 @@ void ProjectExplorer::startProject(Project* pProject)
 void ProjectExplorer::stopProject(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopScriptObjects");
-    if (!pProject)
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::stopProject))
         return;
     if (m_lProjects.contains(pProject) && pProject->m_bStarted)
         pProject->stopSimulation();

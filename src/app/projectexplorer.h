@@ -55,6 +55,9 @@ public:
     bool saveProjectAs(Project* pProject, QString strFile);
     bool saveProjects();
     bool closeProjects();
+    // The program ends without asking: every project is stopped, disconnected and closed; nothing is saved
+    // or restored, and each backup stays beside its file.
+    void abandonProjects();
     void projectActivated(Project* pProject);
     void hideConfigViewerToolBars();
     bool isClosing() const;
@@ -118,6 +121,11 @@ protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
 
 private:
+    // Takes a closed project out of the list and the tree, and deletes it.
+    void forgetProject(Project* pProject);
+    // True when script calls run: they are stopped and the command runs again once they have returned.
+    template <typename Result>
+    bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*));
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
     bool askAndSaveProjectAs(Project* pProject);
     QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);

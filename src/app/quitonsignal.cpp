@@ -1,5 +1,7 @@
 #include "app/quitonsignal.h"
 
+#include "app/runningscriptcalls.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaMethod>
@@ -54,13 +56,25 @@ void QuitOnSignal::slotSignalArrived()
     char c = 0;
     if (::read(g_aiSignalFds[1], &c, 1) != 1)
         return;
-    const bool bListened = isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalCloseRequested));
-    if (m_bCloseRequested || !bListened) {
+    // A script that sleeps or runs a program pumps the events that brought this: its call is to end now.
+    RunningScriptCalls::stopAll();
+    if (m_bCloseRequested) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting").arg(int(c));
-        QCoreApplication::quit();
+        if (isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalQuitRequested))) {
+            Q_EMIT signalQuitRequested();
+        } else {
+            m_bQuitPending = true;
+            QCoreApplication::exit(0);
+        }
+        return;
+    }
+    m_bCloseRequested = true;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalCloseRequested))) {
+        qDebug().noquote()
+            << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing once started").arg(int(c));
+        m_bClosePending = true;
         return;
     }
     qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing").arg(int(c));
-    m_bCloseRequested = true;
     Q_EMIT signalCloseRequested();
 }

@@ -103,9 +103,16 @@ int runVorantis(int argc, char* argv[])
 
     auto* pMainWindow = new MainWindow(cmd.lStartList);
     QObject::connect(pQuitOnSignal, &QuitOnSignal::signalCloseRequested, pMainWindow, &MainWindow::slotExit);
+    QObject::connect(pQuitOnSignal, &QuitOnSignal::signalQuitRequested, pMainWindow,
+                     &MainWindow::slotQuitWithoutSaving);
     if (!g_bDaemon)
         pMainWindow->show();
 
+    // A signal that came while the projects of the command line started (a script pumping events) holds.
+    if (pQuitOnSignal->isQuitPending())
+        QMetaObject::invokeMethod(pMainWindow, &MainWindow::slotQuitWithoutSaving, Qt::QueuedConnection);
+    else if (pQuitOnSignal->isClosePending())
+        QMetaObject::invokeMethod(pMainWindow, &MainWindow::slotExit, Qt::QueuedConnection);
     const int iExitCode = QApplication::exec();
 
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");
@@ -116,6 +123,8 @@ int runVorantis(int argc, char* argv[])
     }
     pPidFile->release();
     delete pMainWindow;
+    // Objects handed to deleteLater while the projects went (their timers, a script's helpers) go too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete pQuitOnSignal;
     delete pPidFile;
     delete pApplication;

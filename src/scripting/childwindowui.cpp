@@ -1,11 +1,13 @@
 #include "scripting/childwindowui.h"
 
+#include "app/regularfile.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "scene/configitem.h"
 #include "scripting/widget.h"
 #include "viewers/viewertoolbar.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFileInfo>
 #include <QStatusBar>
@@ -75,17 +77,18 @@ QWidget* ChildWindowUi::loadForm()
         return nullptr;
     qDebug().noquote() << QStringLiteral("ChildWindowUi::createUi: open ui file") + m_strFormPath;
     m_fileForm.setFileName(m_strFormPath);
-    if (QFileInfo(m_strFormPath).isDir()) {
-        m_strLoadError = QStringLiteral("%1 is a directory").arg(m_strFormPath);
+    // Only a regular file of bounded size: a FIFO would block the window in open() or read().
+    QByteArray baForm;
+    QString strWhy;
+    if (!readRegularFile(m_strFormPath, s_iMaxFormBytes, &baForm, &strWhy)) {
+        m_strLoadError = strWhy == QLatin1String("a directory") ? QStringLiteral("%1 is a directory").arg(m_strFormPath)
+                                                                 : QStringLiteral("%1: %2").arg(m_strFormPath, strWhy);
         return nullptr;
     }
-    if (!m_fileForm.open(QIODevice::ReadOnly)) {
-        m_strLoadError = QStringLiteral("%1: %2").arg(m_strFormPath, m_fileForm.errorString());
-        return nullptr;
-    }
+    QBuffer buffer(&baForm);
+    buffer.open(QIODevice::ReadOnly);
     QUiLoader loader;
-    QWidget* pForm = loader.load(&m_fileForm, m_pSubWindow);
-    m_fileForm.close();
+    QWidget* pForm = loader.load(&buffer, m_pSubWindow);
     if (!pForm) {
         QString strError = loader.errorString();
         if (strError.isEmpty())

@@ -33,6 +33,8 @@ public:
 
     bool isCallbackReady() const override;
 
+    static constexpr qint64 s_iMaxFormBytes = 16 * 1024 * 1024;
+
     QWidget* m_pForm = nullptr; // owned; null when no form is loaded
     QString m_strFormPath;
     QFile m_fileForm;

@@ -1,24 +1,38 @@
 #include "scripting/errorposition.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+// One line of a stack: its position ("...@file:line" at its end) mapped.
+QString mapLine(const QString& strLine, const IncludeLineList& lLines)
+{
+    static const QRegularExpression rePosition(QStringLiteral("\\@.*:.*$"));
+    const QRegularExpressionMatch match = rePosition.match(strLine);
+    if (!match.hasMatch())
+        return strLine;
+    const QString strMatched = match.captured();
+    bool bOk = false;
+    const qlonglong n = QStringView(strMatched).mid(strMatched.lastIndexOf(QLatin1Char(':')) + 1).toLongLong(&bOk);
+    if (!bOk || n < 1)
+        return strLine;
+    const IncludeLine& record = (n - 1 < lLines.size()) ? lLines.at(qsizetype(n - 1)) : lLines.constLast();
+    QString strResult = strLine;
+    strResult.replace(match.capturedStart(), match.capturedLength(),
+                      QStringLiteral("@%1:%2").arg(record.file).arg(record.line));
+    return strResult;
+}
+
+} // namespace
 
 QString mapErrorPosition(const QString& strText, const IncludeLineList& lLines)
 {
     if (lLines.isEmpty())
         return strText;
-    // No multi-line option: only a position on the text's last line matches.
-    static const QRegularExpression rePosition(QStringLiteral("\\@.*:.*$"));
-    const QRegularExpressionMatch match = rePosition.match(strText);
-    if (!match.hasMatch())
-        return strText;
-    const QString strMatched = match.captured();
-    bool bOk = false;
-    const qlonglong n = QStringView(strMatched).mid(strMatched.lastIndexOf(QLatin1Char(':')) + 1).toLongLong(&bOk);
-    if (!bOk || n < 1)
-        return strText;
-    const IncludeLine& record = (n - 1 < lLines.size()) ? lLines.at(qsizetype(n - 1)) : lLines.constLast();
-    QString strResult = strText;
-    strResult.replace(match.capturedStart(), match.capturedLength(),
-                      QStringLiteral("@%1:%2").arg(record.file).arg(record.line));
-    return strResult;
+    // Every frame of a stack names the file and line it stands in, an included file's own among them.
+    QStringList lTextLines = strText.split(QLatin1Char('\n'));
+    for (QString& strLine : lTextLines)
+        strLine = mapLine(strLine, lLines);
+    return lTextLines.join(QLatin1Char('\n'));
 }

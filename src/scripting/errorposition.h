@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Translates the script position in the last line of an error or stack text ("...@file:line" at its end)
+// Translates the script position of every line of an error or stack text ("...@file:line" at the line's end)
 // from a line of the resolved source back to the file and line the user wrote. A text without such a
 // position, with a line number that is no number or below 1, or an empty map comes back unchanged; a line
 // beyond the end of the map names the map's last record.

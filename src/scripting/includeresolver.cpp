@@ -1,5 +1,7 @@
 #include "scripting/includeresolver.h"
 
+#include "app/regularfile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -34,14 +36,10 @@ bool IncludeResolver::Source::exists(const QString& strPath) const
     return QFileInfo::exists(strPath);
 }
 
-bool IncludeResolver::Source::readLines(const QString& strPath, QStringList& lLines) const
+bool IncludeResolver::Source::readLines(const QString& strPath, QStringList& lLines, QString* pstrWhy) const
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray baAll = file.readAll();
-    // A directory opens on Linux but gives nothing to read.
-    if (file.error() != QFileDevice::NoError)
+    QByteArray baAll;
+    if (!readRegularFile(strPath, s_iMaxFileSize, &baAll, pstrWhy))
         return false;
     lLines = QString::fromUtf8(baAll).split(QLatin1Char('\n'));
     if (lLines.size() > 1 && lLines.constLast().isEmpty())
@@ -125,9 +123,13 @@ bool IncludeResolver::runPass(Script* pScript, IncludeLineList& lLines, QStringL
         }
         lIncluded.append(strPath);
         QStringList lTexts;
-        if (!m_source.readLines(strPath, lTexts)) {
+        QString strWhy;
+        if (!m_source.readLines(strPath, lTexts, &strWhy)) {
             lLines[i].text.prepend(QStringLiteral("// Error on open include file: "));
-            qDebug().noquote() << QStringLiteral("scriptIncludeFiles: error on open include file: ") + strPath;
+            qDebug().noquote() << QStringLiteral("scriptIncludeFiles: error on open include file: ") + strPath
+                               << strWhy;
+            if (m_fnUnreadable)
+                m_fnUnreadable(lLines.at(i), strPath, strWhy);
             continue;
         }
         lLines.removeAt(i);

@@ -19,16 +19,23 @@ public:
     {
         virtual ~Source() = default;
         virtual bool exists(const QString& strPath) const;
-        virtual bool readLines(const QString& strPath, QStringList& lLines) const;
+        // Only a regular file of at most s_iMaxFileSize bytes; *pstrWhy says why not.
+        virtual bool readLines(const QString& strPath, QStringList& lLines, QString* pstrWhy = nullptr) const;
     };
 
     // Called for an include whose file exists nowhere: the record that holds the include line (already turned
     // into a comment) and the included name.
     using MissingInclude = std::function<void(const IncludeLine& record, const QString& strName)>;
+    // Called for an include that exists but cannot be read: the record, the file and why.
+    using UnreadableInclude =
+        std::function<void(const IncludeLine& record, const QString& strPath, const QString& strWhy)>;
+
+    static constexpr qint64 s_iMaxFileSize = 16 * 1024 * 1024;
 
     IncludeResolver(const QString& strProjectDir, const Source& source);
 
     void setMissingInclude(MissingInclude fnMissing) { m_fnMissing = std::move(fnMissing); }
+    void setUnreadableInclude(UnreadableInclude fnUnreadable) { m_fnUnreadable = std::move(fnUnreadable); }
 
     // Rebuilds lLines from strMainFile with every include resolved; pScript is stored in each record.
     void resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines) const;
@@ -47,4 +54,5 @@ private:
     QString m_strProjectDir;
     const Source& m_source;
     MissingInclude m_fnMissing;
+    UnreadableInclude m_fnUnreadable;
 };

@@ -5,12 +5,15 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
+#include "devices/receivebudget.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
 #include "scene/scriptvalues.h"
 #include "scripting/errorposition.h"
+#include "scripting/includeresolver.h"
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
+#include "scripting/scriptsignalgate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,7 +26,11 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,6 +125,8 @@ Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
 Script::~Script()
 {
     qDebug().noquote() << QStringLiteral("Script::~Script");
+    if (m_iCallDepth > 0)
+        RunningScriptCalls::leave(this);
     processCloseAll();
     fileCloseAll();
     m_watchdog.quit();
@@ -171,12 +180,27 @@ void Script::readSettings(const QString& strSettingsFile, const QString& strKey,
 
 bool Script::open(QObject* pObject, const QString& strObjectName)
 {
+    // The engine runs the call on the stack: it stays until that call has returned.
+    if (m_iCallDepth > 0) {
+        qWarning().noquote() << QStringLiteral("Script::open: a call of %1 still runs; not reopened").arg(m_strTitle);
+        return false;
+    }
+    m_lWaiting.clear();
+    m_iWaitingCost = 0;
     m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = new QJSEngine(this);
     m_globalObject = m_pEngine->globalObject();
     m_strResolvedSource.clear();
     m_fileScript.setFileName(m_strScriptFileName);
+    // A FIFO or a device would block the thread in open() or read() for good.
+    const QFileInfo scriptInfo(m_strScriptFileName);
+    if (scriptInfo.exists() && (!scriptInfo.isFile() || scriptInfo.size() > IncludeResolver::s_iMaxFileSize)) {
+        emitTrace(QStringLiteral("Script file %1 is not read: %2")
+                      .arg(m_strScriptFileName, scriptInfo.isFile() ? QStringLiteral("larger than 16 MiB")
+                                                                    : QStringLiteral("not a regular file")));
+        return false;
+    }
     if (!m_fileScript.open(QIODevice::ReadOnly))
         return false;
     m_strResolvedSource =
@@ -186,6 +210,9 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     publish(this, QStringLiteral("so"));
     if (pObject)
         publish(pObject, strObjectName);
+    delete m_pSignalGate;
+    m_pSignalGate = new ScriptSignalGate(this);
+    runWatched([this]() { return m_pSignalGate->install(m_pEngine); }, QStringLiteral("signal handlers"), nullptr);
     bool bError = false;
     runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
                m_strScriptFileName, &bError);
@@ -258,7 +285,8 @@ void Script::reset()
 
 void Script::startWatchdog()
 {
-    ++m_iCallDepth;
+    if (m_iCallDepth++ == 0)
+        RunningScriptCalls::enter(this);
     m_watchdog.arm(m_pEngine);
 }
 
@@ -266,14 +294,83 @@ bool Script::leaveWatchdog()
 {
     if (m_iCallDepth <= 0)
         return false;
-    return --m_iCallDepth > 0 ? m_watchdog.rearm() : m_watchdog.disarm();
+    if (--m_iCallDepth > 0)
+        return m_watchdog.rearm();
+    const bool bFired = m_watchdog.disarm();
+    RunningScriptCalls::leave(this);
+    return bFired;
 }
 
 void Script::stopWatchdog()
 {
     leaveWatchdog();
-    if (m_iCallDepth == 0)
+    if (m_iCallDepth == 0) {
+        m_bCallStopped = false;
         flushAfterCall();
+        scheduleWaiting();
+    }
+}
+
+void Script::stopCall()
+{
+    if (m_iCallDepth == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("Script::stopCall:") << m_strTitle;
+    m_bCallStopped = true;
+    m_watchdog.interruptNow();
+}
+
+void Script::pumpEvents()
+{
+    // Outside a call (a test runner's wait) nothing is entered again: what arrives runs at once.
+    const bool bInCall = m_iCallDepth > 0;
+    m_iPumpDepth += bInCall ? 1 : 0;
+    QCoreApplication::processEvents();
+    m_iPumpDepth -= bInCall ? 1 : 0;
+}
+
+bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost, const QString& strKey)
+{
+    if (m_iPumpDepth == 0)
+        return false;
+    if (!strKey.isEmpty()) {
+        for (const Waiting& waiting : std::as_const(m_lWaiting)) {
+            if (waiting.strKey == strKey)
+                return true;
+        }
+    }
+    if (m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
+        ++m_uDroppedWhileBusy;
+        return true;
+    }
+    m_lWaiting.append(Waiting{std::move(fn), iCost, strKey});
+    m_iWaitingCost += iCost;
+    return true;
+}
+
+void Script::scheduleWaiting()
+{
+    if (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported)
+        return;
+    QMetaObject::invokeMethod(this, &Script::runWaiting, Qt::QueuedConnection);
+}
+
+void Script::runWaiting()
+{
+    if (m_uDroppedWhileBusy != m_uDroppedReported) {
+        const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
+        m_uDroppedReported = m_uDroppedWhileBusy;
+        const QString strText = QStringLiteral("%1 messages dropped: they arrived faster than the script took them")
+                                    .arg(uDropped);
+        qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
+        emitTrace(strText);
+    }
+    // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds.
+    while (!m_lWaiting.isEmpty() && m_iCallDepth == 0) {
+        const Waiting waiting = m_lWaiting.takeFirst();
+        m_iWaitingCost -= waiting.iCost;
+        waiting.fn();
+    }
 }
 
 QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
@@ -283,18 +380,47 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
     QJSValue result = fnRun();
     const bool bInterrupted = leaveWatchdog();
     const bool bOuter = m_iCallDepth == 0;
+    if (m_bCallStopped && !bOuter) {
+        // An inner call returned into an outer one that is to end as well.
+        m_watchdog.interruptNow();
+    }
+    if (bInterrupted && m_bCallStopped) {
+        // Stopped on purpose (its window or project is closing): nothing to report.
+        qDebug().noquote() << QStringLiteral("Script: call stopped:") << strWhere;
+        result = QJSValue();
+        bReport = false;
+    }
     // The engine's interruption gives an error without a position: name the function or file instead.
     if (bInterrupted && result.isError()) {
         result = m_pEngine->newErrorObject(QJSValue::GenericError, timeoutText());
         // The engine keeps "stack" to itself; the report reads this one where the stack is empty.
-        result.setProperty(QStringLiteral("position"), strWhere);
+        result.setProperty(QStringLiteral("position"), positionOf(strWhere));
     }
-    const bool bError = bReport ? checkError(result, m_lIncludeLines) : result.isError();
+    const bool bError = bReport ? checkError(result, m_lIncludeLines) : (result.isError() || bInterrupted);
     if (pbError)
         *pbError = bError;
-    if (bOuter)
+    if (bOuter) {
+        m_bCallStopped = false;
         flushAfterCall();
+        scheduleWaiting();
+    }
     return result;
+}
+
+// "f()" becomes "f()@<script>:<resolved line of f's definition>", which the report maps to the file and line
+// the user wrote; the interrupted engine tells no position of its own.
+QString Script::positionOf(const QString& strWhere) const
+{
+    if (!strWhere.endsWith(QLatin1String("()")))
+        return strWhere;
+    const QString strName = strWhere.chopped(2);
+    const QRegularExpression reDefinition(
+        QStringLiteral("\\bfunction\\s+%1\\s*\\(|\\b%1\\s*=\\s*function\\b").arg(QRegularExpression::escape(strName)));
+    for (qsizetype i = 0; i < m_lIncludeLines.size(); ++i) {
+        if (m_lIncludeLines.at(i).text.contains(reDefinition))
+            return QStringLiteral("%1@%2:%3").arg(strWhere, m_strScriptFileName).arg(i + 1);
+    }
+    return strWhere;
 }
 
 QJSValue Script::globalFunction(const QString& strName) const
@@ -474,6 +600,8 @@ void Script::processCommand(const Message& mMsg)
 {
     if (!m_pEngine)
         return;
+    if (waitWhilePumping([this, mMsg]() { processCommand(mMsg); }, ReceiveBudget::costOf(mMsg)))
+        return;
     if (isScriptRequest(mMsg.m_strMetadata))
         evaluateWatched(mMsg.m_strPayload);
 }
@@ -500,6 +628,8 @@ QJSValueList Script::messageArguments(const Message& mMsg, bool bNumericTime) co
 int Script::processMessage(const Message& mMsg)
 {
     if (!m_pEngine)
+        return 0;
+    if (waitWhilePumping([this, mMsg]() { processMessage(mMsg); }, ReceiveBudget::costOf(mMsg)))
         return 0;
     QJSValue result;
     if (!isScriptRequest(mMsg.m_strMetadata)) {
@@ -558,13 +688,17 @@ void Script::callCallback(QString strCaller, QString strCallback, QJSValueList a
                  << "(" << argNames << ")=(" << lTexts << ")";
     if (!m_pEngine)
         return;
+    if (waitWhilePumping([=]() { callCallback(strCaller, strCallback, args, argNames, bTrace); },
+                         ReceiveBudget::s_iMessageOverhead))
+        return;
     if (!globalFunction(strCallback).toBool()) {
         m_pEngine->throwError(QStringLiteral("tried to call (but not found): ") + strCallback);
         if (m_pEngine->hasError())
             checkError(m_pEngine->catchError(), m_lIncludeLines);
         return;
     }
-    const QJSValue result = callWatched(strCallback, args, nullptr, false);
+    // An error of the called function (a test function, a test's callback) is reported like any other.
+    const QJSValue result = callWatched(strCallback, args, nullptr);
     if (!result.toString().isEmpty() || !bTrace)
         return;
     QString strText = QStringLiteral("tried to call: ") + strCallback + QLatin1Char('(');
@@ -585,8 +719,27 @@ void Script::callCallback(QString strSource, QString strPayload, QString strMeta
     if (!m_pEngine)
         return;
     const Message mMsg(strSource, QString(), QDateTime::currentDateTime(), strPayload, strMetadata);
+    if (waitWhilePumping([=]() { callCallback(strSource, strPayload, strMetadata, strCallback); },
+                         ReceiveBudget::costOf(mMsg)))
+        return;
     for (int i = m_lCallbacks.findMetadata(strCallback, -1); i >= 0; i = m_lCallbacks.findMetadata(strCallback, i))
         callWatched(m_lCallbacks.callbackAt(i), messageArguments(mMsg, false));
+}
+
+void Script::callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args)
+{
+    if (!m_pEngine || !handler.isCallable())
+        return;
+    if (waitWhilePumping([=]() { callConnectedHandler(handler, receiver, args); }, ReceiveBudget::s_iMessageOverhead))
+        return;
+    QString strName = handler.property(QStringLiteral("name")).toString();
+    if (strName.isEmpty())
+        strName = QStringLiteral("a function connected to a signal");
+    runWatched(
+        [&handler, &receiver, &args]() {
+            return receiver.isObject() ? handler.callWithInstance(receiver, args) : handler.call(args);
+        },
+        strName + QStringLiteral("()"), nullptr);
 }
 
 // ---- scene inspection ------------------------------------------------------------------------------------------
@@ -694,7 +847,7 @@ void Script::timerStop(int iTimer)
 void Script::triggerWatchdog()
 {
     m_watchdog.restart();
-    QCoreApplication::processEvents();
+    pumpEvents();
 }
 
 int Script::setTimer(QString strCallback, QString strParam)
@@ -729,6 +882,9 @@ void Script::stopTimer(int iTimer)
 
 void Script::timerElapsed(QString strCallback, QString strParam)
 {
+    if (waitWhilePumping([=]() { timerElapsed(strCallback, strParam); }, ReceiveBudget::s_iMessageOverhead,
+                         QStringLiteral("timer ") + strCallback + QLatin1Char('\n') + strParam))
+        return;
     callWatched(strCallback, QJSValueList{QJSValue(strParam)});
 }
 
@@ -871,6 +1027,50 @@ void Script::finishCloseLogger(int exitCode)
 
 // ---- processes -------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The last Script::s_iMaxProcessOutput bytes of a program's channel, and how many came before them.
+class ProcessOutputTail
+{
+public:
+    void append(const QByteArray& baData)
+    {
+        m_baTail += baData;
+        // Trimmed once it has doubled: the copying stays linear in what the program writes.
+        if (m_baTail.size() > 2 * Script::s_iMaxProcessOutput) {
+            const qsizetype iDrop = m_baTail.size() - Script::s_iMaxProcessOutput;
+            m_iDropped += iDrop;
+            m_baTail.remove(0, iDrop);
+        }
+    }
+
+    QString text()
+    {
+        if (m_baTail.size() > Script::s_iMaxProcessOutput) {
+            const qsizetype iDrop = m_baTail.size() - Script::s_iMaxProcessOutput;
+            m_iDropped += iDrop;
+            m_baTail.remove(0, iDrop);
+        }
+        // The cut may fall inside a character or a line: the kept text starts at the next line.
+        if (m_iDropped > 0) {
+            const qsizetype iLineEnd = m_baTail.indexOf('\n');
+            if (iLineEnd >= 0 && iLineEnd + 1 < m_baTail.size()) {
+                m_iDropped += iLineEnd + 1;
+                m_baTail.remove(0, iLineEnd + 1);
+            }
+            return QStringLiteral("[the first %1 bytes of the output are left out]\n").arg(m_iDropped)
+                   + QString::fromUtf8(m_baTail);
+        }
+        return QString::fromUtf8(m_baTail);
+    }
+
+private:
+    QByteArray m_baTail;
+    qint64 m_iDropped = 0;
+};
+
+} // namespace
+
 int Script::processOpen(QString strEcecutable, QString strWorkingDir)
 {
     const QFileInfo program(strEcecutable);
@@ -926,17 +1126,26 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     pProcess->setWorkingDirectory(entry.m_strWorkingDir);
     pProcess->start(entry.m_strProgram, entry.m_lParameters, QIODevice::ReadWrite);
     bool bStarted = pProcess->waitForStarted(-1);
+    // Read while the program runs, keeping only the last s_iMaxProcessOutput bytes of each channel: a program
+    // that prints a lot neither fills the memory nor keeps the watchdog waiting for one huge conversion.
+    ProcessOutputTail output;
+    ProcessOutputTail error;
     // Events are processed while the program runs: a timer function may close the process meanwhile.
     // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
     while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
-           && !QThread::currentThread()->isInterruptionRequested()) {
+           && !QThread::currentThread()->isInterruptionRequested() && !m_bCallStopped) {
+        output.append(pProcess->readAllStandardOutput());
+        error.append(pProcess->readAllStandardError());
         m_watchdog.restart();
-        QCoreApplication::processEvents();
+        pumpEvents();
     }
     if (!pProcess)
         return false;
-    QString strOutput = QString::fromUtf8(pProcess->readAllStandardOutput());
-    QString strError = QString::fromUtf8(pProcess->readAllStandardError());
+    output.append(pProcess->readAllStandardOutput());
+    error.append(pProcess->readAllStandardError());
+    QString strOutput = output.text();
+    QString strError = error.text();
+    m_watchdog.restart();
     if (!strOutput.isEmpty())
         strOutput.chop(1);
     if (!strError.isEmpty())
@@ -1008,16 +1217,34 @@ bool Script::fileExists(QString strFile)
 QJSValue Script::fileOpen(QString strFile, QString strMode)
 {
     QIODevice::OpenMode mode = QIODevice::NotOpen;
-    if (strMode == QLatin1String("r"))
+    int iFlags = 0;
+    if (strMode == QLatin1String("r")) {
         mode = QIODevice::ReadOnly;
-    else if (strMode == QLatin1String("rw"))
+        iFlags = O_RDONLY;
+    } else if (strMode == QLatin1String("rw")) {
         mode = QIODevice::ReadWrite;
-    else if (strMode == QLatin1String("w"))
+        iFlags = O_RDWR | O_CREAT;
+    } else if (strMode == QLatin1String("w")) {
         mode = QIODevice::WriteOnly;
+        iFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    }
     if (mode == QIODevice::NotOpen)
         return QJSValue(QJSValue::NullValue);
+    // Never waits: a FIFO without a writer would block the open, one without a reader is refused, and reads
+    // of a FIFO or device take what is there.
+    const int fd = ::open(QFile::encodeName(strFile).constData(), iFlags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int iError = errno;
+        const QFileInfo info(strFile);
+        if (info.exists() && !info.isFile())
+            reportError(QStringLiteral("fileOpen: %1 cannot be opened: %2")
+                            .arg(strFile, iError == ENXIO ? QStringLiteral("nobody reads the other end")
+                                                          : QString::fromLocal8Bit(std::strerror(iError))));
+        return QJSValue(QJSValue::NullValue);
+    }
     auto* pFile = new QFile(strFile);
-    if (!pFile->open(mode)) {
+    if (!pFile->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         delete pFile;
         return QJSValue(QJSValue::NullValue);
     }
@@ -1072,7 +1299,8 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
     QFile* pFile = file(hFile);
     if (!pFile)
         return QString();
-    QByteArray baText = pFile->read(qint64(qMin<qulonglong>(length, qulonglong(std::numeric_limits<int>::max()))));
+    // One call reads at most s_iMaxReadBytes: an endless source (/dev/zero) must not fill the memory.
+    QByteArray baText = pFile->read(qint64(qMin<qulonglong>(length, qulonglong(s_iMaxReadBytes))));
     // The byte limit may cut a character: read on to its end.
     for (int iMissing = missingUtf8Bytes(baText); iMissing > 0; --iMissing) {
         char c = 0;
@@ -1087,7 +1315,8 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
 QString Script::fileReadLine(QJSValue hFile)
 {
     QFile* pFile = file(hFile);
-    return pFile ? QString::fromUtf8(pFile->readLine()) : QString();
+    // A line longer than the bound comes in pieces.
+    return pFile ? QString::fromUtf8(pFile->readLine(s_iMaxReadBytes)) : QString();
 }
 
 bool Script::fileSeek(QJSValue hFile, qulonglong pos)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/message.h"
+#include "app/runningscriptcalls.h"
 #include "scripting/includeline.h"
 #include "scripting/scenesnapshot.h"
 #include "scripting/scriptcallbacklist.h"
@@ -24,6 +25,7 @@ class ConfigItem;
 class Project;
 class QJSEngine;
 class ScriptExplorer;
+class ScriptSignalGate;
 
 // The JavaScript host of every object that runs a user script: a simulated device, a user-interface panel, a
 // translator window, a test window. It reads its group of the project file, evaluates the script file with its
@@ -34,7 +36,11 @@ class ScriptExplorer;
 //
 // Every call into JavaScript is guarded by the watchdog and its result passes through the error report, which
 // shows an error with the file and line the user wrote.
-class Script : public QObject
+//
+// A call is never entered again through the events it pumps (a sleep, a program it runs): what arrives for a
+// host while it pumps (messages, commands, timer expiries, callback requests, widget signals) waits in order,
+// within the receive budget, and runs once the call has returned.
+class Script : public QObject, public RunningScriptCalls::Host
 {
     Q_OBJECT
 
@@ -82,6 +88,20 @@ public:
     Project* ownProject() const;
     // Runs fn once the running script call has returned (at once when none runs), queued into the GUI thread.
     void runAfterCall(std::function<void()> fn);
+
+    // Ends the running call as soon as control is back in the script; sleeps and program runs inside it end.
+    void stopCall() override;
+    bool isCallStopped() const { return m_bCallStopped; }
+    // What waits for the running call to return, in the cost of the receive budget, and what was dropped
+    // because the budget was used up.
+    qint64 waitingCost() const { return m_iWaitingCost; }
+    quint64 droppedWhileBusy() const { return m_uDroppedWhileBusy; }
+    // A script function connected to a widget's signal: called like every other call into the script.
+    void callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args);
+
+    static constexpr qint64 s_iMaxReadBytes = 16 * 1024 * 1024;
+    // What processExecute traces of a program's output and of its errors: the last 1 MiB of each.
+    static constexpr qsizetype s_iMaxProcessOutput = 1024 * 1024;
 
     // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
@@ -174,7 +194,8 @@ public Q_SLOTS:
     void processClose(int hProcess);
     void processCloseAll();
     bool fileExists(QString strFile);
-    // File handles are numbers that the host never hands out twice; null when the open failed.
+    // File handles are numbers that the host never hands out twice; null when the open failed. One read
+    // returns at most s_iMaxReadBytes.
     QJSValue fileOpen(QString strFile, QString strMode = QStringLiteral("rw"));
     qulonglong fileWrite(QJSValue hFile, QString strText);
     QString fileRead(QJSValue hFile, qulonglong length);
@@ -187,6 +208,12 @@ public Q_SLOTS:
     bool fileRemove(QString strFile);
 
 private:
+    // While the running call pumps events, fn waits (true); false: the caller runs it now.
+    bool waitWhilePumping(std::function<void()> fn, qint64 iCost, const QString& strKey = QString());
+    void runWaiting();
+    void scheduleWaiting();
+    // Processes the thread's events inside a call; what they bring for this host waits.
+    void pumpEvents();
     // A watched evaluation or call; the result has passed through the error report.
     QJSValue evaluateWatched(const QString& strProgram, bool* pbError = nullptr);
     // A global function that is not callable gives undefined without a call.
@@ -196,6 +223,7 @@ private:
     QJSValue runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                         bool bReport = true);
     QJSValue globalFunction(const QString& strName) const;
+    QString positionOf(const QString& strWhere) const;
     // Leaves one level of watched calls; true when the watchdog ended the call.
     bool leaveWatchdog();
     QJSValueList messageArguments(const Message& mMsg, bool bNumericTime) const;
@@ -215,6 +243,19 @@ private:
     SceneSnapshot m_sceneSnapshot;
     bool m_bSceneSnapshot = false;
     int m_iCallDepth = 0;
+    int m_iPumpDepth = 0;
+    bool m_bCallStopped = false;
+    struct Waiting
+    {
+        std::function<void()> fn;
+        qint64 iCost = 0;
+        QString strKey; // a timer that fires again while it waits runs once
+    };
+    QList<Waiting> m_lWaiting;
+    qint64 m_iWaitingCost = 0;
+    quint64 m_uDroppedWhileBusy = 0;
+    quint64 m_uDroppedReported = 0;
+    ScriptSignalGate* m_pSignalGate = nullptr; // child; lives with the engine's connections
     qint64 m_iNextFileHandle = 1;
     QPointer<ScriptExplorer> m_pExplorer;
     QList<std::function<void()>> m_lAfterCall;

@@ -40,6 +40,12 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
                                      QStringLiteral("In file %1, not found include file %2").arg(record.file, strName),
                                      QStringLiteral("trace")));
     });
+    resolver.setUnreadableInclude([pScript](const IncludeLine& record, const QString& strPath, const QString& strWhy) {
+        pScript->emitCommand(Message(pScript->m_strTitle, QString(), QDateTime::currentDateTime(),
+                                     QStringLiteral("In file %1, include file %2 is not read: %3")
+                                         .arg(record.file, strPath, strWhy),
+                                     QStringLiteral("trace")));
+    });
     resolver.resolve(pScript, strMainFile, lLines);
     const QString strText = IncludeResolver::joinLines(lLines);
     if (pScript->m_bWriteIntermediateFiles)
@@ -62,11 +68,13 @@ void sleepProcessingEvents(quint64 ms, Script* pScript)
         // The clock has not moved since the last round: give the processor away for a millisecond.
         if (uElapsed < uPrevious)
             QThread::msleep(1);
+        uPrevious = uElapsed + 1;
+        // The host's trigger processes the events itself.
         if (pScript)
             pScript->triggerWatchdog();
-        uPrevious = uElapsed + 1;
-        QCoreApplication::processEvents();
-        if (pThread->isInterruptionRequested())
+        else
+            QCoreApplication::processEvents();
+        if (pThread->isInterruptionRequested() || (pScript && pScript->isCallStopped()))
             return;
     }
 }

@@ -13,7 +13,8 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
                            IncludeLineList& lLines);
 
 // Waits ms milliseconds of the monotonic clock while the calling thread's events are processed; with a host,
-// its watchdog is kept quiet. Ends early when the thread is asked to stop.
+// its watchdog is kept quiet and what arrives for it waits. Ends early when the thread is asked to stop or the
+// host's call is stopped.
 void sleepProcessingEvents(quint64 ms, Script* pScript = nullptr);
 
 // Blocks the calling thread for ms milliseconds without processing events.

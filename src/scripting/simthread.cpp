@@ -199,6 +199,27 @@ void SimThread::slotResponseReceived(Message mMsg)
 
 void SimThread::slotSendMessage(Message mMsg)
 {
+    waitForRoom();
+    m_budget.add(ReceiveBudget::costOf(mMsg));
     markHandOver(this);
     Q_EMIT signalResponse(mMsg);
+}
+
+void SimThread::waitForRoom()
+{
+    // In short slices: a worker that has ended takes nothing any more.
+    while (m_budget.full() && isRunning() && !isFinished()) {
+        m_bWaitingForRoom = true;
+        if (!m_budget.full())
+            break;
+        m_semRoom.tryAcquire(1, 50);
+    }
+    m_bWaitingForRoom = false;
+}
+
+void SimThread::releaseMessage(const Message& mMsg)
+{
+    m_budget.release(ReceiveBudget::costOf(mMsg));
+    if (m_bWaitingForRoom && m_budget.inFlight() * 2 <= m_budget.limit())
+        m_semRoom.release();
 }

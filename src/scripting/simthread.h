@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/message.h"
+#include "devices/receivebudget.h"
 #include "devices/thread.h"
 
 #include <QSemaphore>
@@ -30,6 +31,12 @@ public:
     void waitForWorker();
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
+    // Worker: a message handed over has been taken by the simulation.
+    void releaseMessage(const Message& mMsg);
+
+    // What was handed into the worker and not taken yet. When it is used up the GUI thread waits before the
+    // next message, so that the device feeding the simulation is slowed in turn and nothing is lost.
+    ReceiveBudget m_budget;
 
     QSemaphore m_semStarted{0};
     QSemaphore m_semWaitForComplete{0};
@@ -73,4 +80,8 @@ protected:
 
 private:
     void connectType();
+    void waitForRoom();
+
+    QSemaphore m_semRoom{0};
+    std::atomic<bool> m_bWaitingForRoom{false};
 };

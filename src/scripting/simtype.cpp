@@ -1,5 +1,7 @@
 #include "scripting/simtype.h"
 
+#include "scripting/simthread.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QIODevice>
@@ -79,4 +81,6 @@ void SimType::cancelRead() {}
 void SimType::slotSendMessage(Message mMsg)
 {
     processMessage(mMsg);
+    if (m_pThread)
+        m_pThread->releaseMessage(mMsg);
 }

@@ -16,7 +16,12 @@ void Timer::retire(TimerEntry* pEntry)
     pEntry->m_pTimer->stop();
     pEntry->disconnect();
     pEntry->deleteLater();
-    m_lRetired.removeAll(nullptr);
+    m_hashEntries.remove({pEntry->m_strCallback, pEntry->m_strParam});
+    // Pruned only when it has doubled: a reset of many timers stays linear.
+    if (m_lRetired.size() >= 2 * qMax<qsizetype>(m_iRetiredPruned, 64)) {
+        m_lRetired.removeAll(nullptr);
+        m_iRetiredPruned = m_lRetired.size();
+    }
     m_lRetired.append(pEntry);
 }
 
@@ -27,12 +32,12 @@ TimerEntry* Timer::entry(int i) const
 
 int Timer::create(const QString& strCallback, const QString& strParam, QObject* pReceiver)
 {
-    for (int i = 0; i < m_lEntries.size(); ++i) {
-        if (m_lEntries.at(i)->isEqual(strCallback, strParam))
-            return i;
-    }
+    if (TimerEntry* pEqual = m_hashEntries.value({strCallback, strParam}))
+        return pEqual->m_iIndex;
     auto* pEntry = new TimerEntry(strCallback, strParam, pReceiver);
+    pEntry->m_iIndex = int(m_lEntries.size());
     m_lEntries.append(pEntry);
+    m_hashEntries.insert({strCallback, strParam}, pEntry);
     if (pReceiver)
         connect(pEntry, SIGNAL(timerElapsed(QString, QString)), pReceiver, SLOT(timerElapsed(QString, QString)));
     return int(m_lEntries.size() - 1);
@@ -44,6 +49,9 @@ void Timer::remove(int i)
     if (!pEntry)
         return;
     m_lEntries.removeAt(i);
+    // The later ones move down by one, as their handles do.
+    for (qsizetype j = i; j < m_lEntries.size(); ++j)
+        m_lEntries.at(j)->m_iIndex = int(j);
     retire(pEntry);
 }
 

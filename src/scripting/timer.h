@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,4 +39,7 @@ private:
     void retire(TimerEntry* pEntry);
 
     QList<QPointer<TimerEntry>> m_lRetired; // retired, maybe not yet deleted
+    qsizetype m_iRetiredPruned = 0;          // size of m_lRetired after its last pruning
+    // Function name and parameter -> entry: creating and finding a timer does not walk the list.
+    QHash<std::pair<QString, QString>, TimerEntry*> m_hashEntries;
 };

@@ -21,6 +21,7 @@ public:
     QString m_strCallback;
     QString m_strParam;
     QTimer* m_pTimer = nullptr;     // owned; stopped and repeating until started
+    int m_iIndex = -1;              // its place in the timer list, kept by the list
 
 Q_SIGNALS:
     void timerElapsed(QString strCallback, QString strParam);
