@@ -101,6 +101,8 @@ private Q_SLOTS:
     void refusalsBeforeARun();
     void loadingReadsTheFileNamedNow();
     void badFileIsRefusedWithTheWarning();
+    void warningNamesTheReason_data();
+    void warningNamesTheReason();
     void fileThatIsNoRegularFileIsRefused_data();
     void fileThatIsNoRegularFileIsRefused();
     void hugeFileIsRefusedWithTheWarning();
@@ -516,8 +518,10 @@ void TestTelmCanFlashing::badFileIsRefusedWithTheWarning()
     QVERIFY(pAdapter->slotLoadFile(writeHex(QStringLiteral("fw.hex"), hexText(firmware()))));
     m_view.lEvents.clear();
     const QString strBad = writeHex(QStringLiteral("bad.hex"), QByteArray(":0400100001020304E1\n:00000001FF\n"));
+    // The box says why, not only the log.
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^MessageBox::warning: Error in Hex-File The "
-                                                                      "Hex-File `.*bad.hex` is not valid!$")));
+                                                                      "Hex-File `.*bad.hex` is not valid!\nline 1: "
+                                                                      "bad checksum$")));
     QVERIFY(!pAdapter->slotLoadFile(strBad));
     QVERIFY(pAdapter->flashRefusal().contains(QLatin1String("checksum")));
     QVERIFY(!pAdapter->isFlashImageHeld());
@@ -528,6 +532,37 @@ void TestTelmCanFlashing::badFileIsRefusedWithTheWarning()
     QVERIFY(!pAdapter->slotLoadFile(m_pDir->filePath(QStringLiteral("missing.hex"))));
     QVERIFY(!pAdapter->slotLoadFile(QString()));
     QCOMPARE(m_view.lEvents, QStringList({"clear", "clear"}));
+}
+
+void TestTelmCanFlashing::warningNamesTheReason_data()
+{
+    QTest::addColumn<QByteArray>("aText");
+    QTest::addColumn<QString>("strReason");
+    QTest::newRow("bad checksum on line 3")
+        << QByteArray(":020000020000FC\n:0400100001020304E2\n:0400100001020304E1\n:00000001FF\n")
+        << QStringLiteral("line 3: bad checksum");
+    QTest::newRow("extended linear address") << QByteArray(":020000040000FA\n:00000001FF\n")
+                                             << QStringLiteral("line 1: unsupported record type 04");
+    QTest::newRow("not a record") << QByteArray(":0400100001020304E2\nhello\n")
+                                  << QStringLiteral("line 2: the line does not begin with ':'");
+    // Faults of the file as a whole have no line.
+    QTest::newRow("no end-of-file record") << QByteArray(":0400100001020304E2\n")
+                                           << QStringLiteral("no end-of-file record");
+    QTest::newRow("no data") << QByteArray(":00000001FF\n") << QStringLiteral("no data records");
+}
+
+// The warning box carries the reason after the text it always had, so that the user learns what to mend.
+void TestTelmCanFlashing::warningNamesTheReason()
+{
+    QFETCH(QByteArray, aText);
+    QFETCH(QString, strReason);
+    const QString strBad = writeHex(QStringLiteral("bad.hex"), aText);
+    QTest::ignoreMessage(QtInfoMsg, QStringLiteral("MessageBox::warning: Error in Hex-File The Hex-File `%1` is not "
+                                                   "valid!\n%2")
+                                        .arg(strBad, strReason)
+                                        .toUtf8()
+                                        .constData());
+    QVERIFY(!adapter()->slotLoadFile(strBad));
 }
 
 void TestTelmCanFlashing::fileThatIsNoRegularFileIsRefused_data()

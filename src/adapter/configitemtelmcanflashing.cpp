@@ -85,8 +85,10 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
                                     .arg(strFile)
                                     .arg(result.iLine)
                                     .arg(strWhy);
+        // The reason belongs in the box: the user is the one to mend the file, and rarely reads the log.
+        const QString strWhere = result.iLine > 0 ? QStringLiteral("line %1: ").arg(result.iLine) : QString();
         MsgBox::warning(nullptr, QStringLiteral("Error in Hex-File"),
-                        QStringLiteral("The Hex-File `%1` is not valid!").arg(strFile));
+                        QStringLiteral("The Hex-File `%1` is not valid!\n%2%3").arg(strFile, strWhere, strWhy));
         if (TelmCanFlashView* pView = flashView())
             pView->slotFlashClearFile();
         m_strFlashRefusal = QStringLiteral("The Hex-File `%1` is not valid: %2.").arg(strFile, strWhy);
