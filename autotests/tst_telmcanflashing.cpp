@@ -18,6 +18,7 @@
 #include "scene/childwindowconfigviewer.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,9 +45,16 @@ public:
     }
     void slotFlashFinished() override { lEvents.append(QStringLiteral("finished")); }
     void slotFlashStopped() override { lEvents.append(QStringLiteral("stopped")); }
+    void slotFlashNotAnswering(qint64 iMsSinceAnswer) override
+    {
+        lEvents.append(QStringLiteral("not answering"));
+        lSilence.append(iMsSinceAnswer);
+    }
+    void slotFlashAnswered() override { lEvents.append(QStringLiteral("answered")); }
 
     QStringList lEvents;
     QList<int> lProgress;
+    QList<qint64> lSilence;
 };
 
 // 4 KiB + 300 bytes: the descriptors with the placeholder between them, and a counting pattern elsewhere that
@@ -96,6 +104,8 @@ private Q_SLOTS:
     void droppedAnswerIsResentAfterTheInterval();
     void wrongEchoIsResentAtOnce();
     void stopEndsTheRunAndFlashStartsAgain();
+    void silentAdapterIsReportedWithItsSilence();
+    void firmwareTabShowsTheAdapterIsNotAnswering();
     void projectStartedRefuses();
     void disconnectEndsTheRunUnfinished();
     void refusalsBeforeARun();
@@ -416,6 +426,65 @@ void TestTelmCanFlashing::stopEndsTheRunAndFlashStartsAgain()
     QTRY_VERIFY_WITH_TIMEOUT(runFinished(), 60000);
     QVERIFY(m_pPeer->m_lTelegrams.first().startsWith(QLatin1String("00010400000000000020")));
     QCOMPARE(m_pPeer->flashedImage().size(), aImage.size());
+}
+
+// An adapter that stops answering: every resend tells the view how long it has been silent, growing from the
+// run's start; once it answers again the view hears so, and the run goes on to its end.
+void TestTelmCanFlashing::silentAdapterIsReportedWithItsSilence()
+{
+    connectInBootloader();
+    ConfigItemTelmCan* pAdapter = adapter();
+    QVERIFY(pAdapter->slotLoadFile(writeHex(QStringLiteral("fw.hex"), hexText(firmware()))));
+    m_view.lEvents.clear();
+    m_pPeer->m_bSilent = true;
+    QVERIFY(pAdapter->slotFlashFile(QStringLiteral("abc")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view.lSilence.size() >= 3, 20000);
+    QVERIFY(m_view.lProgress.isEmpty());
+    QVERIFY(!m_view.lEvents.contains(QStringLiteral("answered")));
+    for (qsizetype i = 1; i < m_view.lSilence.size(); ++i)
+        QVERIFY(m_view.lSilence.at(i) > m_view.lSilence.at(i - 1));
+    m_pPeer->m_bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(runFinished(), 60000);
+    const qsizetype iAnswered = m_view.lEvents.indexOf(QStringLiteral("answered"));
+    QVERIFY(iAnswered > 0);
+    QVERIFY(iAnswered < m_view.lEvents.indexOf(QStringLiteral("progress")));
+}
+
+// The Firmware tab says that the adapter is not answering, with the time, and stops saying so when it answers
+// or when the run is stopped.
+void TestTelmCanFlashing::firmwareTabShowsTheAdapterIsNotAnswering()
+{
+    connectInBootloader();
+    ConfigItemTelmCan* pAdapter = adapter();
+    const QString strFile = writeHex(QStringLiteral("fw.hex"), hexText(firmware()));
+    pAdapter->slotConfigure();
+    QWidget* pDialog = pAdapter->m_pTelmCanDialog;
+    QVERIFY(pDialog);
+    auto* pLabel = pDialog->findChild<QLabel*>(QStringLiteral("labelFlashAnswer"));
+    auto* pFlash = pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonFlash"));
+    auto* pStop = pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonStopFlashing"));
+    QVERIFY(pLabel && pFlash && pStop);
+    pDialog->findChild<QLineEdit*>(QStringLiteral("lineEditFlashFile"))->setText(strFile);
+    QVERIFY(pLabel->isHidden());
+
+    m_pPeer->m_bSilent = true;
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pLabel->isHidden(), 20000);
+    QVERIFY2(pLabel->text().contains(QStringLiteral("The adapter is not answering: no answer for")),
+             qPrintable(pLabel->text()));
+    QVERIFY(pLabel->text().contains(QStringLiteral("Stop Flashing")));
+    // It answers again: the notice goes, and the run ends.
+    m_pPeer->m_bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(pLabel->isHidden(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pAdapter->isFlashing(), 60000);
+
+    // Silent again, then stopped by the user: the notice goes with the run.
+    QVERIFY(pAdapter->slotLoadFile(strFile));
+    m_pPeer->m_bSilent = true;
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pLabel->isHidden(), 20000);
+    QTest::mouseClick(pStop, Qt::LeftButton);
+    QVERIFY(pLabel->isHidden());
 }
 
 void TestTelmCanFlashing::projectStartedRefuses()
