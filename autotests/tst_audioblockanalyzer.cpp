@@ -86,33 +86,47 @@ void TestAudioBlockAnalyzer::strayBytesAreIgnored()
 
 void TestAudioBlockAnalyzer::detection_data()
 {
+    QTest::addColumn<int>("iRate");
     QTest::addColumn<double>("dTone");
     QTest::addColumn<int>("iObserved");
-    QTest::addColumn<QString>("strText");
-    QTest::newRow("1000 Hz observed 1000") << 1000.0 << 1000 << QStringLiteral("signal(0, 1000)=1");
-    QTest::newRow("1000 Hz observed 3000") << 1000.0 << 3000 << QStringLiteral("signal(0, 3000)=0");
-    QTest::newRow("3000 Hz observed 3000") << 3000.0 << 3000 << QStringLiteral("signal(0, 3000)=1");
+    QTest::addColumn<int>("iPresent");
+    // A full-scale tone is found on its own line and the next few (47 Hz apart at 48 kHz), and nowhere else:
+    // without a window it leaked above the level 1.0 onto lines kHz away.
+    const QList<int> lAt48k = {50, 500, 900, 1000, 1100, 1500, 2000, 3050, 4000, 6800, 12000};
+    for (const int iObserved : lAt48k) {
+        QTest::addRow("48 kHz, 1000 Hz observed %d", iObserved)
+            << 48000 << 1000.0 << iObserved << ((iObserved >= 900 && iObserved <= 1100) ? 1 : 0);
+    }
+    QTest::newRow("48 kHz, 3000 Hz observed 3000") << 48000 << 3000.0 << 3000 << 1;
+    QTest::newRow("48 kHz, 3000 Hz observed 1000") << 48000 << 3000.0 << 1000 << 0;
     // Above F/4 a tone must not fold onto a lower line.
-    QTest::newRow("23000 Hz observed 1000") << 23000.0 << 1000 << QStringLiteral("signal(0, 1000)=0");
-    QTest::newRow("23000 Hz observed 23000") << 23000.0 << 23000 << QStringLiteral("signal(0, 23000)=1");
-    QTest::newRow("silence") << 0.0 << 1000 << QStringLiteral("signal(0, 1000)=0");
+    QTest::newRow("48 kHz, 23000 Hz observed 1000") << 48000 << 23000.0 << 1000 << 0;
+    QTest::newRow("48 kHz, 23000 Hz observed 23000") << 48000 << 23000.0 << 23000 << 1;
+    QTest::newRow("44.1 kHz, 1000 Hz observed 1000") << 44100 << 1000.0 << 1000 << 1;
+    QTest::newRow("44.1 kHz, 1000 Hz observed 2000") << 44100 << 1000.0 << 2000 << 0;
+    QTest::newRow("44.1 kHz, 440 Hz observed 440") << 44100 << 440.0 << 440 << 1;
+    QTest::newRow("44.1 kHz, 440 Hz observed 5000") << 44100 << 440.0 << 5000 << 0;
+    QTest::newRow("8 kHz, 1000 Hz observed 1000") << 8000 << 1000.0 << 1000 << 1;
+    QTest::newRow("8 kHz, 1000 Hz observed 2000") << 8000 << 1000.0 << 2000 << 0;
+    QTest::newRow("96 kHz, 10000 Hz observed 10000") << 96000 << 10000.0 << 10000 << 1;
+    QTest::newRow("96 kHz, 10000 Hz observed 9000") << 96000 << 10000.0 << 9000 << 0;
+    QTest::newRow("silence") << 48000 << 0.0 << 1000 << 0;
     // The averaging window does not fit below F/2.
-    QTest::newRow("F/2") << 1000.0 << 24000 << QStringLiteral("signal(0, 24000)=0");
+    QTest::newRow("F/2") << 48000 << 1000.0 << 24000 << 0;
 }
 
 void TestAudioBlockAnalyzer::detection()
 {
+    QFETCH(int, iRate);
     QFETCH(double, dTone);
     QFETCH(int, iObserved);
-    QFETCH(QString, strText);
+    QFETCH(int, iPresent);
     AudioBlockAnalyzer analyzer;
-    analyzer.setFormat(48000, 1, 16, iObserved);
-    // Without a window a tone leaks about 3.3 x its amplitude onto lines 2 kHz away: 0.1 of full scale keeps that
-    // below the level 1.0 while the tone's own lines reach about 20.
-    const double dAmplitude = dTone > 0 ? 0.1 : 0.0;
-    QCOMPARE(analyzer.decode(pcmBlock(1024, 48000, 1, 16, {{dTone, dAmplitude, 0.3}})), 1024);
+    analyzer.setFormat(iRate, 1, 16, iObserved);
+    const double dAmplitude = dTone > 0 ? 1.0 : 0.0;
+    QCOMPARE(analyzer.decode(pcmBlock(1024, iRate, 1, 16, {{dTone, dAmplitude, 0.3}})), 1024);
     const double dLevel = analyzer.analyse(0);
-    QCOMPARE(analyzer.text(0, dLevel), strText);
+    QCOMPARE(analyzer.text(0, dLevel), QStringLiteral("signal(0, %1)=%2").arg(iObserved).arg(iPresent));
     if (dTone == 0.0 || iObserved == 24000)
         QCOMPARE(dLevel, 0.0);
 }
@@ -132,16 +146,22 @@ void TestAudioBlockAnalyzer::levelDoesNotDependOnPhase()
                  qPrintable(QStringLiteral("%1 against %2").arg(dLevel).arg(lLevels.constFirst())));
 }
 
-// Pair k holds the modulus of line k in both values: a tone on line 64 (3000 Hz) of amplitude a gives a n / 2.
+// The scale of the spectrum and the level: a tone of amplitude a centred on line 64 (3000 Hz) has, after the
+// window, the modulus a n / 4 on its line and a n / 8 on each neighbour; each value of a pair holds half of it.
+// The level, the mean of the seven values from line 63 to the first of line 66, is then a n / 14, the level a
+// full-scale sine centred on a line had before the window.
 void TestAudioBlockAnalyzer::levelIsAMagnitude()
 {
     AudioBlockAnalyzer analyzer;
     analyzer.setFormat(48000, 1, 32, 3000);
     analyzer.decode(pcmBlock(1024, 48000, 1, 32, {{3000, 0.25, 1.0}}));
-    analyzer.analyse(0);
-    QVERIFY(std::fabs(analyzer.data(0)[128] - 0.25 * 512) < 1e-3);
+    const double dLevel = analyzer.analyse(0);
+    QVERIFY(std::fabs(analyzer.data(0)[128] - 0.25 * 1024 / 8) < 1e-3);
     QCOMPARE(analyzer.data(0)[129], analyzer.data(0)[128]);
-    QVERIFY(analyzer.data(0)[126] < 1e-3);
+    QVERIFY(std::fabs(analyzer.data(0)[126] - 0.25 * 1024 / 16) < 1e-3);
+    QVERIFY(std::fabs(analyzer.data(0)[130] - 0.25 * 1024 / 16) < 1e-3);
+    QVERIFY(analyzer.data(0)[124] < 1e-3);
+    QVERIFY(std::fabs(dLevel - 0.25 * 1024 / 14) < 1e-3);
 }
 
 void TestAudioBlockAnalyzer::degenerateFormatsRunSafely_data()

@@ -38,9 +38,13 @@ void TestAudioEndToEnd::toneIsReported_data()
     QTest::newRow("16 bit, observed 1000") << 16 << 1000 << QStringLiteral("signal(0, 1000)=1");
     QTest::newRow("8 bit, observed 1000") << 8 << 1000 << QStringLiteral("signal(0, 1000)=1");
     QTest::newRow("32 bit, observed 1000") << 32 << 1000 << QStringLiteral("signal(0, 1000)=1");
-    // The source's tone is half of full scale. Without a window it leaks about 1.6 onto the lines 2 kHz away,
-    // around the level 1.0, so the absent frequency is taken farther off.
-    QTest::newRow("16 bit, observed 10000") << 16 << 10000 << QStringLiteral("signal(0, 10000)=0");
+    // The source's tone is half of full scale: it is found on its own line and the next (47 Hz apart), and
+    // nowhere else; without a window it leaked above the level 1.0 onto lines kHz away.
+    for (const int iObserved : {50, 950, 1050, 2000, 3050, 6800}) {
+        const int iPresent = qAbs(iObserved - 1000) <= 50 ? 1 : 0;
+        QTest::addRow("16 bit, observed %d", iObserved)
+            << 16 << iObserved << QStringLiteral("signal(0, %1)=%2").arg(iObserved).arg(iPresent);
+    }
 }
 
 void TestAudioEndToEnd::toneIsReported()

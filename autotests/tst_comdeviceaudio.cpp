@@ -5,12 +5,15 @@
 #include "pulseaudiofixture.h"
 
 #include "devices/comdeviceaudio.h"
+#include "devices/comthread.h"
 
 #include <QAudioDevice>
+#include <QAudioSource>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 class TestComDeviceAudio : public QObject
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void unknownInputFails();
     void blocksGoOnAfterStopNotAfterClose();
     void sendsAreDropped();
+    void noBlockIsDroppedWhileTheConsumerKeepsUp_data();
+    void noBlockIsDroppedWhileTheConsumerKeepsUp();
 
 private:
     std::unique_ptr<ComDeviceAudio> makeDevice(const QVariantMap& keys);
@@ -208,6 +213,66 @@ void TestComDeviceAudio::sendsAreDropped()
         pDevice->slotSendMessage(Message(QString(), QString(), QDateTime::currentDateTime(), QStringLiteral("x"), QString()));
     QVERIFY(pDevice->m_lTxQueue.isEmpty());
     QCOMPARE(pDevice->write(QByteArray("abc"), QString()), qint64(0));
+}
+
+void TestComDeviceAudio::noBlockIsDroppedWhileTheConsumerKeepsUp_data()
+{
+    QTest::addColumn<int>("iRate");
+    QTest::addColumn<int>("iChannels");
+    QTest::addColumn<int>("iSampleSize");
+    QTest::newRow("48 kHz mono 16 bit") << 48000 << 1 << 16;
+    QTest::newRow("48 kHz stereo 32 bit") << 48000 << 2 << 32;
+    QTest::newRow("44.1 kHz 8 channels 16 bit") << 44100 << 8 << 16;
+}
+
+// The driver in its own thread, as a project runs it, with a receiver that only counts. The sound server hands the
+// samples over in bursts of two seconds; every block cut from what the source delivered in more than five seconds
+// arrives (the rest, less than a block, waits for the next burst), none is dropped.
+void TestComDeviceAudio::noBlockIsDroppedWhileTheConsumerKeepsUp()
+{
+    requireServer();
+    QFETCH(int, iRate);
+    QFETCH(int, iChannels);
+    QFETCH(int, iSampleSize);
+    writeGroup(m_strFile, QStringLiteral("ComDevice1"),
+               {{QStringLiteral("DeviceType"), QStringLiteral("Audio")},
+                {QStringLiteral("DeviceName"), m_pulse.sineDescription()},
+                {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                {QStringLiteral("Frequency"), iRate},
+                {QStringLiteral("Channels"), iChannels},
+                {QStringLiteral("SampleSize"), iSampleSize}});
+    ComThread thread(m_strFile, QStringLiteral("ComDevice1"), DT_AUDIO, QString());
+    auto* pDevice = qobject_cast<ComDeviceAudio*>(thread.m_pComDevice);
+    QVERIFY(pDevice);
+    // Blocks the driver handed over, counted in its own thread.
+    std::atomic<qint64> iHandedOver{0};
+    connect(pDevice, &ComDevice::signalMessageReceived, pDevice, [&iHandedOver] { ++iHandedOver; },
+            Qt::DirectConnection);
+    qint64 iArrived = 0;
+    connect(&thread, &ComThread::signalMessageReceived, this, [&iArrived] { ++iArrived; });
+    QVERIFY(thread.open(QStringLiteral("ComDevice1")));
+    thread.startDevice();
+    qint64 iDropped = 0;
+    const auto countDrops = [pDevice, &iDropped] {
+        QMetaObject::invokeMethod(pDevice, [pDevice, &iDropped] { iDropped = pDevice->receiveDrops(); },
+                                  Qt::BlockingQueuedConnection);
+        return iDropped;
+    };
+    const qint64 iBlocksPerSecond = iRate / 1024;
+    QTRY_VERIFY_WITH_TIMEOUT(iArrived + countDrops() > 5 * iBlocksPerSecond, 30000);
+    // The driver stops taking from the source; what it took is counted.
+    QMetaObject::invokeMethod(
+        pDevice,
+        [pDevice, &iDropped] {
+            pDevice->m_pAudioDevice->disconnect(pDevice);
+            iDropped = pDevice->receiveDrops();
+        },
+        Qt::BlockingQueuedConnection);
+    QTRY_COMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+    const qint64 iProduced = iHandedOver.load() + iDropped;
+    thread.close();
+    QCOMPARE(iDropped, qint64(0));
+    QCOMPARE(iArrived, iProduced);
 }
 
 QTEST_MAIN(TestComDeviceAudio)

@@ -1,10 +1,12 @@
 #include "devicetestsupport.h"
 #include "devices/comdevice.h"
+#include "devices/comdeviceprocess.h"
 #include "devices/comthread.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -139,6 +141,47 @@ private Q_SLOTS:
             writeScript(m_dir.path(), QStringLiteral("args.sh"), "for a in \"$@\"; do printf '[%s]' \"$a\"; done\necho\n");
         QVERIFY(start({{QStringLiteral("DeviceName"), strScript}, {QStringLiteral("Parameters"), parameters}}));
         QTRY_COMPARE(m_sink.bytes(QStringLiteral("stdout")), output);
+    }
+
+    // A program that writes far faster than its receiver takes: the receiver sleeps at every message, so the
+    // receive budget stops the device again and again. Every byte arrives once and in order on its channel, and
+    // no message is larger than one read step takes (the whole backlog was one message when the pipes were
+    // drained into the process object's own buffer).
+    void fastProgramIntoSlowReceiverLosesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("iStdoutLines");
+        QTest::addColumn<int>("iStderrLines");
+        QTest::newRow("standard output") << QByteArray("exec seq 1 400000\n") << 400000 << 0;
+        QTest::newRow("standard error") << QByteArray("exec seq 1 400000 >&2\n") << 0 << 400000;
+        QTest::newRow("both at once") << QByteArray("seq 1 200000 >&2 &\nseq 1 300000\nwait\n") << 300000 << 200000;
+    }
+
+    void fastProgramIntoSlowReceiverLosesNothing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, iStdoutLines);
+        QFETCH(int, iStderrLines);
+        const auto counted = [](int iLines) {
+            QByteArray baLines;
+            for (int i = 1; i <= iLines; ++i)
+                baLines += QByteArray::number(i) + '\n';
+            return baLines;
+        };
+        const QByteArray baStdout = counted(iStdoutLines);
+        const QByteArray baStderr = counted(iStderrLines);
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("flood.sh"), body);
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
+        connect(m_pThread.get(), &ComThread::signalMessageReceived, this, [] { QThread::msleep(10); });
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.bytes(QStringLiteral("stdout")).size() >= baStdout.size()
+                                     && m_sink.bytes(QStringLiteral("stderr")).size() >= baStderr.size(),
+                                 60000);
+        QCOMPARE(m_sink.bytes(QStringLiteral("stdout")), baStdout);
+        QCOMPARE(m_sink.bytes(QStringLiteral("stderr")), baStderr);
+        qsizetype iLargest = 0;
+        for (const Message& msg : std::as_const(m_sink.m_lMessages))
+            iLargest = qMax(iLargest, msg.m_baPayload.size());
+        QVERIFY2(iLargest <= ComDeviceProcess::s_iReadBound, qPrintable(QString::number(iLargest)));
     }
 
     // What a program writes before reading starts, or before it ends, is still delivered.

@@ -19,6 +19,7 @@
 #include <QFontDialog>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -271,20 +272,87 @@ private Q_SLOTS:
         QVERIFY(QDir(m_fixture.m_pDir->path()).entryList(QDir::Files).filter(QStringLiteral(".voh")).isEmpty());
     }
 
-    // A project file that cannot be written is named in a warning; OK still ends the dialog.
+    // A project file that cannot be written (the local and project rules live in it) is named in a warning box,
+    // and OK keeps the dialog open with the rules in its table.
     void unwritableProjectFileIsReported()
     {
         writeAll(dir(QStringLiteral("blocker")), "a file, not a directory");
         const QString strProject = dir(QStringLiteral("blocker/bench.vop"));
         ConfigureLogViewer dialog(strProject, QStringLiteral("ConfigItem7"), nullptr);
         dialog.show();
+        dialog.m_pSyntaxHighlighterRuleTable->addRule(QStringLiteral("Local"), QStringLiteral("alpha"), QFont(),
+                                                      Qt::red, Qt::yellow);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^ConfigureLogViewer::writeSettings: cannot write .*blocker/bench\\.vop")));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^SyntaxHighlighterRuleImExportBase::writeSettings: cannot write")));
+        QString strWarning;
+        answerNextModal<QMessageBox>([&strWarning](QMessageBox* pBox) {
+            strWarning = pBox->text();
+            pBox->accept();
+        });
         w<QPushButton>(&dialog, QStringLiteral("pushButtonOk"))->click();
-        QCOMPARE(dialog.result(), 1);
-        QVERIFY(!dialog.isVisible());
+        QVERIFY2(strWarning.contains(strProject + QStringLiteral(" (it cannot be written)")), qPrintable(strWarning));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.result() != 1);
+        QCOMPARE(rowTexts(dialog.m_pSyntaxHighlighterRuleTable), QStringList({QStringLiteral("alpha")}));
+    }
+
+    // A rule file that is a directory, or lies where no file can be made: OK warns with the file's name and the
+    // reason and keeps the dialog open with the rules; once the file can be written, the next OK stores them.
+    void unwritableRuleFileKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("strKey");
+        QTest::addColumn<QString>("strFile");
+        QTest::addColumn<QString>("strReason");
+        QTest::newRow("local file is a directory") << QStringLiteral("Local-Highlighter-File")
+                                                   << QStringLiteral("local.voh") << QStringLiteral("it is a directory");
+        QTest::newRow("global file is a directory") << QStringLiteral("Global-Highlighter-File")
+                                                    << QStringLiteral("global.voh") << QStringLiteral("it is a directory");
+        QTest::newRow("project file under a plain file") << QStringLiteral("Project-Highlighter-File")
+                                                         << QStringLiteral("blocker/project.voh")
+                                                         << QStringLiteral("it cannot be written");
+    }
+
+    void unwritableRuleFileKeepsTheDialogOpen()
+    {
+        QFETCH(QString, strKey);
+        QFETCH(QString, strFile);
+        QFETCH(QString, strReason);
+        const QString strPath = dir(strFile);
+        if (strReason.contains(QStringLiteral("directory")))
+            QVERIFY(QDir().mkpath(strPath));
+        else
+            writeAll(dir(QStringLiteral("blocker")), "a file, not a directory");
+        ConfigItemLogViewer* pObject = openObject({{strKey, strPath}});
+        QVERIFY(pObject);
+        pObject->slotConfigure();
+        ConfigureLogViewer* pDialog = dialogOf(pObject);
+        QVERIFY(pDialog);
+        pDialog->m_pSyntaxHighlighterRuleTable->addRule(QStringLiteral("Local"), QStringLiteral("alpha"), QFont(),
+                                                        Qt::red, Qt::yellow);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^SyntaxHighlighterRules::writeGroup: cannot write")));
+        QString strWarning;
+        answerNextModal<QMessageBox>([&strWarning](QMessageBox* pBox) {
+            strWarning = pBox->text();
+            pBox->accept();
+        });
+        w<QPushButton>(pDialog, QStringLiteral("pushButtonOk"))->click();
+        QVERIFY2(strWarning.contains(QStringLiteral("%1 (%2)").arg(strPath, strReason)), qPrintable(strWarning));
+        QVERIFY(pDialog->isVisible());
+        QVERIFY(pDialog->result() != 1);
+        QCOMPARE(rowTexts(pDialog->m_pSyntaxHighlighterRuleTable), QStringList({QStringLiteral("alpha")}));
+
+        // The user clears the way and presses OK again: the dialog closes and the file holds the rule.
+        if (strReason.contains(QStringLiteral("directory")))
+            QVERIFY(QDir(strPath).removeRecursively());
+        else
+            QVERIFY(QFile::remove(dir(QStringLiteral("blocker"))) && QDir().mkpath(dir(QStringLiteral("blocker"))));
+        w<QPushButton>(pDialog, QStringLiteral("pushButtonOk"))->click();
+        QVERIFY(!pDialog->isVisible());
+        QCOMPARE(pDialog->result(), 1);
+        QVERIFY(QFileInfo(strPath).isFile());
+        QVERIFY(readAll(strPath).contains("alpha"));
     }
 
     // The window takes the dialog's values at the next connect.

@@ -77,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("no number") << "v=12abc" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << true << 0.0;
         QTest::newRow("inf") << "v=inf" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << false << 0.0;
         QTest::newRow("nan") << "v=nan" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << false << 0.0;
+        // Beyond what an axis can show the point would never be in view: skipped like inf.
+        QTest::newRow("1e300") << "v=1e300" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << false << 0.0;
+        QTest::newRow("-1e251") << "v=-1e251" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << false << 0.0;
+        QTest::newRow("1e249") << "v=1e249" << "" << ";" << "v=(.*)" << "" << false << false << quint64(0) << false << true << 1e249;
         QTest::newRow("empty after removal") << "v=" << "" << ";" << "v=" << "v=" << false << false << quint64(0) << false << false << 0.0;
         QTest::newRow("no match") << "x" << "y" << ";" << "v=" << "" << false << false << quint64(0) << false << false << 0.0;
     }
@@ -134,6 +138,27 @@ private Q_SLOTS:
         QCOMPARE(g_iWarnings, 1);
         // A broken removal expression removes nothing; a broken expression finds nothing.
         QCOMPARE(iPoints, removal.isEmpty() ? 0 : 1000);
+    }
+
+    // Values beyond what an axis shows are skipped with one log line per variable, not one per message.
+    void hugeValuesReportedOnce()
+    {
+        g_iWarnings = 0;
+        g_pPreviousHandler = qInstallMessageHandler(countingHandler);
+        const PlotterValue plotterValue(QStringLiteral("v"), QStringLiteral(";"), QStringLiteral("v=(.*)"), QString(),
+                                        false, false, 0, false);
+        int iPoints = 0;
+        for (int i = 0; i < 100; ++i) {
+            double dValue = 0;
+            iPoints += plotterValue.extract(message(QStringLiteral("v=%1e280").arg(i % 2 ? 1 : -1)), &dValue) ? 1 : 0;
+        }
+        double dValue = 0;
+        const bool bNormal = plotterValue.extract(message(QStringLiteral("v=3")), &dValue);
+        qInstallMessageHandler(g_pPreviousHandler);
+        QCOMPARE(iPoints, 0);
+        QCOMPARE(g_iWarnings, 1);
+        QVERIFY(bNormal);
+        QCOMPARE(dValue, 3.0);
     }
 
     void capturedGroupsAndAnchors_data()

@@ -18,6 +18,7 @@
 #include "scene/childwindowconfigviewer.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,9 +45,16 @@ public:
     }
     void slotFlashFinished() override { lEvents.append(QStringLiteral("finished")); }
     void slotFlashStopped() override { lEvents.append(QStringLiteral("stopped")); }
+    void slotFlashNotAnswering(qint64 iMsSinceAnswer) override
+    {
+        lEvents.append(QStringLiteral("not answering"));
+        lSilence.append(iMsSinceAnswer);
+    }
+    void slotFlashAnswered() override { lEvents.append(QStringLiteral("answered")); }
 
     QStringList lEvents;
     QList<int> lProgress;
+    QList<qint64> lSilence;
 };
 
 // 4 KiB + 300 bytes: the descriptors with the placeholder between them, and a counting pattern elsewhere that
@@ -96,11 +104,15 @@ private Q_SLOTS:
     void droppedAnswerIsResentAfterTheInterval();
     void wrongEchoIsResentAtOnce();
     void stopEndsTheRunAndFlashStartsAgain();
+    void silentAdapterIsReportedWithItsSilence();
+    void firmwareTabShowsTheAdapterIsNotAnswering();
     void projectStartedRefuses();
     void disconnectEndsTheRunUnfinished();
     void refusalsBeforeARun();
     void loadingReadsTheFileNamedNow();
     void badFileIsRefusedWithTheWarning();
+    void warningNamesTheReason_data();
+    void warningNamesTheReason();
     void fileThatIsNoRegularFileIsRefused_data();
     void fileThatIsNoRegularFileIsRefused();
     void hugeFileIsRefusedWithTheWarning();
@@ -416,6 +428,65 @@ void TestTelmCanFlashing::stopEndsTheRunAndFlashStartsAgain()
     QCOMPARE(m_pPeer->flashedImage().size(), aImage.size());
 }
 
+// An adapter that stops answering: every resend tells the view how long it has been silent, growing from the
+// run's start; once it answers again the view hears so, and the run goes on to its end.
+void TestTelmCanFlashing::silentAdapterIsReportedWithItsSilence()
+{
+    connectInBootloader();
+    ConfigItemTelmCan* pAdapter = adapter();
+    QVERIFY(pAdapter->slotLoadFile(writeHex(QStringLiteral("fw.hex"), hexText(firmware()))));
+    m_view.lEvents.clear();
+    m_pPeer->m_bSilent = true;
+    QVERIFY(pAdapter->slotFlashFile(QStringLiteral("abc")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view.lSilence.size() >= 3, 20000);
+    QVERIFY(m_view.lProgress.isEmpty());
+    QVERIFY(!m_view.lEvents.contains(QStringLiteral("answered")));
+    for (qsizetype i = 1; i < m_view.lSilence.size(); ++i)
+        QVERIFY(m_view.lSilence.at(i) > m_view.lSilence.at(i - 1));
+    m_pPeer->m_bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(runFinished(), 60000);
+    const qsizetype iAnswered = m_view.lEvents.indexOf(QStringLiteral("answered"));
+    QVERIFY(iAnswered > 0);
+    QVERIFY(iAnswered < m_view.lEvents.indexOf(QStringLiteral("progress")));
+}
+
+// The Firmware tab says that the adapter is not answering, with the time, and stops saying so when it answers
+// or when the run is stopped.
+void TestTelmCanFlashing::firmwareTabShowsTheAdapterIsNotAnswering()
+{
+    connectInBootloader();
+    ConfigItemTelmCan* pAdapter = adapter();
+    const QString strFile = writeHex(QStringLiteral("fw.hex"), hexText(firmware()));
+    pAdapter->slotConfigure();
+    QWidget* pDialog = pAdapter->m_pTelmCanDialog;
+    QVERIFY(pDialog);
+    auto* pLabel = pDialog->findChild<QLabel*>(QStringLiteral("labelFlashAnswer"));
+    auto* pFlash = pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonFlash"));
+    auto* pStop = pDialog->findChild<QPushButton*>(QStringLiteral("pushButtonStopFlashing"));
+    QVERIFY(pLabel && pFlash && pStop);
+    pDialog->findChild<QLineEdit*>(QStringLiteral("lineEditFlashFile"))->setText(strFile);
+    QVERIFY(pLabel->isHidden());
+
+    m_pPeer->m_bSilent = true;
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pLabel->isHidden(), 20000);
+    QVERIFY2(pLabel->text().contains(QStringLiteral("The adapter is not answering: no answer for")),
+             qPrintable(pLabel->text()));
+    QVERIFY(pLabel->text().contains(QStringLiteral("Stop Flashing")));
+    // It answers again: the notice goes, and the run ends.
+    m_pPeer->m_bSilent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(pLabel->isHidden(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pAdapter->isFlashing(), 60000);
+
+    // Silent again, then stopped by the user: the notice goes with the run.
+    QVERIFY(pAdapter->slotLoadFile(strFile));
+    m_pPeer->m_bSilent = true;
+    QTest::mouseClick(pFlash, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!pLabel->isHidden(), 20000);
+    QTest::mouseClick(pStop, Qt::LeftButton);
+    QVERIFY(pLabel->isHidden());
+}
+
 void TestTelmCanFlashing::projectStartedRefuses()
 {
     connectInBootloader();
@@ -516,8 +587,10 @@ void TestTelmCanFlashing::badFileIsRefusedWithTheWarning()
     QVERIFY(pAdapter->slotLoadFile(writeHex(QStringLiteral("fw.hex"), hexText(firmware()))));
     m_view.lEvents.clear();
     const QString strBad = writeHex(QStringLiteral("bad.hex"), QByteArray(":0400100001020304E1\n:00000001FF\n"));
+    // The box says why, not only the log.
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^MessageBox::warning: Error in Hex-File The "
-                                                                      "Hex-File `.*bad.hex` is not valid!$")));
+                                                                      "Hex-File `.*bad.hex` is not valid!\nline 1: "
+                                                                      "bad checksum$")));
     QVERIFY(!pAdapter->slotLoadFile(strBad));
     QVERIFY(pAdapter->flashRefusal().contains(QLatin1String("checksum")));
     QVERIFY(!pAdapter->isFlashImageHeld());
@@ -528,6 +601,37 @@ void TestTelmCanFlashing::badFileIsRefusedWithTheWarning()
     QVERIFY(!pAdapter->slotLoadFile(m_pDir->filePath(QStringLiteral("missing.hex"))));
     QVERIFY(!pAdapter->slotLoadFile(QString()));
     QCOMPARE(m_view.lEvents, QStringList({"clear", "clear"}));
+}
+
+void TestTelmCanFlashing::warningNamesTheReason_data()
+{
+    QTest::addColumn<QByteArray>("aText");
+    QTest::addColumn<QString>("strReason");
+    QTest::newRow("bad checksum on line 3")
+        << QByteArray(":020000020000FC\n:0400100001020304E2\n:0400100001020304E1\n:00000001FF\n")
+        << QStringLiteral("line 3: bad checksum");
+    QTest::newRow("extended linear address") << QByteArray(":020000040000FA\n:00000001FF\n")
+                                             << QStringLiteral("line 1: unsupported record type 04");
+    QTest::newRow("not a record") << QByteArray(":0400100001020304E2\nhello\n")
+                                  << QStringLiteral("line 2: the line does not begin with ':'");
+    // Faults of the file as a whole have no line.
+    QTest::newRow("no end-of-file record") << QByteArray(":0400100001020304E2\n")
+                                           << QStringLiteral("no end-of-file record");
+    QTest::newRow("no data") << QByteArray(":00000001FF\n") << QStringLiteral("no data records");
+}
+
+// The warning box carries the reason after the text it always had, so that the user learns what to mend.
+void TestTelmCanFlashing::warningNamesTheReason()
+{
+    QFETCH(QByteArray, aText);
+    QFETCH(QString, strReason);
+    const QString strBad = writeHex(QStringLiteral("bad.hex"), aText);
+    QTest::ignoreMessage(QtInfoMsg, QStringLiteral("MessageBox::warning: Error in Hex-File The Hex-File `%1` is not "
+                                                   "valid!\n%2")
+                                        .arg(strBad, strReason)
+                                        .toUtf8()
+                                        .constData());
+    QVERIFY(!adapter()->slotLoadFile(strBad));
 }
 
 void TestTelmCanFlashing::fileThatIsNoRegularFileIsRefused_data()

@@ -1,10 +1,17 @@
 // End to end: a process device runs "seq 1000000"; its output travels through the driver's read loop, the
 // device thread and the device object's line framing to a receiver that counts the lines. The same program
 // writing to /dev/null is the reference: the cost of the program itself.
+//
+// Memory: a program that writes far faster than a slow receiver takes, against the same numbered lines from a
+// TCP peer into a socket device (a stream link that has always been held up by the kernel): the peak growth of
+// the resident size while the receiver works through it, and the largest message it was handed.
 #include "app/settings.h"
 #include "devices/comobject.h"
+#include "devices/comthread.h"
 
 #include "benchsupport.h"
+#include "devicetestsupport.h"
+#include "linefloodpeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +21,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +86,77 @@ void BM_SeqThroughProcessDevice(benchmark::State& state)
         benchmark::Counter(double(kLines) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SeqThroughProcessDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+constexpr qint64 kFloodLines = 4000000;
+
+double residentMB()
+{
+    QFile file(QStringLiteral("/proc/self/statm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lFields = file.readAll().split(' ');
+    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+// state.range(0): 0 the process device behind "seq", 1 the socket device behind the TCP peer (the reference).
+void BM_FloodIntoSlowReceiver(benchmark::State& state)
+{
+    const bool bProcess = state.range(0) == 0;
+    // The digits of 1 .. kFloodLines, each line with its line feed.
+    qint64 iExpected = 0;
+    for (qint64 iDigits = 1, iFrom = 1; iFrom <= kFloodLines; ++iDigits, iFrom *= 10)
+        iExpected += (qMin(iFrom * 10 - 1, kFloodLines) - iFrom + 1) * (iDigits + 1);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString strProject = dir.filePath(QStringLiteral("project.vop"));
+        std::unique_ptr<LineFloodPeer> pPeer;
+        QVariantMap keys{{QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+        if (bProcess) {
+            keys.insert(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+            keys.insert(QStringLiteral("DeviceName"), seqProgram());
+            keys.insert(QStringLiteral("Parameters"), QString::number(kFloodLines));
+        } else {
+            pPeer = std::make_unique<LineFloodPeer>(kFloodLines);
+            keys.insert(QStringLiteral("DeviceType"), QStringLiteral("Socket"));
+            keys.insert(QStringLiteral("Protocol"), QStringLiteral("Tcp"));
+            keys.insert(QStringLiteral("Mode"), QStringLiteral("Client"));
+            keys.insert(QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1"));
+            keys.insert(QStringLiteral("RemotePort"), pPeer->port());
+        }
+        writeGroup(strProject, QStringLiteral("ComDevice1"), keys);
+        ComThread thread(strProject, QStringLiteral("ComDevice1"), bProcess ? DT_PROCESS : DT_SOCKET, QString());
+        const double dBefore = residentMB();
+        double dPeak = dBefore;
+        qint64 iReceived = 0;
+        qsizetype iLargest = 0;
+        QEventLoop loop;
+        QObject::connect(&thread, &ComThread::signalMessageReceived, &loop, [&](const Message& msg) {
+            iReceived += msg.m_baPayload.size();
+            iLargest = qMax(iLargest, msg.m_baPayload.size());
+            // The slow receiver: about 16 MB/s, far below what the program writes.
+            QThread::usleep(ulong(msg.m_baPayload.size() / 16));
+            dPeak = qMax(dPeak, residentMB());
+            if (iReceived >= iExpected)
+                loop.quit();
+        });
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        if (!thread.open(QStringLiteral("ComDevice1"))) {
+            state.SkipWithError("the device did not open");
+            return;
+        }
+        thread.startDevice();
+        loop.exec();
+        thread.close();
+        if (iReceived != iExpected) {
+            state.SkipWithError("not every byte arrived");
+            return;
+        }
+        state.counters["peak growth MB"] = dPeak - dBefore;
+        state.counters["largest message KiB"] = double(iLargest) / 1024.0;
+    }
+    state.SetBytesProcessed(iExpected * state.iterations());
+}
+BENCHMARK(BM_FloodIntoSlowReceiver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

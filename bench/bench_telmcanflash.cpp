@@ -55,6 +55,8 @@ public:
             pLoop->quit();
     }
     void slotFlashStopped() override {}
+    void slotFlashNotAnswering(qint64) override {}
+    void slotFlashAnswered() override {}
     QEventLoop* pLoop = nullptr;
     bool bFinished = false;
 };

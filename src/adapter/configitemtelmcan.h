@@ -9,6 +9,7 @@
 #include "scene/configitem.h"
 #include "translation/translator.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -277,6 +278,7 @@ private:
     void dropFlashImage();
     void sendFlashText(const QString& strTelegram);
     void armFlashAnswerTimer();
+    void noteFlashAnswer();
     void endFlashingOnDeviceStop();
 
     QByteArray m_aFlashImage; // empty: no image held
@@ -287,6 +289,8 @@ private:
     QString m_strLastFlashTelegram; // upper case; empty when idle
     bool m_bFlashing = false;
     int m_iFlashAnswerMs = 2000;
+    // Since the last answer of the run (or its start): how long the adapter has been silent.
+    QElapsedTimer m_flashAnswerClock;
     QString m_strFlashRefusal;
     bool m_bFlashRefusalShown = false;
     TelmCanFlashView* m_pFlashView = nullptr;

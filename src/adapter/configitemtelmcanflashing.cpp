@@ -85,8 +85,10 @@ bool ConfigItemTelmCan::slotLoadFile(QString strFile)
                                     .arg(strFile)
                                     .arg(result.iLine)
                                     .arg(strWhy);
+        // The reason belongs in the box: the user is the one to mend the file, and rarely reads the log.
+        const QString strWhere = result.iLine > 0 ? QStringLiteral("line %1: ").arg(result.iLine) : QString();
         MsgBox::warning(nullptr, QStringLiteral("Error in Hex-File"),
-                        QStringLiteral("The Hex-File `%1` is not valid!").arg(strFile));
+                        QStringLiteral("The Hex-File `%1` is not valid!\n%2%3").arg(strFile, strWhere, strWhy));
         if (TelmCanFlashView* pView = flashView())
             pView->slotFlashClearFile();
         m_strFlashRefusal = QStringLiteral("The Hex-File `%1` is not valid: %2.").arg(strFile, strWhy);
@@ -164,6 +166,7 @@ bool ConfigItemTelmCan::slotFlashFile(QString strReplacement)
     m_bFlashing = true;
     m_iFlashPage = 0;
     m_iFlashChunk = 0;
+    m_flashAnswerClock.start();
     armFlashAnswerTimer();
     sendFlashTelegram();
     return true;
@@ -196,6 +199,7 @@ void ConfigItemTelmCan::processMessageFBControlFlashing(Message mMsg)
     if (!m_bFlashing)
         return;
     m_answerTimer.stop();
+    noteFlashAnswer();
     if (!mMsg.m_strPayload.contains(FirmwareImage::chunkEcho(m_strLastFlashTelegram))) {
         qDebug().noquote() << QStringLiteral("ConfigItemTelmCan::processMessageFBControlFlashing: unexpected answer")
                            << mMsg.m_strPayload;
@@ -247,6 +251,17 @@ void ConfigItemTelmCan::slotRestartFlashing()
         return;
     armFlashAnswerTimer();
     sendFlashTelegram();
+    // The resend goes on without limit; the user, told so, decides when to stop.
+    if (TelmCanFlashView* pView = flashView())
+        pView->slotFlashNotAnswering(m_flashAnswerClock.elapsed());
+}
+
+// Any answer counts, also a wrong one: the adapter is there.
+void ConfigItemTelmCan::noteFlashAnswer()
+{
+    m_flashAnswerClock.start();
+    if (TelmCanFlashView* pView = flashView())
+        pView->slotFlashAnswered();
 }
 
 // A run cut off by the device's stop would otherwise resend into a closed link for ever.

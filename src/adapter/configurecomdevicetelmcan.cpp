@@ -562,6 +562,8 @@ void ConfigureComDeviceTelmCan::setFlashingButtons(bool bFlashing)
     ui->pushButtonCancel->setEnabled(!bFlashing);
     ui->pushButtonFlash->setEnabled(!bFlashing);
     ui->pushButtonStopFlashing->setEnabled(bFlashing);
+    // A new run, or none: nothing is awaited from the adapter yet.
+    ui->labelFlashAnswer->hide();
 }
 
 void ConfigureComDeviceTelmCan::slotFlashClearFile()
@@ -589,6 +591,19 @@ void ConfigureComDeviceTelmCan::slotFlashFinished()
 void ConfigureComDeviceTelmCan::slotFlashStopped()
 {
     setFlashingButtons(false);
+}
+
+void ConfigureComDeviceTelmCan::slotFlashNotAnswering(qint64 iMsSinceAnswer)
+{
+    ui->labelFlashAnswer->setText(QStringLiteral("The adapter is not answering: no answer for %1 s. The chunk is sent "
+                                                 "again until it answers; press \"Stop Flashing\" to give up.")
+                                      .arg((iMsSinceAnswer + 500) / 1000));
+    ui->labelFlashAnswer->show();
+}
+
+void ConfigureComDeviceTelmCan::slotFlashAnswered()
+{
+    ui->labelFlashAnswer->hide();
 }
 
 // A cancelled chooser changes nothing: the file shown and the image held stay.

@@ -65,6 +65,8 @@ public Q_SLOTS:
     void slotFlashProgress(int iPercent) override;
     void slotFlashFinished() override;
     void slotFlashStopped() override;
+    void slotFlashNotAnswering(qint64 iMsSinceAnswer) override;
+    void slotFlashAnswered() override;
     void slotGetVersionClicked();
 
     // Service panels.

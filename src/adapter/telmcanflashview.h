@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What a flashing run shows: the Firmware tab of the adapter dialog. The adapter object drives the run and
 // reports to whatever view it has; without one (no dialog opened yet, daemon mode) nothing is shown.
@@ -15,4 +16,9 @@ public:
     virtual void slotFlashFinished() = 0;
     // The run ended unfinished because the device stopped: back to idle, the progress shown is kept.
     virtual void slotFlashStopped() = 0;
+    // No answer came within the answer time; the chunk is being sent again. iMsSinceAnswer counts from the last
+    // answer of the run, or from its start when none came yet.
+    virtual void slotFlashNotAnswering(qint64 iMsSinceAnswer) = 0;
+    // The adapter answers again.
+    virtual void slotFlashAnswered() = 0;
 };

@@ -74,6 +74,17 @@ int AudioBlockAnalyzer::decode(const QByteArray& baPayload)
     return m_iFrames;
 }
 
+void AudioBlockAnalyzer::prepareWindow(int iLength)
+{
+    if (int(m_vdWindow.size()) == iLength)
+        return;
+    m_vdWindow.resize(size_t(iLength));
+    // Periodic Hann window: a tone between two lines stays on the lines next to it instead of leaking onto lines
+    // kHz away.
+    for (int m = 0; m < iLength; ++m)
+        m_vdWindow[size_t(m)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * m / iLength);
+}
+
 double AudioBlockAnalyzer::analyse(int iChannel)
 {
     if (iChannel < 0 || iChannel >= m_iChannels || iChannel >= kMaxChannels)
@@ -85,18 +96,23 @@ double AudioBlockAnalyzer::analyse(int iChannel)
     if (n % 2 != 0)
         pdData[n - 1] = 0.0;
     if (iEven >= 2) {
+        prepareWindow(iEven);
+        for (int m = 0; m < iEven; ++m)
+            pdData[m] *= m_vdWindow[size_t(m)];
         fftReal(iEven, 0, pdData, nullptr, nullptr);
-        // Line 0 and line n/2 share the first pair; line 0 keeps it.
-        const double dZero = std::fabs(pdData[0]);
+        // Each value of a pair holds half the line's modulus, so that a pair adds up to the line, as the real and
+        // the imaginary part of a line did in the level's original scale: a full-scale sine centred on a line
+        // gives the level n / 14 (73 for 1,024 frames). Line 0 and line n/2 share the first pair; line 0 keeps it.
+        const double dZero = 0.5 * std::fabs(pdData[0]);
         pdData[0] = dZero;
         pdData[1] = dZero;
         for (int k = 1; k < iEven / 2; ++k) {
-            const double dModulus = std::hypot(pdData[2 * k], pdData[2 * k + 1]);
-            pdData[2 * k] = dModulus;
-            pdData[2 * k + 1] = dModulus;
+            const double dHalf = 0.5 * std::hypot(pdData[2 * k], pdData[2 * k + 1]);
+            pdData[2 * k] = dHalf;
+            pdData[2 * k + 1] = dHalf;
         }
     } else if (n == 1) {
-        pdData[0] = std::fabs(pdData[0]);
+        pdData[0] = 0.5 * std::fabs(pdData[0]);
     }
     return level(iChannel);
 }

@@ -26,8 +26,8 @@ public:
     // Decodes a block into one buffer per channel and returns the frame count n. -1: the block is ignored
     // (fewer than 1 or more than kMaxChannels channels). Frames beyond kMaxFrames and stray bytes are dropped.
     int decode(const QByteArray& baPayload);
-    // Replaces the samples of a channel by its spectrum: pair k (values 2k and 2k + 1) holds the modulus of line k
-    // (k * F / n Hz) in both values. Returns the level at the observed frequency.
+    // Replaces the samples of a channel by the spectrum of its Hann-windowed samples: pair k (values 2k and 2k + 1)
+    // holds half the modulus of line k (k * F / n Hz) in each value. Returns the level at the observed frequency.
     double analyse(int iChannel);
     // Mean of the seven values around index (f * n * 2) / F + 1; 0 where that window does not fit or F <= 0.
     double level(int iChannel) const;
@@ -40,8 +40,11 @@ public:
 
 private:
     double* buffer(int iChannel) { return m_vdSamples.data() + qsizetype(iChannel) * kMaxFrames; }
+    // Builds the window for blocks of iLength samples, only when the length changes.
+    void prepareWindow(int iLength);
 
     std::vector<double> m_vdSamples;
+    std::vector<double> m_vdWindow;
     int m_iFrequency = 0;
     int m_iChannels = 0;
     int m_iSampleSize = 0;

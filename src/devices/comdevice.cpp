@@ -200,6 +200,12 @@ bool ComDevice::deliverDatagram(const Message& mMsg)
     return true;
 }
 
+void ComDevice::setReceiveLimit(qint64 iLimit)
+{
+    if (m_pReceiveBudget)
+        m_pReceiveBudget->setLimit(iLimit);
+}
+
 qint64 ComDevice::receiveDrops() const
 {
     return m_pReceiveDrops ? m_pReceiveDrops->total() : 0;

@@ -107,6 +107,9 @@ Q_SIGNALS:
 protected:
     // Releases the device thread that waits for an open or close.
     void completeRequest();
+    // Driver thread: a bound of its own for what may wait for the consumer, for a link whose device delivers in
+    // bursts larger than the default (an audio input).
+    void setReceiveLimit(qint64 iLimit);
 
 public:
     ComThread* m_pThread;

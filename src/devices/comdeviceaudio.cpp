@@ -9,6 +9,19 @@
 #include <QDebug>
 #include <QMediaDevices>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An audio input hands its data over in bursts (a sound server records two seconds per fragment unless told
+// otherwise); what may wait for the consumer is this much
+// of the configured format, so that a burst finds room while the consumer keeps up on average.
+constexpr double kBufferedSeconds = 4.0;
+constexpr qint64 kMaxReceiveLimit = 64 * 1024 * 1024;
+
+} // namespace
+
 ComDeviceAudio::ComDeviceAudio(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : ComDevice(pThread, strSettingsFile, strKey)
 {
@@ -82,6 +95,7 @@ bool ComDeviceAudio::open(QIODevice::OpenMode eOpenMode)
         return false;
     }
     connect(m_pAudioDevice, &QIODevice::readyRead, this, &ComDeviceAudio::slotRead);
+    setReceiveLimit(receiveLimit());
     m_strError.clear();
     m_bIsOpen = true;
     return true;
@@ -114,6 +128,13 @@ qint64 ComDeviceAudio::blockSize() const
         return 0;
     // 64 bits: a channel count edited into the file must not overflow the product.
     return qint64(m_iChannels) * AudioBlockAnalyzer::effectiveSampleSize(m_iSampleSize) * 128;
+}
+
+qint64 ComDeviceAudio::receiveLimit() const
+{
+    const double dBlocks = std::ceil(kBufferedSeconds * std::max(m_iFrequency, 0) / 1024.0);
+    const double dBytes = dBlocks * double(blockSize() + ReceiveBudget::s_iMessageOverhead);
+    return qint64(std::clamp(dBytes, double(ReceiveBudget::s_iDefaultLimit), double(kMaxReceiveLimit)));
 }
 
 void ComDeviceAudio::appendSamples(const QByteArray& baSamples)

@@ -25,6 +25,8 @@ public:
 
     // Bytes of one block: channels x sample size (after the 16-bit fallback) x 128, that is 1,024 frames.
     qint64 blockSize() const;
+    // What may wait for the consumer: a few seconds of blocks of the configured format, at least the default bound.
+    qint64 receiveLimit() const;
     // Appends received bytes and emits every whole block; without a block size nothing is kept.
     void appendSamples(const QByteArray& baSamples);
     // The sample format for a configured sample size; sizes other than 8, 16 and 32 give 16 bits.

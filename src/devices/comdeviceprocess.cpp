@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QDir>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 30000;
@@ -48,12 +50,29 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     // No shell and no quoting: each blank-separated word is one argument.
     const QStringList lArguments = m_strParameters.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     m_pProcess = new QProcess(this);
+    // QProcess would drain the output into a buffer of its own without bound; the child writes into our pipes
+    // instead, put in place of its fd 1 and 2 between fork and exec.
+    if (!m_stdout.create() || !m_stderr.create()) {
+        m_strError = QStringLiteral("No pipe for the output of %1").arg(m_strProgram);
+        qDebug().noquote() << QStringLiteral("ComDeviceProcess::open:") << m_strError;
+        return false;
+    }
+    m_pProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+    const int iStdout = m_stdout.writeEnd();
+    const int iStderr = m_stderr.writeEnd();
+    m_pProcess->setChildProcessModifier([iStdout, iStderr]() {
+        ::dup2(iStdout, STDOUT_FILENO);
+        ::dup2(iStderr, STDERR_FILENO);
+    });
     const QString strWorkingDir = m_strWorkingDir.isEmpty() ? m_dirProjectPath.absolutePath() : m_strWorkingDir;
     m_pProcess->setWorkingDirectory(strWorkingDir);
     // Resolved against the working directory, never searched on the PATH.
     if (QDir::isRelativePath(m_strProgram))
         m_strProgram = strWorkingDir + QLatin1Char('/') + m_strProgram;
     m_pProcess->start(m_strProgram, lArguments, QIODevice::ReadWrite);
+    // The child has its copies now; with ours closed, the output ends when the child's writers are gone.
+    m_stdout.closeWriteEnd();
+    m_stderr.closeWriteEnd();
     m_bIsOpen = m_pProcess->waitForStarted(kStartTimeoutMs);
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::startDevice: try to open ") + m_strProgram
                        << lArguments;
@@ -72,6 +91,8 @@ void ComDeviceProcess::close()
         delete m_pProcess;
         m_pProcess = nullptr;
     }
+    m_stdout.close();
+    m_stderr.close();
     m_bIsOpen = false;
 }
 
@@ -81,17 +102,19 @@ void ComDeviceProcess::read()
         return;
     if (m_iReadInterval < kMaxIdleIntervalMs)
         ++m_iReadInterval;
-    readChannel(QProcess::StandardOutput, QStringLiteral("stdout"));
-    readChannel(QProcess::StandardError, QStringLiteral("stderr"));
+    readChannel(m_stdout, QStringLiteral("stdout"));
+    readChannel(m_stderr, QStringLiteral("stderr"));
 }
 
-void ComDeviceProcess::readChannel(QProcess::ProcessChannel eChannel, const QString& strMetadata)
+// One bounded read: what the step does not take stays in the pipe, and a full pipe holds the child up.
+void ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& strMetadata)
 {
-    m_pProcess->setReadChannel(eChannel);
-    if (m_pProcess->bytesAvailable() <= 0 || !mayReadStream())
+    if (!pipe.isOpen() || !mayReadStream())
         return;
-    const Message msg(QString(), QString(), QDateTime::currentDateTime(), m_pProcess->readAll(), strMetadata);
-    deliverReceived(msg);
+    const QByteArray baData = pipe.read(s_iReadBound);
+    if (baData.isEmpty())
+        return;
+    deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, strMetadata));
     m_iReadInterval = 0;
 }
 

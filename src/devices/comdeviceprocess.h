@@ -1,12 +1,15 @@
 #pragma once
 
+#include "devices/childoutputpipe.h"
 #include "devices/comdevice.h"
 
 #include <QProcess>
 
 // A child process as a link: what the program writes to its standard output and standard error is received
-// (metadata "stdout" or "stderr"), and sent data goes to its standard input. The read loop polls the process
-// object, backing off to 5 ms while the program is silent.
+// (metadata "stdout" or "stderr"), and sent data goes to its standard input. The read loop polls the two output
+// pipes, backing off to 5 ms while the program is silent. QProcess starts the program and carries its standard
+// input; its output is read by our own code, at most s_iReadBound bytes per channel and step, and not at all while
+// the receive budget says stop, so that a program writing faster than the receivers take is held up by the kernel.
 class ComDeviceProcess : public ComDevice
 {
     Q_OBJECT
@@ -31,11 +34,17 @@ public Q_SLOTS:
     void slotStartRead() override;
 
 public:
+    // The largest message one read step hands over per channel.
+    static constexpr qsizetype s_iReadBound = 64 * 1024;
+
     QProcess* m_pProcess = nullptr;
     QString m_strProgram;
     QString m_strParameters;
     QString m_strWorkingDir;
 
 private:
-    void readChannel(QProcess::ProcessChannel eChannel, const QString& strMetadata);
+    void readChannel(ChildOutputPipe& pipe, const QString& strMetadata);
+
+    ChildOutputPipe m_stdout;
+    ChildOutputPipe m_stderr;
 };

@@ -60,7 +60,13 @@ void ConfigureDialog::runOk()
         ~Guard() { m_bFlag = false; }
     } guard{m_bRunningOk};
     m_bRunningOk = true;
+    m_strWriteFailure.clear();
     writeSettings(QString(), QString());
+    if (!m_strWriteFailure.isEmpty()) {
+        // Reading the file back now would replace the entries with what the file holds.
+        MsgBox::warning(this, windowTitle(), m_strWriteFailure, QMessageBox::Ok);
+        return;
+    }
     if (m_pConfigItem)
         m_pConfigItem->writeSettings();
     readSettings();

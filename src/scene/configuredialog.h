@@ -55,8 +55,12 @@ public:
                                    const QString& strTemplateName);
 
 protected:
-    // The OK protocol: write, let the owner write, read, let the owner read, accept with the result 1.
+    // The OK protocol: write, let the owner write, read, let the owner read, accept with the result 1. When the
+    // write reported a failure (setWriteFailure), a warning says what could not be stored and the dialog stays
+    // open with what the user entered.
     void runOk();
+    // Called by writeSettings when something the user entered could not be stored; strText names it and why.
+    void setWriteFailure(const QString& strText) { m_strWriteFailure = strText; }
 
 public:
     ConfigItem* m_pConfigItem = nullptr; // not owned
@@ -67,4 +71,5 @@ public:
 
 private:
     bool m_bRunningOk = false;
+    QString m_strWriteFailure;
 };

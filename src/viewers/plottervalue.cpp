@@ -10,7 +10,8 @@
 PlotterValue::PlotterValue(const QString& strName, const QString& strDelimiter, const QString& strExpression,
                            const QString& strDelExpression, bool bHex, bool bSigned, quint64 uBytes,
                            bool bLittleEndian)
-    : m_finder(strDelimiter, strExpression, strDelExpression)
+    : m_strName(strName)
+    , m_finder(strDelimiter, strExpression, strDelExpression)
     , m_bHex(bHex)
     , m_bSigned(bSigned)
     , m_uBytes(uBytes)
@@ -35,6 +36,16 @@ bool PlotterValue::valueOfText(const QString& strText, double* pdValue) const
     const double dValue = m_bHex ? hexValue(strText, m_uBytes, m_bLittleEndian, m_bSigned) : strText.toDouble();
     if (!std::isfinite(dValue))
         return false;
+    if (std::fabs(dValue) > s_dMaxMagnitude) {
+        if (!m_bBeyondLogged)
+            qWarning().noquote() << QStringLiteral("Plotter variable \"%1\": %2 is beyond +-%3, which no axis can "
+                                                   "show; such values are skipped")
+                                        .arg(m_strName)
+                                        .arg(dValue)
+                                        .arg(s_dMaxMagnitude);
+        m_bBeyondLogged = true;
+        return false;
+    }
     *pdValue = dValue;
     return true;
 }

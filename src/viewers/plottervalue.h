@@ -19,7 +19,8 @@ public:
                  const QString& strDelExpression, bool bHex, bool bSigned, quint64 uBytes, bool bLittleEndian);
 
     // True with the value in *pdValue when the message gives this variable a point: a text was found and it
-    // reads as a finite number (a text that is no number reads as 0; "inf" and "nan" give no point).
+    // reads as a finite number within +-s_dMaxMagnitude (a text that is no number reads as 0; "inf", "nan" and
+    // values beyond the bound give no point; the first value beyond it is logged).
     bool extract(const Message& mMsg, double* pdValue) const;
     // The same for a text found by the search.
     bool valueOfText(const QString& strText, double* pdValue) const;
@@ -31,7 +32,13 @@ public:
 
     const ParameterFinder& finder() const { return m_finder; }
 
+    // The largest magnitude a plot axis can show; a point beyond it would never be in view.
+    static constexpr double s_dMaxMagnitude = 1e250;
+
 private:
+    QString m_strName;
+    // One log line per variable, not one per message.
+    mutable bool m_bBeyondLogged = false;
     ParameterFinder m_finder;
     bool m_bHex = false;
     bool m_bSigned = false;

@@ -140,7 +140,7 @@ void SyntaxHighlighterRuleTableBase::readSettings()
                 entry.m_colorBackground);
 }
 
-void SyntaxHighlighterRuleTableBase::writeSettings(const QString& strSettingsFile, const QString& strSettingsKey)
+QStringList SyntaxHighlighterRuleTableBase::writeSettings(const QString& strSettingsFile, const QString& strSettingsKey)
 {
     if (!strSettingsFile.isEmpty())
         m_strSettingsFile = strSettingsFile;
@@ -150,7 +150,7 @@ void SyntaxHighlighterRuleTableBase::writeSettings(const QString& strSettingsFil
              << ", m_strSettingsKey=" << m_strSettingsKey;
     if (m_strSettingsFile.isEmpty()) {
         qDebug() << "SyntaxHighlighterRuleTableBase::writeSettings: m_strSettingsFile is empty";
-        return;
+        return QStringList();
     }
 
     QString strItemName;
@@ -170,8 +170,13 @@ void SyntaxHighlighterRuleTableBase::writeSettings(const QString& strSettingsFil
     const QList<SyntaxHighlighterRuleEntry> lEntries = entries();
     const int iRows = int(lEntries.size());
     QList<int> lPositions;
+    QStringList lUnwritten;
+    const auto noteUnwritten = [&lUnwritten](bool bWritten, const QString& strFile) {
+        if (!bWritten && !lUnwritten.contains(strFile))
+            lUnwritten.append(strFile);
+    };
     auto writeTarget = [&](const QString& strFile, const QString& strGroup, bool bShared) {
-        SyntaxHighlighterRules::writeGroup(strFile, strGroup, lEntries, bShared);
+        noteUnwritten(SyntaxHighlighterRules::writeGroup(strFile, strGroup, lEntries, bShared), strFile);
         qDebug() << "SyntaxHighlighterRuleTableBase::writeSettings: iTmp=" << iRows;
         for (int i = 1; i <= iRows; ++i)
             lPositions.append(i);
@@ -195,7 +200,9 @@ void SyntaxHighlighterRuleTableBase::writeSettings(const QString& strSettingsFil
     qDebug() << "SyntaxHighlighterRuleTableBase::writeSettings:Rule Positions: " << lPositions;
     // Without an object group the keys would land at the top level of the project file.
     if (!strItemName.isEmpty() || !lPositions.isEmpty())
-        SyntaxHighlighterRules::writePositions(m_strSettingsFile, strItemName, lPositions);
+        noteUnwritten(SyntaxHighlighterRules::writePositions(m_strSettingsFile, strItemName, lPositions),
+                      m_strSettingsFile);
+    return lUnwritten;
 }
 
 void SyntaxHighlighterRuleTableBase::addRule(const QString& strView, const QString& strText, const QFont& font,

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QPoint;
@@ -33,8 +34,9 @@ public:
     // global rows counted by their "Position" keys.
     void readSettings();
     // Saves the rows into every scope whose Sync flag is set, then the "Position" keys of the object group.
-    // Non-empty arguments replace the project file and the item key first.
-    void writeSettings(const QString& strSettingsFile, const QString& strSettingsKey);
+    // Non-empty arguments replace the project file and the item key first. Returns the files that could not be
+    // written (a directory, a file without write permission), each once; empty when everything was stored.
+    QStringList writeSettings(const QString& strSettingsFile, const QString& strSettingsKey);
 
     void addRule(const QString& strView, const QString& strText, const QFont& font, const QColor& foreground,
                  const QColor& background);

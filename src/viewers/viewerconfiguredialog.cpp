@@ -5,6 +5,7 @@
 #include "viewers/syntaxhighlighterruletablebase.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ void ViewerConfigureDialog::writeSettings(const QString& strSettingsFile, const 
         qDebug().noquote() << m_strClass + QStringLiteral("::writeSettings: m_strSettingsFile is empty");
         return;
     }
+    QStringList lUnwritten;
     {
         Settings settings(m_strSettingsFile);
         const QString strItemName =
@@ -97,12 +99,34 @@ void ViewerConfigureDialog::writeSettings(const QString& strSettingsFile, const 
         settings.beginGroup(strItemName);
         writeObjectGroup(settings);
         settings.endGroup();
-        syncSettings(settings, m_strClass + QStringLiteral("::writeSettings"));
+        if (!syncSettings(settings, m_strClass + QStringLiteral("::writeSettings")))
+            lUnwritten.append(m_strSettingsFile);
     }
     if (m_pSyntaxHighlighterRuleImExport)
         m_pSyntaxHighlighterRuleImExport->writeSettings(m_strSettingsFile, m_strSettingsKey);
-    if (m_pSyntaxHighlighterRuleTable)
-        m_pSyntaxHighlighterRuleTable->writeSettings(m_strSettingsFile, m_strSettingsKey);
+    if (m_pSyntaxHighlighterRuleTable) {
+        const QStringList lRuleFiles = m_pSyntaxHighlighterRuleTable->writeSettings(m_strSettingsFile, m_strSettingsKey);
+        for (const QString& strFile : lRuleFiles) {
+            if (!lUnwritten.contains(strFile))
+                lUnwritten.append(strFile);
+        }
+    }
+    if (!lUnwritten.isEmpty())
+        setWriteFailure(unwrittenFilesText(lUnwritten));
+}
+
+QString ViewerConfigureDialog::unwrittenFilesText(const QStringList& lFiles)
+{
+    QStringList lLines;
+    for (const QString& strFile : lFiles) {
+        const QFileInfo info(strFile);
+        lLines.append(QStringLiteral("%1 (%2)").arg(info.absoluteFilePath(),
+                                                    info.isDir() ? QStringLiteral("it is a directory")
+                                                                 : QStringLiteral("it cannot be written")));
+    }
+    return QStringLiteral("The settings and highlighting rules could not be stored in:\n%1\n\nThey are still in "
+                          "this dialog: make the file writable and press OK again, or Cancel to drop them.")
+        .arg(lLines.join(QLatin1Char('\n')));
 }
 
 void ViewerConfigureDialog::slotOk()

@@ -51,6 +51,9 @@ protected:
     static void removeKeyFamily(QSettings& settings, const QString& strPrefix);
 
 private:
+    // The warning for files an OK could not write, each with the reason.
+    static QString unwrittenFilesText(const QStringList& lFiles);
+
     QString m_strClass;
     QString m_strPrefix;
     QLineEdit* m_pNameEdit = nullptr; // part of the kind's form
