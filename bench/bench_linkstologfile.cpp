@@ -46,14 +46,6 @@ qint64 threadCpuNs()
 }
 const QString g_strTitle = QStringLiteral("Link");
 
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lFields = file.readAll().split(' ');
-    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
 
 // The bytes the log file holds once every line 1..iLines is in it: "yyyy.MM.dd hh:mm:ss.zzz:  Link:  N".
 qint64 expectedLogBytes(qint64 iLines)

@@ -29,14 +29,6 @@ Message message(int i)
     return Message(QStringLiteral("Process1"), QString(), QDateTime::currentDateTime(), strPayload, QString());
 }
 
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lFields = file.readAll().split(' ');
-    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
 
 // A window on its own project file, read and connected as a project would.
 std::unique_ptr<ChildWindowLogViewer> window(const QTemporaryDir& dir, bool bLogFile)

@@ -62,14 +62,6 @@ const Variable kVariables[] = {
     {"X=([0-9A-F]+)", "", true},
 };
 
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lFields = file.readAll().split(' ');
-    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
 
 void BM_PlotterValueExtract(benchmark::State& state)
 {

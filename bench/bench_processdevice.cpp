@@ -89,14 +89,6 @@ BENCHMARK(BM_SeqThroughProcessDevice)->Unit(benchmark::kMillisecond)->UseRealTim
 
 constexpr qint64 kFloodLines = 4000000;
 
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lFields = file.readAll().split(' ');
-    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
 
 // state.range(0): 0 the process device behind "seq", 1 the socket device behind the TCP peer (the reference).
 void BM_FloodIntoSlowReceiver(benchmark::State& state)

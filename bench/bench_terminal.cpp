@@ -80,14 +80,6 @@ void BM_TerminalText(benchmark::State& state)
 }
 BENCHMARK(BM_TerminalText)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
-double residentMB()
-{
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> lFields = file.readAll().split(' ');
-    return lFields.size() > 1 ? double(lFields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
-}
 
 // Receives along a line and only counts.
 class CountingItem : public ConfigItem

@@ -22,7 +22,7 @@ public:
         return m_files.contains(strPath) || strPath == QLatin1String("/p/c/d.js") || strPath == g_strProjectDir ||
                strPath == QLatin1String("/p/c");
     }
-    bool readLines(const QString& strPath, QStringList& lLines) const override
+    bool readLines(const QString& strPath, QStringList& lLines, QString* = nullptr) const override
     {
         const auto it = m_files.constFind(strPath);
         if (it == m_files.cend())
