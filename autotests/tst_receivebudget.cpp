@@ -120,6 +120,7 @@ private Q_SLOTS:
 
     void budgetHoldsAndResumes();
     void tcpIntoSlowReceiverStaysBoundedAndLosesNothing();
+    void chunkWaitingInTheHandOverIsNoSilence();
     void udpFloodIntoSlowReceiverDropsAndCounts();
 
 private:
@@ -242,6 +243,47 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
     // What waits is bounded by the budget and the socket's own buffer (a few hundred KiB), not by the 200 MB sent.
     std::fprintf(stderr, "resident memory grew by %.1f MB at most\n", dPeak - dBefore);
     QVERIFY2(dPeak - dBefore < 80.0, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
+}
+
+// The start of a line waits in the device object; the chunk that ends it has been received, but waits in the
+// hand-over between the threads (the turn's share of the GUI thread was spent), and the GUI thread comes back to
+// its event loop only after the delimiter time-out is due. That chunk is no silence: the line arrives whole.
+// A rest with nothing on its way is still flushed by the time-out.
+void TestReceiveBudget::chunkWaitingInTheHandOverIsNoSilence()
+{
+    writeGroup(m_strProject, QStringLiteral("ComDevice1"),
+               {{QStringLiteral("Title"), QStringLiteral("Peer")},
+                {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                {QStringLiteral("DeviceName"), QString()},
+                {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                {QStringLiteral("Mode"), QStringLiteral("Client")},
+                {QStringLiteral("LineMode"), true},
+                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+    ComObject object(m_strProject, QStringLiteral("ComDevice1"));
+    QVERIFY(object.m_pThread);
+    ComThread* pThread = object.m_pThread;
+    QStringList lLines;
+    connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) { lLines.append(msg.m_strPayload); });
+    // What the driver does with a chunk it has read, done here in the GUI thread.
+    const auto handOver = [pThread](const QByteArray& baChunk) {
+        const Message msg(QString(), QString(), QDateTime::currentDateTime(), baChunk, QString());
+        pThread->m_receiveBudget.add(ReceiveBudget::costOf(msg));
+        pThread->receiveMessage(msg);
+    };
+    const int iTurnBudgetMs = ComThread::s_iTurnBudgetMs;
+    handOver("00000001-start-");
+    QVERIFY(lLines.isEmpty());
+    // Kept from the event loop past the time-out, as a loaded machine may keep it.
+    QThread::msleep(500);
+    ComThread::s_iTurnBudgetMs = 0;
+    handOver("end\n");
+    ComThread::s_iTurnBudgetMs = iTurnBudgetMs;
+    QTRY_COMPARE(lLines, QStringList{QStringLiteral("00000001-start-end")});
+    QCOMPARE(pThread->m_receiveBudget.inFlight(), 0);
+
+    handOver("00000002-unended");
+    QTRY_COMPARE(lLines.size(), 2);
+    QCOMPARE(lLines.last(), QStringLiteral("00000002-unended"));
 }
 
 // A UDP flood into a device whose receiver is slow: memory stays bounded, the device keeps reading, and the

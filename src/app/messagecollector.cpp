@@ -398,6 +398,12 @@ void MessageCollector::copyFramingOf(const MessageCollector& other)
 
 void MessageCollector::slotDelimiterTimeout()
 {
+    // The line may go on in what is on its way: the time-out counts from the last data the link delivered, not
+    // from the last this collector has seen. Once that data is collected, the time-out starts anew anyway.
+    if (m_fnDataOnTheWay && m_fnDataOnTheWay()) {
+        m_timerDelimiter.start(kDelimiterTimeoutMs);
+        return;
+    }
     m_iDelimiterTimerState = 2;
     collect(m_strLastSource, Message(), QString());
 }

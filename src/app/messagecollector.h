@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 // Cuts the stream of received chunks back into messages. Line mode cuts text at the receive delimiter (a
 // regular expression), carriage returns and line feeds and flushes an unterminated rest after 333 ms of
 // silence; binary mode works on the upper-case hex text of the bytes and cuts frames between start and end
@@ -70,6 +72,9 @@ public:
     quint32 m_uRleOffset = 0;   // bytes in front of the length field
     qint32 m_uRleLength = 0;    // bytes of the length field; negative: least significant byte first
     QString m_strLastSource;
+    // Whether the link has delivered data that has not reached this collector yet (it waits between the
+    // threads). Such data is no silence: the delimiter time-out does not cut a line while it waits.
+    std::function<bool()> m_fnDataOnTheWay;
 
 private:
     struct Framing;

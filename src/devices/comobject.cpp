@@ -62,6 +62,11 @@ void ComObject::init(ComThread* pSharedThread)
 void ComObject::attachThread(ComThread* pThread)
 {
     m_pThread = pThread;
+    // What the driver has handed over and the receivers have not taken yet may continue a waiting line.
+    // (The thread may go after a failed open, so it is looked up at each time-out.)
+    m_fnDataOnTheWay = [this]() { return m_pThread && m_pThread->m_receiveBudget.inFlight() > 0; };
+    if (m_pErrorCollector)
+        m_pErrorCollector->m_fnDataOnTheWay = m_fnDataOnTheWay;
     connect(m_pThread, &ComThread::signalMessageReceived, this, &ComObject::receiveMessage);
     connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
 }
