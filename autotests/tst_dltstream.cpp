@@ -162,8 +162,10 @@ private Q_SLOTS:
             lRuns.append(baRun);
         }
         // Now and then a stray header lines up with real messages by chance and swallows what it covers (at
-        // most 64 KiB); decoding finds its way back behind it. Today: 3834 decoded, 5 never sent.
-        QTest::newRow("60 short garbage runs, one in 100 messages") << lRuns << false << 3000 << 10;
+        // most 64 KiB); decoding finds its way back behind it. libdlt stamps the messages with the time they are
+        // written, so the stream differs from run to run and so does what a stray header swallows: runs here
+        // decoded 2866 to 3834 and showed 5 to 7 messages never sent. The bounds leave room for that spread.
+        QTest::newRow("60 short garbage runs, one in 100 messages") << lRuns << false << 4000 << 20;
     }
 
     void resynchronisesAfterGlitches()
