@@ -1,3 +1,5 @@
+// The I/O adapter object on the scene: one script-callable slot per adapter command, and a mirror of what the
+// adapter reports, which scripts and the service window read.
 #pragma once
 
 #include "adapter/fblock.h"

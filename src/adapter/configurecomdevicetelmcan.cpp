@@ -1,3 +1,5 @@
+// Fits the window's pages to the chosen variant, reads and writes their settings, fills the service panels
+// from the object's mirror and sends what the user changes; the Firmware tab follows the flashing run.
 #include "adapter/configurecomdevicetelmcan.h"
 
 #include "ui_configurecomdevicetelmcan.h"

@@ -1,3 +1,5 @@
+// The adapter object's window: the settings it keeps in the project file, live panels that operate each
+// function block of the connected adapter, and the Firmware tab.
 #pragma once
 
 #include "adapter/telmcanflashview.h"

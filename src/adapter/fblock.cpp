@@ -1,3 +1,4 @@
+// The block's key from its block and instance ids, and its conflict keys in a form scripts can read.
 #include "adapter/fblock.h"
 
 FBlock::FBlock(quint8 uFBlockId, quint8 uInstId, quint8 uPinCount)

@@ -1,3 +1,4 @@
+// A function block of the adapter as scripts see it: ids, pins, whether it is active, what it conflicts with.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Descriptor search, version reading, serial-number replacement and chunk telegrams of a firmware image.
 #include "adapter/firmwareimage.h"
 
 #include "adapter/telmcanstate.h"

@@ -1,3 +1,5 @@
+// Byte work on the adapter's firmware image before flashing: finds its USB descriptors, reads the version,
+// writes the serial number and cuts the image into the telegrams the bootloader takes.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Checks every record of the HEX text, places the data by segment address and fills the gaps with FF; the
+// first bad record refuses the whole file with its line.
 #include "adapter/intelhex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Turns an Intel HEX firmware file into the one contiguous image the adapter is flashed with.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Where a flashing run reports progress, silences and its end, so that the adapter object drives a run
+// without knowing its window (or with none, in daemon mode).
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Parses the adapter's status parameters into the mirror: the pin table, traces joined up to a cap, and
+// CAN time stamps unwrapped against the time of reception.
 #include "adapter/telmcanstate.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// What the adapter last reported (GPIO, LEDs, ADC, PWM, CAN, traces), kept free of widgets and scenes so
+// that every received status can be parsed and checked on its own.
 #pragma once
 
 #include <QByteArray>
