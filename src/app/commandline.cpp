@@ -1,3 +1,4 @@
+// Reads the program's arguments into the start list and the log and daemon choices.
 #include "app/commandline.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// What the user asked for on the command line: projects to open or start, the log and daemon mode.
 #pragma once
 
 #include <QString>

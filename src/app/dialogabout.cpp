@@ -1,3 +1,4 @@
+// Fills the About box with the version and a short description of the workbench.
 #include "app/dialogabout.h"
 
 #include "ui_dialogabout.h"

@@ -1,3 +1,4 @@
+// The About box of the Help menu: the program's version and what it is for.
 #pragma once
 
 #include <QDialog>

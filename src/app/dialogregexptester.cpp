@@ -1,3 +1,4 @@
+// Shows what the expression captures in the sample, and copies it plain or escaped for a script string.
 #include "app/dialogregexptester.h"
 
 #include "app/settings.h"

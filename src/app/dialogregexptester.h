@@ -1,3 +1,4 @@
+// A tool window for trying a regular expression on a sample text before it goes into a filter or a script.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// Fills the entry from its labels and texts; OK takes the edited texts, Cancel leaves them.
 #include "app/dialogrename.h"
 
 #include "ui_dialogrename.h"

@@ -1,3 +1,4 @@
+// A small modal entry of one or two labelled texts, used wherever a name or a pair of values is asked for.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The storage of the process-wide settings, with their values before start-up sets them.
 #include "app/globals.h"
 
 QString g_strProgramPath;

@@ -1,3 +1,5 @@
+// Process-wide settings that start-up fixes before the event loop runs: program path, daemon mode, the log
+// stream and the external editor.
 #pragma once
 
 #include <QString>

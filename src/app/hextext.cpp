@@ -1,3 +1,4 @@
+// One-pass check and decoding of even runs of hexadecimal digits.
 #include "app/hextext.h"
 
 namespace {

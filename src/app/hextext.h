@@ -1,3 +1,4 @@
+// Checks and decodes the hexadecimal text in which received frames travel, refusing anything half valid.
 #pragma once
 
 #include <QByteArray>

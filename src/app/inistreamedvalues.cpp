@@ -1,3 +1,5 @@
+// Looks at the first bytes of every "@Variant" and "@DateTime" value as QSettings would unescape them and
+// accepts only the kinds of value whose stream has a fixed size.
 #include "app/inistreamedvalues.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Guards the reading of project and settings files: finds INI values whose serialised form QSettings would
+// trust with a damaged size, before QSettings reads them and runs out of memory.
 #pragma once
 
 #include <QByteArray>

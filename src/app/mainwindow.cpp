@@ -1,3 +1,5 @@
+// Builds the main window and its tool bar, carries out the menu's project commands and run controls, and
+// keeps the window's per-user settings.
 #include "app/mainwindow.h"
 
 #include "app/dialogabout.h"

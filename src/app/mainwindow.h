@@ -1,3 +1,5 @@
+// The program's one top-level window: the MDI area with every open project's windows, the menus, the run
+// controls, the project tree dock and the status line.
 #pragma once
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// Message construction, its type registration for queued connections, and the parameter look-ups in its text.
 #include "app/message.h"
 
 #include "app/parameterfinder.h"

@@ -1,3 +1,5 @@
+// The value passed along every line of a project: received data, commands, responses and data to send, cheap
+// to copy, with look-ups of named parameters in its text.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// The framing itself, done on bytes where it can and bounded everywhere: line cutting with the silence
+// time-out, byte-stuffed and length-counted frames, and UTF-8 that arrives split across chunks.
 #include "app/messagecollector.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// Cuts a link's stream of received chunks back into messages: lines at a delimiter, frames between stuffed
+// markers or of a given length, or every chunk as it came.
 #pragma once
 
 #include "app/message.h"

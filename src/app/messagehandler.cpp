@@ -1,3 +1,5 @@
+// Formats log lines with a cached time stamp and writes each one whole, so that lines of different threads
+// never mix.
 #include "app/messagehandler.h"
 
 #include "app/globals.h"

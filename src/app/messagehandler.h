@@ -1,3 +1,4 @@
+// The program's log: how a log line looks and the Qt message handler that writes it from any thread.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Warning and information boxes that turn into log lines in daemon mode, where there is nobody to click them.
 #pragma once
 
 #include "app/globals.h"

@@ -1,3 +1,4 @@
+// Builds the expressions once, checks them, and searches the payload or the metadata cut at the separator.
 #include "app/parameterfinder.h"
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// A parameter search compiled once and run against every message without copying its text, for the plotter
+// and Message::findParameter.
 #pragma once
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// Writes and removes the pid file, and tells a stale one from a live instance by the executable it names.
 #include "app/pidfileguard.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Keeps a second copy of the program from running on the same installation, through a pid file.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Opens the project's windows by kind, saves and restores the file through its backup, tells whether it
+// changed, and opens and connects its devices, simulations and scene objects.
 #include "app/project.h"
 
 #include "app/dialogrename.h"

@@ -1,3 +1,5 @@
+// One open project: its file and backup, its scene and viewer windows, its row in the project tree, and the
+// opening and wiring of its devices and simulations.
 #pragma once
 
 #include "app/message.h"

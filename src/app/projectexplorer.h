@@ -1,3 +1,5 @@
+// The project tree of the main window: it owns the open projects and carries out every project command and
+// the run controls, for the user and for scripts.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// The signal handler only writes into a socket pair; the event loop reads it, stops running script calls and
+// asks for the close or the quit.
 #include "app/quitonsignal.h"
 
 #include "app/runningscriptcalls.h"

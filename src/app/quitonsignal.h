@@ -1,3 +1,4 @@
+// Turns SIGINT and SIGTERM into an orderly close of the program, and a second signal into an immediate quit.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,4 @@
+// Opens the file without waiting, refuses FIFOs, devices and oversized files, and reads it whole.
 #include "app/regularfile.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// Safe reading of a file that a project, script or peer names: regular files only, bounded, never blocking.
 #pragma once
 
 #include <QByteArray>

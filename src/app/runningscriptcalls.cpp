@@ -1,3 +1,4 @@
+// The per-thread record of running script calls, stopping them, and the work deferred until they return.
 #include "app/runningscriptcalls.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// Keeps track of the script calls on the stack of a thread, so that nothing they use is deleted under them.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,5 @@
+// Finding free and numbered groups and keys, reading groups of values, reporting failed writes, and making
+// project texts safe as file names.
 #include "app/settings.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// The INI access used for project files: a settings file opened per read or write, and helpers for numbered
+// groups and keys, captured texts and safe file names.
 #pragma once
 
 #include <QList>

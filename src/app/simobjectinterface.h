@@ -1,3 +1,4 @@
+// What the thread-object registry and the scene objects need of a simulated device's worker-thread object.
 #pragma once
 
 class CallbackHost;

@@ -1,3 +1,5 @@
+// Start-up and shut-down: command line, log, daemon platform, single-instance guard, signal handling, the
+// main window and the event loop, then the clean-up in order.
 #include "app/startup.h"
 
 #include "app/commandline.h"

@@ -1,3 +1,4 @@
+// The program's start-up and shut-down, which main() hands over to.
 #pragma once
 
 // The program's start-up and shut-down; the body of main().

@@ -1,3 +1,4 @@
+// Passes the focus on to the framed window, and turns a close into hiding the frame.
 #include "app/subwindow.h"
 
 #include "scene/childwindow.h"

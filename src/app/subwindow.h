@@ -1,3 +1,4 @@
+// The frame of a project window in the MDI area; closing it only hides the window, so nothing is lost.
 #pragma once
 
 #include <QMdiSubWindow>

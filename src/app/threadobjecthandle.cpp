@@ -1,3 +1,5 @@
+// Passes the run controls on to the device or simulation object of a record, and finds records by project,
+// name, device or object.
 #include "app/threadobjecthandle.h"
 
 #include "app/simobjectinterface.h"

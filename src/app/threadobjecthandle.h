@@ -1,3 +1,5 @@
+// One record of the registry of open device and simulation objects, which run in their own threads; it lets
+// callers treat both kinds alike.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Marks for ThreadSanitizer at the hand-overs between threads that it cannot see inside Qt.
 #pragma once
 
 // ThreadSanitizer cannot see the synchronisation inside a Qt library that was not built with it: QSemaphore and

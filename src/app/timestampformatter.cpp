@@ -1,3 +1,4 @@
+// Formats the per-second prefix once and appends only the milliseconds, and writes relative times in seconds.
 #include "app/timestampformatter.h"
 
 #include <QTime>

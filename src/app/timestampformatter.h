@@ -1,3 +1,4 @@
+// Fast time stamps for log lines and viewers: the date and second are formatted once per second and reused.
 #pragma once
 
 #include <QByteArray>

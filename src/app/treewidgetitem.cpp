@@ -1,3 +1,4 @@
+// The row's texts and picture, and the links to its project and window frame.
 #include "app/treewidgetitem.h"
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// A row of the project tree: a project, or one of its windows with the frame it is shown in.
 #pragma once
 
 #include <QStringList>

@@ -1,3 +1,5 @@
+// Caps the share of one event-loop turn that work growing with its input may take, so that the program stays
+// responsive under a flood of data.
 #pragma once
 
 #include <QObject>
