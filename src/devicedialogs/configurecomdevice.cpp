@@ -1,3 +1,5 @@
+// Builds the device kind's page, shows the framing fields that apply, converts typed delimiters and frame
+// bytes to their stored form, and reads and writes it all through the project file.
 #include "devicedialogs/configurecomdevice.h"
 
 #include "app/msgbox.h"

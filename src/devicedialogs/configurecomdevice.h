@@ -1,3 +1,5 @@
+// The settings window of a communication object: which kind of device it uses, how received data is framed
+// and sent, and a page with that device kind's own settings.
 #pragma once
 
 #include "scene/configuredialog.h"

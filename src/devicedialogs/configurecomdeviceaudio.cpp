@@ -1,3 +1,5 @@
+// Lists and tests the audio inputs, writes the values to the project file on Apply or OK only, and draws the
+// plots with their newest data at a bounded rate.
 #include "devicedialogs/configurecomdeviceaudio.h"
 #include "ui_configurecomdeviceaudio.h"
 

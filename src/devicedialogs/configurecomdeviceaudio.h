@@ -1,3 +1,5 @@
+// The settings window of an audio object: input, format and watched frequency, with live time and frequency
+// plots per channel so that the user sees the signal while setting it up.
 #pragma once
 
 #include "scene/configuredialog.h"

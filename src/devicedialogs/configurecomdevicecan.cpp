@@ -1,3 +1,4 @@
+// Reads and writes the CAN keys, opens the interface picker, and checks and sends a typed test frame.
 #include "devicedialogs/configurecomdevicecan.h"
 
 #include "app/msgbox.h"

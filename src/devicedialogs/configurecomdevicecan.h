@@ -1,3 +1,5 @@
+// The CAN page of the device settings: interface, bit rates, CAN FD and loopback, and a box that sends a
+// test frame straight away.
 #pragma once
 
 #include "app/message.h"

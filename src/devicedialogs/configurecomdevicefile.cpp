@@ -1,3 +1,5 @@
+// Reads and writes the file device's keys (the program's own log format or expressions for a foreign one),
+// and lets the user choose the file relative to the project or open it in the editor.
 #include "devicedialogs/configurecomdevicefile.h"
 
 #include "app/globals.h"

@@ -1,3 +1,5 @@
+// The page of a file device: the log file replayed or recorded, how its records are read, and how a replay
+// starts, paces itself and repeats.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

@@ -1,3 +1,4 @@
+// Finds the object group of the owner's item and enters it for a page to write its keys.
 #include "devicedialogs/configurecomdevicepage.h"
 
 #include "app/settings.h"

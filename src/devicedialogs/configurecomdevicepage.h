@@ -1,3 +1,5 @@
+// What every device kind's settings page has in common: the project file it works on and the object group
+// its keys go into.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Reads and writes the pipe names and the server or client mode.
 #include "devicedialogs/configurecomdevicepipe.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The pipe page of the device settings: the receive and send pipe names, and server or client mode.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

@@ -1,3 +1,4 @@
+// Reads and writes the process keys, and stores a chosen program where the driver will find it.
 #include "devicedialogs/configurecomdeviceprocess.h"
 
 #include "app/settings.h"

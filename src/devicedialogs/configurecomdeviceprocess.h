@@ -1,3 +1,5 @@
+// The process page of the device settings: the program whose standard streams are the link, its arguments
+// and working directory.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

@@ -1,3 +1,5 @@
+// Lists the system's network interfaces, pairs them with the capture library's devices, and reads and
+// writes the capture keys.
 #include "devicedialogs/configurecomdevicerawsocket.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The packet-capture page of the device settings: the network interface to capture on and the capture filter.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

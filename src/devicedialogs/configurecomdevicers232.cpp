@@ -1,3 +1,5 @@
+// Reads and writes one channel's serial keys, switches to the adapter's layout, shows a configuration the
+// adapter reports, and opens the port picker.
 #include "devicedialogs/configurecomdevicers232.h"
 
 #include "app/settings.h"

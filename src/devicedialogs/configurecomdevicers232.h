@@ -1,3 +1,5 @@
+// The serial-port page: line settings of one serial channel, used by the device settings and, once per
+// channel, by the adapter's window.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

@@ -1,3 +1,5 @@
+// Reads and writes the socket keys, shows the fields each mode needs, names the shared device, and keeps a
+// project file holding a password readable by its owner only.
 #include "devicedialogs/configurecomdevicesocket.h"
 
 #include "app/project.h"

@@ -1,3 +1,5 @@
+// The socket page of the device settings: endpoints, server or client, TCP, UDP, Telnet or a local socket,
+// and the Telnet login.
 #pragma once
 
 #include "devicedialogs/configurecomdevicepage.h"

@@ -1,3 +1,5 @@
+// Reads and writes the USB device's keys, with the framing the adapter's link always uses, and takes what the
+// USB picker returns.
 #include "devicedialogs/configurecomdeviceusb.h"
 
 #include "ui_configurecomdeviceusb.h"

@@ -1,3 +1,4 @@
+// The USB page that the adapter's window embeds: the device picked from those connected, and its ids.
 #pragma once
 
 #include <QString>

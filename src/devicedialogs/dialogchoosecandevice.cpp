@@ -1,3 +1,5 @@
+// Gathers the plugins' interfaces and the down CAN interfaces "ip address" lists, with a time limit, and
+// hands back the chosen plugin and interface.
 #include "devicedialogs/dialogchoosecandevice.h"
 
 #include "ui_dialogchoosecandevice.h"

@@ -1,3 +1,5 @@
+// Lets the user pick a CAN interface from what the CAN bus plugins report, including SocketCAN interfaces
+// that are still down.
 #pragma once
 
 #include <QCanBusDeviceInfo>

@@ -1,3 +1,4 @@
+// Lists the real serial ports, shows the chosen one's details and hands back its system location.
 #include "devicedialogs/dialogchoosers232device.h"
 
 #include "ui_dialogchoosers232device.h"

@@ -1,3 +1,4 @@
+// Lets the user pick a serial port from those the system reports, with its details, instead of typing a path.
 #pragma once
 
 #include <QDialog>

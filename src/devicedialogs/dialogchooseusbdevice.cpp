@@ -1,3 +1,4 @@
+// Filters the USB device list, shows the chosen device and hands back its ids and strings.
 #include "devicedialogs/dialogchooseusbdevice.h"
 
 #include "ui_dialogchooseusbdevice.h"

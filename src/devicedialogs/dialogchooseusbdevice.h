@@ -1,3 +1,4 @@
+// Lets the user pick a USB device that can be opened, filtered by vendor and product id when asked.
 #pragma once
 
 #include "devices/usb.h"
