@@ -1,3 +1,5 @@
+// Decodes PCM blocks into per-channel samples, applies a Hann window and a real FFT, and measures the level
+// around the watched frequency.
 #include "devices/audioblockanalyzer.h"
 
 #include "devices/fft.h"

@@ -1,3 +1,5 @@
+// Finds out whether a tone of the watched frequency is present in each channel of an audio block, for the
+// audio object, without allocating per block.
 #pragma once
 
 #include <QByteArray>

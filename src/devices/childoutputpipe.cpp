@@ -1,3 +1,4 @@
+// Creates the close-on-exec pipe and reads what is ready without waiting.
 #include "devices/childoutputpipe.h"
 
 #include <fcntl.h>

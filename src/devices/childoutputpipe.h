@@ -1,3 +1,5 @@
+// A child process's output read by our own code in bounded steps, so that a child that writes faster than we
+// read is held up by the kernel instead of filling memory.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// The driver base: settings and open mode, the polling read loop with the receive budget, the command
+// handling, and the transmit queue packed into bounded writes.
 #include "devices/comdevice.h"
 
 #include "app/settings.h"

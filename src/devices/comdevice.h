@@ -1,3 +1,5 @@
+// The base of every device driver: the common settings, the read loop, the transmit queue, commands and the
+// open and close hand-shake with the device thread, so that a driver only supplies its link.
 #pragma once
 
 #include "app/message.h"

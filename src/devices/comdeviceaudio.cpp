@@ -1,3 +1,5 @@
+// Opens the audio input in the configured format, collects what it delivers into whole blocks, and drops
+// anything sent to it.
 #include "devices/comdeviceaudio.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The audio-input driver: records from a chosen input and hands the samples up in fixed blocks.
 #pragma once
 
 #include "devices/comdevice.h"

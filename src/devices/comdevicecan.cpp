@@ -1,3 +1,5 @@
+// Opens the bus with its bit rates, turns received frames into messages and messages into frames, and sends
+// the queue one frame at a time.
 #include "devices/comdevicecan.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The CAN driver: a CAN or CAN FD interface through Qt's CAN bus plugins, one message per frame each way.
 #pragma once
 
 #include "devices/comdevice.h"

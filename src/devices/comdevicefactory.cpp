@@ -1,3 +1,4 @@
+// The table of built-in drivers by device type, and the run-time replacements put in front of it.
 #include "devices/comdevicefactory.h"
 
 #include "devices/comdeviceaudio.h"

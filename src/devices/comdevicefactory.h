@@ -1,3 +1,4 @@
+// Chooses and creates the driver for a device type; tests can put a driver of their own in its place.
 #pragma once
 
 #include "devices/devicetype.h"

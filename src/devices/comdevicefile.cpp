@@ -1,3 +1,5 @@
+// Reads the replay settings, steps through the records at the chosen pace with its replay states, and writes
+// what is sent to it as records.
 #include "devices/comdevicefile.h"
 
 #include "app/settings.h"

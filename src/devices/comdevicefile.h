@@ -1,3 +1,4 @@
+// The file driver: replays a recorded log as if it came from a link, or records what is sent to it.
 #pragma once
 
 #include "devices/comdevice.h"

@@ -1,3 +1,4 @@
+// Listens on or connects to the receive and send sockets, serves one peer per name, and reads what arrives.
 #include "devices/comdevicepipe.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The pipe driver: a link to another program on this machine over named local sockets, as server or client.
 #pragma once
 
 #include "devices/comdevice.h"

@@ -1,3 +1,5 @@
+// Starts the program, reads its standard output and error in bounded steps with a back-off while it is
+// silent, writes to its standard input, and ends it on close.
 #include "devices/comdeviceprocess.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The process driver: a child program's standard streams as a link, read under the receive budget.
 #pragma once
 
 #include "devices/childoutputpipe.h"

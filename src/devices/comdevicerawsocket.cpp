@@ -1,3 +1,4 @@
+// Opens the capture with its filter, reads captured frames in batches from the read loop, and injects writes.
 #include "devices/comdevicerawsocket.h"
 
 #include "app/globals.h"

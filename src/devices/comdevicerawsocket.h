@@ -1,3 +1,5 @@
+// The packet-capture driver: every frame captured on a network interface becomes a message, and every write
+// is injected as a frame.
 #pragma once
 
 #include "devices/comdevice.h"

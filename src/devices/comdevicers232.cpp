@@ -1,3 +1,5 @@
+// Turns the stored line settings into a port configuration, opens the port, polls it with a back-off while
+// the line is silent, and re-opens it at another rate on command.
 #include "devices/comdevicers232.h"
 
 #include "app/settings.h"

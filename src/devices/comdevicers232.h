@@ -1,3 +1,4 @@
+// The serial-port driver: a serial line read without blocking by the base's read loop.
 #pragma once
 
 #include "devices/comdevice.h"

@@ -1,3 +1,5 @@
+// Opens each kind of socket, takes and drops connections so that one peer's data never reaches the next, and
+// reads and writes every endpoint, with the UDP target overridable per message.
 #include "devices/comdevicesocket.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// The socket driver: TCP client or server, UDP unicast or multicast, Telnet and local sockets, behind one
+// link that the device object frames.
 #pragma once
 
 #include "devices/comdevice.h"

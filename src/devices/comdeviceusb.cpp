@@ -1,3 +1,5 @@
+// Opens the chosen USB device, hands every report up from the read step, writes by interrupt transfer, and
+// switches to another device with the same ids on "reconnect".
 #include "devices/comdeviceusb.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The USB driver: a device with interrupt endpoints, chosen by its ids and serial number.
 #pragma once
 
 #include "devices/comdevice.h"

@@ -1,3 +1,5 @@
+// Reads the device group and its framing keys, opens the device or shares another's thread, and applies line,
+// length and byte-stuffing framing to what is sent and received.
 #include "devices/comobject.h"
 
 #include "app/hextext.h"

@@ -1,3 +1,5 @@
+// The GUI-thread side of one device: it drives the device's thread, frames what the device receives into
+// messages and frames what is sent before the driver gets it.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// Creates and wires the driver inside the worker, relays the run controls, and hands received messages to the
+// GUI thread within a time budget per turn.
 #include "devices/comthread.h"
 
 #include "app/threadsanitizer.h"

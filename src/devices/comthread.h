@@ -1,3 +1,5 @@
+// The worker thread of one device, in which its driver lives; the GUI side drives it through queued signals
+// and waits for open and close.
 #pragma once
 
 #include "app/message.h"

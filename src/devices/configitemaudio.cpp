@@ -1,3 +1,4 @@
+// The audio object's settings, tool bar and window, and the analysis of each received block into messages.
 #include "devices/configitemaudio.h"
 
 #include "app/globals.h"

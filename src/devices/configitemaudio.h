@@ -1,3 +1,5 @@
+// The audio object on the scene: reports per channel whether the watched tone is present, and feeds the plots
+// of its window.
 #pragma once
 
 #include "devices/audioblockanalyzer.h"

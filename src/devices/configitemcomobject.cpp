@@ -1,3 +1,5 @@
+// The object's picture per device type, its tool bar and replay actions, its settings window, and the
+// script calls that read its configuration or command its device.
 #include "devices/configitemcomobject.h"
 
 #include "app/globals.h"

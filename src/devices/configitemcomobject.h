@@ -1,3 +1,5 @@
+// The scene object of a communication device: where the scene meets a device, passing messages down to its
+// device object and what that frames on along its lines.
 #pragma once
 
 #include "devices/devicetype.h"

@@ -1,3 +1,5 @@
+// Reads a device type from its stored text, maps types without a driver of their own onto one, and registers
+// the type for queued connections.
 #include "devices/devicetype.h"
 
 #include <QStringList>

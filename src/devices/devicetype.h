@@ -1,3 +1,4 @@
+// The kinds of device a project can hold, with the numbers project files store, and which driver runs each.
 #pragma once
 
 #include <QMetaType>

@@ -1,3 +1,4 @@
+// Adds up the drops and writes one log line per second in which something was dropped.
 #include "devices/dropreport.h"
 
 #include <QDebug>

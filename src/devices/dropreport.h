@@ -1,3 +1,5 @@
+// Counts what a driver drops on purpose and logs it at most once a second, so that a busy link cannot flood
+// the log.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,3 +1,5 @@
+// Keeps one FFTW plan per transform kind, length and alignment, and scales FFTW's results to the definitions
+// the functions promise.
 #include "devices/fft.h"
 
 #include <fftw3.h>

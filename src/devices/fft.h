@@ -1,3 +1,4 @@
+// Fourier, cosine and sine transforms computed by FFTW, from which the audio analysis takes its frequencies.
 #pragma once
 
 // Discrete Fourier, cosine and sine transforms on arrays of doubles, in place and unscaled. Each function is one

@@ -1,3 +1,4 @@
+// Forwards every backend call to the libusb function of the same name.
 #include "devices/libusbbackend.h"
 
 int LibusbBackend::init(libusb_context** ppContext)

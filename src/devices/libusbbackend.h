@@ -1,3 +1,4 @@
+// The USB backend the program runs on: each call goes straight to libusb.
 #pragma once
 
 #include "devices/usbbackend.h"

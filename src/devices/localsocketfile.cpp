@@ -1,3 +1,4 @@
+// Resolves a socket name to its file and probes whether a server still listens on it.
 #include "devices/localsocketfile.h"
 
 #include <QDir>

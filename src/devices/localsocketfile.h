@@ -1,3 +1,4 @@
+// Where local sockets live on disk, and whether a socket file was left behind by a program that has ended.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Writes records, reads them back with multi-line fields and either encoding, parses their time stamps, and
+// splits foreign log lines by the user's expressions.
 #include "devices/logfilerecord.h"
 
 #include "app/message.h"

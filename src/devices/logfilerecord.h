@@ -1,3 +1,5 @@
+// One record of the program's own log format, shared by everything that writes and replays logs so that they
+// agree on its rules; foreign text logs are read through user expressions.
 #pragma once
 
 #include <QByteArray>

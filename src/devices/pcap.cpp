@@ -1,3 +1,4 @@
+// Opens a capture with its filter, reads and injects frames, and lists the library's capture devices.
 #include "devices/pcap.h"
 
 #include "devices/pcaplibrary.h"

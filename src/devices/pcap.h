@@ -1,3 +1,5 @@
+// One live packet capture on an interface through the capture library, read without blocking, and the list
+// of capture devices.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,4 @@
+// Finds the library under the names distributions install it as, and resolves all its entry points or none.
 #include "devices/pcaplibrary.h"
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// Loads the packet-capture library at run time, so that the program runs without it; only capture needs it.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Waits for the descriptor or for the wake-up through an eventfd that a cancel writes.
 #include "devices/pendingread.h"
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// Makes a read that a driver blocks in cancellable from another thread.
 #pragma once
 
 // A read that a driver blocks in, made cancellable from another thread. The driver waits with waitReadable()

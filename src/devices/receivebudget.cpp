@@ -1,3 +1,5 @@
+// Prices a handed-over message, holds a driver when the budget is used up, and tells it to read again once
+// the count has fallen to half the bound.
 #include "devices/receivebudget.h"
 
 #include "app/message.h"

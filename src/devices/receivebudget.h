@@ -1,3 +1,5 @@
+// Bounds what a driver may have handed over that the GUI thread has not framed yet, so that a fast link
+// cannot queue data without limit.
 #pragma once
 
 #include <QtGlobal>

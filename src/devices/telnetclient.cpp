@@ -1,3 +1,5 @@
+// Connects, feeds what arrives through the protocol, recognises login and password prompts and the outcome
+// of a login, and escapes the data it sends.
 #include "devices/telnetclient.h"
 
 #include <QTcpSocket>

@@ -1,3 +1,5 @@
+// A Telnet client for links that pass text: it declines every option, logs in with the given credentials
+// and hands the received text on.
 #pragma once
 
 #include "devices/telnetprotocol.h"

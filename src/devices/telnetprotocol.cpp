@@ -1,3 +1,5 @@
+// Walks the received bytes through the command states, answers option requests with refusals, and builds
+// the logout request and the IAC escaping of outgoing data.
 #include "devices/telnetprotocol.h"
 
 void TelnetProtocol::receive(const char* pData, qsizetype iSize, QByteArray& baData, QByteArray& baReply)

@@ -1,3 +1,4 @@
+// The receive side of Telnet without sockets: separates data from commands and refuses every option.
 #pragma once
 
 #include <QByteArray>

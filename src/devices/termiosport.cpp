@@ -1,3 +1,4 @@
+// Opens the terminal, applies and checks the line settings, and reads and writes without blocking.
 #include "devices/termiosport.h"
 
 #include <QStringList>

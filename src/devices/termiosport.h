@@ -1,3 +1,5 @@
+// A serial port on a POSIX terminal device, opened exclusively in raw, non-blocking mode for the serial
+// driver.
 #pragma once
 
 #include <QIODevice>

@@ -1,3 +1,4 @@
+// The common base of the program's worker threads, so that they can be recognised and handled alike.
 #pragma once
 
 #include <QThread>

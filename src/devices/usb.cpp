@@ -1,3 +1,5 @@
+// Lists the devices that can be opened, opens one by ids and serial number, runs the read transfers and the
+// synchronous writes, and releases everything in the order libusb needs.
 #include "devices/usb.h"
 
 #include "devices/usbstringdescriptor.h"

@@ -1,3 +1,5 @@
+// A USB device opened through libusb, with interrupt transfers kept in flight and every report emitted as a
+// message while its owner polls.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,4 @@
+// Makes the backend for each new USB object: the one a test installed, or libusb.
 #include "devices/usbbackend.h"
 
 #include "devices/libusbbackend.h"

@@ -1,3 +1,4 @@
+// The libusb calls behind the USB device as replaceable functions, so that tests can script a device.
 #pragma once
 
 #include <libusb.h>

@@ -1,3 +1,4 @@
+// Checks the descriptor's header and length, and decodes its UTF-16LE text up to the first zero.
 #include "devices/usbstringdescriptor.h"
 
 namespace {

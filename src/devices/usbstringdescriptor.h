@@ -1,3 +1,4 @@
+// Reads the text of a USB string descriptor safely, whatever length the device answered with.
 #pragma once
 
 #include <QString>
