@@ -1,3 +1,5 @@
+// What a scene object needs of a script host to have one of its global functions called on behalf of a
+// connected sender.
 #pragma once
 
 #include <QJSValue>

@@ -1,3 +1,5 @@
+// Builds the window's frame, content and status bar, keeps title, visibility, attachment and geometry in the
+// project file, and does nothing for device wiring and run controls unless a window kind needs them.
 #include "scene/childwindow.h"
 
 #include "app/dialogrename.h"

@@ -1,3 +1,5 @@
+// The base of every project window but the main window: the scene window and the viewer windows, shown in a
+// frame that can sit in the MDI area or float, with their state kept live in the project file.
 #pragma once
 
 #include "app/message.h"

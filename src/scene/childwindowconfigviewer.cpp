@@ -1,3 +1,5 @@
+// Opens and creates the scene's objects, wires and runs them for the project, and carries out the menus and
+// keys of the scene: new objects, renaming, pictures, copy and paste, deleting, and connecting by lines.
 #include "scene/childwindowconfigviewer.h"
 
 #include "app/dialogrename.h"

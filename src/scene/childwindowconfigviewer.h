@@ -1,3 +1,5 @@
+// The scene window of a project: the canvas of its objects and lines, and the place through which the
+// project drives all of its objects.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,5 @@
+// Creating objects from the project file, reading and writing their item groups, keeping the lines in step
+// with their connections, wiring objects to each other and to their device, and routing targeted sends.
 #include "scene/configitem.h"
 
 #include "app/project.h"

@@ -1,3 +1,5 @@
+// The base of every object on a project's scene: its picture and title, its settings in the project file,
+// its lines to other objects, and the signals along which messages travel between objects and devices.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,4 @@
+// The table of object kinds and their constructors, with one row per kind that has a class.
 #include "scene/configitemfactory.h"
 
 #include "adapter/configitemtelmcan.h"

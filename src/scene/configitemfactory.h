@@ -1,3 +1,5 @@
+// Builds a scene object of a kind named in the project file, so that the scene does not need to know every
+// object class.
 #pragma once
 
 #include "scene/itemtype.h"

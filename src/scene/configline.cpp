@@ -1,3 +1,5 @@
+// Fits the line between the two pictures, draws it with its arrow head and active state, and notes a click on
+// it for the scene window's menu.
 #include "scene/configline.h"
 
 #include "scene/configitem.h"

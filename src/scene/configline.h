@@ -1,3 +1,5 @@
+// The arrow that connects a sending object to a receiving one on the scene; it can be switched off without
+// being removed.
 #pragma once
 
 #include <QGraphicsLineItem>

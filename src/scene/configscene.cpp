@@ -1,3 +1,5 @@
+// Notes where the pointer and the last right press were, for placing new objects, and passes the menu and
+// key events on to the scene window.
 #include "scene/configscene.h"
 
 #include "scene/childwindowconfigviewer.h"

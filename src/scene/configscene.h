@@ -1,3 +1,4 @@
+// The canvas of a scene window, holding the objects and lines; objects find their window and project here.
 #pragma once
 
 #include <QGraphicsScene>

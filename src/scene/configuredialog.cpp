@@ -1,3 +1,5 @@
+// The OK sequence that writes and reloads both dialog and object, the return to the file's values on every
+// other way out, and helpers for the item group, template files and the external editor.
 #include "scene/configuredialog.h"
 
 #include "app/globals.h"

@@ -1,3 +1,5 @@
+// The base of the scene objects' settings windows, which exchange values with their object only through the
+// project file, and only on OK.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,5 @@
+// Opens the right menu on a right click, opens an object's settings on a double release, and reports focus
+// to the scene window.
 #include "scene/configview.h"
 
 #include "scene/childwindowconfigviewer.h"

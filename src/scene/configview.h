@@ -1,3 +1,4 @@
+// The view of a scene window: rubber-band selection of whole objects and a pointer the scene can follow.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// The table of object kinds with their stored names and prefixes, and look-ups in both directions.
 #include "scene/itemtype.h"
 
 namespace {

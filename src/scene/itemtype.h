@@ -1,3 +1,4 @@
+// The kinds of scene object, with the type names and group-name prefixes that project files store for them.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Fills the button with its on or off colour, and remembers the table cell it stands in.
 #include "scene/ledbutton.h"
 
 #include <QPalette>

@@ -1,3 +1,4 @@
+// A button that shows an on/off state in a table cell of the adapter's service panels.
 #pragma once
 
 #include <QColor>

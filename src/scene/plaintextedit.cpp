@@ -1,3 +1,4 @@
+// Appends received text, and sends typed keys or, on Return, the lines of the view.
 #include "scene/plaintextedit.h"
 
 #include "scene/childwindow.h"

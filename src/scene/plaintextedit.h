@@ -1,3 +1,4 @@
+// The text view of viewer windows, which can also pass on what the user types, key by key or line by line.
 #pragma once
 
 #include <QPlainTextEdit>

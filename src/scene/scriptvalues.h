@@ -1,3 +1,5 @@
+// Hands the program's objects to scripts and back, and copies script values so that they can cross to another
+// engine or thread.
 #pragma once
 
 #include <QJSEngine>

@@ -1,3 +1,5 @@
+// One outgoing connection of a scene object as the project file stores it: the receiver and whether the line
+// is on.
 #pragma once
 
 #include <QString>
