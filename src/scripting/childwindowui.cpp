@@ -1,3 +1,5 @@
+// Loads the form, starts the panel's script with the form published as "ui", hands it what reaches the panel,
+// and sends what the script sends along the object's lines.
 #include "scripting/childwindowui.h"
 
 #include "app/regularfile.h"

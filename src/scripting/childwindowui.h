@@ -1,3 +1,4 @@
+// The project window of a custom control panel: shows its Designer form and runs the script that drives it.
 #pragma once
 
 #include "scene/callbackhost.h"

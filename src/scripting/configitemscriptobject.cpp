@@ -1,3 +1,4 @@
+// The script object's settings, tool bar and window, and the passing of messages to and from its simulation.
 #include "scripting/configitemscriptobject.h"
 
 #include "app/mainwindow.h"

@@ -1,3 +1,5 @@
+// The script object on the scene: stands for a simulated device in the project and passes messages between
+// its simulation and the objects it is connected to.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,5 @@
+// Creates the panel's window, and forwards the project's connect, disconnect and the messages that reach the
+// panel to it.
 #include "scripting/configitemui.h"
 
 #include "app/mainwindow.h"

@@ -1,3 +1,4 @@
+// A custom control panel on the scene: a Designer form in a project window, driven by a script.
 #pragma once
 
 #include "scene/configitem.h"

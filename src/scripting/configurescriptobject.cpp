@@ -1,3 +1,5 @@
+// Reads and writes the script object's settings, lets the user choose or create the script from a template,
+// and opens it in the editor.
 #include "scripting/configurescriptobject.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The settings window of a script object: its title and the simulation script it runs.
 #pragma once
 
 #include "scene/configuredialog.h"

@@ -1,3 +1,5 @@
+// Reads and writes the panel's settings, creates its form and script from templates, and opens them in the
+// Designer tool and the editor.
 #include "scripting/configureui.h"
 
 #include "app/globals.h"

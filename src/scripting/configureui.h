@@ -1,3 +1,4 @@
+// The settings window of a control panel: its title, its Designer form and its script.
 #pragma once
 
 #include "scene/configuredialog.h"

@@ -1,3 +1,4 @@
+// Finds the position at the end of each line of an error or stack text and looks it up in the line map.
 #include "scripting/errorposition.h"
 
 #include <QRegularExpression>

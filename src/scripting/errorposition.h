@@ -1,3 +1,5 @@
+// Turns the positions in a script error from lines of the resolved source back into the files and lines the
+// user wrote.
 #pragma once
 
 #include "scripting/includeline.h"

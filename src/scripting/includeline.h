@@ -1,3 +1,4 @@
+// Where one line of a script's resolved source came from, so that errors name the user's own file and line.
 #pragma once
 
 #include <QList>

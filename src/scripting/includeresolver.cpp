@@ -1,3 +1,5 @@
+// Finds each included file where scripts expect it, inlines it once, marks includes it cannot read, and
+// joins the lines into the source the engine evaluates.
 #include "scripting/includeresolver.h"
 
 #include "app/regularfile.h"

@@ -1,3 +1,4 @@
+// Resolves the "#include" lines of a script into one source with a record of where each line came from.
 #pragma once
 
 #include "scripting/includeline.h"

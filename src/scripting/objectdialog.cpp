@@ -1,3 +1,5 @@
+// Reads and writes the item group for those windows, passes a new title to the object, and stores file names
+// relative to the project.
 #include "scripting/objectdialog.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// What the settings windows of the script object and the control panel do alike with the item group, the
+// title and file names.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Takes the copy in the GUI thread, and counts and finds receivers, senders and objects by title on it.
 #include "scripting/scenesnapshot.h"
 
 #include "scene/configitem.h"

@@ -1,3 +1,5 @@
+// A copy of a scene object's neighbours and its scene's titles, so that a script in a worker thread can look
+// them up without touching the GUI thread's live lists.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,5 @@
+// The script host's life cycle, watched calls and error report, and what scripts call through "so":
+// messages, queries about the scene, timers and callbacks, utilities, processes and files.
 #include "scripting/script.h"
 
 #include "app/globals.h"

@@ -1,3 +1,5 @@
+// The JavaScript host of every object that runs a user script; the slots scripts call through "so" make up
+// the interface scripts are written against.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,4 @@
+// Compiles the callback's expressions once and matches messages against them.
 #include "scripting/scriptcallback.h"
 
 ScriptCallback::ScriptCallback(const QString& strPayloadRegExp, const QString& strMetadataRegExp,

@@ -1,3 +1,4 @@
+// One message callback of a script: the function to call for messages whose payload and metadata match.
 #pragma once
 
 #include <QRegularExpression>

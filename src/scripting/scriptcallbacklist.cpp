@@ -1,3 +1,4 @@
+// Adds and removes callbacks, and finds the next one that a message or a metadata text matches.
 #include "scripting/scriptcallbacklist.h"
 
 #include <QDebug>

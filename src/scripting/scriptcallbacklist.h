@@ -1,3 +1,4 @@
+// A script's message callbacks, addressed by index as scripts know them.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,4 @@
+// Forwards each command to the project explorer, deferring those that reload or delete the calling script.
 #include "scripting/scriptexplorer.h"
 
 #include "app/project.h"

@@ -1,3 +1,5 @@
+// The project explorer as scripts see it: its commands without the tree widget, and with the commands that
+// would remove the script's own host put off until the script call has returned.
 #pragma once
 
 #include "app/message.h"

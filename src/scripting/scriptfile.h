@@ -1,3 +1,4 @@
+// A file a script has opened, with a handle number that is never handed out twice.
 #pragma once
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Resolves the main script's includes and writes the result out on request; sleeps with and without
+// processing events.
 #include "scripting/scriptincludefiles.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// A script's source with its includes resolved, and the sleeps a script may call while events go on.
 #pragma once
 
 #include "scripting/includeline.h"

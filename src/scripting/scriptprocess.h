@@ -1,3 +1,4 @@
+// A program a script has registered to run, with its parameters.
 #pragma once
 
 #include <QProcess>

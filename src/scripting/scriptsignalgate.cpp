@@ -1,3 +1,4 @@
+// Installs the wrapper into the engine's connect and disconnect, and hands each wrapped call to the host.
 #include "scripting/scriptsignalgate.h"
 
 #include "scripting/script.h"

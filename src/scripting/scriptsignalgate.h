@@ -1,3 +1,5 @@
+// Routes widget signals that scripts connect to through their host, so that the watchdog and the error
+// report cover those calls as well.
 #pragma once
 
 #include <QJSValue>

@@ -1,3 +1,5 @@
+// Reads the simulation's group, creates and drives its worker thread, and relays messages between the scene
+// objects and the simulation.
 #include "scripting/simobject.h"
 
 #include "app/settings.h"

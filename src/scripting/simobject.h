@@ -1,3 +1,5 @@
+// A simulated device as the rest of the program sees it: registered and wired like a device, with its script
+// running in a worker thread.
 #pragma once
 
 #include "app/message.h"

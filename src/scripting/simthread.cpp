@@ -1,3 +1,5 @@
+// Creates and wires the simulation inside the worker, waits for open, close, start and stop, and bounds the
+// messages on their way to it.
 #include "scripting/simthread.h"
 
 #include "app/threadsanitizer.h"

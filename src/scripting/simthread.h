@@ -1,3 +1,4 @@
+// The worker thread of a simulated device, in which its simulation and script engine live.
 #pragma once
 
 #include "app/message.h"

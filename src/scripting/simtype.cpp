@@ -1,3 +1,5 @@
+// Passes the thread's requests on to the simulation, keeps the replay states and the timer-driven read loop,
+// and gives back the room of each message it has handled.
 #include "scripting/simtype.h"
 
 #include "scripting/simthread.h"

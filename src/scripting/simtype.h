@@ -1,3 +1,5 @@
+// The simulation inside the worker thread: takes the thread's requests and sends what the simulation makes
+// back up, in the manner of a device driver.
 #pragma once
 
 #include "app/message.h"

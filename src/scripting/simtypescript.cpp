@@ -1,3 +1,5 @@
+// Opens the simulation script, calls its connect, disconnect, start, stop and message functions, and runs
+// callbacks that scene objects ask for.
 #include "scripting/simtypescript.h"
 
 #include "app/settings.h"

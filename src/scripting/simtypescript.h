@@ -1,3 +1,4 @@
+// The script simulation: a script host in the worker thread that runs a simulation script's functions.
 #pragma once
 
 #include "scene/callbackhost.h"

@@ -1,3 +1,4 @@
+// Creates, starts, stops and removes a script's timers; a removed timer stops at once and is deleted later.
 #include "scripting/timer.h"
 
 #include "scripting/timerentry.h"

@@ -1,3 +1,4 @@
+// A script's timers, addressed by index as scripts know them.
 #pragma once
 
 #include <QHash>

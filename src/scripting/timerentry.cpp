@@ -1,3 +1,4 @@
+// Owns the timer and asks the host to make the call when it fires.
 #include "scripting/timerentry.h"
 
 #include <QTimer>

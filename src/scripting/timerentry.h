@@ -1,3 +1,4 @@
+// One timer of a script, calling a global function with a text when it fires.
 #pragma once
 
 #include <QObject>

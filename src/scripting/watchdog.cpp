@@ -1,3 +1,4 @@
+// The watchdog thread: arming and disarming around calls, the deadline checks, and interrupting the engine.
 #include "scripting/watchdog.h"
 
 #include "app/threadsanitizer.h"

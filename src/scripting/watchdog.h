@@ -1,3 +1,4 @@
+// Ends a JavaScript call that runs too long, so that a script stuck in a loop cannot hang its thread.
 #pragma once
 
 #include "devices/thread.h"

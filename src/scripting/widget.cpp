@@ -1,3 +1,4 @@
+// Searches the loaded form for a widget of the given name.
 #include "scripting/widget.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The "ui" object of a control panel's script, through which the script finds the form's widgets by name.
 #pragma once
 
 #include <QWidget>
