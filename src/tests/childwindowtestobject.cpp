@@ -1,3 +1,5 @@
+// Builds the tree and opens the test script, passes traffic between the script and the object's lines,
+// opens the detail dialogs and hands the HTML report its texts.
 #include "tests/childwindowtestobject.h"
 
 #include "app/globals.h"

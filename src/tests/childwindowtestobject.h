@@ -1,3 +1,5 @@
+// The test object's window: the tree of tests, the test script, the run tool bar, the detail dialogs and
+// the texts the HTML report fills in.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,5 @@
+// Connecting and starting with the project, the event list and run records, the run control of a
+// series (start, pause, resume, stop, run again) and the report texts scripts set.
 #include "tests/configitemtestobject.h"
 
 #include "app/mainwindow.h"

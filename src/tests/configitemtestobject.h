@@ -1,3 +1,5 @@
+// The test object on the scene: owns the tests its script creates and runs series of them, counting
+// passed and failed runs and recording their events.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,5 @@
+// Stores the script file (made from a template when it is new), hands the report texts and the repeat
+// count to the object at OK, and shows the status of the last series.
 #include "tests/configuretestobject.h"
 
 #include "ui_configuretestobject.h"

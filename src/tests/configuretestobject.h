@@ -1,3 +1,5 @@
+// The test object's configuration dialog: the test script, the report texts, the repeat count and the
+// status of the last series.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

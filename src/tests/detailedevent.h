@@ -1,3 +1,4 @@
+// One entry of a test object's event list, which the window, the report and the detail dialogs read.
 #pragma once
 
 #include <QString>

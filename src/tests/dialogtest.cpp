@@ -1,3 +1,4 @@
+// Fills the test's detail dialog and appends its event rows in batches, coloured by their state.
 #include "tests/dialogtest.h"
 
 #include "ui_dialogtest.h"

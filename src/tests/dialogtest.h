@@ -1,3 +1,5 @@
+// The detail dialog of one test: its settings, its counters and the events of its runs, growing while a
+// run goes on.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// Fills the condition's detail dialog and picks its icon by the kind of condition.
 #include "tests/dialogtestcondition.h"
 
 #include "ui_dialogtestcondition.h"

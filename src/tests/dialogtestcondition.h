@@ -1,3 +1,4 @@
+// The detail dialog of one condition, delay or watchdog: its test, its expressions and its time-out.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,5 @@
+// Builds the prompt, loads its picture from regular files only, and reports the selected answers on
+// Close.
 #include "tests/dialogtestdialog.h"
 
 #include "ui_dialogtestdialog.h"

@@ -1,3 +1,4 @@
+// The prompt a test script shows the operator: a text, a picture and answers that go back to the test.
 #pragma once
 
 #include <QDialog>

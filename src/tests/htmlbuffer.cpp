@@ -1,3 +1,5 @@
+// HTML escaping and UTF-8 encoding in one pass, the percent-encoding of link components, and the
+// buffer's growth.
 #include "tests/htmlbuffer.h"
 
 #include <QFile>

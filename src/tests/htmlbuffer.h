@@ -1,3 +1,5 @@
+// A byte buffer for the HTML of the test report that escapes text from tests and devices, so that it
+// never becomes markup.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Writes the collected page bytes to the device and remembers a failed write.
 #include "tests/reportoutput.h"
 
 #include <QIODevice>

@@ -1,3 +1,5 @@
+// The bytes of one report page, written out in chunks so that the page of a long series is never held
+// whole.
 #pragma once
 
 #include "tests/htmlbuffer.h"

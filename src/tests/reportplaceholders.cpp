@@ -1,3 +1,4 @@
+// Collects the placeholder values and fills a template in a single scan; a value is never searched again.
 #include "tests/reportplaceholders.h"
 
 #include "tests/reportoutput.h"

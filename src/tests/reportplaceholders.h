@@ -1,3 +1,4 @@
+// The %NAME% placeholders of a report template and their values, filled in one pass.
 #pragma once
 
 #include <QByteArray>

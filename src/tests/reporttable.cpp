@@ -1,3 +1,4 @@
+// Writes table heads, rows and feet, classes rows by colour or state, and copies the files of file markers.
 #include "tests/reporttable.h"
 
 #include "app/settings.h"

@@ -1,3 +1,4 @@
+// The tables of the HTML test report and of the test detail dialog, with every shown text escaped.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Checks the version marker, finds a free backup name, and copies the master template and its logo.
 #include "tests/reporttemplate.h"
 
 #include <QDebug>

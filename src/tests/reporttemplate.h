@@ -1,3 +1,4 @@
+// Keeps the project's copy of the report template current, backing up an outdated one with its edits.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Colours a row of the test tree by the state of its test or condition.
 #pragma once
 
 #include <QBrush>

@@ -1,3 +1,5 @@
+// A test's states and tree row, its runs and the walk over its children, the verdicts of its conditions and
+// children, pause and stop, and the slots scripts call.
 #include "tests/test.h"
 
 #include "tests/configitemtestobject.h"

@@ -1,3 +1,5 @@
+// One test of the tree a test script builds: runs its function and conditions, waits for a verdict, and
+// repeats or retries as configured.
 #pragma once
 
 #include "app/message.h"

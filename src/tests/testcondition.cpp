@@ -1,3 +1,5 @@
+// Compiles a condition's expressions, searches each message, decides on a match or a time-out, and the
+// slots scripts call.
 #include "tests/testcondition.h"
 
 #include "tests/configitemtestobject.h"

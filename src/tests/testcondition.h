@@ -1,3 +1,4 @@
+// A check a running test makes on the messages it sees (condition, delay or watchdog), with its time-out.
 #pragma once
 
 #include "app/message.h"

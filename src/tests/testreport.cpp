@@ -1,3 +1,5 @@
+// Names and writes the report pages from the project's template, fills the header placeholders, and warns
+// without opening a box inside a message.
 #include "tests/testreport.h"
 
 #include "app/globals.h"

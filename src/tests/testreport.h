@@ -1,3 +1,4 @@
+// The three linked HTML pages (Summary, Tests, Details) of a test object's last series.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,5 @@
+// Builds the sections, headings, links and event rows of the report pages, each event's cells made once
+// per report.
 #include "tests/testreportcontent.h"
 
 #include "tests/configitemtestobject.h"

@@ -1,3 +1,5 @@
+// The generated content of the report pages: the summary, a section per test with its run tables, and
+// the details table.
 #pragma once
 
 #include "tests/htmlbuffer.h"

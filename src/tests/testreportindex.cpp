@@ -1,3 +1,4 @@
+// Walks the test object's tests and events once to build the report's lookup tables.
 #include "tests/testreportindex.h"
 
 #include "tests/configitemtestobject.h"

@@ -1,3 +1,5 @@
+// What a report looks up again and again (test indices, sections, events, time stamps), built once per
+// report.
 #pragma once
 
 #include <QHash>

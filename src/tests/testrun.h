@@ -1,3 +1,4 @@
+// One recorded verdict of a run or of a test, as indices into the test object's lists.
 #pragma once
 
 // One recorded verdict: of a whole run (test index -1) or of a test. Both indices point into the lists of the

@@ -1,3 +1,4 @@
+// What the test engine needs of the test window, so that the engine includes no window code.
 #pragma once
 
 #include "scene/callbackhost.h"

@@ -1,3 +1,4 @@
+// Sets up a condition's row with its texts and its icon.
 #include "tests/treewidgetitemcondition.h"
 
 #include <QIcon>

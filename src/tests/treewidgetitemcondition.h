@@ -1,3 +1,5 @@
+// The row of a condition in the test window's tree, pointing back at its test object, test and
+// condition.
 #pragma once
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// Sets up a test's row with its texts and its icon.
 #include "tests/treewidgetitemtest.h"
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// The row of a test in the test window's tree, pointing back at its test object and test.
 #pragma once
 
 #include <QStringList>

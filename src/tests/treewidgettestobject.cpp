@@ -1,3 +1,4 @@
+// Turns double clicks and key releases on the test tree into signals for the window.
 #include "tests/treewidgettestobject.h"
 
 #include <QDebug>

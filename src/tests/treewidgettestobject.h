@@ -1,3 +1,4 @@
+// The test window's tree: double clicks and key releases go to the window instead of expanding rows.
 #pragma once
 
 #include <QTreeWidget>

@@ -1,3 +1,5 @@
+// Runs the window's script, passes traffic between it and the object's lines, and draws changed
+// protocols into the tree once the running call has returned.
 #include "translation/childwindowtranslatorobject.h"
 
 #include "app/settings.h"

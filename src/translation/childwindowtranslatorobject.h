@@ -1,3 +1,5 @@
+// The translator object's window: shows the translator's catalogue as a tree and runs the script that
+// builds protocols with the translator as "tr".
 #pragma once
 
 #include "scene/childwindow.h"

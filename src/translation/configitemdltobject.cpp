@@ -1,3 +1,5 @@
+// Cuts received bytes into DLT messages and renders them as text, loads the FIBEX descriptions, and
+// builds the control requests sent at connect or on a script's call.
 #include "translation/configitemdltobject.h"
 
 #include "app/globals.h"

@@ -1,3 +1,5 @@
+// The DLT object on the scene: turns the DLT stream of a communication object into one text line per
+// message and sends DLT control requests back to the link.
 #pragma once
 
 #include "scene/configitem.h"

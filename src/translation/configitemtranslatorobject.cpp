@@ -1,3 +1,5 @@
+// Chooses the receive path from the configured files, loads the catalogue at start, and connects
+// the translator and the decoder to the object's lines and window.
 #include "translation/configitemtranslatorobject.h"
 
 #include "app/globals.h"

@@ -1,3 +1,5 @@
+// The translator object on the scene: decodes the frames on its lines with its catalogue and sends
+// the readable text on.
 #pragma once
 
 #include "scene/configitem.h"

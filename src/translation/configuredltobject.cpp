@@ -1,3 +1,4 @@
+// Maps the DLT dialog's check boxes and choices to their keys, and picks the FIBEX file or directory.
 #include "translation/configuredltobject.h"
 
 #include "app/settings.h"

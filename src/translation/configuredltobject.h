@@ -1,3 +1,5 @@
+// The DLT object's configuration dialog: FIBEX file or directory, and the requests and values sent when
+// the project connects.
 #pragma once
 
 #include "scene/configuredialog.h"

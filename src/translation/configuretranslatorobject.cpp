@@ -1,3 +1,5 @@
+// Reads and writes the catalogue and script fields, keeping only one of them filled, and opens the
+// script in the editor.
 #include "translation/configuretranslatorobject.h"
 
 #include "ui_configuretranslatorobject.h"

@@ -1,3 +1,4 @@
+// The translator object's configuration dialog: its name and the one catalogue or script it uses.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

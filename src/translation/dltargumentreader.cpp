@@ -1,3 +1,4 @@
+// Bounds-checked reads of integers, floats, strings and whole verbose arguments with their type info.
 #include "translation/dltargumentreader.h"
 
 #include "translation/dlttext.h"

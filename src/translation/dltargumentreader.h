@@ -1,3 +1,5 @@
+// Reads typed values out of a DLT payload without ever reading past its end, for verbose and
+// non-verbose messages alike.
 #pragma once
 
 #include <QString>

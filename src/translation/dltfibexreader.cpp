@@ -1,3 +1,5 @@
+// Streams through the FIBEX XML collecting frames, PDUs, signals and codings, then resolves their
+// references into frames.
 #include "translation/dltfibexreader.h"
 
 #include <QDebug>

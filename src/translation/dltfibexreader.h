@@ -1,3 +1,4 @@
+// Reads the FIBEX subset that describes non-verbose DLT messages into frames keyed by message id.
 #pragma once
 
 #include <QHash>

@@ -1,3 +1,5 @@
+// The header plausibility checks, resynchronisation after bad bytes, and the cutting of the next
+// complete message.
 #include "translation/dltstreambuffer.h"
 
 #include <QDebug>

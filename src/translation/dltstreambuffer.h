@@ -1,3 +1,5 @@
+// Collects received DLT bytes and cuts whole messages from them, skipping garbage without losing the
+// good messages behind it.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Formats DLT header fields, control services and their status, verbose arguments and undecoded bytes,
+// caching the time text of the current second.
 #include "translation/dlttext.h"
 
 #include "translation/dltargumentreader.h"

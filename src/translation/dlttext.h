@@ -1,3 +1,4 @@
+// Renders one DLT message as the single text line the viewers show: header fields, then the payload.
 #pragma once
 
 #include <QString>

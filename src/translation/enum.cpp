@@ -1,3 +1,4 @@
+// Inserts a name and value pair only when both are new and the value is in range, and looks them up.
 #include "translation/enum.h"
 
 Enum::~Enum() = default;

@@ -1,3 +1,4 @@
+// The value-to-name and name-to-value tables of an enumeration signal, kept each other's inverse.
 #pragma once
 
 #include <QHash>

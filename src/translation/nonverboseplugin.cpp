@@ -1,3 +1,5 @@
+// Loads a FIBEX file or directory, keeping the old descriptions on failure, and decodes a payload by
+// its message id.
 #include "translation/nonverboseplugin.h"
 
 #include "translation/dltargumentreader.h"

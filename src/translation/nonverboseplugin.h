@@ -1,3 +1,4 @@
+// Decodes non-verbose DLT messages with the frame descriptions loaded from FIBEX files.
 #pragma once
 
 #include "translation/dltfibexreader.h"

@@ -1,3 +1,5 @@
+// Picks the path from the configured files, and decodes CAN frames, back-to-back TelmCom frames and
+// script payloads, passing on what nothing decodes.
 #include "translation/receivedecoder.h"
 
 #include "app/hextext.h"

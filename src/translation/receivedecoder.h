@@ -1,3 +1,4 @@
+// Turns received messages into decoded text with a translator, on the CAN, TelmCom or script path.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// What the receive decoding needs of the object around it, kept free of widgets so that it decodes
+// without a scene.
 #pragma once
 
 #include "app/message.h"

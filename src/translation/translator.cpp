@@ -1,3 +1,5 @@
+// Decoding a frame by protocol or id table, opening catalogue files, message callbacks, and the create
+// and get slots that scripts build a catalogue with.
 #include "translation/translator.h"
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// The protocol catalogue: protocols, messages and typed signals that turn frames into text and script
+// values into frames; scripts reach it as "tr".
 #pragma once
 
 #include <QHash>

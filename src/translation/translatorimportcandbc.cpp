@@ -1,3 +1,5 @@
+// Splits the database text into lines, reads the "BO_ " and " SG_ " lines, and refuses or skips
+// malformed ones with a log line.
 #include "translation/translatorimportcandbc.h"
 
 #include "translation/translator.h"

@@ -1,3 +1,4 @@
+// Imports the message and signal definitions of a CAN database file into a translator's id table.
 #pragma once
 
 #include <QByteArray>

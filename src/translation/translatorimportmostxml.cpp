@@ -1,3 +1,5 @@
+// Walks the FBlocks, functions and parameters of a MOST catalogue and makes their messages and
+// signals.
 #include "translation/translatorimportmostxml.h"
 
 #include "translation/translator.h"

@@ -1,3 +1,5 @@
+// Imports a MOST function catalogue into a translator: one message per FBlock, function and
+// operation type, one signal per parameter.
 #pragma once
 
 #include <QByteArray>

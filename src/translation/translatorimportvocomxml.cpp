@@ -1,3 +1,5 @@
+// Reads the shared tables, FBlocks, functions and operation types of a VoCom catalogue, and adds
+// the mandatory FBlock functions.
 #include "translation/translatorimportvocomxml.h"
 
 #include "translation/translator.h"

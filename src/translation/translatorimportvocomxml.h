@@ -1,3 +1,5 @@
+// Imports a VoCom catalogue into the translator's "VoCom" protocol, resolving shared functions
+// and parameters.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Checks the catalogue XML for well-formedness and depth, then hands each wanted top-level child to
+// the importer as a small element tree.
 #include "translation/translatorimportxml.h"
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// What the MOST and VoCom catalogue imports share: a checked XML stream read one subtree at a time.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Reads, writes and shows a length field in the signal's byte order, within its size's limit.
 #include "translation/translatorlengthfield.h"
 
 #include "translation/translatortext.h"

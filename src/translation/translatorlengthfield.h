@@ -1,3 +1,4 @@
+// The length field of 1, 2 or 4 bytes that may stand before an array, a space, a string or a struct.
 #pragma once
 
 #include <QByteArray>

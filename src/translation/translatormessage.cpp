@@ -1,3 +1,5 @@
+// The receive and transmit walks over a message's signals, and the slots scripts use to build, clone,
+// set up and send it.
 #include "translation/translatormessage.h"
 
 #include "translation/translator.h"

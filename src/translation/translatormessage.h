@@ -1,3 +1,5 @@
+// A message of the catalogue: an id and the signals that lie one after the other in its frames, decoded
+// on receive and encoded to send.
 #pragma once
 
 #include "translation/translatornode.h"

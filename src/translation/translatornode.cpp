@@ -1,3 +1,5 @@
+// Links rows to their parents and children and tells the protocol at the root when the rows below it
+// change.
 #include "translation/translatornode.h"
 
 #include "translation/translatorprotocol.h"

@@ -1,3 +1,5 @@
+// One row of the translator window's tree, owned by its model object so that the window never draws a
+// row whose object is gone.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The tables of property and method operation types, and the lookup by element name.
 #include "translation/translatoroptype.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The operation types of catalogue functions, found by the end of an element name.
 #pragma once
 
 #include <QLatin1StringView>

@@ -1,3 +1,4 @@
+// What a translator needs of the object that embeds it: traces, callbacks, sending and tree rows.
 #pragma once
 
 #include "app/message.h"

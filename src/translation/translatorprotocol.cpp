@@ -1,3 +1,5 @@
+// Parses the id positions, builds a frame's id text, and appends messages by id or by regular
+// expression.
 #include "translation/translatorprotocol.h"
 
 #include "translation/translator.h"

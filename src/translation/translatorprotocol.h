@@ -1,3 +1,5 @@
+// A way of finding messages in a frame: the bytes at its id positions name a message in its table or
+// match one of its regular expressions.
 #pragma once
 
 #include "translation/translatornode.h"

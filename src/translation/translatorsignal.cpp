@@ -1,3 +1,5 @@
+// The base signal's offset handling on receive and transmit, its flags, and the slots every signal
+// type shares.
 #include "translation/translatorsignal.h"
 
 #include "translation/translator.h"

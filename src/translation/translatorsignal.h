@@ -1,3 +1,5 @@
+// The base of every signal: one field of a message, where its bytes lie and how they become text and,
+// for script types, bytes to send.
 #pragma once
 
 #include "translation/translatornode.h"

@@ -1,3 +1,4 @@
+// Works out where a CAN signal's bits lie, in little-endian or Motorola order, and reads their raw value.
 #include "translation/translatorsignalcan.h"
 
 #include "translation/translatortext.h"

@@ -1,3 +1,4 @@
+// A signal of a CAN database: a run of bits in a CAN frame's data bytes, decoded as a raw value.
 #pragma once
 
 #include "translation/translatorsignal.h"

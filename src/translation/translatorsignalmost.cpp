@@ -1,3 +1,4 @@
+// Checks a frame's operation type against the parameter's mask and writes its bytes as hexadecimal.
 #include "translation/translatorsignalmost.h"
 
 #include "translation/translatortext.h"

@@ -1,3 +1,5 @@
+// The base of the parameters of MOST and VoCom functions: receive only, present only in the operation
+// types of their mask.
 #pragma once
 
 #include "translation/translatorsignal.h"

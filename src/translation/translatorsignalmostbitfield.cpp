@@ -1,3 +1,4 @@
+// Writes a bit field parameter's one byte as two hexadecimal digits.
 #include "translation/translatorsignalmostbitfield.h"
 
 TranslatorSignalMostBitfield::TranslatorSignalMostBitfield(Translator* pTranslator, QString strName, ushort uOpTypeMask)

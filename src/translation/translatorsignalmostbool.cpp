@@ -1,3 +1,4 @@
+// Writes a boolean parameter's one byte as two hexadecimal digits.
 #include "translation/translatorsignalmostbool.h"
 
 TranslatorSignalMostBool::TranslatorSignalMostBool(Translator* pTranslator, QString strName, ushort uOpTypeMask)

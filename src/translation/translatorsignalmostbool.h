@@ -1,3 +1,4 @@
+// A boolean parameter of a MOST or VoCom function: one byte.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

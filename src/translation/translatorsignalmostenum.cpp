@@ -1,3 +1,4 @@
+// Writes an enumeration parameter's one byte as two hexadecimal digits.
 #include "translation/translatorsignalmostenum.h"
 
 TranslatorSignalMostEnum::TranslatorSignalMostEnum(Translator* pTranslator, QString strName, ushort uOpTypeMask)

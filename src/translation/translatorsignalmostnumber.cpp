@@ -1,3 +1,4 @@
+// Maps the basis data type names to type codes and sizes, and writes the number's bytes.
 #include "translation/translatorsignalmostnumber.h"
 
 #include <QLatin1StringView>

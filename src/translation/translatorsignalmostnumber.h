@@ -1,3 +1,4 @@
+// A number parameter of a MOST or VoCom function, sized by its basis data type.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

@@ -1,3 +1,4 @@
+// Writes the rest of the frame in upper-case hexadecimal.
 #include "translation/translatorsignalmoststream.h"
 
 TranslatorSignalMostStream::TranslatorSignalMostStream(Translator* pTranslator, QString strName, ushort uOpTypeMask)

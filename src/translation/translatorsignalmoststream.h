@@ -1,3 +1,4 @@
+// A stream parameter of a MOST or VoCom function: the rest of the frame.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

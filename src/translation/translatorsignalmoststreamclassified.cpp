@@ -1,3 +1,5 @@
+// Reads a classified stream's length, class text and data, or its raw bytes when the
+// length cannot hold them.
 #include "translation/translatorsignalmoststreamclassified.h"
 
 #include "translation/translatortext.h"

@@ -1,3 +1,5 @@
+// A classified stream parameter of a MOST or VoCom function: a length, a class text and
+// the data.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

@@ -1,3 +1,4 @@
+// Reads a short stream's length byte and data, never past the end of the frame.
 #include "translation/translatorsignalmoststreamshort.h"
 
 #include "translation/translatortext.h"

@@ -1,3 +1,4 @@
+// A short stream parameter of a MOST or VoCom function: a length byte and the data.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

@@ -1,3 +1,4 @@
+// Collects a string parameter's text up to its zero byte and reads it as Latin-1 or UTF-8.
 #include "translation/translatorsignalmoststring.h"
 
 #include "translation/translatortext.h"

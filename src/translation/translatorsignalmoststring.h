@@ -1,3 +1,4 @@
+// A string parameter of a MOST or VoCom function: an encoding byte and a zero-terminated text.
 #pragma once
 
 #include "translation/translatorsignalmost.h"

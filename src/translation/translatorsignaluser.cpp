@@ -1,3 +1,4 @@
+// The send guard, the hexadecimal or decimal display, and reading a script value as 64 bits.
 #include "translation/translatorsignaluser.h"
 
 #include "translation/translatortext.h"

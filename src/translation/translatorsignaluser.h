@@ -1,3 +1,5 @@
+// The base of the signal types translator scripts build: display base, send guard and the flags a
+// clone takes over.
 #pragma once
 
 #include "translation/translatorsignal.h"

@@ -1,3 +1,5 @@
+// The array's receive and transmit walks with their length field and nesting limit, its clones,
+// and the slots scripts use.
 #include "translation/translatorsignaluserarray.h"
 
 #include "translation/translator.h"

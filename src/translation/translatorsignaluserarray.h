@@ -1,3 +1,5 @@
+// An array signal a script builds: elements of one layout after an optional length field, grown
+// on receive from a template element.
 #pragma once
 
 #include "translation/translatorsignaluser.h"

@@ -1,3 +1,4 @@
+// Makes the boolean signal and its clones.
 #include "translation/translatorsignaluserbool.h"
 
 TranslatorSignalUserBool::TranslatorSignalUserBool(Translator* pTranslator, const QString& strName, uint uOffset)

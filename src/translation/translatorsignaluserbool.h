@@ -1,3 +1,4 @@
+// The boolean signal a script builds: one byte, 0 or 1.
 #pragma once
 
 #include "translation/translatorsignaluserscalar.h"

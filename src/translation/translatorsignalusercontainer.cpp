@@ -1,3 +1,5 @@
+// Measures nesting, finds a container inside itself, and encodes a container's length field and
+// contents.
 #include "translation/translatorsignalusercontainer.h"
 
 #include "translation/translatorlengthfield.h"

@@ -1,3 +1,5 @@
+// What array and struct signals share: the nesting limit, the checks on their contents and their
+// encoding.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// The enumeration signals a script builds: an unsigned value of 8, 16 or 32 bits shown and set by
+// name.
 #pragma once
 
 #include "translation/enum.h"

@@ -1,3 +1,4 @@
+// The 16-bit enumeration's clone and the slots that append its names.
 #include "translation/translatorsignaluserenum16.h"
 
 TranslatorSignalUserEnum16::TranslatorSignalUserEnum16(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// The 32-bit enumeration's clone and the slots that append its names.
 #include "translation/translatorsignaluserenum32.h"
 
 TranslatorSignalUserEnum32::TranslatorSignalUserEnum32(Translator* pTranslator, const QString& strName, uint uOffset)

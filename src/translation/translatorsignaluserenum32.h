@@ -1,3 +1,4 @@
+// The 32-bit enumeration signal a script builds.
 #pragma once
 
 #include "translation/translatorsignaluserenum.h"

@@ -1,3 +1,4 @@
+// The 8-bit enumeration's clone and the slots that append its names.
 #include "translation/translatorsignaluserenum8.h"
 
 TranslatorSignalUserEnum8::TranslatorSignalUserEnum8(Translator* pTranslator, const QString& strName, uint uOffset)

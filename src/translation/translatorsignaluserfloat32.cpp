@@ -1,3 +1,4 @@
+// Makes the 32-bit floating-point signal and its clones.
 #include "translation/translatorsignaluserfloat32.h"
 
 TranslatorSignalUserFloat32::TranslatorSignalUserFloat32(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// Makes the 64-bit floating-point signal and its clones.
 #include "translation/translatorsignaluserfloat64.h"
 
 TranslatorSignalUserFloat64::TranslatorSignalUserFloat64(Translator* pTranslator, const QString& strName, uint uOffset)

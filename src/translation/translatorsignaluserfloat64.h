@@ -1,3 +1,4 @@
+// The 64-bit floating-point signal a script builds.
 #pragma once
 
 #include "translation/translatorsignaluserscalar.h"

@@ -1,3 +1,4 @@
+// Makes the signed 16-bit signal and its clones.
 #include "translation/translatorsignaluserint16.h"
 
 TranslatorSignalUserInt16::TranslatorSignalUserInt16(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// The signed 16-bit signal a script builds.
 #pragma once
 
 #include "translation/translatorsignaluserscalar.h"

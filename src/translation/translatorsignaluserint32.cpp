@@ -1,3 +1,4 @@
+// Makes the signed 32-bit signal and its clones.
 #include "translation/translatorsignaluserint32.h"
 
 TranslatorSignalUserInt32::TranslatorSignalUserInt32(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// Makes the signed 64-bit signal and its clones.
 #include "translation/translatorsignaluserint64.h"
 
 TranslatorSignalUserInt64::TranslatorSignalUserInt64(Translator* pTranslator, const QString& strName, uint uOffset)

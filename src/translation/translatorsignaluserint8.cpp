@@ -1,3 +1,4 @@
+// Makes the signed 8-bit signal and its clones.
 #include "translation/translatorsignaluserint8.h"
 
 TranslatorSignalUserInt8::TranslatorSignalUserInt8(Translator* pTranslator, const QString& strName, uint uOffset)

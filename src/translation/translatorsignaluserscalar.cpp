@@ -1,3 +1,5 @@
+// Reads and writes a scalar's bytes in either byte order, shows its value, and converts it to
+// and from script values per type.
 #include "translation/translatorsignaluserscalar.h"
 
 #include "translation/translator.h"

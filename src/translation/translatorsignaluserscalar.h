@@ -1,3 +1,5 @@
+// The fixed-size signal types a script builds, one template over the value type: one value in the
+// signal's byte order.
 #pragma once
 
 #include "translation/translatorsignaluser.h"

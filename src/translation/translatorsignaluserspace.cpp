@@ -1,3 +1,4 @@
+// The space's receive and transmit, with its fixed size or length field, and its clones.
 #include "translation/translatorsignaluserspace.h"
 
 #include "translation/translator.h"

@@ -1,3 +1,4 @@
+// A space signal a script builds: reserved bytes shown in hexadecimal and sent as zeros.
 #pragma once
 
 #include "translation/translatorsignaluser.h"

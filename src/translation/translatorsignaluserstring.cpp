@@ -1,3 +1,5 @@
+// Chooses the encoding from the byte order mark or the type, decodes up to the terminator, and
+// encodes the text to send.
 #include "translation/translatorsignaluserstring.h"
 
 #include "translation/translator.h"

@@ -1,3 +1,5 @@
+// A string signal a script builds: text in one of five Unicode encodings, with optional length
+// field and byte order mark.
 #pragma once
 
 #include "translation/translatorsignaluser.h"

@@ -1,3 +1,5 @@
+// The struct's receive and transmit walks with their length field and nesting limit, its clones,
+// and the slots scripts use.
 #include "translation/translatorsignaluserstruct.h"
 
 #include "translation/translator.h"

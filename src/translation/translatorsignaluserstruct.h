@@ -1,3 +1,4 @@
+// A struct signal a script builds: members of any type in order, after an optional length field.
 #pragma once
 
 #include "translation/translatorsignaluser.h"

@@ -1,3 +1,4 @@
+// Makes the unsigned 16-bit signal and its clones.
 #include "translation/translatorsignaluseruint16.h"
 
 TranslatorSignalUserUint16::TranslatorSignalUserUint16(Translator* pTranslator, const QString& strName, uint uOffset)

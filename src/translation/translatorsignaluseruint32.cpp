@@ -1,3 +1,4 @@
+// Makes the unsigned 32-bit signal and its clones.
 #include "translation/translatorsignaluseruint32.h"
 
 TranslatorSignalUserUint32::TranslatorSignalUserUint32(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// Makes the unsigned 64-bit signal and its clones.
 #include "translation/translatorsignaluseruint64.h"
 
 TranslatorSignalUserUint64::TranslatorSignalUserUint64(Translator* pTranslator, const QString& strName, uint uOffset)

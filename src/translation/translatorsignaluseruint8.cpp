@@ -1,3 +1,4 @@
+// Makes the unsigned 8-bit signal and its clones.
 #include "translation/translatorsignaluseruint8.h"
 
 TranslatorSignalUserUint8::TranslatorSignalUserUint8(Translator* pTranslator, const QString& strName, uint uOffset)

@@ -1,3 +1,4 @@
+// The unsigned 8-bit signal a script builds.
 #pragma once
 
 #include "translation/translatorsignaluserscalar.h"

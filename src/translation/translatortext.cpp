@@ -1,3 +1,5 @@
+// Signed, unsigned and floating-point numbers written in place, digit for digit as QString::arg gives
+// them, and bytes as hexadecimal.
 #include "translation/translatortext.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Writes the numbers and bytes of receive translations straight into the text, without a formatted
+// QString per value.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Turns double clicks and key releases on the translator tree into signals for the window.
 #include "translation/treewidgettranslatorobject.h"
 
 #include <QDebug>

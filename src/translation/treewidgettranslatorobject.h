@@ -1,3 +1,5 @@
+// The translator window's tree: double clicks and key releases go to the window instead of
+// expanding rows.
 #pragma once
 
 #include <QTreeWidget>

@@ -1,3 +1,5 @@
+// The log viewer window at work: lines batched into the view every 333 ms, the rate graph, and the log
+// file opened, watched for its size limit and written unbuffered per message.
 #include "childwindowlogviewer.h"
 
 #include "app/globals.h"

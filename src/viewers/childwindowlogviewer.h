@@ -1,3 +1,5 @@
+// The log viewer's window: shows the messages it is given as lines, graphs their rate and can write
+// them to a log file.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,5 @@
+// Reads the variables, adds points with bounded memory, redraws on a timer, moves the dynamic axes and
+// writes PNG snapshots.
 #include "viewers/childwindowplotter.h"
 
 #include "app/msgbox.h"

@@ -1,3 +1,4 @@
+// The plotter's window: draws the numbers its variables take out of messages as graphs over time.
 #pragma once
 
 #include "scene/childwindow.h"

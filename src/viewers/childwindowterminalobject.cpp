@@ -1,3 +1,5 @@
+// Builds the output view and the input field, refreshes the view under a time budget, and sends keys
+// and lines through the object.
 #include "viewers/childwindowterminalobject.h"
 
 #include "app/settings.h"

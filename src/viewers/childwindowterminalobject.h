@@ -1,3 +1,4 @@
+// The terminal object's window: shows received text as a terminal would and sends what the user types.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,5 @@
+// Turns each trace command into a line, keeps the pending lines bounded and hands them to the view
+// every 333 ms.
 #include "viewers/childwindowtraceviewer.h"
 
 #include "app/globals.h"

@@ -1,3 +1,4 @@
+// The trace viewer's window: shows trace commands as highlighted lines of time, source and text.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,5 @@
+// Reads the replacement pairs from the project file and applies them in order to every message that
+// passes through.
 #include "viewers/configitemeditorobject.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// The editor object on the scene: rewrites the text of messages with regular-expression replacements
+// and passes them on.
 #pragma once
 
 #include "scene/configitem.h"

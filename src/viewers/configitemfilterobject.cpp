@@ -1,3 +1,5 @@
+// The AND- or OR-wired match decision, and the script's expression list, replaced whole under a lock so
+// that messages can be searched from any thread.
 #include "viewers/configitemfilterobject.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// The filter object on the scene: lets messages through or drops them by regular expressions from the
+// project file and from scripts.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,4 @@
+// Opens the log viewer's window through the project and forwards to it what reaches the object.
 #include "viewers/configitemlogviewer.h"
 
 #include "app/project.h"

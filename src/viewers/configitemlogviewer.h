@@ -1,3 +1,5 @@
+// The log viewer object on the scene: the end point that hands messages, responses and log commands to
+// its window.
 #pragma once
 
 #include "scene/configitem.h"

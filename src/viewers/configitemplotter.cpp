@@ -1,3 +1,4 @@
+// Opens the plotter's window, hands it messages and commands, and passes snapshot requests on to it.
 #include "viewers/configitemplotter.h"
 
 #include "app/mainwindow.h"

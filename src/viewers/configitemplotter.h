@@ -1,3 +1,4 @@
+// The plotter object on the scene: feeds its window with messages and takes PNG snapshots for scripts.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,5 @@
+// Hands messages and responses to the terminal window (the bytes as Latin-1 when there is no text);
+// commands are never shown.
 #include "viewers/configitemterminalobject.h"
 
 #include "app/mainwindow.h"

@@ -1,3 +1,5 @@
+// The terminal object on the scene: shows received text in its window and sends what the user types
+// there.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,4 @@
+// Opens the trace viewer's window and forwards to it the commands whose metadata begins with "trace".
 #include "viewers/configitemtraceviewer.h"
 
 #include "app/project.h"

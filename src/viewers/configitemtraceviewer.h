@@ -1,3 +1,4 @@
+// The trace viewer object on the scene: the end point that hands trace commands to its window.
 #pragma once
 
 #include "scene/configitem.h"

@@ -1,3 +1,5 @@
+// Reads and writes the numbered replacement pairs (rows that are missing are skipped) and adds and
+// deletes table rows.
 #include "viewers/configureeditorobject.h"
 
 #include "ui_configureeditorobject.h"

@@ -1,3 +1,4 @@
+// The editor's configuration dialog: its name and the table of expression and replacement pairs.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

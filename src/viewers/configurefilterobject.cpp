@@ -1,3 +1,5 @@
+// Reads and writes the filter's mode and numbered expressions, and the prompts that add, edit and
+// delete them.
 #include "viewers/configurefilterobject.h"
 
 #include "ui_configurefilterobject.h"

@@ -1,3 +1,4 @@
+// The filter's configuration dialog: pass or reject, AND or OR, and the list of regular expressions.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

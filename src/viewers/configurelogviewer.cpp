@@ -1,3 +1,4 @@
+// Maps the dialog's check boxes, size limits and log file name to the keys of the object group.
 #include "viewers/configurelogviewer.h"
 
 #include "ui_configurelogviewer.h"

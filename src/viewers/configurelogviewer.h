@@ -1,3 +1,4 @@
+// The log viewer's configuration dialog: how lines are shown, the log file and the highlighting rules.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

@@ -1,3 +1,5 @@
+// The variable table's columns and keys, reading and writing its rows, and the colour picker of the colour
+// column.
 #include "viewers/configureplotter.h"
 
 #include "ui_configureplotter.h"

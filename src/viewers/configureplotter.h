@@ -1,3 +1,4 @@
+// The plotter's configuration dialog: the time range and the table of variables to plot.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

@@ -1,3 +1,5 @@
+// Reads and writes the terminal's keys, keeping a delimiter as it was read unless the user changed
+// its field.
 #include "viewers/configureterminalobject.h"
 
 #include "ui_configureterminalobject.h"

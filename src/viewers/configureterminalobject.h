@@ -1,3 +1,4 @@
+// The terminal object's configuration dialog: input field, echo, and the receive and send delimiters.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

@@ -1,3 +1,4 @@
+// Sets up the trace viewer's form with the embedded rule widgets and stores its time-form key.
 #include "viewers/configuretraceviewer.h"
 
 #include "ui_configuretraceviewer.h"

@@ -1,3 +1,4 @@
+// The trace viewer's configuration dialog: the time form of its lines and its highlighting rules.
 #pragma once
 
 #include "viewers/viewerconfiguredialog.h"

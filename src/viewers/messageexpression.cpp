@@ -1,3 +1,5 @@
+// Compiles the pattern in the thread that reads it, reports an invalid one, and hands out copies of the
+// pattern that are safe in another thread.
 #include "viewers/messageexpression.h"
 
 #include <QDebug>

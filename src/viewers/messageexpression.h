@@ -1,3 +1,5 @@
+// A regular expression that filters and editors search messages with, compiled once; an invalid
+// pattern is reported once and never searched.
 #pragma once
 
 #include <QRegularExpression>

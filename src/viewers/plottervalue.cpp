@@ -1,3 +1,5 @@
+// Finds a variable's text in a message and reads it as a decimal or hexadecimal number within the plot's
+// range.
 #include "viewers/plottervalue.h"
 
 #include "app/message.h"

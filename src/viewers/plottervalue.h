@@ -1,3 +1,5 @@
+// How one plotter variable turns a message into a number, kept free of widgets so that every caller runs
+// the same code.
 #pragma once
 
 #include "app/parameterfinder.h"

@@ -1,3 +1,5 @@
+// Reads the rules, formats each line by the rules that match it, and catches up waiting lines newest
+// first within the turn budget.
 #include "viewers/syntaxhighlighter.h"
 
 #include "viewers/syntaxhighlighterrules.h"

@@ -1,3 +1,4 @@
+// Colours the lines of log and trace viewers by their rules, spreading the work over event-loop turns.
 #pragma once
 
 #include "app/turnbudget.h"

@@ -1,3 +1,4 @@
+// One compiled highlighting rule (expression, font and colours) as the highlighter applies it.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// One highlighting rule as a project or rule file stores it, before it is compiled.
 #pragma once
 
 #include <QColor>

@@ -1,3 +1,5 @@
+// Shows and stores each scope's file and mode, and the New, Open, Save as and Default
+// buttons that change what it shows.
 #include "viewers/syntaxhighlighterruleimexportbase.h"
 
 #include "app/settings.h"

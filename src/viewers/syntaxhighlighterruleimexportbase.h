@@ -1,3 +1,5 @@
+// The widget that picks the rule file and the Synch, Read-Only or None mode of each
+// highlighting scope.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Resolves the rule files and groups, and reads and writes the numbered rule keys, positions, colours
+// and fonts.
 #include "viewers/syntaxhighlighterrules.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// Where a viewer's highlighting rules live (local, project, global) and how a rule group is read and
+// written.
 #pragma once
 
 #include "viewers/syntaxhighlighterruleentry.h"

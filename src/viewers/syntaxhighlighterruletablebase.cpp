@@ -1,3 +1,5 @@
+// Loads the rows of the three scopes, writes them back, and handles reordering rows and choosing
+// their fonts and colours.
 #include "viewers/syntaxhighlighterruletablebase.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// The table in which the user edits a viewer's highlighting rules, saved into the synched scopes
+// on the dialog's OK.
 #pragma once
 
 #include "viewers/syntaxhighlighterruleentry.h"

@@ -1,3 +1,5 @@
+// A fast scan for control characters, and the slower pass that applies line ends, backspaces and
+// escape sequences against what is already shown.
 #include "viewers/terminaltext.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,5 @@
+// Turns received text into what a terminal shows: bells dropped, line ends unified, ANSI sequences
+// removed and backspaces applied.
 #pragma once
 
 #include <QString>

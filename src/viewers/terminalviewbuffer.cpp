@@ -1,3 +1,5 @@
+// Keeps the pending text trimmed to the view's line limit and inserts it in slices that let the event
+// loop turn.
 #include "viewers/terminalviewbuffer.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// Collects the changes to a terminal's view between refreshes and applies them in one bounded edit.
 #pragma once
 
 #include "viewers/terminaltext.h"

@@ -1,3 +1,5 @@
+// Reads and writes the item group and the kind's object group, and warns about rule files an OK could
+// not write.
 #include "viewers/viewerconfiguredialog.h"
 
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+// The base of every viewer's configuration dialog: name, OK and Cancel, and the embedded highlighting
+// widgets.
 #pragma once
 
 #include "scene/configuredialog.h"

@@ -1,3 +1,5 @@
+// Builds viewer lines into reused buffers: time stamps through a per-thread formatter, payloads as text
+// or hexadecimal, and the bounded refresh batch.
 #include "viewers/viewerline.h"
 
 #include "app/timestampformatter.h"

@@ -1,3 +1,5 @@
+// Formats a message as a log or trace viewer line (time, source, payload) and builds the batches of lines
+// a refresh shows.
 #pragma once
 
 #include "app/message.h"

@@ -1,3 +1,5 @@
+// The shared viewer steps: creating and showing the dialog, taking over its group name, and writing the
+// settings.
 #include "viewers/viewerobject.h"
 
 #include "app/globals.h"

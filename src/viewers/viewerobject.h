@@ -1,3 +1,4 @@
+// Steps that every viewer object shares: its title, tool bar, help page, dialog and settings.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Sets up the log and trace views: fixed font, no wrapping, blue selection and a bounded block count.
 #include "viewers/viewertextview.h"
 
 #include "scene/plaintextedit.h"

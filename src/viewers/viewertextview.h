@@ -1,3 +1,4 @@
+// Builds the read-only text view that the log and trace viewer windows show their lines in.
 #pragma once
 
 class PlainTextEdit;

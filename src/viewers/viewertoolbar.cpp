@@ -1,3 +1,4 @@
+// Builds a viewer's tool bar and connects each window action to its slot by name.
 #include "viewers/viewertoolbar.h"
 
 #include "scene/configitem.h"

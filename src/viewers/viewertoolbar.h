@@ -1,3 +1,4 @@
+// The tool bar of a viewer object or window: configure and help, then the window's transport actions.
 #pragma once
 
 #include <QList>
