@@ -10,7 +10,6 @@
 #include "scene/configitem.h"
 #include "scene/scriptvalues.h"
 #include "scripting/errorposition.h"
-#include "scripting/includeresolver.h"
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
 #include "scripting/scriptsignalgate.h"
@@ -130,18 +129,15 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     m_globalObject = m_pEngine->globalObject();
     m_strResolvedSource.clear();
     m_fileScript.setFileName(m_strScriptFileName);
-    // A FIFO or a device would block the thread in open() or read() for good.
-    const QFileInfo scriptInfo(m_strScriptFileName);
-    if (scriptInfo.exists() && (!scriptInfo.isFile() || scriptInfo.size() > IncludeResolver::s_iMaxFileSize)) {
-        emitTrace(QStringLiteral("Script file %1 is not read: %2")
-                      .arg(m_strScriptFileName, scriptInfo.isFile() ? QStringLiteral("larger than 16 MiB")
-                                                                    : QStringLiteral("not a regular file")));
+    // The reader takes only a regular file of bounded size and never blocks on a FIFO or a device; what it refuses
+    // it has traced. Only then may m_fileScript test the file: a missing one leaves its error there for the owner.
+    QString strRefused;
+    m_strResolvedSource = scriptIncludeFiles(this, QFileInfo(m_strSettingsFile).absolutePath(), m_strScriptFileName,
+                                             m_lIncludeLines, &strRefused);
+    if (!strRefused.isEmpty())
         return false;
-    }
     if (!m_fileScript.open(QIODevice::ReadOnly))
         return false;
-    m_strResolvedSource =
-        scriptIncludeFiles(this, QFileInfo(m_strSettingsFile).absolutePath(), m_strScriptFileName, m_lIncludeLines);
     m_fileScript.close();
     runTypeRegistrations();
     publish(this, QStringLiteral("so"));
