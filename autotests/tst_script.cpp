@@ -75,6 +75,8 @@ private Q_SLOTS:
     void blockingOrEndlessIncludesAreRefused_data();
     void blockingOrEndlessIncludesAreRefused();
     void scriptFileThatIsAFifoIsRefused();
+    void scriptFileThatIsNotReadSaysWhy_data();
+    void scriptFileThatIsNotReadSaysWhy();
     void fileReadsNeverBlockAndAreBounded();
     void programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded();
     void watchdogStopNamesTheFileAndLineOfTheFunction();
@@ -1250,6 +1252,52 @@ void TestScript::scriptFileThatIsAFifoIsRefused()
     QVERIFY(!pScript->open(nullptr, QString()));
     QCOMPARE(rig.traces().size(), 1);
     QVERIFY(rig.traces().constFirst().contains(QStringLiteral("not a regular file")));
+}
+
+void TestScript::scriptFileThatIsNotReadSaysWhy_data()
+{
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<QString>("strTrace");
+    QTest::newRow("directory") << "directory" << "is not read: a directory";
+    QTest::newRow("too large") << "large" << "is not read: larger than 16 MiB";
+    QTest::newRow("missing") << "missing" << "";
+}
+
+// The script file is read as includes are: a file that is there but is not read is traced with the reason; a
+// missing one is not traced, and the file's error is left for the owner to report. Once the file is back, a
+// script that fails is no longer taken for a file that cannot be opened.
+void TestScript::scriptFileThatIsNotReadSaysWhy()
+{
+    QFETCH(QString, strKind);
+    QFETCH(QString, strTrace);
+    ScriptRig rig;
+    Script* pScript = rig.make("var opened = 'yes';\n");
+    const QString strMain = rig.path(QStringLiteral("main.js"));
+    QVERIFY(QFile::remove(strMain));
+    if (strKind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkpath(strMain));
+    } else if (strKind == QLatin1String("large")) {
+        QFile large(strMain);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(17 * 1024 * 1024));
+    }
+    QVERIFY(!pScript->open(nullptr, QString()));
+    if (strTrace.isEmpty()) {
+        QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+        QCOMPARE(pScript->m_fileScript.error(), QFileDevice::OpenError);
+    } else {
+        QCOMPARE(rig.traces().size(), 1);
+        QCOMPARE(rig.traces().constFirst(), QStringLiteral("Script file %1 %2").arg(strMain, strTrace));
+    }
+
+    if (strKind == QLatin1String("directory"))
+        QVERIFY(QDir(strMain).removeRecursively());
+    rig.writeFile(QStringLiteral("main.js"), "var opened = ;\n");
+    QVERIFY(!pScript->open(nullptr, QString()));
+    QCOMPARE(pScript->m_fileScript.error(), QFileDevice::NoError);
+    rig.writeFile(QStringLiteral("main.js"), "var opened = 'yes';\n");
+    QVERIFY(pScript->open(nullptr, QString()));
+    QCOMPARE(rig.global(QStringLiteral("opened")), QStringLiteral("yes"));
 }
 
 // A FIFO opens without a writer and reads what is there; one without a reader is refused with the reason; an

@@ -140,16 +140,18 @@ bool IncludeResolver::runPass(Script* pScript, IncludeLineList& lLines, QStringL
     return bFound;
 }
 
-void IncludeResolver::resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines) const
+bool IncludeResolver::resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines,
+                              QString* pstrWhy) const
 {
     lLines.clear();
     QStringList lTexts;
-    if (!m_source.readLines(strMainFile, lTexts))
-        return;
+    if (!m_source.readLines(strMainFile, lTexts, pstrWhy))
+        return false;
     insertFile(pScript, strMainFile, lTexts, lLines, 0);
     QStringList lIncluded;
     while (runPass(pScript, lLines, lIncluded)) {
     }
+    return true;
 }
 
 QString IncludeResolver::joinLines(const IncludeLineList& lLines)

@@ -38,8 +38,10 @@ public:
     void setMissingInclude(MissingInclude fnMissing) { m_fnMissing = std::move(fnMissing); }
     void setUnreadableInclude(UnreadableInclude fnUnreadable) { m_fnUnreadable = std::move(fnUnreadable); }
 
-    // Rebuilds lLines from strMainFile with every include resolved; pScript is stored in each record.
-    void resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines) const;
+    // Rebuilds lLines from strMainFile with every include resolved; pScript is stored in each record. False, with
+    // lLines empty and the reason in *pstrWhy, when the main file cannot be read.
+    bool resolve(Script* pScript, const QString& strMainFile, IncludeLineList& lLines,
+                 QString* pstrWhy = nullptr) const;
 
     // The texts of all records, each followed by a line feed.
     static QString joinLines(const IncludeLineList& lLines);

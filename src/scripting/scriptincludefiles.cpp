@@ -30,7 +30,7 @@ void writeIntermediateFile(const Script* pScript, const QString& strProjectDir, 
 } // namespace
 
 QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const QString& strMainFile,
-                           IncludeLineList& lLines)
+                           IncludeLineList& lLines, QString* pstrRefused)
 {
     qDebug().noquote() << QStringLiteral("scriptIncludeFiles");
     if (!pScript)
@@ -48,7 +48,17 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
                                          .arg(record.file, strPath, strWhy),
                                      QStringLiteral("trace")));
     });
-    resolver.resolve(pScript, strMainFile, lLines);
+    QString strWhy;
+    if (!resolver.resolve(pScript, strMainFile, lLines, &strWhy)) {
+        if (source.exists(strMainFile)) {
+            pScript->emitCommand(Message(pScript->m_strTitle, QString(), QDateTime::currentDateTime(),
+                                         QStringLiteral("Script file %1 is not read: %2").arg(strMainFile, strWhy),
+                                         QStringLiteral("trace")));
+            if (pstrRefused)
+                *pstrRefused = strWhy;
+        }
+        return QString();
+    }
     const QString strText = IncludeResolver::joinLines(lLines);
     if (pScript->m_bWriteIntermediateFiles)
         writeIntermediateFile(pScript, strProjectDir, strText);

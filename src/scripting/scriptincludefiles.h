@@ -10,8 +10,11 @@ class Script;
 // The main script with every "#include" resolved, and the line map that ties each line of it to the file and
 // line it came from (rebuilt in lLines). A missing include is traced by the host; with the host's
 // WriteIntermediateFiles setting the text is also written to "<project dir>/<title>-resolvedIncludes.js".
+// A main file that is there but is not read (no regular file, too large, unreadable) is traced by the host as
+// "Script file <name> is not read: <why>" and the reason is left in *pstrRefused; a missing one gives an empty
+// text and no trace.
 QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const QString& strMainFile,
-                           IncludeLineList& lLines);
+                           IncludeLineList& lLines, QString* pstrRefused = nullptr);
 
 // Waits ms milliseconds of the monotonic clock while the calling thread's events are processed; with a host,
 // its watchdog is kept quiet and what arrives for it waits. Ends early when the thread is asked to stop or the

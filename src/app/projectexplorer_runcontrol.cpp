@@ -1,0 +1,279 @@
+// Run control of the open projects: connecting them to their devices and simulations through the shared
+// registry of thread objects, starting and stopping them, and closing what no project uses any more.
+#include "app/projectexplorer.h"
+
+#include "app/project.h"
+#include "app/threadobjecthandle.h"
+#include "app/treewidgetitem.h"
+
+#include <QDebug>
+
+// ---- run control --------------------------------------------------------------------------------------
+// Connecting opens a project's devices and simulations as thread objects of the registry and wires its objects
+// to them; starting starts its simulations and scripts. The registry is shared by all projects and devices of
+// one name share one worker thread, so the operations for one project touch only that project's records and
+// never stop or close a device that an object of another project still uses.
+
+namespace {
+
+// Whether a record of another project that is still in use shares the device thread of handle.
+bool usedByAnotherProject(const ThreadObjectHandle& handle, const Project* pProject)
+{
+    const ComThread* pThread = handle.comThread();
+    if (!pThread)
+        return false;
+    for (const ThreadObjectHandle& other : std::as_const(g_lThreadObjectHandles)) {
+        if (other.m_pObject == handle.m_pObject || other.comThread() != pThread || other.m_pProject == pProject)
+            continue;
+        if (other.m_iUsageCount > 0 || (other.m_pProject && other.m_pProject->m_bConnected))
+            return true;
+    }
+    return false;
+}
+
+// Whether another record uses the device thread of record i.
+bool threadSharedWithOthers(qsizetype i)
+{
+    const ComThread* pThread = g_lThreadObjectHandles.at(i).comThread();
+    if (!pThread)
+        return false;
+    for (qsizetype j = 0; j < g_lThreadObjectHandles.size(); ++j) {
+        if (j != i && g_lThreadObjectHandles.at(j).comThread() == pThread)
+            return true;
+    }
+    return false;
+}
+
+// Takes record i out of the registry, closes its object and deletes it.
+void closeRecord(qsizetype i)
+{
+    ThreadObjectHandle handle = g_lThreadObjectHandles.takeAt(i);
+    handle.close();
+    delete handle.m_pObject;
+}
+
+// Closes the unused records of pProject; a null project means the records no project holds any more. A device
+// object whose thread other records still use stays open until the last of them is closed: the objects that
+// share a thread go before the one that owns it.
+void closeUnusedRecords(const Project* pProject)
+{
+    for (const bool bOwners : {false, true}) {
+        for (qsizetype i = g_lThreadObjectHandles.size() - 1; i >= 0; --i) {
+            ThreadObjectHandle& handle = g_lThreadObjectHandles[i];
+            if (handle.m_pProject != pProject || handle.m_iUsageCount != 0 || handle.ownsThread() != bOwners)
+                continue;
+            if (bOwners && threadSharedWithOthers(i)) {
+                // Kept for the objects that share its thread; no project holds it any more.
+                handle.m_pProject = nullptr;
+                continue;
+            }
+            if (!pProject)
+                handle.stopDevice();
+            closeRecord(i);
+        }
+    }
+}
+
+} // namespace
+
+int ProjectExplorer::connectedProjects() const
+{
+    int n = 0;
+    for (const Project* pProject : m_lProjects) {
+        if (pProject->m_bConnected)
+            ++n;
+    }
+    return n;
+}
+
+void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
+{
+    pProject->m_bConnected = bConnected;
+    if (auto* pRow = dynamic_cast<TreeWidgetItem*>(pProject->m_pTreeWidgetItem))
+        pRow->setIcon(bConnected ? QStringLiteral("./images/disconnect.png") : QStringLiteral("./images/connect.png"));
+}
+
+int ProjectExplorer::connectProject(Project* pProject)
+{
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
+        return connectedProjects();
+    if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
+        pProject->readSettings();
+        pProject->openComObjects();
+        pProject->openSimObjects();
+        pProject->connectConfigItems();
+        startComObjects(pProject);
+        setConnected(pProject, true);
+    }
+    return connectedProjects();
+}
+
+int ProjectExplorer::disconnectProject(Project* pProject)
+{
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::disconnectProject))
+        return connectedProjects();
+    if (pProject && pProject->m_bConnected) {
+        stopComObjects(pProject);
+        pProject->disconnectConfigItems();
+        closeComObjects(pProject);
+        setConnected(pProject, false);
+    }
+    return connectedProjects();
+}
+
+// The project's devices were started when they were opened; its simulations start their devices here.
+void ProjectExplorer::startComObjects(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startComObjects");
+    if (!pProject)
+        return;
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.getProject() == pProject)
+            handle.startDevice();
+    }
+    pProject->startDevice();
+}
+
+void ProjectExplorer::stopComObjects(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopComObjects");
+    if (!pProject)
+        return;
+    pProject->stopDevice();
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.m_pProject == pProject && handle.m_iUsageCount == 1 && !usedByAnotherProject(handle, pProject))
+            handle.stopDevice();
+    }
+}
+
+void ProjectExplorer::closeComObjects(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::closeComObjects");
+    if (pProject)
+        closeUnusedRecords(pProject);
+    // Devices kept open for another project's objects whose last user has just gone.
+    closeUnusedRecords(nullptr);
+}
+
+void ProjectExplorer::startProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
+        return;
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.m_pProject == pProject)
+            handle.startSimulation();
+    }
+    if (m_lProjects.contains(pProject) && !pProject->m_bStarted)
+        pProject->startSimulation();
+}
+
+void ProjectExplorer::stopProject(Project* pProject)
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopScriptObjects");
+    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::stopProject))
+        return;
+    if (m_lProjects.contains(pProject) && pProject->m_bStarted)
+        pProject->stopSimulation();
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.m_pProject == pProject)
+            handle.stopSimulation();
+    }
+}
+
+void ProjectExplorer::connectAllProjects()
+{
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (!pProject->m_bConnected)
+            pProject->readSettings();
+    }
+    openComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->connectConfigItems();
+    startAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, true);
+}
+
+void ProjectExplorer::disconnectAllProjects()
+{
+    stopAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->disconnectConfigItems();
+    closeAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, false);
+}
+
+void ProjectExplorer::openComObjects()
+{
+    if (m_lProjects.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("ProjectExplorer::openComObjects: ERROR: the list of projects is empty");
+        return;
+    }
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (pProject->m_bConnected)
+            continue;
+        pProject->openComObjects();
+        pProject->openSimObjects();
+    }
+}
+
+void ProjectExplorer::startAllComObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllComObjects");
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.startDevice();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->startDevice();
+}
+
+void ProjectExplorer::stopAllComObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllComObjects");
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->stopDevice();
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.stopDevice();
+}
+
+// Objects that share a device thread go before the object that owns it.
+void ProjectExplorer::closeAllComObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::closeAllComObjects");
+    for (const bool bOwners : {false, true}) {
+        for (qsizetype i = 0; i < g_lThreadObjectHandles.size();) {
+            if (g_lThreadObjectHandles.at(i).ownsThread() == bOwners)
+                closeRecord(i);
+            else
+                ++i;
+        }
+    }
+    g_lThreadObjectHandles.clear();
+}
+
+void ProjectExplorer::startAllScriptObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllScriptObjects");
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.startSimulation();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->startSimulation();
+}
+
+void ProjectExplorer::stopAllScriptObjects()
+{
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllScriptObjects");
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->stopSimulation();
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.stopSimulation();
+}
