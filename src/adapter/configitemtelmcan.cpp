@@ -1,5 +1,5 @@
-// The adapter object's life on the scene (variant, settings, start and stop, its window) and the telegrams
-// its command slots send, one slot per block function and operation.
+// The adapter object's life on the scene: its variant and picture, start and stop, its dialog and the
+// function blocks it mirrors.
 #include "adapter/configitemtelmcan.h"
 
 #include "adapter/configurecomdevicetelmcan.h"

@@ -1,5 +1,5 @@
-// Fits the window's pages to the chosen variant, reads and writes their settings, fills the service panels
-// from the object's mirror and sends what the user changes; the Firmware tab follows the flashing run.
+// The adapter dialog's frame: setting the form up for the chosen variant, reading and writing its settings,
+// and OK and Cancel.
 #include "adapter/configurecomdevicetelmcan.h"
 
 #include "ui_configurecomdevicetelmcan.h"

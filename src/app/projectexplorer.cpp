@@ -1,5 +1,5 @@
 // Opening, saving, renaming and closing projects with their questions, the tree's menus, the per-user list of
-// open projects, connecting and starting projects, and messages between projects.
+// open projects and messages between projects.
 #include "app/projectexplorer.h"
 
 #include "app/globals.h"

@@ -1,5 +1,5 @@
-// Opens and creates the scene's objects, wires and runs them for the project, and carries out the menus and
-// keys of the scene: new objects, renaming, pictures, copy and paste, deleting, and connecting by lines.
+// The scene window's frame: creation, settings, its tool bar, starting and stopping devices and simulations,
+// and the keys and messages it handles.
 #include "scene/childwindowconfigviewer.h"
 
 #include "app/globals.h"

@@ -1,5 +1,5 @@
-// Creating objects from the project file, reading and writing their item groups, keeping the lines in step
-// with their connections, wiring objects to each other and to their device, and routing targeted sends.
+// The scene object itself: creating it from the project file, its title, picture and scale, reading and
+// writing its item group, and mouse handling.
 #include "scene/configitem.h"
 
 #include "app/project.h"

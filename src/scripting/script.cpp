@@ -1,5 +1,5 @@
-// The script host's life cycle, watched calls and error report, and what scripts call through "so":
-// messages, queries about the scene, timers and callbacks, utilities, processes and files.
+// The script host's life cycle: opening and running its script, watched calls and their error report, and the
+// utilities scripts call through "so".
 #include "scripting/script.h"
 
 #include "app/globals.h"
