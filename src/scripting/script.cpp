@@ -136,8 +136,13 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     QString strRefused;
     m_strResolvedSource = scriptIncludeFiles(this, QFileInfo(m_strSettingsFile).absolutePath(), m_strScriptFileName,
                                              m_lIncludeLines, &strRefused);
-    if (!strRefused.isEmpty())
+    if (!strRefused.isEmpty()) {
+        // A regular file that cannot be read (its rights) leaves the system's reason in m_fileScript too, for the
+        // owner's own message; a FIFO or device is never opened here.
+        if (QFileInfo(m_strScriptFileName).isFile() && m_fileScript.open(QIODevice::ReadOnly))
+            m_fileScript.close();
         return false;
+    }
     if (!m_fileScript.open(QIODevice::ReadOnly))
         return false;
     m_fileScript.close();
