@@ -59,10 +59,10 @@ ChildWindowTestObject* ChildWindowTestObject::create(Project* pProject, ConfigIt
     return new ChildWindowTestObject(pProject, pConfigItem, strKey);
 }
 
+// What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTestObject::ChildWindowTestObject(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
-    : ChildWindow(pProject, pConfigItem, strKey)
+    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Qt::QueuedConnection)
     , m_pTo(qobject_cast<ConfigItemTestObject*>(pConfigItem))
-    , m_script(this, pConfigItem)
 {
     registerDialogTypes();
     Script::addTypeRegistration(&registerDialogTypes);
@@ -71,10 +71,6 @@ ChildWindowTestObject::ChildWindowTestObject(Project* pProject, ConfigItem* pCon
         setTitle(m_pConfigItem->m_strTitle);
     createToolBar();
     readSettings();
-    // What the script sends leaves only after its call has returned, in the order sent.
-    connect(&m_script, &Script::command, this, &ChildWindowTestObject::sendCommand, Qt::QueuedConnection);
-    connect(&m_script, &Script::message, this, &ChildWindowTestObject::sendMessage, Qt::QueuedConnection);
-    connect(&m_script, &Script::response, this, &ChildWindowTestObject::sendResponse, Qt::QueuedConnection);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -101,12 +97,6 @@ void ChildWindowTestObject::createToolBar()
         });
 }
 
-void ChildWindowTestObject::showToolBar(bool bShow)
-{
-    if (m_pToolBar)
-        m_pToolBar->setVisible(bShow);
-}
-
 // ---- tree and script -------------------------------------------------------------------------------------------
 
 void ChildWindowTestObject::deleteTree()
@@ -122,8 +112,7 @@ void ChildWindowTestObject::deleteTree()
 
 void ChildWindowTestObject::createUi(bool bStartDebugger, bool bStartScript)
 {
-    qDebug().noquote() << QStringLiteral("ChildWindowTestObject::createUi: bStartDebugger=") + boolText(bStartDebugger)
-                              + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    logCreateUi("ChildWindowTestObject", bStartDebugger, bStartScript);
     if (m_pTree) {
         deleteTree();
         m_iWidgetCount = 0;
@@ -192,20 +181,6 @@ void ChildWindowTestObject::writeSettings()
 
 // ---- project connection and start ------------------------------------------------------------------------------
 
-void ChildWindowTestObject::connectSignalToDevice() {}
-
-void ChildWindowTestObject::disconnectSignalToDevice() {}
-
-void ChildWindowTestObject::connectSignalFromDevice()
-{
-    m_bConnected = true;
-}
-
-void ChildWindowTestObject::disconnectSignalFromDevice()
-{
-    m_bConnected = false;
-}
-
 void ChildWindowTestObject::startDevice()
 {
     if (m_pStatusBar)
@@ -215,56 +190,7 @@ void ChildWindowTestObject::startDevice()
     createUi(true, true);
 }
 
-void ChildWindowTestObject::stopDevice()
-{
-    m_script.stopDevice();
-}
-
-void ChildWindowTestObject::startSimulation()
-{
-    m_script.startSimulation();
-}
-
-void ChildWindowTestObject::stopSimulation()
-{
-    m_script.stopSimulation();
-}
-
-// ---- traffic ---------------------------------------------------------------------------------------------------
-
-void ChildWindowTestObject::processCommand(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTestObject::processMessage(Message mMsg)
-{
-    m_script.processMessage(mMsg);
-}
-
-// Responses are treated like commands: one whose metadata begins with "script" is evaluated.
-void ChildWindowTestObject::processResponse(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTestObject::sendCommand(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendCommand(mMsg);
-}
-
-void ChildWindowTestObject::sendMessage(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendMessage(mMsg);
-}
-
-void ChildWindowTestObject::sendResponse(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendResponse(mMsg);
-}
+// ---- script host -----------------------------------------------------------------------------------------------
 
 bool ChildWindowTestObject::isCallbackReady() const
 {

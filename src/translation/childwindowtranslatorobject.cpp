@@ -21,11 +21,6 @@ const QString g_strColumnWidth = QStringLiteral("Column%1Width");
 constexpr int kColumns = 3;
 constexpr int kDefaultWidth = 30;
 
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 Translator* translatorOf(ConfigItem* pConfigItem)
 {
     auto* pObject = dynamic_cast<ConfigItemTranslatorObject*>(pConfigItem);
@@ -40,17 +35,13 @@ ChildWindowTranslatorObject* ChildWindowTranslatorObject::create(Project* pProje
     return new ChildWindowTranslatorObject(pProject, pConfigItem, strSettingsKey);
 }
 
+// What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTranslatorObject::ChildWindowTranslatorObject(Project* pProject, ConfigItem* pConfigItem,
                                                          const QString& strSettingsKey)
-    : ChildWindow(pProject, pConfigItem, strSettingsKey)
-    , m_script(this, pConfigItem)
+    : ChildWindowScriptHost(pProject, pConfigItem, strSettingsKey, Qt::QueuedConnection)
 {
     createToolBar();
     readSettings();
-    // What the script sends leaves only after its call has returned, in the order sent.
-    connect(&m_script, &Script::command, this, &ChildWindowTranslatorObject::sendCommand, Qt::QueuedConnection);
-    connect(&m_script, &Script::message, this, &ChildWindowTranslatorObject::sendMessage, Qt::QueuedConnection);
-    connect(&m_script, &Script::response, this, &ChildWindowTranslatorObject::sendResponse, Qt::QueuedConnection);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -73,16 +64,9 @@ void ChildWindowTranslatorObject::createToolBar()
     m_pToolBar->addSeparator();
 }
 
-void ChildWindowTranslatorObject::showToolBar(bool bShow)
-{
-    if (m_pToolBar)
-        m_pToolBar->setVisible(bShow);
-}
-
 void ChildWindowTranslatorObject::createUi(bool bStartDebugger, bool bStartScript)
 {
-    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::createUi: bStartDebugger=")
-                              + boolText(bStartDebugger) + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    logCreateUi("ChildWindowTranslatorObject", bStartDebugger, bStartScript);
     if (m_pTree) {
         m_hProtocolRows.clear();
         delete std::exchange(m_pTree, nullptr);
@@ -147,77 +131,11 @@ void ChildWindowTranslatorObject::writeSettings()
     syncSettings(settings, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
 }
 
-void ChildWindowTranslatorObject::connectSignalToDevice()
-{
-}
-
-void ChildWindowTranslatorObject::disconnectSignalToDevice()
-{
-}
-
-void ChildWindowTranslatorObject::connectSignalFromDevice()
-{
-    m_bConnected = true;
-}
-
-void ChildWindowTranslatorObject::disconnectSignalFromDevice()
-{
-    m_bConnected = false;
-}
-
 void ChildWindowTranslatorObject::startDevice()
 {
     if (m_pStatusBar)
         m_pStatusBar->clearMessage();
     createUi(true, true);
-}
-
-void ChildWindowTranslatorObject::stopDevice()
-{
-    m_script.stopDevice();
-}
-
-void ChildWindowTranslatorObject::startSimulation()
-{
-    m_script.startSimulation();
-}
-
-void ChildWindowTranslatorObject::stopSimulation()
-{
-    m_script.stopSimulation();
-}
-
-void ChildWindowTranslatorObject::processCommand(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::processMessage(Message mMsg)
-{
-    m_script.processMessage(mMsg);
-}
-
-void ChildWindowTranslatorObject::processResponse(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendCommand(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendMessage(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->ConfigItem::sendMessage(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendResponse(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendResponse(mMsg);
 }
 
 void ChildWindowTranslatorObject::itemClicked(QTreeWidgetItem* pItem, int iColumn)
