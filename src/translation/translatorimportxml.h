@@ -7,6 +7,9 @@
 #include <functional>
 #include <vector>
 
+class Translator;
+class TranslatorSignal;
+
 // What the two XML catalogue imports share: a stream reader that checks the whole text first (well-formed,
 // nested no deeper than a bound) and then hands the importer one subtree at a time, so that time and memory
 // grow with the file, not with its depth or with the whole document at once.
@@ -49,5 +52,12 @@ void forEachCatalogueChild(const QByteArray& aText, const std::function<bool(con
 
 // An unsigned number of at most 32 bits in the given base; 0 for any other text.
 quint32 number(const QString& strText, int iBase);
+
+// The kinds of parameter both catalogue formats describe, each by names of its own.
+enum class MostParameter { BitField, Bool, Enum, Number, ClassifiedStream, ShortStream, Stream, String, Container, Void };
+// A new signal for a parameter of that kind; strBasisDataType is a number's basis type (a void parameter is an
+// unsigned byte). Null for a container: records and arrays are not read.
+TranslatorSignal* createMostSignal(Translator* pTranslator, MostParameter eKind, const QString& strName, ushort uMask,
+                                   const QString& strBasisDataType);
 
 } // namespace TranslatorImportXml
