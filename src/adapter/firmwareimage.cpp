@@ -1,7 +1,5 @@
 #include "adapter/firmwareimage.h"
 
-#include "adapter/telmcanstate.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -100,21 +98,6 @@ int hexDigitValue(uint uCode)
     if (uCode >= 'A' && uCode <= 'F')
         return int(uCode - 'A' + 10);
     return uCode == 0 ? 0 : -1;
-}
-
-int hexCharacter(QStringView strHex, qsizetype iPos, int iDigits)
-{
-    if (iDigits <= 0)
-        return 0;
-    uint uCode = 0;
-    for (qsizetype i = iPos; i < iPos + iDigits; ++i) {
-        uCode <<= 4;
-        bool bDigit = false;
-        const quint64 uDigit = TelmCanState::hexField(strHex, i, 1, &bDigit);
-        if (bDigit)
-            uCode += uint(uDigit);
-    }
-    return hexDigitValue(uCode);
 }
 
 std::optional<Version> readVersion(const QByteArray& aImage, const Identification& identification, QString* pstrWhy)
