@@ -1,7 +1,6 @@
 #include "tests/childwindowtestobject.h"
 
 #include "app/globals.h"
-#include "app/settings.h"
 #include "app/subwindow.h"
 #include "tests/configitemtestobject.h"
 #include "tests/dialogtest.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-const QString g_strColumnWidth = QStringLiteral("Column%1Width");
 constexpr int kColumns = 3;
 
 QString boolText(bool b)
@@ -66,9 +64,8 @@ ChildWindowTestObject::ChildWindowTestObject(Project* pProject, ConfigItem* pCon
 {
     registerDialogTypes();
     Script::addTypeRegistration(&registerDialogTypes);
-    // The tool-bar texts carry the object's name, also where the window's group has no title of its own yet.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
+    // The tool-bar texts carry the object's name.
+    takeItemTitle();
     createToolBar();
     readSettings();
     createUi(false, false);
@@ -151,32 +148,16 @@ void ChildWindowTestObject::readSettings()
     qDebug().noquote() << QStringLiteral("ChildWindowTestObject::readSettings: m_strSettingsFile=") + m_strSettingsFile
                               + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     ChildWindow::readSettings();
-    // Read again at every start: the window keeps the name of its object.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
-    if (m_pTree) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        for (int i = 0; i < kColumns; ++i) {
-            const QVariant vWidth = settings.value(g_strColumnWidth.arg(i));
-            m_pTree->setColumnWidth(i, vWidth.isValid() ? vWidth.toInt() : defaultColumnWidth(m_pTree, i));
-        }
-        settings.endGroup();
-    }
+    // Read again at every start.
+    takeItemTitle();
+    readColumnWidths(m_pTree, kColumns, [this](int iColumn) { return defaultColumnWidth(m_pTree, iColumn); });
     m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.absolutePath());
 }
 
 void ChildWindowTestObject::writeSettings()
 {
     ChildWindow::writeSettings(QString());
-    if (!m_pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
-        return;
-    Settings settings(m_strSettingsFile);
-    settings.beginGroup(m_strSettingsKey);
-    for (int i = 0; i < kColumns; ++i)
-        settings.setValue(g_strColumnWidth.arg(i), m_pTree->columnWidth(i));
-    settings.endGroup();
-    syncSettings(settings, QStringLiteral("ChildWindowTestObject::writeSettings"));
+    writeColumnWidths(m_pTree, kColumns, QStringLiteral("ChildWindowTestObject::writeSettings"));
 }
 
 // ---- project connection and start ------------------------------------------------------------------------------

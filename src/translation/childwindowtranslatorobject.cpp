@@ -1,6 +1,5 @@
 #include "translation/childwindowtranslatorobject.h"
 
-#include "app/settings.h"
 #include "scene/configitem.h"
 #include "app/subwindow.h"
 #include "translation/configitemtranslatorobject.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-const QString g_strColumnWidth = QStringLiteral("Column%1Width");
 constexpr int kColumns = 3;
 constexpr int kDefaultWidth = 30;
 
@@ -104,31 +102,16 @@ void ChildWindowTranslatorObject::readSettings()
     qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::readSettings: m_strSettingsFile=")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     ChildWindow::readSettings();
-    // The window is read again at every start; it keeps the name of its object, also where the window's
-    // group has no title of its own yet.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
-    if (m_pTree) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        for (int i = 0; i < kColumns; ++i)
-            m_pTree->setColumnWidth(i, settings.value(g_strColumnWidth.arg(i), kDefaultWidth).toInt());
-        settings.endGroup();
-    }
+    // Read again at every start.
+    takeItemTitle();
+    readColumnWidths(m_pTree, kColumns, [](int) { return kDefaultWidth; });
     m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.absolutePath());
 }
 
 void ChildWindowTranslatorObject::writeSettings()
 {
     ChildWindow::writeSettings(QString());
-    if (!m_pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
-        return;
-    Settings settings(m_strSettingsFile);
-    settings.beginGroup(m_strSettingsKey);
-    for (int i = 0; i < kColumns; ++i)
-        settings.setValue(g_strColumnWidth.arg(i), m_pTree->columnWidth(i));
-    settings.endGroup();
-    syncSettings(settings, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
+    writeColumnWidths(m_pTree, kColumns, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
 }
 
 void ChildWindowTranslatorObject::startDevice()
