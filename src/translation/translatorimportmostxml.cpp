@@ -15,11 +15,8 @@ TranslatorImportMostXml::TranslatorImportMostXml(Translator* pTranslator)
 
 bool TranslatorImportMostXml::import(const QByteArray& aText)
 {
-    if (!m_pTranslator->acceptsMode(Translator::MODE_MOST))
+    if (!TranslatorImportXml::begin(m_pTranslator, Translator::MODE_MOST, "Translator::openMostXmlFile", aText))
         return false;
-    if (!TranslatorImportXml::check("Translator::openMostXmlFile", aText))
-        return false;
-    m_pTranslator->setMode(Translator::MODE_MOST);
     // One FBlock at a time: nothing but the FBlock being read is held beside the text.
     TranslatorImportXml::forEachCatalogueChild(
         aText, [](const QString& strName) { return strName == QLatin1String("FBlock"); },

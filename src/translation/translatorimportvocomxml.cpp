@@ -30,11 +30,8 @@ TranslatorImportVoComXml::TranslatorImportVoComXml(Translator* pTranslator)
 
 bool TranslatorImportVoComXml::import(const QByteArray& aText)
 {
-    if (!m_pTranslator->acceptsMode(Translator::MODE_VOCOM))
+    if (!TranslatorImportXml::begin(m_pTranslator, Translator::MODE_VOCOM, "Translator::openVoComXmlFile", aText))
         return false;
-    if (!TranslatorImportXml::check("Translator::openVoComXmlFile", aText))
-        return false;
-    m_pTranslator->setMode(Translator::MODE_VOCOM);
     // A catalogue loaded on top of another one goes into the same protocol.
     const QString strProtocol = QStringLiteral("VoCom");
     for (TranslatorProtocol* pProtocol : m_pTranslator->protocols()) {

@@ -141,6 +141,14 @@ quint32 number(const QString& strText, int iBase)
     return bOk && uValue <= 0xFFFFFFFFu ? quint32(uValue) : 0;
 }
 
+bool begin(Translator* pTranslator, Translator::mode_e eMode, const char* pszOperation, const QByteArray& aText)
+{
+    if (!pTranslator->acceptsMode(eMode) || !check(pszOperation, aText))
+        return false;
+    pTranslator->setMode(eMode);
+    return true;
+}
+
 TranslatorSignal* createMostSignal(Translator* pTranslator, MostParameter eKind, const QString& strName, ushort uMask,
                                    const QString& strBasisDataType)
 {

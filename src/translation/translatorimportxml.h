@@ -1,5 +1,7 @@
 #pragma once
 
+#include "translation/translator.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamAttributes>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-class Translator;
 class TranslatorSignal;
 
 // What the two XML catalogue imports share: a stream reader that checks the whole text first (well-formed,
@@ -44,6 +45,10 @@ const Element& nullElement();
 // False, with a log line naming line and column, when aText is no well-formed XML or nests deeper than
 // kMaxDepth.
 bool check(const char* pszOperation, const QByteArray& aText);
+
+// Starts an import of a catalogue of kind eMode: false, and nothing changes, when the translator holds another
+// kind of catalogue or the text fails check(); else the translator takes the kind.
+bool begin(Translator* pTranslator, Translator::mode_e eMode, const char* pszOperation, const QByteArray& aText);
 
 // Walks the children of the top-level "FunctionCatalog" element in document order: each one whose name
 // wanted() accepts is read whole, handed to visit() and dropped again. The text must have passed check().
