@@ -14,6 +14,7 @@
 #include "tests/detailedevent.h"
 #include "tests/test.h"
 #include "tests/testcondition.h"
+#include "tests/testreport.h"
 #include "tests/testrunhost.h"
 #include "tests/treewidgetitemcondition.h"
 #include "tests/treewidgetitemtest.h"
@@ -81,6 +82,22 @@ public:
         return pDialog;
     }
     void generateHtmlReport() override { ++m_iReports; }
+
+    // The texts a report of the last series fills in, as the test window keeps them.
+    TestReport::Texts reportTexts() const
+    {
+        TestReport::Texts texts;
+        for (int i = 0; i < ReportTextCount; ++i)
+            texts.aReportTexts[i] = m_aReport[i];
+        if (m_lRunTexts.size() == 4) {
+            texts.strTestStartDate = m_lRunTexts.at(0);
+            texts.strTestStopDate = m_lRunTexts.at(1);
+            texts.strTestDuration = m_lRunTexts.at(2);
+            texts.strTestCount = m_lRunTexts.at(3);
+        }
+        return texts;
+    }
+    bool seriesFinished() const { return !m_lStatus.isEmpty() && m_lStatus.last() == QLatin1String("Tests finished"); }
 
     ConfigItemTestObject* m_pObject = nullptr;
     Script m_script;

@@ -476,6 +476,21 @@ private Q_SLOTS:
         QCOMPARE(m_pPty->speed(), speed_t(B9600));
     }
 
+    // A stop from another thread (the device thread's stopRead and stopDevice call cancelRead in the caller's
+    // thread) ends the read step that follows without reading; what has arrived stays for the next step.
+    void cancelledReadStepLeavesTheDataForTheNext()
+    {
+        QVERIFY(openPty());
+        QVERIFY(m_pPty->put("x"));
+        pollfd readable{driver()->m_port.handle(), POLLIN, 0};
+        QCOMPARE(::poll(&readable, 1, 10000), 1);
+        driver()->cancelRead();
+        char c = 0;
+        QCOMPARE(inDriverThread([this, &c] { return driver()->readData(&c, 1); }), qint64(0));
+        QCOMPARE(inDriverThread([this, &c] { return driver()->readData(&c, 1); }), qint64(1));
+        QCOMPARE(c, 'x');
+    }
+
     void genericCommandsDoNothing()
     {
         QVERIFY(openPty());

@@ -5,6 +5,7 @@
 // look at. The dumped documents are read by autotests/data/report/reportcheck.py.
 
 #include "reporthostiletexts.h"
+#include "reportmarkup.h"
 #include "testfiles.h"
 #include "testrunhost.h"
 
@@ -116,13 +117,6 @@ QStringList strings(const QJsonValue& value)
     return l;
 }
 
-// Elements the template and the renderer write, and those the HTML parser adds around table parts.
-const QStringList g_lTags = {"a", "b", "body", "br", "col", "colgroup", "div", "h1", "h2", "head", "html", "img",
-                             "meta", "p", "style", "table", "tbody", "td", "title", "tr"};
-const QStringList g_lAttributes = {"alt", "border", "cellpadding", "cellspacing", "class", "colspan", "content",
-                                   "height", "href", "http-equiv", "id", "lang", "rowspan", "src", "style",
-                                   "type", "valign", "width"};
-
 } // namespace
 
 class TstReportBrowser : public QObject
@@ -145,26 +139,9 @@ private:
         return hostile.strShown.isNull() ? hostile.strText : hostile.strShown;
     }
 
-    TestReport::Texts texts() const
-    {
-        TestReport::Texts texts;
-        for (int i = 0; i < TestRunHost::ReportTextCount; ++i)
-            texts.aReportTexts[i] = m_pRig->m_pHost->m_aReport[i];
-        const QStringList& l = m_pRig->m_pHost->m_lRunTexts;
-        if (l.size() == 4) {
-            texts.strTestStartDate = l.at(0);
-            texts.strTestStopDate = l.at(1);
-            texts.strTestDuration = l.at(2);
-            texts.strTestCount = l.at(3);
-        }
-        return texts;
-    }
+    TestReport::Texts texts() const { return m_pRig->m_pHost->reportTexts(); }
 
-    bool ended() const
-    {
-        const QStringList& l = m_pRig->m_pHost->m_lStatus;
-        return !l.isEmpty() && l.last() == QLatin1String("Tests finished");
-    }
+    bool ended() const { return m_pRig->m_pHost->seriesFinished(); }
 
     // One series: a test per hostile text, named by it, storing it as a marker and as a file marker of a picture
     // named after it, and passing with it as the message; the report's texts are hostile texts too.
@@ -296,9 +273,9 @@ private Q_SLOTS:
         for (const QJsonValue& value : std::as_const(m_pages)) {
             const QJsonObject page = value.toObject();
             for (const QString& strTag : strings(page.value(QStringLiteral("tags"))))
-                QVERIFY2(g_lTags.contains(strTag), qPrintable(strTag));
+                QVERIFY2(parsedReportTags().contains(strTag), qPrintable(strTag));
             for (const QString& strAttribute : strings(page.value(QStringLiteral("attributes"))))
-                QVERIFY2(g_lAttributes.contains(strAttribute), qPrintable(strAttribute));
+                QVERIFY2(reportAttributes().contains(strAttribute), qPrintable(strAttribute));
         }
     }
 

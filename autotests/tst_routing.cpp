@@ -330,10 +330,10 @@ void TestRouting::scriptsReachObjectsThroughTheConversions()
     QCOMPARE(engine.evaluate(QStringLiteral("item.countTargets('Term')")).toInt(), 3);
     const QJSValue found = engine.evaluate(QStringLiteral("item.findTarget('^Term$')"));
     QVERIFY2(!found.isError(), qPrintable(found.toString()));
-    QCOMPARE(fromScriptValue<ConfigItem>(found), m_fixture.item(QStringLiteral("ConfigItem1")));
+    QCOMPARE(qobject_cast<ConfigItem*>(found.toQObject()), m_fixture.item(QStringLiteral("ConfigItem1")));
     QCOMPARE(engine.evaluate(QStringLiteral("item.findTarget('nothing')")).isNull(), true);
-    QCOMPARE(fromScriptValue<ConfigItem>(engine.newQObject(new QObject(&engine))), nullptr);
-    QCOMPARE(fromScriptValue<ConfigItem>(QJSValue(42)), nullptr);
+    QCOMPARE(qobject_cast<ConfigItem*>(engine.newQObject(new QObject(&engine)).toQObject()), nullptr);
+    QCOMPARE(qobject_cast<ConfigItem*>(QJSValue(42).toQObject()), nullptr);
     QVERIFY(toScriptValue<ConfigItem>(&engine, nullptr).isNull());
 
     // The engine owns none of them.

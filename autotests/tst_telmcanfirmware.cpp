@@ -165,8 +165,6 @@ private Q_SLOTS:
 
     void identification_data();
     void identification();
-    void hexCharacter_data();
-    void hexCharacter();
     void serial_data();
     void serial();
     void serialNeedsADescriptorPair();
@@ -420,35 +418,6 @@ void TestTelmCanFirmware::identification()
     const std::optional<FirmwareImage::Version> version = FirmwareImage::readVersion(aImage, found, &strWhy);
     QCOMPARE(version ? version->text() : QString(), strVersion);
     QCOMPARE(strWhy.isEmpty(), !strVersion.isEmpty());
-}
-
-void TestTelmCanFirmware::hexCharacter_data()
-{
-    QTest::addColumn<QString>("strHex");
-    QTest::addColumn<int>("iPos");
-    QTest::addColumn<int>("iDigits");
-    QTest::addColumn<int>("iValue");
-    QTest::newRow("'0'") << "30" << 0 << 2 << 0;
-    QTest::newRow("'9' at 2") << "0039" << 2 << 2 << 9;
-    QTest::newRow("'A'") << "41" << 0 << 2 << 10;
-    QTest::newRow("'F' in lower-case digits") << "46" << 0 << 2 << 15;
-    QTest::newRow("'G'") << "47" << 0 << 2 << -1;
-    QTest::newRow("'a'") << "61" << 0 << 2 << -1;
-    QTest::newRow("code 0") << "00" << 0 << 2 << 0;
-    QTest::newRow("no digits") << "41" << 0 << 0 << 0;
-    QTest::newRow("negative digits") << "41" << 0 << -3 << 0;
-    QTest::newRow("a digit that does not convert adds nothing") << "3z" << 0 << 2 << 0;
-    QTest::newRow("past the end") << "4" << 0 << 2 << -1;
-    QTest::newRow("four digits") << "0041" << 0 << 4 << 10;
-}
-
-void TestTelmCanFirmware::hexCharacter()
-{
-    QFETCH(QString, strHex);
-    QFETCH(int, iPos);
-    QFETCH(int, iDigits);
-    QFETCH(int, iValue);
-    QCOMPARE(FirmwareImage::hexCharacter(strHex, iPos, iDigits), iValue);
 }
 
 void TestTelmCanFirmware::serial_data()

@@ -3,6 +3,7 @@
 // checked by xmllint's HTML parser and by Python's (autotests/data/report/reportcheck.py).
 
 #include "reporthostiletexts.h"
+#include "reportmarkup.h"
 #include "testrunhost.h"
 
 #include "app/globals.h"
@@ -185,13 +186,6 @@ QString expectedRow(const QString& strClass, const DetailedEvent& e, const QStri
         .join(QLatin1Char('|'));
 }
 
-// Elements and attributes that either the template or the renderer writes.
-const QStringList g_lTags = {"a", "b", "body", "br", "col", "div", "h1", "h2", "head", "html", "img", "meta",
-                             "p", "style", "table", "td", "title", "tr"};
-const QStringList g_lAttributes = {"alt", "border", "cellpadding", "cellspacing", "class", "colspan", "content",
-                                   "height", "href", "http-equiv", "id", "lang", "rowspan", "src", "style",
-                                   "type", "valign", "width"};
-
 } // namespace
 
 class TstTestReport : public QObject
@@ -210,26 +204,9 @@ private:
     QString projectDir() const { return m_pRoot->filePath(QStringLiteral("project")); }
     QString projectFile() const { return projectDir() + QStringLiteral("/bench.vop"); }
 
-    bool ended() const
-    {
-        const QStringList& l = m_pRig->m_pHost->m_lStatus;
-        return !l.isEmpty() && l.last() == QLatin1String("Tests finished");
-    }
+    bool ended() const { return m_pRig->m_pHost->seriesFinished(); }
 
-    TestReport::Texts texts() const
-    {
-        TestReport::Texts texts;
-        for (int i = 0; i < TestRunHost::ReportTextCount; ++i)
-            texts.aReportTexts[i] = m_pRig->m_pHost->m_aReport[i];
-        const QStringList& l = m_pRig->m_pHost->m_lRunTexts;
-        if (l.size() == 4) {
-            texts.strTestStartDate = l.at(0);
-            texts.strTestStopDate = l.at(1);
-            texts.strTestDuration = l.at(2);
-            texts.strTestCount = l.at(3);
-        }
-        return texts;
-    }
+    TestReport::Texts texts() const { return m_pRig->m_pHost->reportTexts(); }
 
     QString report(const QString& strTitle = QStringLiteral("Bench A"), int iRunState = 2)
     {
@@ -332,7 +309,7 @@ private Q_SLOTS:
         for (const QJsonValue& value : pages) {
             const QJsonObject page = value.toObject();
             for (const QString& strTag : strings(page.value(QStringLiteral("tags"))))
-                QVERIFY2(g_lTags.contains(strTag), qPrintable(strTag));
+                QVERIFY2(reportTags().contains(strTag), qPrintable(strTag));
         }
         const QJsonObject summary = pages.value(QStringLiteral("Bench A-Summary.html")).toObject();
         QCOMPARE(summary.value(QStringLiteral("title")).toString(), QStringLiteral("Bench test: Summary"));
@@ -556,9 +533,9 @@ private Q_SLOTS:
         for (const QJsonValue& value : pages) {
             const QJsonObject page = value.toObject();
             for (const QString& strTag : strings(page.value(QStringLiteral("tags"))))
-                QVERIFY2(g_lTags.contains(strTag), qPrintable(strTag));
+                QVERIFY2(reportTags().contains(strTag), qPrintable(strTag));
             for (const QString& strAttribute : strings(page.value(QStringLiteral("attributes"))))
-                QVERIFY2(g_lAttributes.contains(strAttribute), qPrintable(strAttribute));
+                QVERIFY2(reportAttributes().contains(strAttribute), qPrintable(strAttribute));
             // The text reads as typed: in the header, the headings and the cells.
             const QStringList lTexts = strings(page.value(QStringLiteral("texts")));
             QVERIFY(lTexts.contains(shown));

@@ -53,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     const QString strSerial = QString::fromLatin1(reinterpret_cast<const char*>(pData + 1), qsizetype(iSerial));
     const QByteArrayView text(reinterpret_cast<const char*>(pData + 1 + iSerial), qsizetype(iSize - 1 - iSerial));
 
-    FirmwareImage::hexCharacter(QString::fromLatin1(text.first(std::min<qsizetype>(64, text.size()))), pData[0] % 70 - 3, pData[0] % 9 - 1);
-
     const IntelHex::Result result = IntelHex::read(text);
     if (!result.bOk) {
         check(result.aImage.isEmpty() && !result.strError.isEmpty());

@@ -6,6 +6,7 @@
 #include "app/msgbox.h"
 #include "app/threadobjecthandle.h"
 #include "devices/comobject.h"
+#include "devices/filecommand.h"
 
 #include <QDebug>
 #include <QDir>
@@ -685,18 +686,7 @@ void ConfigItemTelmCan::slotCloseCanDb()
 
 void ConfigItemTelmCan::processCommand(Message mMsg)
 {
-    const QString& strCommand = mMsg.m_strMetadata;
-    if (strCommand == QLatin1String("play"))
-        slotFilePlay();
-    else if (strCommand == QLatin1String("pause"))
-        slotFilePause();
-    else if (strCommand == QLatin1String("record"))
-        slotFileRecord();
-    else if (strCommand == QLatin1String("stop"))
-        slotFileStop();
-    else if (strCommand == QLatin1String("clear"))
-        slotFileClear();
-    else
+    if (!runFileCommand(this, mMsg.m_strMetadata))
         sendCommand(mMsg);
 }
 

@@ -1,8 +1,6 @@
 // Descriptor search, version reading, serial-number replacement and chunk telegrams of a firmware image.
 #include "adapter/firmwareimage.h"
 
-#include "adapter/telmcanstate.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -101,21 +99,6 @@ int hexDigitValue(uint uCode)
     if (uCode >= 'A' && uCode <= 'F')
         return int(uCode - 'A' + 10);
     return uCode == 0 ? 0 : -1;
-}
-
-int hexCharacter(QStringView strHex, qsizetype iPos, int iDigits)
-{
-    if (iDigits <= 0)
-        return 0;
-    uint uCode = 0;
-    for (qsizetype i = iPos; i < iPos + iDigits; ++i) {
-        uCode <<= 4;
-        bool bDigit = false;
-        const quint64 uDigit = TelmCanState::hexField(strHex, i, 1, &bDigit);
-        if (bDigit)
-            uCode += uint(uDigit);
-    }
-    return hexDigitValue(uCode);
 }
 
 std::optional<Version> readVersion(const QByteArray& aImage, const Identification& identification, QString* pstrWhy)

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringView>
 
 #include <optional>
 
@@ -53,9 +52,6 @@ std::optional<Version> readVersion(const QByteArray& aImage, const Identificatio
 
 // A character code read as a hex digit: "0"-"9" and "A"-"F" give 0 to 15, code 0 gives 0, anything else -1.
 int hexDigitValue(uint uCode);
-// Reads a character code from iDigits hex digits at iPos of a hex text (a digit that does not convert adds
-// nothing; none for iDigits <= 0) and reads it as a hex digit.
-int hexCharacter(QStringView strHex, qsizetype iPos, int iDigits);
 
 // The string descriptor of a serial number: length byte 2L + 4, type 03, the UTF-16LE code units, a zero
 // character. Empty when the text is longer than g_iMaxSerialLength.

@@ -212,6 +212,10 @@ qint64 ComDeviceRs232::readData(char* pData, qint64 iMaxSize)
 {
     if (!m_port.isOpen() || !(m_eOpenedMode & QIODevice::ReadOnly))
         return 0;
+    // The step waits for the port through m_hPendingRead, so that a stop from another thread (cancelRead) ends
+    // it without reading; the port never blocks, so the wait only looks.
+    if (m_hPendingRead.waitReadable(m_port.handle(), 0) != PendingRead::Readable)
+        return 0;
     const qint64 iRead = m_port.read(pData, iMaxSize);
     if (iRead >= 0) {
         m_iLastReadError = 0;

@@ -9,6 +9,7 @@
 #include "app/threadobjecthandle.h"
 #include "devicedialogs/configurecomdevice.h"
 #include "devices/comobject.h"
+#include "devices/filecommand.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -175,17 +176,7 @@ void ConfigItemComObject::receiveResponse(Message mMsg)
 
 void ConfigItemComObject::processCommand(Message mMsg)
 {
-    const QString& strCommand = mMsg.m_strPayload;
-    if (strCommand == QLatin1String("play"))
-        slotFilePlay();
-    else if (strCommand == QLatin1String("pause"))
-        slotFilePause();
-    else if (strCommand == QLatin1String("record"))
-        slotFileRecord();
-    else if (strCommand == QLatin1String("stop"))
-        slotFileStop();
-    else if (strCommand == QLatin1String("clear"))
-        slotFileClear();
+    runFileCommand(this, mMsg.m_strPayload);
 }
 
 void ConfigItemComObject::processMessage(Message mMsg)

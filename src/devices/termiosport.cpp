@@ -171,16 +171,17 @@ bool TermiosPort::configure(const LineSettings& line)
     return true;
 }
 
-qint64 TermiosPort::read(char* pData, qint64 iMaxSize)
+template <typename SystemCall>
+qint64 TermiosPort::transfer(SystemCall systemCall)
 {
     if (m_iFd < 0) {
         setSystemError(EBADF);
         return -1;
     }
     for (;;) {
-        const ssize_t iRead = ::read(m_iFd, pData, size_t(iMaxSize));
-        if (iRead >= 0)
-            return iRead;
+        const ssize_t iDone = systemCall(m_iFd);
+        if (iDone >= 0)
+            return iDone;
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -190,23 +191,14 @@ qint64 TermiosPort::read(char* pData, qint64 iMaxSize)
     }
 }
 
+qint64 TermiosPort::read(char* pData, qint64 iMaxSize)
+{
+    return transfer([pData, iMaxSize](int iFd) { return ::read(iFd, pData, size_t(iMaxSize)); });
+}
+
 qint64 TermiosPort::write(const char* pData, qint64 iSize)
 {
-    if (m_iFd < 0) {
-        setSystemError(EBADF);
-        return -1;
-    }
-    for (;;) {
-        const ssize_t iWritten = ::write(m_iFd, pData, size_t(iSize));
-        if (iWritten >= 0)
-            return iWritten;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        setSystemError(errno);
-        return -1;
-    }
+    return transfer([pData, iSize](int iFd) { return ::write(iFd, pData, size_t(iSize)); });
 }
 
 void TermiosPort::close()

@@ -60,6 +60,9 @@ public:
 
 private:
     void setSystemError(int iErrorNumber);
+    // One non-blocking system call on the descriptor, retried after a signal; "would block" counts as 0 bytes.
+    template <typename SystemCall>
+    qint64 transfer(SystemCall systemCall);
 
     int m_iFd = -1;
     int m_iErrorNumber = 0;

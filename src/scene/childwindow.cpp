@@ -9,6 +9,7 @@
 #include "app/projectexplorer.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
+#include "scene/configitem.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -265,6 +267,37 @@ void ChildWindow::focusIn()
             pItem->setSelected(false);
     }
     m_pTreeWidgetItem->setSelected(true);
+}
+
+void ChildWindow::takeItemTitle()
+{
+    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
+        setTitle(m_pConfigItem->m_strTitle);
+}
+
+void ChildWindow::readColumnWidths(QTreeView* pTree, int iColumns, const std::function<int(int)>& defaultWidth) const
+{
+    if (!pTree)
+        return;
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strSettingsKey);
+    for (int i = 0; i < iColumns; ++i) {
+        const QVariant vWidth = settings.value(QStringLiteral("Column%1Width").arg(i));
+        pTree->setColumnWidth(i, vWidth.isValid() ? vWidth.toInt() : defaultWidth(i));
+    }
+    settings.endGroup();
+}
+
+void ChildWindow::writeColumnWidths(const QTreeView* pTree, int iColumns, const QString& strCaller) const
+{
+    if (!pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
+        return;
+    Settings settings(m_strSettingsFile);
+    settings.beginGroup(m_strSettingsKey);
+    for (int i = 0; i < iColumns; ++i)
+        settings.setValue(QStringLiteral("Column%1Width").arg(i), pTree->columnWidth(i));
+    settings.endGroup();
+    syncSettings(settings, strCaller);
 }
 
 QString ChildWindow::showRenameDialog(const QString& strDialogTitle)

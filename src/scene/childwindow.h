@@ -8,12 +8,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class ConfigItem;
 class Project;
 class QMainWindow;
 class QMdiArea;
 class QStatusBar;
 class QToolBar;
+class QTreeView;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class SubWindow;
@@ -67,6 +70,14 @@ public:
     void focusIn();
     // Lets the user edit the title; writing the settings is the caller's job.
     QString showRenameDialog(const QString& strDialogTitle);
+    // Takes the title of the window's object when it has one: a window keeps the name of its object, also where
+    // the window's group has no title of its own yet.
+    void takeItemTitle();
+    // The widths of a tree's first iColumns columns, kept as "Column0Width", "Column1Width"... in the window's
+    // group; a column without a stored width gets defaultWidth(column).
+    void readColumnWidths(QTreeView* pTree, int iColumns, const std::function<int(int)>& defaultWidth) const;
+    // Writes them; nothing without a tree, a file or a group. strCaller names the writer in a failure's log line.
+    void writeColumnWidths(const QTreeView* pTree, int iColumns, const QString& strCaller) const;
 
     QString m_strSettingsKey;
     QString m_strTitle;

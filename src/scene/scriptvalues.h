@@ -13,6 +13,8 @@
 
 // Conversions between script values and the program's objects that scripts reach (scene objects, tests,
 // conditions, user messages). Objects handed to a script stay owned by the program.
+
+// The wrapper a script sees for pObject; null without an engine or an object.
 template <class T>
 QJSValue toScriptValue(QJSEngine* pEngine, T* pObject)
 {
@@ -20,13 +22,6 @@ QJSValue toScriptValue(QJSEngine* pEngine, T* pObject)
         return QJSValue(QJSValue::NullValue);
     QJSEngine::setObjectOwnership(pObject, QJSEngine::CppOwnership);
     return pEngine->newQObject(pObject);
-}
-
-// The object behind a script value when it is of class T; null for anything else.
-template <class T>
-T* fromScriptValue(const QJSValue& value)
-{
-    return qobject_cast<T*>(value.toQObject());
 }
 
 // A copy of a script value that belongs to no engine, so that it can be handed to another engine or thread

@@ -16,29 +16,16 @@
 #include <QToolBar>
 #include <QUiLoader>
 
-namespace {
-
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-} // namespace
-
 ChildWindowUi* ChildWindowUi::create(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
 {
     return new ChildWindowUi(pProject, pConfigItem, strKey);
 }
 
 ChildWindowUi::ChildWindowUi(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
-    : ChildWindow(pProject, pConfigItem, strKey)
-    , m_script(this, pConfigItem)
+    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Qt::AutoConnection)
 {
     createToolBar();
     readSettings();
-    connect(&m_script, &Script::command, this, &ChildWindowUi::sendCommand);
-    connect(&m_script, &Script::message, this, &ChildWindowUi::sendMessage);
-    connect(&m_script, &Script::response, this, &ChildWindowUi::sendResponse);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -102,8 +89,7 @@ QWidget* ChildWindowUi::loadForm()
 
 void ChildWindowUi::createUi(bool bStartDebugger, bool bStartScript)
 {
-    qDebug().noquote() << QStringLiteral("ChildWindowUi::createUi: bStartDebugger=") + boolText(bStartDebugger)
-                              + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    logCreateUi("ChildWindowUi", bStartDebugger, bStartScript);
     if (m_pForm) {
         delete m_pForm;
         m_pForm = nullptr;
@@ -133,16 +119,6 @@ void ChildWindowUi::createUi(bool bStartDebugger, bool bStartScript)
         qWarning().noquote() << QStringLiteral("ChildWindowUi::createUi: no form loaded from") << m_strLoadError;
 }
 
-void ChildWindowUi::connectSignalFromDevice()
-{
-    m_bConnected = true;
-}
-
-void ChildWindowUi::disconnectSignalFromDevice()
-{
-    m_bConnected = false;
-}
-
 void ChildWindowUi::createToolBar()
 {
     if (m_pToolBar || !m_pMainWindow || !m_pConfigItem)
@@ -155,61 +131,6 @@ void ChildWindowUi::createToolBar()
 void ChildWindowUi::startDevice()
 {
     createUi(true, true);
-}
-
-void ChildWindowUi::stopDevice()
-{
-    m_script.stopDevice();
-}
-
-void ChildWindowUi::startSimulation()
-{
-    m_script.startSimulation();
-}
-
-void ChildWindowUi::stopSimulation()
-{
-    m_script.stopSimulation();
-}
-
-void ChildWindowUi::processCommand(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowUi::processMessage(Message mMsg)
-{
-    m_script.processMessage(mMsg);
-}
-
-// Responses are treated like commands: one whose metadata begins with "script" is evaluated.
-void ChildWindowUi::processResponse(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowUi::showToolBar(bool bShow)
-{
-    if (m_pToolBar)
-        m_pToolBar->setVisible(bShow);
-}
-
-void ChildWindowUi::sendCommand(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendCommand(mMsg);
-}
-
-void ChildWindowUi::sendMessage(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendMessage(mMsg);
-}
-
-void ChildWindowUi::sendResponse(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendResponse(mMsg);
 }
 
 bool ChildWindowUi::isCallbackReady() const

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "scene/callbackhost.h"
-#include "scene/childwindow.h"
-#include "scripting/script.h"
+#include "scripting/childwindowscripthost.h"
 
 #include <QFile>
 #include <QPointer>
@@ -13,7 +12,7 @@ class Widget;
 // A panel's project window: shows the Designer form named by "UserInterfaceFileName" and hosts the script
 // that drives it, with the form published as "ui". What reaches the panel's object is handed to the script;
 // what the script sends leaves along the object's lines. Everything runs in the GUI thread.
-class ChildWindowUi : public ChildWindow, public CallbackHost
+class ChildWindowUi : public ChildWindowScriptHost, public CallbackHost
 {
     Q_OBJECT
 
@@ -28,8 +27,6 @@ public:
 
     void readSettings() override;
     void writeSettings() override;
-    void connectSignalFromDevice() override;
-    void disconnectSignalFromDevice() override;
     void createToolBar();
 
     bool isCallbackReady() const override;
@@ -39,22 +36,11 @@ public:
     QWidget* m_pForm = nullptr; // owned; null when no form is loaded
     QString m_strFormPath;
     QFile m_fileForm;
-    Script m_script;
     // Why the last load gave no form; empty after a successful load.
     QString m_strLoadError;
 
 public Q_SLOTS:
     void startDevice() override;
-    void stopDevice() override;
-    void startSimulation() override;
-    void stopSimulation() override;
-    void processCommand(Message mMsg) override;
-    void processMessage(Message mMsg) override;
-    void processResponse(Message mMsg) override;
-    void showToolBar(bool bShow) override;
-    void sendCommand(Message mMsg);
-    void sendMessage(Message mMsg);
-    void sendResponse(Message mMsg);
     void callCallback(const QString& strCaller, const QString& strCallback, const QJSValueList& args,
                       const QStringList& argNames, bool bTrace) override;
 

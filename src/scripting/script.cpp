@@ -165,8 +165,7 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
 
 void Script::publish(QObject* pObject, const QString& strName)
 {
-    QJSEngine::setObjectOwnership(pObject, QJSEngine::CppOwnership);
-    m_globalObject.setProperty(strName, m_pEngine->newQObject(pObject));
+    m_globalObject.setProperty(strName, toScriptValue(m_pEngine, pObject));
 }
 
 void Script::setGlobalObject(QObject* pObject, const QString& strName)

@@ -1,6 +1,7 @@
 // Installs the wrapper into the engine's connect and disconnect, and hands each wrapped call to the host.
 #include "scripting/scriptsignalgate.h"
 
+#include "scene/scriptvalues.h"
 #include "scripting/script.h"
 
 #include <QJSEngine>
@@ -55,11 +56,10 @@ ScriptSignalGate::ScriptSignalGate(Script* pScript)
 
 QJSValue ScriptSignalGate::install(QJSEngine* pEngine)
 {
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     QJSValue fnInstall = pEngine->evaluate(QString::fromUtf8(g_szInstall));
     if (fnInstall.isError())
         return fnInstall;
-    return fnInstall.call({pEngine->newQObject(this)});
+    return fnInstall.call({toScriptValue(pEngine, this)});
 }
 
 void ScriptSignalGate::call(const QJSValue& handler, const QJSValue& receiver, const QJSValue& arguments)

@@ -3,7 +3,6 @@
 #include "tests/childwindowtestobject.h"
 
 #include "app/globals.h"
-#include "app/settings.h"
 #include "app/subwindow.h"
 #include "tests/configitemtestobject.h"
 #include "tests/dialogtest.h"
@@ -24,7 +23,6 @@
 
 namespace {
 
-const QString g_strColumnWidth = QStringLiteral("Column%1Width");
 constexpr int kColumns = 3;
 
 QString boolText(bool b)
@@ -61,22 +59,17 @@ ChildWindowTestObject* ChildWindowTestObject::create(Project* pProject, ConfigIt
     return new ChildWindowTestObject(pProject, pConfigItem, strKey);
 }
 
+// What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTestObject::ChildWindowTestObject(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
-    : ChildWindow(pProject, pConfigItem, strKey)
+    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Qt::QueuedConnection)
     , m_pTo(qobject_cast<ConfigItemTestObject*>(pConfigItem))
-    , m_script(this, pConfigItem)
 {
     registerDialogTypes();
     Script::addTypeRegistration(&registerDialogTypes);
-    // The tool-bar texts carry the object's name, also where the window's group has no title of its own yet.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
+    // The tool-bar texts carry the object's name.
+    takeItemTitle();
     createToolBar();
     readSettings();
-    // What the script sends leaves only after its call has returned, in the order sent.
-    connect(&m_script, &Script::command, this, &ChildWindowTestObject::sendCommand, Qt::QueuedConnection);
-    connect(&m_script, &Script::message, this, &ChildWindowTestObject::sendMessage, Qt::QueuedConnection);
-    connect(&m_script, &Script::response, this, &ChildWindowTestObject::sendResponse, Qt::QueuedConnection);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -103,12 +96,6 @@ void ChildWindowTestObject::createToolBar()
         });
 }
 
-void ChildWindowTestObject::showToolBar(bool bShow)
-{
-    if (m_pToolBar)
-        m_pToolBar->setVisible(bShow);
-}
-
 // ---- tree and script -------------------------------------------------------------------------------------------
 
 void ChildWindowTestObject::deleteTree()
@@ -124,8 +111,7 @@ void ChildWindowTestObject::deleteTree()
 
 void ChildWindowTestObject::createUi(bool bStartDebugger, bool bStartScript)
 {
-    qDebug().noquote() << QStringLiteral("ChildWindowTestObject::createUi: bStartDebugger=") + boolText(bStartDebugger)
-                              + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    logCreateUi("ChildWindowTestObject", bStartDebugger, bStartScript);
     if (m_pTree) {
         deleteTree();
         m_iWidgetCount = 0;
@@ -164,49 +150,19 @@ void ChildWindowTestObject::readSettings()
     qDebug().noquote() << QStringLiteral("ChildWindowTestObject::readSettings: m_strSettingsFile=") + m_strSettingsFile
                               + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     ChildWindow::readSettings();
-    // Read again at every start: the window keeps the name of its object.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
-    if (m_pTree) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        for (int i = 0; i < kColumns; ++i) {
-            const QVariant vWidth = settings.value(g_strColumnWidth.arg(i));
-            m_pTree->setColumnWidth(i, vWidth.isValid() ? vWidth.toInt() : defaultColumnWidth(m_pTree, i));
-        }
-        settings.endGroup();
-    }
+    // Read again at every start.
+    takeItemTitle();
+    readColumnWidths(m_pTree, kColumns, [this](int iColumn) { return defaultColumnWidth(m_pTree, iColumn); });
     m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.absolutePath());
 }
 
 void ChildWindowTestObject::writeSettings()
 {
     ChildWindow::writeSettings(QString());
-    if (!m_pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
-        return;
-    Settings settings(m_strSettingsFile);
-    settings.beginGroup(m_strSettingsKey);
-    for (int i = 0; i < kColumns; ++i)
-        settings.setValue(g_strColumnWidth.arg(i), m_pTree->columnWidth(i));
-    settings.endGroup();
-    syncSettings(settings, QStringLiteral("ChildWindowTestObject::writeSettings"));
+    writeColumnWidths(m_pTree, kColumns, QStringLiteral("ChildWindowTestObject::writeSettings"));
 }
 
 // ---- project connection and start ------------------------------------------------------------------------------
-
-void ChildWindowTestObject::connectSignalToDevice() {}
-
-void ChildWindowTestObject::disconnectSignalToDevice() {}
-
-void ChildWindowTestObject::connectSignalFromDevice()
-{
-    m_bConnected = true;
-}
-
-void ChildWindowTestObject::disconnectSignalFromDevice()
-{
-    m_bConnected = false;
-}
 
 void ChildWindowTestObject::startDevice()
 {
@@ -217,56 +173,7 @@ void ChildWindowTestObject::startDevice()
     createUi(true, true);
 }
 
-void ChildWindowTestObject::stopDevice()
-{
-    m_script.stopDevice();
-}
-
-void ChildWindowTestObject::startSimulation()
-{
-    m_script.startSimulation();
-}
-
-void ChildWindowTestObject::stopSimulation()
-{
-    m_script.stopSimulation();
-}
-
-// ---- traffic ---------------------------------------------------------------------------------------------------
-
-void ChildWindowTestObject::processCommand(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTestObject::processMessage(Message mMsg)
-{
-    m_script.processMessage(mMsg);
-}
-
-// Responses are treated like commands: one whose metadata begins with "script" is evaluated.
-void ChildWindowTestObject::processResponse(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTestObject::sendCommand(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendCommand(mMsg);
-}
-
-void ChildWindowTestObject::sendMessage(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendMessage(mMsg);
-}
-
-void ChildWindowTestObject::sendResponse(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendResponse(mMsg);
-}
+// ---- script host -----------------------------------------------------------------------------------------------
 
 bool ChildWindowTestObject::isCallbackReady() const
 {

@@ -2,8 +2,7 @@
 // the texts the HTML report fills in.
 #pragma once
 
-#include "scene/childwindow.h"
-#include "scripting/script.h"
+#include "scripting/childwindowscripthost.h"
 #include "tests/testreport.h"
 #include "tests/testrunhost.h"
 
@@ -19,7 +18,7 @@ class TreeWidgetTestObject;
 // run tool bar, the detail dialogs of tests and conditions, and the texts the HTML report fills in. What
 // reaches the test object goes to the script; what the script sends leaves along the object's lines.
 // The tests own their rows: the tree only shows them, so it is emptied before it goes.
-class ChildWindowTestObject : public ChildWindow, public TestRunHost
+class ChildWindowTestObject : public ChildWindowScriptHost, public TestRunHost
 {
     Q_OBJECT
 
@@ -34,10 +33,6 @@ public:
     void readSettings() override;
     void writeSettings() override;
     using ChildWindow::writeSettings;
-    void connectSignalToDevice() override;
-    void disconnectSignalToDevice() override;
-    void connectSignalFromDevice() override;
-    void disconnectSignalFromDevice() override;
 
     // TestRunHost
     bool isCallbackReady() const override;
@@ -53,7 +48,6 @@ public:
     TestReport report() const;
     QString reportText(ReportText eText) const { return m_texts.aReportTexts.at(eText); }
     TreeWidgetTestObject* tree() const { return m_pTree; }
-    Script& script() { return m_script; }
     const QList<QPointer<QWidget>>& dialogs() const { return m_lDialogs; }
 
     ConfigItemTestObject* m_pTo = nullptr; // not owned
@@ -62,16 +56,6 @@ public:
 
 public Q_SLOTS:
     void startDevice() override;
-    void stopDevice() override;
-    void startSimulation() override;
-    void stopSimulation() override;
-    void processCommand(Message mMsg) override;
-    void processMessage(Message mMsg) override;
-    void processResponse(Message mMsg) override;
-    void showToolBar(bool bShow) override;
-    void sendCommand(Message mMsg);
-    void sendMessage(Message mMsg);
-    void sendResponse(Message mMsg);
     void slotPause();
     void slotPlay();
     void slotStop();
@@ -95,7 +79,6 @@ private:
     void openScript();
 
     TreeWidgetTestObject* m_pTree = nullptr; // owned
-    Script m_script;
     TestReport::Texts m_texts; // the nine report texts and the four run texts
     QList<QPointer<QWidget>> m_lDialogs; // owned detail dialogs, each once
 };

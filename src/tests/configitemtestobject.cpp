@@ -262,13 +262,7 @@ void ConfigItemTestObject::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* pEven
 
 DetailedEvent ConfigItemTestObject::seriesEvent(const QString& strEvent, const QString& strMessage, int iState) const
 {
-    DetailedEvent event;
-    event.m_iRun = static_cast<int>(m_uRunCount);
-    event.m_strTestName = m_strTestName;
-    event.m_strTestEvent = strEvent;
-    event.m_strEventMessage = strMessage;
-    event.m_iState = static_cast<qint8>(iState);
-    return event;
+    return runEvent(nullptr, m_uRunCount, m_strTestName, strEvent, strMessage, iState);
 }
 
 int ConfigItemTestObject::appendEvent(DetailedEvent event)

@@ -20,3 +20,18 @@ struct DetailedEvent
     QString m_strAttachment;
     qint8 m_iState = 0; // test or condition state; 11 marker, 12 file marker
 };
+
+// An event of run uRun named strName (a test's, a condition's or the series' name); pTest is null for the series.
+inline DetailedEvent runEvent(Test* pTest, uint uRun, const QString& strName, const QString& strEvent,
+                              const QString& strMessage, int iState, const QString& strAttachment = QString())
+{
+    DetailedEvent event;
+    event.m_pTest = pTest;
+    event.m_iRun = static_cast<int>(uRun);
+    event.m_strTestName = strName;
+    event.m_strTestEvent = strEvent;
+    event.m_strEventMessage = strMessage;
+    event.m_strAttachment = strAttachment;
+    event.m_iState = static_cast<qint8>(iState);
+    return event;
+}

@@ -5,6 +5,7 @@
 #include "tests/configitemtestobject.h"
 #include "tests/detailedevent.h"
 #include "tests/rowcolour.h"
+#include "tests/runclock.h"
 #include "tests/testcondition.h"
 #include "tests/treewidgetitemcondition.h"
 #include "tests/treewidgetitemtest.h"
@@ -15,22 +16,6 @@
 #include <QFont>
 #include <QJSEngine>
 #include <QTreeWidget>
-
-#include <climits>
-
-namespace {
-
-bool isVerdict(int iState)
-{
-    return iState >= 4 && iState <= 7;
-}
-
-int timerMs(uint uMs)
-{
-    return static_cast<int>(qMin<uint>(uMs, INT_MAX));
-}
-
-} // namespace
 
 Test::Test(ConfigItemTestObject* pTestObject, Test* pParent, bool bVisible, const QString& strTestName,
            const QString& strTestInfo, const QString& strTestFunction, uint uTimeout, uint uRepeatCount,
@@ -177,26 +162,15 @@ QColor Test::stateColour(int iState)
 
 void Test::addElapsed()
 {
-    // Only a started clock counts; it is invalidated so that a later stop adds nothing twice.
-    if (m_elapsedTimer.isValid()) {
-        m_uTime += static_cast<uint>(m_elapsedTimer.elapsed());
-        m_elapsedTimer.invalidate();
-    }
+    ::addElapsed(m_elapsedTimer, m_uTime);
 }
 
-void Test::appendEvent(const QString& strEvent, const QString& strMessage, const QString& strAttachment, int iState)
+int Test::appendEvent(const QString& strEvent, const QString& strMessage, const QString& strAttachment, int iState)
 {
     if (!m_pTestObject)
-        return;
-    DetailedEvent event;
-    event.m_pTest = this;
-    event.m_iRun = static_cast<int>(m_uRunCount);
-    event.m_strTestName = m_strTestName;
-    event.m_strTestEvent = strEvent;
-    event.m_strEventMessage = strMessage;
-    event.m_strAttachment = strAttachment;
-    event.m_iState = static_cast<qint8>(iState);
-    m_pTestObject->appendEvent(event);
+        return -1;
+    return m_pTestObject->appendEvent(
+        runEvent(this, m_uRunCount, m_strTestName, strEvent, strMessage, iState, strAttachment));
 }
 
 void Test::makeRow(const QStringList& lTexts, bool bItalic)
@@ -263,14 +237,7 @@ int Test::updateTreeItem(const QColor& colour, const QString& strStateText, cons
     }
     if (!m_pTestObject)
         return -1;
-    DetailedEvent event;
-    event.m_pTest = this;
-    event.m_iRun = static_cast<int>(m_uRunCount);
-    event.m_strTestName = m_strTestName;
-    event.m_strTestEvent = strStateText;
-    event.m_strEventMessage = strMessage;
-    event.m_iState = static_cast<qint8>(m_iState);
-    const int iEvent = m_pTestObject->appendEvent(event);
+    const int iEvent = appendEvent(strStateText, strMessage, QString(), m_iState);
     if (isVerdict(m_iState)) {
         const TestRun record{index(), iEvent, m_iState};
         if (m_pParent)
@@ -293,7 +260,7 @@ void Test::repeatOrReport()
         if (m_uRepeatDelay == 0)
             Q_EMIT runAgain();
         else
-            m_timerRepeat.start(timerMs(m_uRepeatDelay));
+            m_timerRepeat.start(timerInterval(m_uRepeatDelay));
         return;
     }
     if (m_uRepeatDelay == 0) {
@@ -303,7 +270,7 @@ void Test::repeatOrReport()
     // The final delay waits in the event loop, owned by the test: stop, reset, deletion and the parent's end
     // take it back.
     m_bReportPending = true;
-    m_timerRepeat.start(timerMs(m_uRepeatDelay));
+    m_timerRepeat.start(timerInterval(m_uRepeatDelay));
 }
 
 void Test::report()
@@ -386,7 +353,7 @@ void Test::run()
         pCondition->start();
     callFunction();
     if (m_uTimeout != 0)
-        m_timer.start(timerMs(m_uTimeout));
+        m_timer.start(timerInterval(m_uTimeout));
     m_uTime = 0;
     m_elapsedTimer.start();
     if (m_iState == 2)
@@ -642,9 +609,8 @@ void Test::resume()
     if (m_iState != 3)
         return;
     setState(2, QString());
-    // A pause between expiry and the queued time-out leaves nothing: the time-out comes at once.
     if (m_uTimeout != 0)
-        m_timer.start(timerMs(m_uTimeout > m_uTime ? m_uTimeout - m_uTime : 0));
+        m_timer.start(timerInterval(remainingTime(m_uTimeout, m_uTime)));
     m_elapsedTimer.start();
     const QList<Test*> lChildren = m_lActiveChildren;
     for (Test* pChild : lChildren)

@@ -173,7 +173,8 @@ private:
     void report();
     // Stops a pending repetition or report.
     void cancelPending();
-    void appendEvent(const QString& strEvent, const QString& strMessage, const QString& strAttachment, int iState);
+    // Appends an event of this test's current run; its index in the object's list, -1 without an object.
+    int appendEvent(const QString& strEvent, const QString& strMessage, const QString& strAttachment, int iState);
     TestCondition* addConditionWithRow(TestCondition* pCondition, const QString& strImage);
     // Why pLinkTarget cannot be linked under this test; empty when it can.
     QString linkRefusal(const Test* pLinkTarget) const;

@@ -5,6 +5,7 @@
 #include "tests/configitemtestobject.h"
 #include "tests/detailedevent.h"
 #include "tests/rowcolour.h"
+#include "tests/runclock.h"
 #include "tests/test.h"
 #include "tests/treewidgetitemcondition.h"
 
@@ -13,11 +14,6 @@
 #include <QJSEngine>
 
 namespace {
-
-bool isVerdict(int iState)
-{
-    return iState >= 4 && iState <= 7;
-}
 
 QColor conditionColour(int iState)
 {
@@ -104,17 +100,13 @@ QRegularExpression TestCondition::compile(const QString& strPattern) const
 
 void TestCondition::addElapsed()
 {
-    // Only a started clock counts; it is invalidated so that a second stop adds nothing twice.
-    if (m_elapsedTimer.isValid()) {
-        m_uTime += static_cast<uint>(m_elapsedTimer.elapsed());
-        m_elapsedTimer.invalidate();
-    }
+    ::addElapsed(m_elapsedTimer, m_uTime);
 }
 
 void TestCondition::startTimer(uint uMs)
 {
     if (m_uTimeout != 0)
-        m_timer.start(static_cast<int>(qMin<uint>(uMs, INT_MAX)));
+        m_timer.start(timerInterval(uMs));
 }
 
 QString TestCondition::stateText(int iState, bool bDelay, bool bWatchDog, uint uTimeout, uint uTime)
@@ -159,14 +151,7 @@ void TestCondition::setState(int iState, const QString& strMessage)
         return;
     if (isVerdict(iState))
         pObject->trace(QStringLiteral("TestCondition: %1: %2: %3").arg(m_strConditionName, strStateText, strMessage));
-    DetailedEvent event;
-    event.m_pTest = m_pTest;
-    event.m_iRun = static_cast<int>(m_pTest->m_uRunCount);
-    event.m_strTestName = m_strConditionName;
-    event.m_strTestEvent = strStateText;
-    event.m_strEventMessage = strMessage;
-    event.m_iState = static_cast<qint8>(iState);
-    pObject->appendEvent(event);
+    pObject->appendEvent(runEvent(m_pTest, m_pTest->m_uRunCount, m_strConditionName, strStateText, strMessage, iState));
     if (!isVerdict(iState))
         return;
     if (!m_strCallback.isEmpty())
@@ -197,8 +182,7 @@ void TestCondition::resume()
     if (m_iState != 3)
         return;
     setState(2, QString());
-    // A pause between expiry and the queued time-out leaves nothing: the time-out comes at once.
-    startTimer(m_uTimeout > m_uTime ? m_uTimeout - m_uTime : 0);
+    startTimer(remainingTime(m_uTimeout, m_uTime));
     m_elapsedTimer.start();
 }
 

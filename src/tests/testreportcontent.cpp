@@ -101,12 +101,9 @@ void TestReportContent::createTestSection(ReportOutput& output, const Test* pTes
 
 void TestReportContent::createTestSummary(ReportOutput& output, const Test* pTest) const
 {
-    QString strName;
-    int iIndex = -1;
     uint uFailed = 0;
     uint uRuns = 0;
-    getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 0, "Summary of ", strName);
+    const int iIndex = appendTestHeading(output, pTest, 0, "Summary of ", &uFailed, &uRuns);
     HtmlBuffer& html = output.html();
     appendSectionLink(html, iIndex, 1);
     html.appendNumber(uFailed);
@@ -123,12 +120,7 @@ void TestReportContent::createTestSummary(ReportOutput& output, const Test* pTes
 
 void TestReportContent::createTestFailedRuns(ReportOutput& output, const Test* pTest)
 {
-    QString strName;
-    int iIndex = -1;
-    uint uFailed = 0;
-    uint uRuns = 0;
-    getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 1, "Failed test runs of ", strName);
+    appendTestHeading(output, pTest, 1, "Failed test runs of ");
     const QList<int> lEvents = runEvents(runs(pTest), true, "ChildWindowTestObject::createTestFailedRuns:");
     if (lEvents.isEmpty())
         output.html().append("none<br/>\n");
@@ -139,24 +131,14 @@ void TestReportContent::createTestFailedRuns(ReportOutput& output, const Test* p
 
 void TestReportContent::createTestAllRuns(ReportOutput& output, const Test* pTest)
 {
-    QString strName;
-    int iIndex = -1;
-    uint uFailed = 0;
-    uint uRuns = 0;
-    getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 2, "All test runs of ", strName);
+    appendTestHeading(output, pTest, 2, "All test runs of ");
     appendTable(output, runEvents(runs(pTest), false, "ChildWindowTestObject::createTestAllRuns:"), true, false);
     output.html().append("<br/>\n");
 }
 
 void TestReportContent::createTestDetails(ReportOutput& output, const Test* pTest)
 {
-    QString strName;
-    int iIndex = -1;
-    uint uFailed = 0;
-    uint uRuns = 0;
-    getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
-    appendHeading(output, iIndex, 3, "Test details of ", strName);
+    appendTestHeading(output, pTest, 3, "Test details of ");
     appendTable(output, m_index.sectionEvents(pTest), false, false);
     output.html().append("<br/>\n");
 }
@@ -175,6 +157,22 @@ void TestReportContent::getTestReportData(const Test* pTest, QString& strName, i
     iIndex = m_index.testIndex(pTest);
     uFailed = pTest->m_uFailed;
     uRuns = pTest->m_uRuns;
+}
+
+int TestReportContent::appendTestHeading(ReportOutput& output, const Test* pTest, int iPart, QByteArrayView title,
+                                         uint* puFailed, uint* puRuns) const
+{
+    QString strName;
+    int iIndex = -1;
+    uint uFailed = 0;
+    uint uRuns = 0;
+    getTestReportData(pTest, strName, iIndex, uFailed, uRuns);
+    appendHeading(output, iIndex, iPart, title, strName);
+    if (puFailed)
+        *puFailed = uFailed;
+    if (puRuns)
+        *puRuns = uRuns;
+    return iIndex;
 }
 
 void TestReportContent::appendHeading(ReportOutput& output, int iIndex, int iPart, QByteArrayView title,

@@ -43,6 +43,10 @@ private:
     void createTestDetails(ReportOutput& output, const Test* pTest);
     void getTestReportData(const Test* pTest, QString& strName, int& iIndex, uint& uFailed, uint& uRuns) const;
     void appendHeading(ReportOutput& output, int iIndex, int iPart, QByteArrayView title, const QString& strName) const;
+    // The heading of part iPart (0 summary, 1 failed runs, 2 all runs, 3 details) of the test's section, with the
+    // figures of getTestReportData; returns the test's index.
+    int appendTestHeading(ReportOutput& output, const Test* pTest, int iPart, QByteArrayView title,
+                          uint* puFailed = nullptr, uint* puRuns = nullptr) const;
     void appendTable(ReportOutput& output, const QList<int>& lEvents, bool bRunClasses, bool bDetailsPage);
     // The event rows of the run records, skipping (with a log line) records that point outside the events.
     QList<int> runEvents(const QList<TestRun>& lRuns, bool bFailedOnly, const char* pCaller) const;

@@ -2,7 +2,6 @@
 // protocols into the tree once the running call has returned.
 #include "translation/childwindowtranslatorobject.h"
 
-#include "app/settings.h"
 #include "scene/configitem.h"
 #include "app/subwindow.h"
 #include "translation/configitemtranslatorobject.h"
@@ -19,14 +18,8 @@
 
 namespace {
 
-const QString g_strColumnWidth = QStringLiteral("Column%1Width");
 constexpr int kColumns = 3;
 constexpr int kDefaultWidth = 30;
-
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 Translator* translatorOf(ConfigItem* pConfigItem)
 {
@@ -42,17 +35,13 @@ ChildWindowTranslatorObject* ChildWindowTranslatorObject::create(Project* pProje
     return new ChildWindowTranslatorObject(pProject, pConfigItem, strSettingsKey);
 }
 
+// What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTranslatorObject::ChildWindowTranslatorObject(Project* pProject, ConfigItem* pConfigItem,
                                                          const QString& strSettingsKey)
-    : ChildWindow(pProject, pConfigItem, strSettingsKey)
-    , m_script(this, pConfigItem)
+    : ChildWindowScriptHost(pProject, pConfigItem, strSettingsKey, Qt::QueuedConnection)
 {
     createToolBar();
     readSettings();
-    // What the script sends leaves only after its call has returned, in the order sent.
-    connect(&m_script, &Script::command, this, &ChildWindowTranslatorObject::sendCommand, Qt::QueuedConnection);
-    connect(&m_script, &Script::message, this, &ChildWindowTranslatorObject::sendMessage, Qt::QueuedConnection);
-    connect(&m_script, &Script::response, this, &ChildWindowTranslatorObject::sendResponse, Qt::QueuedConnection);
     createUi(false, false);
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -75,16 +64,9 @@ void ChildWindowTranslatorObject::createToolBar()
     m_pToolBar->addSeparator();
 }
 
-void ChildWindowTranslatorObject::showToolBar(bool bShow)
-{
-    if (m_pToolBar)
-        m_pToolBar->setVisible(bShow);
-}
-
 void ChildWindowTranslatorObject::createUi(bool bStartDebugger, bool bStartScript)
 {
-    qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::createUi: bStartDebugger=")
-                              + boolText(bStartDebugger) + QStringLiteral(", bStartScript=") + boolText(bStartScript);
+    logCreateUi("ChildWindowTranslatorObject", bStartDebugger, bStartScript);
     if (m_pTree) {
         m_hProtocolRows.clear();
         delete std::exchange(m_pTree, nullptr);
@@ -122,49 +104,16 @@ void ChildWindowTranslatorObject::readSettings()
     qDebug().noquote() << QStringLiteral("ChildWindowTranslatorObject::readSettings: m_strSettingsFile=")
                               + m_strSettingsFile + QStringLiteral(", m_strSettingsKey=") + m_strSettingsKey;
     ChildWindow::readSettings();
-    // The window is read again at every start; it keeps the name of its object, also where the window's
-    // group has no title of its own yet.
-    if (m_pConfigItem && !m_pConfigItem->m_strTitle.isEmpty())
-        setTitle(m_pConfigItem->m_strTitle);
-    if (m_pTree) {
-        Settings settings(m_strSettingsFile);
-        settings.beginGroup(m_strSettingsKey);
-        for (int i = 0; i < kColumns; ++i)
-            m_pTree->setColumnWidth(i, settings.value(g_strColumnWidth.arg(i), kDefaultWidth).toInt());
-        settings.endGroup();
-    }
+    // Read again at every start.
+    takeItemTitle();
+    readColumnWidths(m_pTree, kColumns, [](int) { return kDefaultWidth; });
     m_script.readSettings(m_strSettingsFile, m_strSettingsKey, m_dirProjectPath.absolutePath());
 }
 
 void ChildWindowTranslatorObject::writeSettings()
 {
     ChildWindow::writeSettings(QString());
-    if (!m_pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
-        return;
-    Settings settings(m_strSettingsFile);
-    settings.beginGroup(m_strSettingsKey);
-    for (int i = 0; i < kColumns; ++i)
-        settings.setValue(g_strColumnWidth.arg(i), m_pTree->columnWidth(i));
-    settings.endGroup();
-    syncSettings(settings, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
-}
-
-void ChildWindowTranslatorObject::connectSignalToDevice()
-{
-}
-
-void ChildWindowTranslatorObject::disconnectSignalToDevice()
-{
-}
-
-void ChildWindowTranslatorObject::connectSignalFromDevice()
-{
-    m_bConnected = true;
-}
-
-void ChildWindowTranslatorObject::disconnectSignalFromDevice()
-{
-    m_bConnected = false;
+    writeColumnWidths(m_pTree, kColumns, QStringLiteral("ChildWindowTranslatorObject::writeSettings"));
 }
 
 void ChildWindowTranslatorObject::startDevice()
@@ -172,54 +121,6 @@ void ChildWindowTranslatorObject::startDevice()
     if (m_pStatusBar)
         m_pStatusBar->clearMessage();
     createUi(true, true);
-}
-
-void ChildWindowTranslatorObject::stopDevice()
-{
-    m_script.stopDevice();
-}
-
-void ChildWindowTranslatorObject::startSimulation()
-{
-    m_script.startSimulation();
-}
-
-void ChildWindowTranslatorObject::stopSimulation()
-{
-    m_script.stopSimulation();
-}
-
-void ChildWindowTranslatorObject::processCommand(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::processMessage(Message mMsg)
-{
-    m_script.processMessage(mMsg);
-}
-
-void ChildWindowTranslatorObject::processResponse(Message mMsg)
-{
-    m_script.processCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendCommand(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendCommand(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendMessage(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->ConfigItem::sendMessage(mMsg);
-}
-
-void ChildWindowTranslatorObject::sendResponse(Message mMsg)
-{
-    if (m_pConfigItem)
-        m_pConfigItem->sendResponse(mMsg);
 }
 
 void ChildWindowTranslatorObject::itemClicked(QTreeWidgetItem* pItem, int iColumn)

@@ -2,8 +2,7 @@
 // builds protocols with the translator as "tr".
 #pragma once
 
-#include "scene/childwindow.h"
-#include "scripting/script.h"
+#include "scripting/childwindowscripthost.h"
 
 #include <QHash>
 #include <QJSValue>
@@ -17,7 +16,7 @@ class TreeWidgetTranslatorObject;
 // The translator object's window: its catalogue as a tree ("Name", "Function", "Result") and the script that
 // builds protocols with the translator as "tr". Rows hold texts only; the window knows which row shows which
 // protocol until the translator is emptied, so no row outlives the model object it was drawn from.
-class ChildWindowTranslatorObject : public ChildWindow
+class ChildWindowTranslatorObject : public ChildWindowScriptHost
 {
     Q_OBJECT
 
@@ -32,10 +31,6 @@ public:
     void readSettings() override;
     void writeSettings() override;
     using ChildWindow::writeSettings;
-    void connectSignalToDevice() override;
-    void disconnectSignalToDevice() override;
-    void connectSignalFromDevice() override;
-    void disconnectSignalFromDevice() override;
     void createToolBar();
 
     // A new protocol gets a top-level row; a changed one is drawn again once the running call has returned.
@@ -45,21 +40,10 @@ public:
     // The translator is about to be emptied: the rows stay as they are, tied to nothing.
     void forgetNodes();
 
-    Script& script() { return m_script; }
     TreeWidgetTranslatorObject* tree() const { return m_pTree; }
 
 public Q_SLOTS:
     void startDevice() override;
-    void stopDevice() override;
-    void startSimulation() override;
-    void stopSimulation() override;
-    void processCommand(Message mMsg) override;
-    void processMessage(Message mMsg) override;
-    void processResponse(Message mMsg) override;
-    void showToolBar(bool bShow) override;
-    void sendCommand(Message mMsg);
-    void sendMessage(Message mMsg);
-    void sendResponse(Message mMsg);
     void itemClicked(QTreeWidgetItem* pItem, int iColumn);
     void treeWidgetDoubleClicked();
     void itemReleased(QTreeWidgetItem* pItem);
@@ -71,7 +55,6 @@ private:
     static void drawChildren(QTreeWidgetItem* pRow, const TranslatorNode* pNode);
 
     TreeWidgetTranslatorObject* m_pTree = nullptr;
-    Script m_script;
     QHash<TranslatorProtocol*, QTreeWidgetItem*> m_hProtocolRows;
     QList<TranslatorProtocol*> m_lPendingProtocols;
     bool m_bDrawQueued = false;

@@ -6,16 +6,9 @@
 #include "translation/translatorimportxml.h"
 #include "translation/translatormessage.h"
 #include "translation/translatoroptype.h"
-#include "translation/translatorsignalmostbitfield.h"
-#include "translation/translatorsignalmostbool.h"
-#include "translation/translatorsignalmostenum.h"
-#include "translation/translatorsignalmostnumber.h"
-#include "translation/translatorsignalmoststream.h"
-#include "translation/translatorsignalmoststreamclassified.h"
-#include "translation/translatorsignalmoststreamshort.h"
-#include "translation/translatorsignalmoststring.h"
 
 #include <QDebug>
+#include <QHash>
 
 TranslatorImportMostXml::TranslatorImportMostXml(Translator* pTranslator)
     : m_pTranslator(pTranslator)
@@ -24,11 +17,8 @@ TranslatorImportMostXml::TranslatorImportMostXml(Translator* pTranslator)
 
 bool TranslatorImportMostXml::import(const QByteArray& aText)
 {
-    if (!m_pTranslator->acceptsMode(Translator::MODE_MOST))
+    if (!TranslatorImportXml::begin(m_pTranslator, Translator::MODE_MOST, "Translator::openMostXmlFile", aText))
         return false;
-    if (!TranslatorImportXml::check("Translator::openMostXmlFile", aText))
-        return false;
-    m_pTranslator->setMode(Translator::MODE_MOST);
     // One FBlock at a time: nothing but the FBlock being read is held beside the text.
     TranslatorImportXml::forEachCatalogueChild(
         aText, [](const QString& strName) { return strName == QLatin1String("FBlock"); },
@@ -133,26 +123,19 @@ TranslatorSignal* TranslatorImportMostXml::createSignal(Translator* pTranslator,
                                                         const QString& strName, ushort uMask,
                                                         const QString& strBasisDataType)
 {
-    if (strTypeWord == QLatin1String("BitField"))
-        return new TranslatorSignalMostBitfield(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("Bool"))
-        return new TranslatorSignalMostBool(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("Enum"))
-        return new TranslatorSignalMostEnum(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("Number"))
-        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, strBasisDataType);
-    if (strTypeWord == QLatin1String("CStream"))
-        return new TranslatorSignalMostStreamClassified(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("ShortStream"))
-        return new TranslatorSignalMostStreamShort(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("Stream"))
-        return new TranslatorSignalMostStream(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("String"))
-        return new TranslatorSignalMostString(pTranslator, strName, uMask);
-    if (strTypeWord == QLatin1String("Record") || strTypeWord == QLatin1String("Array"))
+    using Kind = TranslatorImportXml::MostParameter;
+    static const QHash<QString, Kind> s_hKinds = {
+        {QStringLiteral("BitField"), Kind::BitField}, {QStringLiteral("Bool"), Kind::Bool},
+        {QStringLiteral("Enum"), Kind::Enum}, {QStringLiteral("Number"), Kind::Number},
+        {QStringLiteral("CStream"), Kind::ClassifiedStream}, {QStringLiteral("ShortStream"), Kind::ShortStream},
+        {QStringLiteral("Stream"), Kind::Stream}, {QStringLiteral("String"), Kind::String},
+        {QStringLiteral("Record"), Kind::Container}, {QStringLiteral("Array"), Kind::Container},
+        {QStringLiteral("Void"), Kind::Void},
+    };
+    const auto it = s_hKinds.constFind(strTypeWord);
+    if (it == s_hKinds.cend()) {
+        qDebug() << "Translator::openMostXmlFile: unknown parameter type:" << strTypeWord;
         return nullptr;
-    if (strTypeWord == QLatin1String("Void"))
-        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, QStringLiteral("TUByte"));
-    qDebug() << "Translator::openMostXmlFile: unknown parameter type:" << strTypeWord;
-    return nullptr;
+    }
+    return TranslatorImportXml::createMostSignal(pTranslator, *it, strName, uMask, strBasisDataType);
 }

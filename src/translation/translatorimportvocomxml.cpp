@@ -7,16 +7,11 @@
 #include "translation/translatormessage.h"
 #include "translation/translatoroptype.h"
 #include "translation/translatorprotocol.h"
-#include "translation/translatorsignalmostbitfield.h"
-#include "translation/translatorsignalmostbool.h"
-#include "translation/translatorsignalmostenum.h"
 #include "translation/translatorsignalmostnumber.h"
 #include "translation/translatorsignalmoststream.h"
-#include "translation/translatorsignalmoststreamclassified.h"
-#include "translation/translatorsignalmoststreamshort.h"
-#include "translation/translatorsignalmoststring.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QLoggingCategory>
 
 namespace {
@@ -37,11 +32,8 @@ TranslatorImportVoComXml::TranslatorImportVoComXml(Translator* pTranslator)
 
 bool TranslatorImportVoComXml::import(const QByteArray& aText)
 {
-    if (!m_pTranslator->acceptsMode(Translator::MODE_VOCOM))
+    if (!TranslatorImportXml::begin(m_pTranslator, Translator::MODE_VOCOM, "Translator::openVoComXmlFile", aText))
         return false;
-    if (!TranslatorImportXml::check("Translator::openVoComXmlFile", aText))
-        return false;
-    m_pTranslator->setMode(Translator::MODE_VOCOM);
     // A catalogue loaded on top of another one goes into the same protocol.
     const QString strProtocol = QStringLiteral("VoCom");
     for (TranslatorProtocol* pProtocol : m_pTranslator->protocols()) {
@@ -297,22 +289,7 @@ void TranslatorImportVoComXml::addMandatoryFunctions()
         bool bErrorTriple;
     };
     static const QList<MandatorySpec> s_lMandatory = {
-        {"FktIDs", 0x000, 1, "Get", {}, false},
-        {"FktIDs", 0x000, 12, "Status", {{"BitField", nullptr}}, false},
-        {"FktIDs", 0x000, 15, "Error", {}, true},
-        {"Notification", 0x001, 0, "Set", {{"Control", "TUByte"}, {"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false},
-        {"Notification", 0x001, 1, "Get", {{"FktID", "TUWord"}}, false},
-        {"Notification", 0x001, 12, "Status", {{"FktID", "TUWord"}, {"DeviceIDList", nullptr}}, false},
-        {"Notification", 0x001, 15, "Error", {}, true},
-        {"NotificationCheck", 0x002, 1, "Get", {{"DeviceID", "TUWord"}}, false},
-        {"NotificationCheck", 0x002, 12, "Status", {{"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false},
-        {"NotificationCheck", 0x002, 15, "Error", {}, true},
-        {"Version", 0x010, 1, "Get", {}, false},
-        {"Version", 0x010, 12, "Status", {{"Major", "TUByte"}, {"Minor", "TUByte"}, {"Build", "TUByte"}}, false},
-        {"Version", 0x010, 15, "Error", {}, true},
-        {"FBlockInfo", 0x011, 1, "Get", {{"ID", "TUWord"}}, false},
-        {"FBlockInfo", 0x011, 12, "Status", {{"ID", "TUWord"}, {"Description", nullptr}}, false},
-        {"FBlockInfo", 0x011, 15, "Error", {}, true},
+        {"FktIDs", 0x000, 1, "Get", {}, false}, {"FktIDs", 0x000, 12, "Status", {{"BitField", nullptr}}, false}, {"FktIDs", 0x000, 15, "Error", {}, true}, {"Notification", 0x001, 0, "Set", {{"Control", "TUByte"}, {"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false}, {"Notification", 0x001, 1, "Get", {{"FktID", "TUWord"}}, false}, {"Notification", 0x001, 12, "Status", {{"FktID", "TUWord"}, {"DeviceIDList", nullptr}}, false}, {"Notification", 0x001, 15, "Error", {}, true}, {"NotificationCheck", 0x002, 1, "Get", {{"DeviceID", "TUWord"}}, false}, {"NotificationCheck", 0x002, 12, "Status", {{"DeviceID", "TUWord"}, {"FktIDList", nullptr}}, false}, {"NotificationCheck", 0x002, 15, "Error", {}, true}, {"Version", 0x010, 1, "Get", {}, false}, {"Version", 0x010, 12, "Status", {{"Major", "TUByte"}, {"Minor", "TUByte"}, {"Build", "TUByte"}}, false}, {"Version", 0x010, 15, "Error", {}, true}, {"FBlockInfo", 0x011, 1, "Get", {{"ID", "TUWord"}}, false}, {"FBlockInfo", 0x011, 12, "Status", {{"ID", "TUWord"}, {"Description", nullptr}}, false}, {"FBlockInfo", 0x011, 15, "Error", {}, true},
     };
     static const QList<SignalSpec> s_lErrorTriple = {{"ErrorCode", "TUByte"}, {"ErrorInfo", "TUByte"}, {"Data", nullptr}};
     for (const MandatorySpec& spec : s_lMandatory) {
@@ -343,27 +320,22 @@ void TranslatorImportVoComXml::addMandatoryFunctions()
 TranslatorSignal* TranslatorImportVoComXml::createSignal(Translator* pTranslator, const QString& strDataType,
                                                          const QString& strName, ushort uMask)
 {
-    if (strDataType == QLatin1String("TBitField"))
-        return new TranslatorSignalMostBitfield(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TBool") || strDataType == QLatin1String("TBoolean"))
-        return new TranslatorSignalMostBool(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TEnum"))
-        return new TranslatorSignalMostEnum(pTranslator, strName, uMask);
+    using Kind = TranslatorImportXml::MostParameter;
+    static const QHash<QString, Kind> s_hKinds = {
+        {QStringLiteral("TBitField"), Kind::BitField}, {QStringLiteral("TBool"), Kind::Bool},
+        {QStringLiteral("TBoolean"), Kind::Bool}, {QStringLiteral("TEnum"), Kind::Enum},
+        {QStringLiteral("TCStream"), Kind::ClassifiedStream}, {QStringLiteral("TShortStream"), Kind::ShortStream},
+        {QStringLiteral("TStream"), Kind::Stream}, {QStringLiteral("TString"), Kind::String},
+        {QStringLiteral("TLengthCodedString"), Kind::String}, {QStringLiteral("TRecord"), Kind::Container},
+        {QStringLiteral("TArray"), Kind::Container}, {QStringLiteral("TVoid"), Kind::Void},
+    };
+    const auto it = s_hKinds.constFind(strDataType);
+    if (it != s_hKinds.cend())
+        return TranslatorImportXml::createMostSignal(pTranslator, *it, strName, uMask, QString());
+    // Every other name of a byte, word or long type is a number of that basis type (TUByte, TSWord...).
     if (strDataType.contains(QLatin1String("Byte")) || strDataType.contains(QLatin1String("Word"))
         || strDataType.contains(QLatin1String("Long")))
-        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, strDataType);
-    if (strDataType == QLatin1String("TCStream"))
-        return new TranslatorSignalMostStreamClassified(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TShortStream"))
-        return new TranslatorSignalMostStreamShort(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TStream"))
-        return new TranslatorSignalMostStream(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TString") || strDataType == QLatin1String("TLengthCodedString"))
-        return new TranslatorSignalMostString(pTranslator, strName, uMask);
-    if (strDataType == QLatin1String("TRecord") || strDataType == QLatin1String("TArray"))
-        return nullptr;
-    if (strDataType == QLatin1String("TVoid"))
-        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, QStringLiteral("TUByte"));
+        return TranslatorImportXml::createMostSignal(pTranslator, Kind::Number, strName, uMask, strDataType);
     qDebug() << kLog << "unknown parameter type:" << strDataType;
     return nullptr;
 }

@@ -2,6 +2,15 @@
 // the importer as a small element tree.
 #include "translation/translatorimportxml.h"
 
+#include "translation/translatorsignalmostbitfield.h"
+#include "translation/translatorsignalmostbool.h"
+#include "translation/translatorsignalmostenum.h"
+#include "translation/translatorsignalmostnumber.h"
+#include "translation/translatorsignalmoststream.h"
+#include "translation/translatorsignalmoststreamclassified.h"
+#include "translation/translatorsignalmoststreamshort.h"
+#include "translation/translatorsignalmoststring.h"
+
 #include <QDebug>
 #include <QXmlStreamReader>
 
@@ -132,6 +141,42 @@ quint32 number(const QString& strText, int iBase)
     bool bOk = false;
     const qulonglong uValue = strText.trimmed().toULongLong(&bOk, iBase);
     return bOk && uValue <= 0xFFFFFFFFu ? quint32(uValue) : 0;
+}
+
+bool begin(Translator* pTranslator, Translator::mode_e eMode, const char* pszOperation, const QByteArray& aText)
+{
+    if (!pTranslator->acceptsMode(eMode) || !check(pszOperation, aText))
+        return false;
+    pTranslator->setMode(eMode);
+    return true;
+}
+
+TranslatorSignal* createMostSignal(Translator* pTranslator, MostParameter eKind, const QString& strName, ushort uMask,
+                                   const QString& strBasisDataType)
+{
+    switch (eKind) {
+    case MostParameter::BitField:
+        return new TranslatorSignalMostBitfield(pTranslator, strName, uMask);
+    case MostParameter::Bool:
+        return new TranslatorSignalMostBool(pTranslator, strName, uMask);
+    case MostParameter::Enum:
+        return new TranslatorSignalMostEnum(pTranslator, strName, uMask);
+    case MostParameter::Number:
+        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, strBasisDataType);
+    case MostParameter::ClassifiedStream:
+        return new TranslatorSignalMostStreamClassified(pTranslator, strName, uMask);
+    case MostParameter::ShortStream:
+        return new TranslatorSignalMostStreamShort(pTranslator, strName, uMask);
+    case MostParameter::Stream:
+        return new TranslatorSignalMostStream(pTranslator, strName, uMask);
+    case MostParameter::String:
+        return new TranslatorSignalMostString(pTranslator, strName, uMask);
+    case MostParameter::Void:
+        return new TranslatorSignalMostNumber(pTranslator, strName, uMask, QStringLiteral("TUByte"));
+    case MostParameter::Container:
+        break;
+    }
+    return nullptr;
 }
 
 } // namespace TranslatorImportXml

@@ -1,12 +1,16 @@
 // What the MOST and VoCom catalogue imports share: a checked XML stream read one subtree at a time.
 #pragma once
 
+#include "translation/translator.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamAttributes>
 
 #include <functional>
 #include <vector>
+
+class TranslatorSignal;
 
 // What the two XML catalogue imports share: a stream reader that checks the whole text first (well-formed,
 // nested no deeper than a bound) and then hands the importer one subtree at a time, so that time and memory
@@ -43,6 +47,10 @@ const Element& nullElement();
 // kMaxDepth.
 bool check(const char* pszOperation, const QByteArray& aText);
 
+// Starts an import of a catalogue of kind eMode: false, and nothing changes, when the translator holds another
+// kind of catalogue or the text fails check(); else the translator takes the kind.
+bool begin(Translator* pTranslator, Translator::mode_e eMode, const char* pszOperation, const QByteArray& aText);
+
 // Walks the children of the top-level "FunctionCatalog" element in document order: each one whose name
 // wanted() accepts is read whole, handed to visit() and dropped again. The text must have passed check().
 void forEachCatalogueChild(const QByteArray& aText, const std::function<bool(const QString&)>& wanted,
@@ -50,5 +58,12 @@ void forEachCatalogueChild(const QByteArray& aText, const std::function<bool(con
 
 // An unsigned number of at most 32 bits in the given base; 0 for any other text.
 quint32 number(const QString& strText, int iBase);
+
+// The kinds of parameter both catalogue formats describe, each by names of its own.
+enum class MostParameter { BitField, Bool, Enum, Number, ClassifiedStream, ShortStream, Stream, String, Container, Void };
+// A new signal for a parameter of that kind; strBasisDataType is a number's basis type (a void parameter is an
+// unsigned byte). Null for a container: records and arrays are not read.
+TranslatorSignal* createMostSignal(Translator* pTranslator, MostParameter eKind, const QString& strName, ushort uMask,
+                                   const QString& strBasisDataType);
 
 } // namespace TranslatorImportXml

@@ -10,7 +10,7 @@
 #include <QDebug>
 
 TranslatorSignalUserArray::TranslatorSignalUserArray(Translator* pTranslator, const QString& strName, uint uOffset)
-    : TranslatorSignalUser(pTranslator, strName, uOffset)
+    : TranslatorSignalUserCompound(pTranslator, strName, uOffset, "Array")
 {
 }
 
@@ -48,14 +48,7 @@ bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strT
         bResult = translateElements(aFrom, strTo, iPos, iCountStart, uLength);
     }
     TranslatorText::appendChar(strTo, u')');
-
-    m_bValueHasChanged = TranslatorSignalUserContainer::anyChanged(m_lSignals);
-    m_bIsValid = bResult;
-    if (m_bSuppressed) {
-        strTo.truncate(iTextStart);
-        appendItemStart(strTo);
-    }
-    return bResult;
+    return finishReceive(bResult, strTo, iTextStart);
 }
 
 bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QString& strTo, int& iPos,
@@ -96,13 +89,6 @@ bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QStri
         if (i == m_lSignals.size() && !grow())
             return true;
     }
-}
-
-bool TranslatorSignalUserArray::translateFromText(const QString& strFrom, int& iPos)
-{
-    Q_UNUSED(strFrom)
-    Q_UNUSED(iPos)
-    return true;
 }
 
 bool TranslatorSignalUserArray::translate(QByteArray& aTo)
@@ -151,16 +137,6 @@ TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
     return pClone;
 }
 
-void TranslatorSignalUserArray::setMessage(TranslatorMessage* pMessage)
-{
-    m_pMessage = pMessage;
-    const TranslatorSignalUserContainer::NestingGuard guard;
-    if (guard.tooDeep())
-        return;
-    for (TranslatorSignal* pElement : std::as_const(m_lSignals))
-        pElement->setMessage(pMessage);
-}
-
 void TranslatorSignalUserArray::copySettings(TranslatorSignalUser* pSignal)
 {
     if (!pSignal)
@@ -185,31 +161,12 @@ TranslatorSignal* TranslatorSignalUserArray::getSignal(uint uIndex)
 
 TranslatorSignal* TranslatorSignalUserArray::setSignal(TranslatorSignal* pSignal)
 {
-    if (pSignal && TranslatorSignalUserContainer::nestingDepth(pSignal) >= TranslatorSignalUserContainer::kMaxNesting) {
-        refuseTooDeep("TranslatorSignalUserArray::setSignal");
-        return nullptr;
-    }
-    // A signal that holds this one would make it its own element.
-    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
-        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::setSignal: Array %1: Invalid signal!").arg(m_strName));
-        return nullptr;
-    }
-    m_lSignals.append(pSignal);
-    pSignal->setMessage(m_pMessage);
-    m_treeItem.appendChild(pSignal->treeItem());
-    return this;
+    return adopt(pSignal, "TranslatorSignalUserArray::setSignal");
 }
 
 TranslatorSignal* TranslatorSignalUserArray::setLengthFieldLength(uint uLength)
 {
-    if (!TranslatorLengthField::isValidSize(uLength)) {
-        m_pTranslator->trace(
-            QStringLiteral("TranslatorSignalUserArray::setLengthFieldLength: Array %1: Invalid length field length!")
-                .arg(m_strName));
-        return nullptr;
-    }
-    m_uLengthFieldLength = uint8_t(uLength);
-    return this;
+    return setFieldSize(uLength, "TranslatorSignalUserArray::setLengthFieldLength");
 }
 
 TranslatorSignal* TranslatorSignalUserArray::setLength(uint uLength)
@@ -232,12 +189,7 @@ TranslatorSignal* TranslatorSignalUserArray::setTxDimension(uint uElements)
 
 TranslatorSignal* TranslatorSignalUserArray::copyValue()
 {
-    const TranslatorSignalUserContainer::NestingGuard guard;
-    if (guard.tooDeep())
-        return this;
-    TranslatorSignalUserContainer::copyValues(m_lSignals);
-    setTxValid(isValid());
-    return this;
+    return copyReceivedValues();
 }
 
 QJSValue TranslatorSignalUserArray::getValue(uint uValue)
@@ -247,11 +199,8 @@ QJSValue TranslatorSignalUserArray::getValue(uint uValue)
 
 QJSValue TranslatorSignalUserArray::getValue(QString strValue)
 {
-    for (TranslatorSignal* pElement : std::as_const(m_lSignals)) {
-        if (pElement->name() == strValue)
-            return pElement->getValue();
-    }
-    return QJSValue();
+    TranslatorSignal* pElement = signalNamed(strValue);
+    return pElement ? pElement->getValue() : QJSValue();
 }
 
 QJSValue TranslatorSignalUserArray::getValue()
@@ -324,10 +273,4 @@ TranslatorSignal* TranslatorSignalUserArray::grow()
     pElement->setMessage(m_pMessage);
     m_lSignals.append(pElement);
     return pElement;
-}
-
-bool TranslatorSignalUserArray::refuseTooDeep(const char* pszOperation)
-{
-    m_pTranslator->trace(TranslatorSignalUserContainer::tooDeepText(pszOperation, "Array", m_strName));
-    return false;
 }

@@ -2,26 +2,22 @@
 // on receive from a template element.
 #pragma once
 
-#include "translation/translatorsignaluser.h"
-
-#include <QList>
+#include "translation/translatorsignalusercompound.h"
 
 // A repeated field: elements of one layout one after the other, optionally after a length field that gives
 // the run's size in bytes. Element 0 is the template; receive grows the array by clones of it. The array does
 // not own its elements: the translator owns every signal, the clones included.
-class TranslatorSignalUserArray : public TranslatorSignalUser
+class TranslatorSignalUserArray : public TranslatorSignalUserCompound
 {
     Q_OBJECT
 
 public:
     TranslatorSignalUserArray(Translator* pTranslator, const QString& strName, uint uOffset);
 
-    using TranslatorSignalUser::translate;
+    using TranslatorSignalUserCompound::translate;
     bool translate(const QByteArray& aFrom, QString& strTo, int& iPos) override;
-    bool translateFromText(const QString& strFrom, int& iPos) override;
     bool translate(QByteArray& aTo) override;
     TranslatorSignal* clone(TranslatorNode* pItem) override;
-    void setMessage(TranslatorMessage* pMessage) override;
     virtual void copySettings(TranslatorSignalUser* pSignal);
 
     const QList<TranslatorSignal*>& elements() const { return m_lSignals; }
@@ -50,15 +46,11 @@ public:
     static constexpr qsizetype kMaxElements = 16384;
 
 private:
-    // Traces that the nesting below this container is too deep; false.
-    bool refuseTooDeep(const char* pszOperation);
     // Element 0 cloned and appended; null when the array has none or it cannot be copied.
     TranslatorSignal* grow();
     // The elements from the length field on; iCountStart is where the count of L bytes begins.
     bool translateElements(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
 
-    QList<TranslatorSignal*> m_lSignals; // owned by the translator
-    uint8_t m_uLengthFieldLength = 0;
     uint32_t m_uLength = 0;
     uint32_t m_uRxDimension = 0;
     uint32_t m_uTxDimension = 0;

@@ -10,7 +10,7 @@
 #include <QDebug>
 
 TranslatorSignalUserStruct::TranslatorSignalUserStruct(Translator* pTranslator, const QString& strName, uint uOffset)
-    : TranslatorSignalUser(pTranslator, strName, uOffset)
+    : TranslatorSignalUserCompound(pTranslator, strName, uOffset, "Struct")
 {
 }
 
@@ -43,14 +43,7 @@ bool TranslatorSignalUserStruct::translate(const QByteArray& aFrom, QString& str
     if (bResult && TranslatorSignal::translate(aFrom, strTo, iPos) && !m_lSignals.isEmpty())
         bResult = translateMembers(aFrom, strTo, iPos, iCountStart, uLength);
     TranslatorText::appendChar(strTo, u')');
-
-    m_bValueHasChanged = TranslatorSignalUserContainer::anyChanged(m_lSignals);
-    m_bIsValid = bResult;
-    if (m_bSuppressed) {
-        strTo.truncate(iTextStart);
-        appendItemStart(strTo);
-    }
-    return bResult;
+    return finishReceive(bResult, strTo, iTextStart);
 }
 
 bool TranslatorSignalUserStruct::translateMembers(const QByteArray& aFrom, QString& strTo, int& iPos,
@@ -74,13 +67,6 @@ bool TranslatorSignalUserStruct::translateMembers(const QByteArray& aFrom, QStri
     // Members that read past the length give the bytes back: the struct ends where its field says.
     if (bHasField && iPos - iCountStart > qint64(uLength))
         iPos = int(iCountStart + qint64(uLength));
-    return true;
-}
-
-bool TranslatorSignalUserStruct::translateFromText(const QString& strFrom, int& iPos)
-{
-    Q_UNUSED(strFrom)
-    Q_UNUSED(iPos)
     return true;
 }
 
@@ -130,16 +116,6 @@ TranslatorSignal* TranslatorSignalUserStruct::clone(TranslatorNode* pItem)
     return pClone;
 }
 
-void TranslatorSignalUserStruct::setMessage(TranslatorMessage* pMessage)
-{
-    m_pMessage = pMessage;
-    const TranslatorSignalUserContainer::NestingGuard guard;
-    if (guard.tooDeep())
-        return;
-    for (TranslatorSignal* pMember : std::as_const(m_lSignals))
-        pMember->setMessage(pMessage);
-}
-
 void TranslatorSignalUserStruct::copySettings(TranslatorSignalUser* pSignal)
 {
     if (!pSignal)
@@ -151,41 +127,17 @@ void TranslatorSignalUserStruct::copySettings(TranslatorSignalUser* pSignal)
 
 TranslatorSignal* TranslatorSignalUserStruct::append(TranslatorSignal* pSignal)
 {
-    if (pSignal && TranslatorSignalUserContainer::nestingDepth(pSignal) >= TranslatorSignalUserContainer::kMaxNesting) {
-        refuseTooDeep("TranslatorSignalUserStruct::append");
-        return nullptr;
-    }
-    // A signal that holds this one would make it its own element.
-    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
-        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserStruct::append: Struct %1: Invalid signal!").arg(m_strName));
-        return nullptr;
-    }
-    m_lSignals.append(pSignal);
-    m_treeItem.appendChild(pSignal->treeItem());
-    pSignal->setMessage(m_pMessage);
-    return this;
+    return adopt(pSignal, "TranslatorSignalUserStruct::append");
 }
 
 TranslatorSignal* TranslatorSignalUserStruct::setLengthFieldLength(uint uLength)
 {
-    if (!TranslatorLengthField::isValidSize(uLength)) {
-        m_pTranslator->trace(
-            QStringLiteral("TranslatorSignalUserStruct::setLengthFieldLength: Struct %1: Invalid length field length!")
-                .arg(m_strName));
-        return nullptr;
-    }
-    m_uLengthFieldLength = uint8_t(uLength);
-    return this;
+    return setFieldSize(uLength, "TranslatorSignalUserStruct::setLengthFieldLength");
 }
 
 TranslatorSignal* TranslatorSignalUserStruct::copyValue()
 {
-    const TranslatorSignalUserContainer::NestingGuard guard;
-    if (guard.tooDeep())
-        return this;
-    TranslatorSignalUserContainer::copyValues(m_lSignals);
-    setTxValid(isValid());
-    return this;
+    return copyReceivedValues();
 }
 
 QJSValue TranslatorSignalUserStruct::getValue(uint uValue)
@@ -206,11 +158,7 @@ QJSValue TranslatorSignalUserStruct::getValue()
 
 TranslatorSignal* TranslatorSignalUserStruct::getSignal(QString strSignalName)
 {
-    for (TranslatorSignal* pMember : std::as_const(m_lSignals)) {
-        if (pMember->name() == strSignalName)
-            return pMember;
-    }
-    return nullptr;
+    return signalNamed(strSignalName);
 }
 
 uint TranslatorSignalUserStruct::getSignalCount()
@@ -263,10 +211,4 @@ bool TranslatorSignalUserStruct::isTxValid()
     }
     setTxValid(bValid);
     return bValid;
-}
-
-bool TranslatorSignalUserStruct::refuseTooDeep(const char* pszOperation)
-{
-    m_pTranslator->trace(TranslatorSignalUserContainer::tooDeepText(pszOperation, "Struct", m_strName));
-    return false;
 }

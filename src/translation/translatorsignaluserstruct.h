@@ -1,25 +1,21 @@
 // A struct signal a script builds: members of any type in order, after an optional length field.
 #pragma once
 
-#include "translation/translatorsignaluser.h"
-
-#include <QList>
+#include "translation/translatorsignalusercompound.h"
 
 // A record: members of any type in order, optionally after a length field that gives the record's size in
 // bytes. The struct does not own its members; the translator owns every signal.
-class TranslatorSignalUserStruct : public TranslatorSignalUser
+class TranslatorSignalUserStruct : public TranslatorSignalUserCompound
 {
     Q_OBJECT
 
 public:
     TranslatorSignalUserStruct(Translator* pTranslator, const QString& strName, uint uOffset);
 
-    using TranslatorSignalUser::translate;
+    using TranslatorSignalUserCompound::translate;
     bool translate(const QByteArray& aFrom, QString& strTo, int& iPos) override;
-    bool translateFromText(const QString& strFrom, int& iPos) override;
     bool translate(QByteArray& aTo) override;
     TranslatorSignal* clone(TranslatorNode* pItem) override;
-    void setMessage(TranslatorMessage* pMessage) override;
     virtual void copySettings(TranslatorSignalUser* pSignal);
 
     const QList<TranslatorSignal*>& members() const { return m_lSignals; }
@@ -40,10 +36,5 @@ public Q_SLOTS:
     bool isTxValid() override;
 
 private:
-    // Traces that the nesting below this container is too deep; false.
-    bool refuseTooDeep(const char* pszOperation);
     bool translateMembers(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
-
-    QList<TranslatorSignal*> m_lSignals; // owned by the translator
-    uint8_t m_uLengthFieldLength = 0;
 };

@@ -1,0 +1,88 @@
+#include "scripting/childwindowscripthost.h"
+
+#include "scene/configitem.h"
+
+#include <QDebug>
+#include <QToolBar>
+
+ChildWindowScriptHost::ChildWindowScriptHost(Project* pProject, ConfigItem* pConfigItem,
+                                             const QString& strSettingsKey, Qt::ConnectionType eSendConnection)
+    : ChildWindow(pProject, pConfigItem, strSettingsKey)
+    , m_script(this, pConfigItem)
+{
+    connect(&m_script, &Script::command, this, &ChildWindowScriptHost::sendCommand, eSendConnection);
+    connect(&m_script, &Script::message, this, &ChildWindowScriptHost::sendMessage, eSendConnection);
+    connect(&m_script, &Script::response, this, &ChildWindowScriptHost::sendResponse, eSendConnection);
+}
+
+void ChildWindowScriptHost::connectSignalFromDevice()
+{
+    m_bConnected = true;
+}
+
+void ChildWindowScriptHost::disconnectSignalFromDevice()
+{
+    m_bConnected = false;
+}
+
+void ChildWindowScriptHost::stopDevice()
+{
+    m_script.stopDevice();
+}
+
+void ChildWindowScriptHost::startSimulation()
+{
+    m_script.startSimulation();
+}
+
+void ChildWindowScriptHost::stopSimulation()
+{
+    m_script.stopSimulation();
+}
+
+void ChildWindowScriptHost::processCommand(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowScriptHost::processMessage(Message mMsg)
+{
+    m_script.processMessage(mMsg);
+}
+
+void ChildWindowScriptHost::processResponse(Message mMsg)
+{
+    m_script.processCommand(mMsg);
+}
+
+void ChildWindowScriptHost::showToolBar(bool bShow)
+{
+    if (m_pToolBar)
+        m_pToolBar->setVisible(bShow);
+}
+
+void ChildWindowScriptHost::sendCommand(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendCommand(mMsg);
+}
+
+void ChildWindowScriptHost::sendMessage(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendMessage(mMsg);
+}
+
+void ChildWindowScriptHost::sendResponse(Message mMsg)
+{
+    if (m_pConfigItem)
+        m_pConfigItem->sendResponse(mMsg);
+}
+
+void ChildWindowScriptHost::logCreateUi(const char* pszWindowClass, bool bStartDebugger, bool bStartScript)
+{
+    qDebug().noquote() << QStringLiteral("%1::createUi: bStartDebugger=%2, bStartScript=%3")
+                              .arg(QLatin1String(pszWindowClass), bStartDebugger ? QStringLiteral("true")
+                                                                                 : QStringLiteral("false"),
+                                   bStartScript ? QStringLiteral("true") : QStringLiteral("false"));
+}
