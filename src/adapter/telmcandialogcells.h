@@ -1,3 +1,4 @@
+// Table cells the adapter dialog's pages and panels share.
 #pragma once
 
 #include <QString>

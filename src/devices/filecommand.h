@@ -1,3 +1,4 @@
+// The replay and recording commands that communication and adapter objects take from their lines.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Names and a trace helper the scene window's source files share.
 #pragma once
 
 #include <QDebug>

@@ -1,3 +1,4 @@
+// Hands what reaches a window's object to its script and sends what the script sends along the object's lines.
 #include "scripting/childwindowscripthost.h"
 
 #include "scene/configitem.h"

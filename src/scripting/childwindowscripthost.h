@@ -1,3 +1,4 @@
+// The common base of the windows that host a script for their scene object.
 #pragma once
 
 #include "scene/childwindow.h"

@@ -1,3 +1,4 @@
+// Time keeping of tests and conditions: run time counted only while running, and what a time-out has left.
 #pragma once
 
 #include <QElapsedTimer>

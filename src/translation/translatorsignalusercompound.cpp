@@ -1,3 +1,5 @@
+// The steps arrays and structs share: taking their signals, the length field, copying values and the
+// refusal of a nesting that is too deep.
 #include "translation/translatorsignalusercompound.h"
 
 #include "translation/translator.h"

@@ -1,3 +1,4 @@
+// The common base of array and struct user types.
 #pragma once
 
 #include "translation/translatorsignaluser.h"
