@@ -153,19 +153,28 @@ private Q_SLOTS:
         QTest::newRow("one header announcing 65535 bytes")
             << QList<QByteArray>{QByteArray("\x3d\x00\xff\xff" "ECU1" "\x00\x00\x00\x01" "\x00\x00\x00\x02", 16)}
             << false << 2 << 0;
-        QRandomGenerator rng(44);
-        QList<QByteArray> lRuns;
-        for (int i = 0; i < 60; ++i) {
-            QByteArray baRun(1 + rng.bounded(12), '\0');
-            for (char& c : baRun)
-                c = char(rng.bounded(256));
-            lRuns.append(baRun);
+        // Short runs of random bytes now and then, several patterns. A run may hold what passes for a header
+        // whose length ends on a real message far behind: decoding must not let it swallow what it covers. A
+        // message cut off by a run and the odd one a run hides in are lost; a run that passes for a whole
+        // message with sane fields is shown, rarely. libdlt stamps the messages with the time they are written,
+        // so the stream differs from run to run: the bounds hold for every stamp seen (at most 55 lost and 2
+        // not sent in 100 streams with 60 runs, 518 lost and 12 not sent in 30 with 597).
+        const auto garbageRuns = [](quint32 uSeed, int iCount) {
+            QRandomGenerator rng(uSeed);
+            QList<QByteArray> lRuns;
+            for (int i = 0; i < iCount; ++i) {
+                QByteArray baRun(1 + rng.bounded(12), '\0');
+                for (char& c : baRun)
+                    c = char(rng.bounded(256));
+                lRuns.append(baRun);
+            }
+            return lRuns;
+        };
+        for (quint32 uSeed : {44u, 45u, 46u, 47u, 48u}) {
+            QTest::addRow("60 short garbage runs, one in 100 messages, pattern %u", uSeed)
+                << garbageRuns(uSeed, 60) << false << 120 << 5;
         }
-        // Now and then a stray header lines up with real messages by chance and swallows what it covers (at
-        // most 64 KiB); decoding finds its way back behind it. libdlt stamps the messages with the time they are
-        // written, so the stream differs from run to run and so does what a stray header swallows: runs here
-        // decoded 2866 to 3834 and showed 5 to 7 messages never sent. The bounds leave room for that spread.
-        QTest::newRow("60 short garbage runs, one in 100 messages") << lRuns << false << 4000 << 20;
+        QTest::newRow("597 short garbage runs, one in 10 messages") << garbageRuns(44, 597) << false << 700 << 24;
     }
 
     void resynchronisesAfterGlitches()
