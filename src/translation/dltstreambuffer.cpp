@@ -17,6 +17,9 @@ constexpr int kExtendedHeaderSize = 10;
 // Messages that must line up, a candidate counted, in step and after a glitch.
 constexpr int kInStepLevels = 3;
 constexpr int kResyncLevels = 8;
+// Length up to which a message in step whose fields cannot vouch for it is taken on its run alone (many
+// streams send short messages without an extended header).
+constexpr qsizetype kShortMessage = 256;
 // Messages in a row, inside a header that cannot vouch for itself, that prove it a glitch.
 constexpr int kCoveredRunLength = 4;
 
@@ -323,7 +326,9 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // waiting it runs again only when the bytes held have doubled.
         const bool bSearched = ePlausible == Plausible::Undecided && m_iSearchedOffset == m_iOffset
                                && iAvailable < 2 * m_iSearchedSize;
-        if ((ePlausible != Plausible::Yes || !bVouched) && !bGivesUp && !bSearched) {
+        // In step a short message whose run is proven is not searched: it can hide only a few messages.
+        const bool bShortInStep = !m_bResynchronising && ePlausible == Plausible::Yes && iLength <= kShortMessage;
+        if ((ePlausible != Plausible::Yes || !bVouched) && !bGivesUp && !bSearched && !bShortInStep) {
             const qsizetype iCovered =
                 coveredRunStart(p, iAvailable, iLevels, bVouched || ePlausible == Plausible::Yes);
             if (iCovered > 0) {
