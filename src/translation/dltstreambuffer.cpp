@@ -172,7 +172,8 @@ DltStreamBuffer::CoverMark DltStreamBuffer::coverMark(const uchar* p, qsizetype 
     return end;
 }
 
-qsizetype DltStreamBuffer::coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bProven)
+qsizetype DltStreamBuffer::coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bRunProven,
+                                           bool bVouched)
 {
     const qsizetype iLength = bigEndian16(p + 2);
     // The run behind the message: where its next messages start, as far as they are here.
@@ -199,9 +200,14 @@ qsizetype DltStreamBuffer::coveredRunStart(const uchar* p, qsizetype iAvailable,
     for (qsizetype iStart = 1; iStart < qMin(iLength, iSpan); ++iStart) {
         const CoverMark mark = coverMark(p, iAvailable, iLength, iStart);
         // A run that joins p's through more messages than p, or that holds many messages inside p on its own
-        // (a glitch may cut it off before it reaches p's run), or, where p has nothing that proves it, a long run.
-        if ((mark.iJoin != kNoJoin && mark.iJoin > 0) || mark.iInside >= kCoveredRunLength
-            || (!bProven && mark.iRun >= kResyncLevels))
+        // (a glitch may cut it off before it reaches p's run), or, where p's run is not proven, a long run. Where
+        // p's fields vouch for it (a message cut short by the link), the long run must vouch as well or hold more
+        // than a single message inside p: a chance header inside p's fields, whose length happens to reach the
+        // real messages behind a glitch, does not count.
+        if ((mark.iJoin != kNoJoin && mark.iJoin > 0) || mark.iInside >= kCoveredRunLength)
+            return iStart;
+        if (!bRunProven && mark.iRun >= kCoveredRunLength
+            && (!bVouched || mark.iInside >= 2 || vouchesForItself(p + iStart, iAvailable - iStart)))
             return iStart;
     }
     return 0;
@@ -298,8 +304,6 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
             dropToNextStart("length below its headers");
             continue;
         }
-        // A message whose own fields look right, right behind the last one, is trusted more than its neighbours.
-        const bool bVouched = !m_bResynchronising && vouchesForItself(p, qMin(iLength, iAvailable));
         if (iAvailable < iLength) {
             if (iAvailable > kMaxHeld) {
                 // Cannot happen with a 16-bit LEN, but the bound must hold whatever the parser does.
@@ -307,7 +311,7 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
                 continue;
             }
             // In step a message cut by the link is waited for; after a glitch, what is here is searched first.
-            if (bVouched)
+            if (!m_bResynchronising && vouchesForItself(p, iAvailable))
                 return false;
         }
         // The message and the two behind it must look right, after a glitch a longer run, as far as they are
@@ -315,6 +319,10 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
         const Plausible ePlausible =
             isPlausibleStart(p, iAvailable, iLevels, m_bResynchronising || iAvailable > iLength, iLevels);
+        // In step a short message whose run is proven is taken: it can hide only a few messages.
+        const bool bShortInStep = !m_bResynchronising && ePlausible == Plausible::Yes && iLength <= kShortMessage;
+        // A message whose own fields look right, right behind the last one, is trusted more than its neighbours.
+        const bool bVouched = !bShortInStep && !m_bResynchronising && vouchesForItself(p, qMin(iLength, iAvailable));
         if (ePlausible == Plausible::No && !bVouched) {
             dropToNextStart("no message behind it");
             continue;
@@ -326,11 +334,9 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // waiting it runs again only when the bytes held have doubled.
         const bool bSearched = ePlausible == Plausible::Undecided && m_iSearchedOffset == m_iOffset
                                && iAvailable < 2 * m_iSearchedSize;
-        // In step a short message whose run is proven is not searched: it can hide only a few messages.
-        const bool bShortInStep = !m_bResynchronising && ePlausible == Plausible::Yes && iLength <= kShortMessage;
         if ((ePlausible != Plausible::Yes || !bVouched) && !bGivesUp && !bSearched && !bShortInStep) {
             const qsizetype iCovered =
-                coveredRunStart(p, iAvailable, iLevels, bVouched || ePlausible == Plausible::Yes);
+                coveredRunStart(p, iAvailable, iLevels, ePlausible == Plausible::Yes, bVouched);
             if (iCovered > 0) {
                 drop(iCovered, "a stray header over real messages");
                 continue;
@@ -352,8 +358,9 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         m_iOffset += iLength;
-        // A glitch right behind a message in step: the message is shown, what follows is searched.
-        m_bResynchronising = ePlausible == Plausible::No;
+        // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
+        // glitch a few messages behind does not cost the messages before it.
+        m_bResynchronising = false;
         return true;
     }
 }

@@ -70,9 +70,10 @@ private:
     };
     // Where the message at p starts a run of iLevels messages with the ones behind it, as far as they are here:
     // the start (counted from p) of a run of messages that begins inside it and joins that run through more
-    // messages than p does, or that holds many messages inside p, or, unless p is bProven (by its own fields or
-    // by the run behind it), that is long; 0 when there is none, or when the work would exceed the credit.
-    qsizetype coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bProven);
+    // messages than p does, or that holds many messages inside p, or, unless the run behind p is bRunProven,
+    // that is long (and, where p's fields are bVouched, holds two messages inside p); 0 when there is none, or
+    // when the work would exceed the credit.
+    qsizetype coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bRunProven, bool bVouched);
     CoverMark coverMark(const uchar* p, qsizetype iAvailable, qsizetype iLength, qsizetype iPos);
 
     void compact();
