@@ -176,9 +176,10 @@ qsizetype DltStreamBuffer::coveredRunStart(const uchar* p, qsizetype iAvailable,
                                            bool bVouched)
 {
     const qsizetype iLength = bigEndian16(p + 2);
-    // The run behind the message: where its next messages start, as far as they are here.
+    // The run behind the message: where its next messages start, as far as they are here and within one
+    // message's length, which bounds the working memory.
     QVarLengthArray<qsizetype, 16> aRun;
-    for (qsizetype iPos = iLength; iPos <= iAvailable && aRun.size() < iLevels;) {
+    for (qsizetype iPos = iLength; iPos <= qMin(iAvailable, iLength + kMaxMessage) && aRun.size() < iLevels;) {
         aRun.append(iPos);
         if (iAvailable - iPos < kStandardHeaderSize
             || isPlausibleStart(p + iPos, iAvailable - iPos, 1, true, 1) != Plausible::Yes)

@@ -11,11 +11,11 @@
 // passed by a read offset and removed once per append, so cutting many small messages from one chunk stays
 // linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
 // bad byte does not hold back the good messages behind it. A message is taken only when what follows it can
-// start a message too (or nothing follows yet). A glitch that looks like a header and whose length happens to
-// end on a real message cannot swallow the real messages it covers: a header that cannot vouch for itself
-// (after a glitch, or without a sane extended header) is refused when a run of messages starting inside it
-// reaches the same messages behind it through more messages than it does. Storage headers (a recording sent
-// as bytes) are passed over.
+// start a message too (or nothing follows yet), or when its own fields vouch for it right behind the last
+// message. A glitch that looks like a header and whose length happens to end on a real message cannot swallow
+// the real messages it covers: a header that could hide messages (after a glitch, without a sane extended
+// header, or with a run behind it that does not hold) is refused when a run of messages inside it proves
+// better than it, and decoding goes on from there. Storage headers (a recording sent as bytes) are passed over.
 class DltStreamBuffer
 {
 public:
@@ -71,8 +71,8 @@ private:
     // Where the message at p starts a run of iLevels messages with the ones behind it, as far as they are here:
     // the start (counted from p) of a run of messages that begins inside it and joins that run through more
     // messages than p does, or that holds many messages inside p, or, unless the run behind p is bRunProven,
-    // that is long (and, where p's fields are bVouched, holds two messages inside p); 0 when there is none, or
-    // when the work would exceed the credit.
+    // that is long (and, where p's fields are bVouched, vouches too or holds two messages inside p); 0 when
+    // there is none, or when the work would exceed the credit.
     qsizetype coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bRunProven, bool bVouched);
     CoverMark coverMark(const uchar* p, qsizetype iAvailable, qsizetype iLength, qsizetype iPos);
 
