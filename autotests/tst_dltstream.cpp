@@ -143,7 +143,7 @@ private Q_SLOTS:
     void resynchronisesAfterGlitches_data()
     {
         QTest::addColumn<QList<QByteArray>>("lGlitches");
-        QTest::addColumn<int>("iCutMessages"); // glitches more: the first part of a message, its rest never sent
+        QTest::addColumn<int>("iCutMessages"); // glitches more: the start of a message, its rest never sent
         QTest::addColumn<bool>("bStorageHeaders"); // the recording's own storage headers stay in
         QTest::addColumn<int>("iMaxLost");
         QTest::addColumn<int>("iMaxBogus"); // messages shown that were never sent
