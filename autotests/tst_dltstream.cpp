@@ -143,34 +143,49 @@ private Q_SLOTS:
     void resynchronisesAfterGlitches_data()
     {
         QTest::addColumn<QList<QByteArray>>("lGlitches");
+        QTest::addColumn<int>("iCutMessages"); // glitches more: the start of a message, its rest never sent
         QTest::addColumn<bool>("bStorageHeaders"); // the recording's own storage headers stay in
         QTest::addColumn<int>("iMaxLost");
         QTest::addColumn<int>("iMaxBogus"); // messages shown that were never sent
-        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << true << 0 << 0;
+        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << 0 << true << 0 << 0;
         QTest::newRow("one storage header")
-            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << false << 0 << 0;
+            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << 0 << false << 0
+            << 0;
         // Version 1, extended header, ECU id, session id and time stamp announced, 65535 bytes long.
         QTest::newRow("one header announcing 65535 bytes")
             << QList<QByteArray>{QByteArray("\x3d\x00\xff\xff" "ECU1" "\x00\x00\x00\x01" "\x00\x00\x00\x02", 16)}
-            << false << 2 << 0;
-        QRandomGenerator rng(44);
-        QList<QByteArray> lRuns;
-        for (int i = 0; i < 60; ++i) {
-            QByteArray baRun(1 + rng.bounded(12), '\0');
-            for (char& c : baRun)
-                c = char(rng.bounded(256));
-            lRuns.append(baRun);
+            << 0 << false << 2 << 0;
+        // Short runs of random bytes now and then, several patterns. A run may hold what passes for a header
+        // whose length ends on a real message far behind, or a message may hold one whose length reaches past
+        // the run: decoding must neither let it swallow what it covers nor drop the message before the run.
+        // libdlt stamps the messages with the time they are written, so the stream differs from run to run;
+        // 400 streams of 597 runs each lost nothing and showed nothing that was not sent.
+        const auto garbageRuns = [](quint32 uSeed, int iCount) {
+            QRandomGenerator rng(uSeed);
+            QList<QByteArray> lRuns;
+            for (int i = 0; i < iCount; ++i) {
+                QByteArray baRun(1 + rng.bounded(12), '\0');
+                for (char& c : baRun)
+                    c = char(rng.bounded(256));
+                lRuns.append(baRun);
+            }
+            return lRuns;
+        };
+        for (quint32 uSeed : {44u, 45u, 46u, 47u, 48u}) {
+            QTest::addRow("60 short garbage runs, one in 100 messages, pattern %u", uSeed)
+                << garbageRuns(uSeed, 60) << 0 << false << 0 << 0;
         }
-        // Now and then a stray header lines up with real messages by chance and swallows what it covers (at
-        // most 64 KiB); decoding finds its way back behind it. libdlt stamps the messages with the time they are
-        // written, so the stream differs from run to run and so does what a stray header swallows: runs here
-        // decoded 2866 to 3834 and showed 5 to 7 messages never sent. The bounds leave room for that spread.
-        QTest::newRow("60 short garbage runs, one in 100 messages") << lRuns << false << 4000 << 20;
+        QTest::newRow("597 short garbage runs, one in 10 messages") << garbageRuns(44, 597) << 0 << false << 0 << 0;
+        // A message cut short (a peer leaving mid-message): the messages behind it are not swallowed. Where its
+        // length ends inside the next message, that one may be lost with it, or the cut one shown garbled (in
+        // 200 streams at most 9 lost and 8 shown).
+        QTest::newRow("60 messages cut short, one in 100") << QList<QByteArray>() << 60 << false << 20 << 15;
     }
 
     void resynchronisesAfterGlitches()
     {
         QFETCH(QList<QByteArray>, lGlitches);
+        QFETCH(int, iCutMessages);
         QFETCH(bool, bStorageHeaders);
         QFETCH(int, iMaxLost);
         QFETCH(int, iMaxBogus);
@@ -204,15 +219,23 @@ private Q_SLOTS:
         constexpr int kTotal = 6000;
         QRandomGenerator rng(4404);
         QByteArray baStream;
-        const int iEvery = lGlitches.isEmpty() ? kTotal : qMax(1, kTotal / int(lGlitches.size() + 1));
+        const int iGlitches = int(lGlitches.size()) + iCutMessages;
+        const int iEvery = iGlitches == 0 ? kTotal : qMax(1, kTotal / (iGlitches + 1));
         int iGlitch = 0;
         for (int i = 0; i < kTotal; ++i) {
-            if (i > 0 && i % iEvery == 0 && iGlitch < lGlitches.size())
-                baStream += lGlitches.at(iGlitch++);
+            if (i > 0 && i % iEvery == 0 && iGlitch < iGlitches) {
+                if (iGlitch < lGlitches.size()) {
+                    baStream += lGlitches.at(iGlitch);
+                } else {
+                    const QByteArray& baCut = lMessages.at(int(rng.bounded(quint32(lMessages.size()))));
+                    baStream += baCut.left(1 + rng.bounded(int(baCut.size()) - 1));
+                }
+                ++iGlitch;
+            }
             const int iPick = int(rng.bounded(quint32(lMessages.size())));
             baStream += bStorageHeaders ? lRecords.at(iPick) : lMessages.at(iPick);
         }
-        QCOMPARE(iGlitch, lGlitches.size());
+        QCOMPARE(iGlitch, iGlitches);
         const int iTotal = kTotal;
 
         QList<QByteArray> lChunks;

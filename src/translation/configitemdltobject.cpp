@@ -55,6 +55,26 @@ QByteArray servicePayload(quint32 uService)
     return ba;
 }
 
+// A setting for one context: service id, application and context id, the value, the interface it came on.
+QByteArray contextSettingPayload(quint32 uService, const QString& strApp, const QString& strCon, int iValue)
+{
+    QByteArray ba = servicePayload(uService);
+    appendId(&ba, strApp);
+    appendId(&ba, strCon);
+    ba.append(char(iValue & 0xFF));
+    ba.append(kComInterface, 4);
+    return ba;
+}
+
+// A default setting: service id, the value, the interface it came on.
+QByteArray defaultSettingPayload(quint32 uService, int iValue)
+{
+    QByteArray ba = servicePayload(uService);
+    ba.append(char(iValue & 0xFF));
+    ba.append(kComInterface, 4);
+    return ba;
+}
+
 } // namespace
 
 ConfigItemDltObject::ConfigItemDltObject(ConfigScene* pScene, QList<ConfigItem*>* plItems,
@@ -326,38 +346,22 @@ void ConfigItemDltObject::sendControlPayload(const QByteArray& baPayload)
 
 void ConfigItemDltObject::controlMessage_SetLogLevel(QString app, QString con, int log_level)
 {
-    QByteArray ba = servicePayload(DLT_SERVICE_ID_SET_LOG_LEVEL);
-    appendId(&ba, app);
-    appendId(&ba, con);
-    ba.append(char(log_level & 0xFF));
-    ba.append(kComInterface, 4);
-    sendControlPayload(ba);
+    sendControlPayload(contextSettingPayload(DLT_SERVICE_ID_SET_LOG_LEVEL, app, con, log_level));
 }
 
 void ConfigItemDltObject::controlMessage_SetDefaultLogLevel(int status)
 {
-    QByteArray ba = servicePayload(DLT_SERVICE_ID_SET_DEFAULT_LOG_LEVEL);
-    ba.append(char(status & 0xFF));
-    ba.append(kComInterface, 4);
-    sendControlPayload(ba);
+    sendControlPayload(defaultSettingPayload(DLT_SERVICE_ID_SET_DEFAULT_LOG_LEVEL, status));
 }
 
 void ConfigItemDltObject::controlMessage_SetTraceStatus(QString app, QString con, int active)
 {
-    QByteArray ba = servicePayload(DLT_SERVICE_ID_SET_TRACE_STATUS);
-    appendId(&ba, app);
-    appendId(&ba, con);
-    ba.append(char(active & 0xFF));
-    ba.append(kComInterface, 4);
-    sendControlPayload(ba);
+    sendControlPayload(contextSettingPayload(DLT_SERVICE_ID_SET_TRACE_STATUS, app, con, active));
 }
 
 void ConfigItemDltObject::controlMessage_SetDefaultTraceStatus(int active)
 {
-    QByteArray ba = servicePayload(DLT_SERVICE_ID_SET_DEFAULT_TRACE_STATUS);
-    ba.append(char(active & 0xFF));
-    ba.append(kComInterface, 4);
-    sendControlPayload(ba);
+    sendControlPayload(defaultSettingPayload(DLT_SERVICE_ID_SET_DEFAULT_TRACE_STATUS, active));
 }
 
 void ConfigItemDltObject::controlMessage_SetVerboseMode(int verbosemode)
