@@ -1,8 +1,9 @@
 // What a plotter takes: the extraction of the worked-example variables (a capture group, a whole match with a
 // removal, a little-endian signed hexadecimal field) against the same expression operations written out in a
 // plain loop and against the string form that builds its expressions per message; grep over the same lines for
-// scale; a running window fed from a worker thread (values per second and the longest stall of the event loop);
-// one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
+// scale; a running window fed from a worker thread (values per second, the longest stall of the event loop, its
+// longest turn in wall-clock time with the GUI thread's processor time in that turn, and the most processor time
+// of any turn); one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
 #include "app/message.h"
 #include "app/settings.h"
 #include "viewers/childwindowplotter.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "turnwatch.h"
 
 namespace {
 
@@ -249,9 +251,11 @@ void BM_PlotterRunningWindow(benchmark::State& state)
         run.start();
         beat.start();
         heartbeat.start(10);
+        TurnWatch turns;
         pFeeder->start();
         while (run.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const TurnWatch::Figures turnFigures = turns.figures();
         bStop = true;
         pFeeder->wait();
         delete pFeeder;
@@ -265,6 +269,9 @@ void BM_PlotterRunningWindow(benchmark::State& state)
         state.counters["values/s"] = double(iPoints) / dSeconds;
         // The heartbeat's own 10 ms are not a stall.
         state.counters["longest_stall_ms"] = double(iLongestGapNs) / 1e6 - 10.0;
+        state.counters["longest_turn_ms"] = turnFigures.dLongestMs;
+        state.counters["longest_turn_cpu_ms"] = turnFigures.dLongestCpuMs;
+        state.counters["most_turn_cpu_ms"] = turnFigures.dMostCpuMs;
     }
 }
 BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
