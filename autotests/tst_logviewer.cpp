@@ -1,5 +1,6 @@
 // The log viewer object and window on a real project: lines, batches, states and the log file.
 
+#include "numberedviewlines.h"
 #include "scenefixture.h"
 #include "modaldialogs.h"
 #include "testfiles.h"
@@ -337,14 +338,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
             return;
         }
-        if (iShown > 0)
-            QTRY_COMPARE(viewLines(pWindow).size(), iShown);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        const QStringList lLines = viewLines(pWindow);
-        QCOMPARE(lLines.size(), iShown);
-        for (int i = 0; i < iShown; ++i)
-            QVERIFY2(lLines.at(i).endsWith(QStringLiteral(":  %1").arg(i)), qPrintable(lLines.at(i)));
+        checkNumberedViewLines(pWindow->m_pPlainTextEdit, iShown);
     }
 
     void firstRateIsZeroAndGraphRange()

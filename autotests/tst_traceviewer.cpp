@@ -1,5 +1,6 @@
 // The trace viewer object and window, and the highlighter the viewers share, on a real project file.
 
+#include "numberedviewlines.h"
 #include "scenefixture.h"
 
 #include "scene/plaintextedit.h"
@@ -212,14 +213,7 @@ private Q_SLOTS:
             pWindow->slotDelete();
         else
             object()->startDevice();
-        if (iShown > 0)
-            QTRY_COMPARE(viewLines(pWindow).size(), iShown);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        const QStringList lLines = viewLines(pWindow);
-        QCOMPARE(lLines.size(), iShown);
-        for (int i = 0; i < iShown; ++i)
-            QVERIFY2(lLines.at(i).endsWith(QStringLiteral(":  %1").arg(i)), qPrintable(lLines.at(i)));
+        checkNumberedViewLines(pWindow->m_pPlainTextEdit, iShown);
     }
 
     void startWithRelativeTimeClearsTheView()

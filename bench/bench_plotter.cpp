@@ -26,6 +26,7 @@
 
 #include "benchsupport.h"
 #include "turnwatch.h"
+#include "windowfeeder.h"
 
 namespace {
 
@@ -211,34 +212,13 @@ std::unique_ptr<ChildWindowPlotter> plotter(const QTemporaryDir& dir, int iVaria
     return pWindow;
 }
 
-// A device thread feeding a running window at full speed for 10 s. At most 1,000 messages are in flight: the
-// event loop delivers every posted event before it serves a timer, so a deeper queue measures the queue, not
-// the window.
+// A device thread feeding a running window at full speed for 10 s.
 void BM_PlotterRunningWindow(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
         auto pWindow = plotter(dir, 4);
         pWindow->startDevice();
-        std::atomic<qint64> iSent{0};
-        std::atomic<qint64> iDone{0};
-        std::atomic<bool> bStop{false};
-        ChildWindowPlotter* pRaw = pWindow.get();
-        QThread* pFeeder = QThread::create([&]() {
-            const std::vector<Message> lMessages = messages(10000);
-            size_t i = 0;
-            while (!bStop) {
-                if (iSent - iDone > 1000) {
-                    QThread::usleep(100);
-                    continue;
-                }
-                Message msg = lMessages[i++ % lMessages.size()];
-                msg.m_tTimestamp = QDateTime::currentDateTime();
-                QMetaObject::invokeMethod(
-                    pRaw, [pRaw, msg, &iDone]() { pRaw->processMessage(msg); ++iDone; }, Qt::QueuedConnection);
-                ++iSent;
-            }
-        });
         qint64 iLongestGapNs = 0;
         QElapsedTimer beat;
         QTimer heartbeat;
@@ -252,20 +232,18 @@ void BM_PlotterRunningWindow(benchmark::State& state)
         beat.start();
         heartbeat.start(10);
         TurnWatch turns;
-        pFeeder->start();
+        WindowFeeder feeder(pWindow.get(), messages(10000));
         while (run.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const TurnWatch::Figures turnFigures = turns.figures();
-        bStop = true;
-        pFeeder->wait();
-        delete pFeeder;
+        feeder.stop();
         heartbeat.stop();
         QCoreApplication::processEvents();
         const double dSeconds = double(run.elapsed()) / 1000.0;
         qint64 iPoints = 0;
         for (int i = 0; i < pWindow->m_pCustomPlot->graphCount(); ++i)
             iPoints += pWindow->m_pCustomPlot->graph(i)->dataCount();
-        state.counters["msg/s"] = double(iDone) / dSeconds;
+        state.counters["msg/s"] = double(feeder.done()) / dSeconds;
         state.counters["values/s"] = double(iPoints) / dSeconds;
         // The heartbeat's own 10 ms are not a stall.
         state.counters["longest_stall_ms"] = double(iLongestGapNs) / 1e6 - 10.0;

@@ -9,6 +9,7 @@
 
 #include "benchsupport.h"
 #include "turnwatch.h"
+#include "windowfeeder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,6 @@
 #include <QFont>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QThread>
-
-#include <atomic>
 
 namespace {
 
@@ -69,43 +67,21 @@ std::vector<Message> traces(int iCount)
     return lTraces;
 }
 
-// At most 1,000 traces are in flight, so that the queue between the threads measures the window, not itself.
 void BM_TraceViewerFlood(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
         auto pWindow = window(dir);
-        ChildWindowTraceViewer* pRaw = pWindow.get();
-        std::atomic<qint64> iSent{0};
-        std::atomic<qint64> iDone{0};
-        std::atomic<bool> bStop{false};
-        QThread* pFeeder = QThread::create([&]() {
-            const std::vector<Message> lTraces = traces(10000);
-            size_t i = 0;
-            while (!bStop) {
-                if (iSent - iDone > 1000) {
-                    QThread::usleep(100);
-                    continue;
-                }
-                Message msg = lTraces[i++ % lTraces.size()];
-                msg.m_tTimestamp = QDateTime::currentDateTime();
-                QMetaObject::invokeMethod(
-                    pRaw, [pRaw, msg, &iDone]() { pRaw->processMessage(msg); ++iDone; }, Qt::QueuedConnection);
-                ++iSent;
-            }
-        });
         QElapsedTimer run;
         run.start();
         TurnWatch turns;
-        pFeeder->start();
+        WindowFeeder feeder(pWindow.get(), traces(10000));
         while (run.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const TurnWatch::Figures figures = turns.figures();
-        bStop = true;
-        pFeeder->wait();
-        delete pFeeder;
+        feeder.stop();
         QCoreApplication::processEvents();
-        state.counters["traces/s"] = double(iDone) * 1000.0 / double(run.elapsed());
+        state.counters["traces/s"] = double(feeder.done()) * 1000.0 / double(run.elapsed());
         state.counters["longest_turn_ms"] = figures.dLongestMs;
         state.counters["longest_turn_cpu_ms"] = figures.dLongestCpuMs;
         state.counters["most_turn_cpu_ms"] = figures.dMostCpuMs;
