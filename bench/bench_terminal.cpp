@@ -230,9 +230,9 @@ void endToEnd()
                 static_cast<long long>(iBytes / 1048576), dStartMB);
     for (const auto& [pszName, run] : {std::pair{"counting receiver:", reference}, std::pair{"terminal:", terminal}})
         std::printf("  %-18s %7.1f MB/s, longest stall %4.0f ms, longest turn %5.1f ms (GUI thread CPU %5.1f ms), "
-                    "most CPU in a turn %5.1f ms, resident %6.0f MB%s\n",
+                    "most CPU in a turn %5.1f ms (at %.1f s), resident %6.0f MB%s\n",
                     pszName, run.dMBps, run.dMaxStallMs, run.turns.dLongestMs, run.turns.dLongestCpuMs,
-                    run.turns.dMostCpuMs, run.dResidentMB, run.bComplete ? "" : " (INCOMPLETE)");
+                    run.turns.dMostCpuMs, run.turns.dMostCpuAtS, run.dResidentMB, run.bComplete ? "" : " (INCOMPLETE)");
     std::printf("  target: at least 9.2 MB/s, no stall over 50 ms, memory not growing with the amount sent\n");
 }
 

@@ -22,6 +22,7 @@ public:
         double dLongestMs = 0;      // the longest turn, wall clock
         double dLongestCpuMs = 0;   // the GUI thread's processor time in that turn
         double dMostCpuMs = 0;      // the most processor time any turn took
+        double dMostCpuAtS = 0;     // when that turn began, in seconds since the watch began
         qint64 iTurns = 0;
     };
 
@@ -33,6 +34,7 @@ public:
         s_pCurrent = this;
         g_main_context_set_poll_func(m_pContext, &TurnWatch::poll);
         begin();
+        m_iWatchStartNs = m_iStartNs;
     }
     ~TurnWatch()
     {
@@ -54,13 +56,15 @@ public:
     {
         m_figures = Figures();
         begin();
+        m_iWatchStartNs = m_iStartNs;
     }
 
     // The figures, with the turn running now counted as far as it has come.
     Figures figures() const
     {
         Figures figures = m_figures;
-        account(figures, nowNs(CLOCK_MONOTONIC) - m_iStartNs, nowNs(CLOCK_THREAD_CPUTIME_ID) - m_iStartCpuNs);
+        account(figures, m_iStartNs - m_iWatchStartNs, nowNs(CLOCK_MONOTONIC) - m_iStartNs,
+                nowNs(CLOCK_THREAD_CPUTIME_ID) - m_iStartCpuNs);
         return figures;
     }
 
@@ -72,13 +76,16 @@ private:
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
 
-    static void account(Figures& figures, qint64 iWallNs, qint64 iCpuNs)
+    static void account(Figures& figures, qint64 iAtNs, qint64 iWallNs, qint64 iCpuNs)
     {
         if (double(iWallNs) / 1e6 > figures.dLongestMs) {
             figures.dLongestMs = double(iWallNs) / 1e6;
             figures.dLongestCpuMs = double(iCpuNs) / 1e6;
         }
-        figures.dMostCpuMs = qMax(figures.dMostCpuMs, double(iCpuNs) / 1e6);
+        if (double(iCpuNs) / 1e6 > figures.dMostCpuMs) {
+            figures.dMostCpuMs = double(iCpuNs) / 1e6;
+            figures.dMostCpuAtS = double(iAtNs) / 1e9;
+        }
     }
 
     void begin()
@@ -89,7 +96,8 @@ private:
 
     void end()
     {
-        account(m_figures, nowNs(CLOCK_MONOTONIC) - m_iStartNs, nowNs(CLOCK_THREAD_CPUTIME_ID) - m_iStartCpuNs);
+        account(m_figures, m_iStartNs - m_iWatchStartNs, nowNs(CLOCK_MONOTONIC) - m_iStartNs,
+                nowNs(CLOCK_THREAD_CPUTIME_ID) - m_iStartCpuNs);
         ++m_figures.iTurns;
     }
 
@@ -110,6 +118,7 @@ private:
     GPollFunc m_pfnPrevious = nullptr;
     QThread* m_pThread = QThread::currentThread();
     Figures m_figures;
+    qint64 m_iWatchStartNs = 0;
     qint64 m_iStartNs = 0;
     qint64 m_iStartCpuNs = 0;
 };
