@@ -222,6 +222,7 @@ void BM_LinkToLogFile(benchmark::State& state)
     state.counters["longest_turn_ms"] = figures.turns.dLongestMs;
     state.counters["longest_turn_cpu_ms"] = figures.turns.dLongestCpuMs;
     state.counters["most_turn_cpu_ms"] = figures.turns.dMostCpuMs;
+    state.counters["most_turn_cpu_at_s"] = figures.turns.dMostCpuAtS;
     state.counters["rss_MB"] = figures.dResidentMB;
 }
 BENCHMARK(BM_LinkToLogFile)
