@@ -1,5 +1,6 @@
 // The log viewer object and window on a real project: lines, batches, states and the log file.
 
+#include "numberedviewlines.h"
 #include "scenefixture.h"
 #include "modaldialogs.h"
 #include "testfiles.h"
@@ -12,8 +13,10 @@
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
+#include "viewers/viewerinsertion.h"
 #include "viewers/viewerline.h"
 
+#include <QScopeGuard>
 #include <QStatusBar>
 
 #include <mutex>
@@ -213,6 +216,8 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             pWindow->processMessage(message(QString::number(i)));
         pWindow->slotActualize();
+        // So many lines go into the view over the next turns of the event loop.
+        QTRY_COMPARE(viewLines(pWindow).size(), 10000);
         const QStringList lLines = viewLines(pWindow);
         QCOMPARE(lLines.size(), 10000);
         QVERIFY(lLines.first().endsWith(QStringLiteral(":  10000")));
@@ -277,6 +282,63 @@ private Q_SLOTS:
         pWindow->slotActualize();
         QVERIFY(viewLines(pWindow).isEmpty());
         QVERIFY(pWindow->m_lPendingLines.isEmpty());
+    }
+
+    // A refresh of more lines than a turn may take: the first piece is in the view at once, the rest follows in
+    // order over the next turns. Pausing, stopping, reconnecting or the next refresh meanwhile loses nothing of
+    // what the refresh took; clearing or a start with relative time drops it; closing the project ends it.
+    void refreshIsInsertedOverTurns_data()
+    {
+        QTest::addColumn<QString>("strBetween");
+        QTest::addColumn<int>("iShown");
+        QTest::newRow("nothing between") << QString() << 1800;
+        QTest::newRow("pause between") << QStringLiteral("pause") << 1800;
+        QTest::newRow("stop between") << QStringLiteral("stop") << 1800;
+        QTest::newRow("reconnect between") << QStringLiteral("reconnect") << 1800;
+        QTest::newRow("next refresh between") << QStringLiteral("refresh") << 2100;
+        QTest::newRow("clear between") << QStringLiteral("clear") << 0;
+        QTest::newRow("relative start between") << QStringLiteral("start") << 0;
+        QTest::newRow("project closed between") << QStringLiteral("close") << -1;
+    }
+
+    void refreshIsInsertedOverTurns()
+    {
+        QFETCH(QString, strBetween);
+        QFETCH(int, iShown);
+        const bool bRelative = strBetween == QStringLiteral("start");
+        ChildWindowLogViewer* pWindow = openViewer({{QStringLiteral("AbsoluteDateAndTime"), !bRelative}});
+        QVERIFY(pWindow);
+        const int iBudget = ViewerInsertion::s_iTurnBudgetMs;
+        ViewerInsertion::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ViewerInsertion::s_iTurnBudgetMs = iBudget; });
+        for (int i = 0; i < 1800; ++i)
+            pWindow->processMessage(message(QString::number(i)));
+        pWindow->slotActualize();
+        const QStringList lFirst = viewLines(pWindow);
+        QCOMPARE(lFirst.size(), int(ViewerInsertion::s_iPieceLines));
+        QVERIFY(lFirst.first().endsWith(QStringLiteral(":  0")));
+
+        if (strBetween == QStringLiteral("pause"))
+            pWindow->slotPause();
+        else if (strBetween == QStringLiteral("stop"))
+            pWindow->slotStop();
+        else if (strBetween == QStringLiteral("reconnect"))
+            object()->connectSignalToDevice();
+        else if (strBetween == QStringLiteral("clear"))
+            pWindow->slotDelete();
+        else if (strBetween == QStringLiteral("start"))
+            object()->startDevice();
+        else if (strBetween == QStringLiteral("refresh")) {
+            for (int i = 1800; i < 2100; ++i)
+                pWindow->processMessage(message(QString::number(i)));
+            pWindow->slotActualize();
+        } else if (strBetween == QStringLiteral("close")) {
+            m_fixture.m_pProject.reset();
+            for (int i = 0; i < 10; ++i)
+                QCoreApplication::processEvents();
+            return;
+        }
+        checkNumberedViewLines(pWindow->m_pPlainTextEdit, iShown);
     }
 
     void firstRateIsZeroAndGraphRange()

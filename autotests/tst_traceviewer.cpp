@@ -1,11 +1,13 @@
 // The trace viewer object and window, and the highlighter the viewers share, on a real project file.
 
+#include "numberedviewlines.h"
 #include "scenefixture.h"
 
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowtraceviewer.h"
 #include "viewers/configitemtraceviewer.h"
 #include "viewers/syntaxhighlighter.h"
+#include "viewers/viewerinsertion.h"
 
 #include <QBrush>
 #include <QScopeGuard>
@@ -167,6 +169,8 @@ private Q_SLOTS:
         QVERIFY(viewLines(pWindow).isEmpty());
         pWindow->slotPlay();
         pWindow->slotActualize();
+        // So many lines go into the view over the next turns of the event loop.
+        QTRY_COMPARE(viewLines(pWindow).size(), 10000);
         QStringList lLines = viewLines(pWindow);
         QCOMPARE(lLines.size(), 10000);
         QVERIFY(lLines.first().endsWith(QStringLiteral(":  5000")));
@@ -177,6 +181,39 @@ private Q_SLOTS:
         QVERIFY(!viewLines(pWindow).last().endsWith(QStringLiteral("lost")));
         pWindow->slotDelete();
         QVERIFY(viewLines(pWindow).isEmpty());
+    }
+
+    // A refresh whose lines go into the view over several turns: stopping meanwhile keeps what it took, clearing
+    // or a start with relative time drops what waits.
+    void refreshIsInsertedOverTurns_data()
+    {
+        QTest::addColumn<QString>("strBetween");
+        QTest::addColumn<int>("iShown");
+        QTest::newRow("stop between") << QStringLiteral("stop") << 1800;
+        QTest::newRow("clear between") << QStringLiteral("clear") << 0;
+        QTest::newRow("relative start between") << QStringLiteral("start") << 0;
+    }
+
+    void refreshIsInsertedOverTurns()
+    {
+        QFETCH(QString, strBetween);
+        QFETCH(int, iShown);
+        ChildWindowTraceViewer* pWindow = openViewer(strBetween != QStringLiteral("start"));
+        QVERIFY(pWindow);
+        const int iBudget = ViewerInsertion::s_iTurnBudgetMs;
+        ViewerInsertion::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ViewerInsertion::s_iTurnBudgetMs = iBudget; });
+        for (int i = 0; i < 1800; ++i)
+            pWindow->processMessage(trace(QString::number(i)));
+        pWindow->slotActualize();
+        QCOMPARE(viewLines(pWindow).size(), int(ViewerInsertion::s_iPieceLines));
+        if (strBetween == QStringLiteral("stop"))
+            pWindow->slotStop();
+        else if (strBetween == QStringLiteral("clear"))
+            pWindow->slotDelete();
+        else
+            object()->startDevice();
+        checkNumberedViewLines(pWindow->m_pPlainTextEdit, iShown);
     }
 
     void startWithRelativeTimeClearsTheView()

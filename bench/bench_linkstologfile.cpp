@@ -1,8 +1,9 @@
 // A busy link into a log file, as a user sets it up: a TCP peer on loopback streams N short numbered lines into a
 // socket device (client, line framing) wired to a log viewer whose log file is on; counted until the log file
 // holds N lines. With the window (offscreen platform) and in daemon mode (each message also written as an
-// information line to standard output, here a file). While the stream runs: the longest time the GUI event
-// loop was blocked, and the resident memory at the end. References in the same run: socat copying the same data
+// information line to standard output, here a file). While the stream runs: the longest turn of the GUI event
+// loop (wall clock, and the GUI thread's processor time in that turn), the most processor time of any turn, the
+// longest gap between the shots of a 1 ms timer, and the resident memory at the end. References in the same run: socat copying the same data
 // TCP -> file, and, for the log file path alone, a plain loop doing one write per line of the same length.
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -15,6 +16,7 @@
 
 #include "benchsupport.h"
 #include "linefloodpeer.h"
+#include "turnwatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +121,7 @@ struct RunFigures
     double dGuiCpuSeconds = 0;
     double dLongestBlockMs = 0;
     double dLongestBlockCpuMs = 0;
+    TurnWatch::Figures turns;
     double dResidentMB = 0;
     bool bComplete = false;
 };
@@ -152,7 +155,8 @@ RunFigures runLinkToLogFile(qint64 iLines, bool bDaemon)
     qint64 iLongestGapNs = 0;
     qint64 iLastTickCpu = 0;
     qint64 iLongestGapCpuNs = 0;
-    // A 1 ms timer of the GUI event loop: the largest gap between its turns is the longest block.
+    // A 1 ms timer of the GUI event loop: the largest gap between its shots is the longest a timer waited (the
+    // loop gives timers a turn only now and then while other work is ready, so this spans several turns).
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
@@ -177,7 +181,9 @@ RunFigures runLinkToLogFile(qint64 iLines, bool bDaemon)
     iLastTick = clock.nsecsElapsed();
     iLastTickCpu = threadCpuNs();
     tick.start(1);
+    TurnWatch turns;
     loop.exec();
+    figures.turns = turns.figures();
     figures.dSeconds = double(clock.nsecsElapsed()) / 1e9;
     timespec cpuEnd{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
@@ -211,8 +217,12 @@ void BM_LinkToLogFile(benchmark::State& state)
     }
     state.counters["lines/s"] = double(iLines) / figures.dSeconds;
     state.counters["lines/gui_cpu_s"] = double(iLines) / figures.dGuiCpuSeconds;
-    state.counters["longest_block_ms"] = figures.dLongestBlockMs;
-    state.counters["longest_block_cpu_ms"] = figures.dLongestBlockCpuMs;
+    state.counters["longest_timer_gap_ms"] = figures.dLongestBlockMs;
+    state.counters["longest_timer_gap_cpu_ms"] = figures.dLongestBlockCpuMs;
+    state.counters["longest_turn_ms"] = figures.turns.dLongestMs;
+    state.counters["longest_turn_cpu_ms"] = figures.turns.dLongestCpuMs;
+    state.counters["most_turn_cpu_ms"] = figures.turns.dMostCpuMs;
+    state.counters["most_turn_cpu_at_s"] = figures.turns.dMostCpuAtS;
     state.counters["rss_MB"] = figures.dResidentMB;
 }
 BENCHMARK(BM_LinkToLogFile)

@@ -1,8 +1,9 @@
 // What a plotter takes: the extraction of the worked-example variables (a capture group, a whole match with a
 // removal, a little-endian signed hexadecimal field) against the same expression operations written out in a
 // plain loop and against the string form that builds its expressions per message; grep over the same lines for
-// scale; a running window fed from a worker thread (values per second and the longest stall of the event loop);
-// one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
+// scale; a running window fed from a worker thread (values per second, the longest stall of the event loop, its
+// longest turn in wall-clock time with the GUI thread's processor time in that turn, and the most processor time
+// of any turn); one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
 #include "app/message.h"
 #include "app/settings.h"
 #include "viewers/childwindowplotter.h"
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "turnwatch.h"
+#include "windowfeeder.h"
 
 namespace {
 
@@ -209,34 +212,13 @@ std::unique_ptr<ChildWindowPlotter> plotter(const QTemporaryDir& dir, int iVaria
     return pWindow;
 }
 
-// A device thread feeding a running window at full speed for 10 s. At most 1,000 messages are in flight: the
-// event loop delivers every posted event before it serves a timer, so a deeper queue measures the queue, not
-// the window.
+// A device thread feeding a running window at full speed for 10 s.
 void BM_PlotterRunningWindow(benchmark::State& state)
 {
     for (auto _ : state) {
         QTemporaryDir dir;
         auto pWindow = plotter(dir, 4);
         pWindow->startDevice();
-        std::atomic<qint64> iSent{0};
-        std::atomic<qint64> iDone{0};
-        std::atomic<bool> bStop{false};
-        ChildWindowPlotter* pRaw = pWindow.get();
-        QThread* pFeeder = QThread::create([&]() {
-            const std::vector<Message> lMessages = messages(10000);
-            size_t i = 0;
-            while (!bStop) {
-                if (iSent - iDone > 1000) {
-                    QThread::usleep(100);
-                    continue;
-                }
-                Message msg = lMessages[i++ % lMessages.size()];
-                msg.m_tTimestamp = QDateTime::currentDateTime();
-                QMetaObject::invokeMethod(
-                    pRaw, [pRaw, msg, &iDone]() { pRaw->processMessage(msg); ++iDone; }, Qt::QueuedConnection);
-                ++iSent;
-            }
-        });
         qint64 iLongestGapNs = 0;
         QElapsedTimer beat;
         QTimer heartbeat;
@@ -249,22 +231,25 @@ void BM_PlotterRunningWindow(benchmark::State& state)
         run.start();
         beat.start();
         heartbeat.start(10);
-        pFeeder->start();
+        TurnWatch turns;
+        WindowFeeder feeder(pWindow.get(), messages(10000));
         while (run.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        bStop = true;
-        pFeeder->wait();
-        delete pFeeder;
+        const TurnWatch::Figures turnFigures = turns.figures();
+        feeder.stop();
         heartbeat.stop();
         QCoreApplication::processEvents();
         const double dSeconds = double(run.elapsed()) / 1000.0;
         qint64 iPoints = 0;
         for (int i = 0; i < pWindow->m_pCustomPlot->graphCount(); ++i)
             iPoints += pWindow->m_pCustomPlot->graph(i)->dataCount();
-        state.counters["msg/s"] = double(iDone) / dSeconds;
+        state.counters["msg/s"] = double(feeder.done()) / dSeconds;
         state.counters["values/s"] = double(iPoints) / dSeconds;
         // The heartbeat's own 10 ms are not a stall.
         state.counters["longest_stall_ms"] = double(iLongestGapNs) / 1e6 - 10.0;
+        state.counters["longest_turn_ms"] = turnFigures.dLongestMs;
+        state.counters["longest_turn_cpu_ms"] = turnFigures.dLongestCpuMs;
+        state.counters["most_turn_cpu_ms"] = turnFigures.dMostCpuMs;
     }
 }
 BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

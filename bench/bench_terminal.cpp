@@ -2,7 +2,8 @@
 // sequence every 40 characters, with "\b \b" erasures), in MB/s next to the UTF-8 decoding of the same bytes that
 // the device layer already pays per chunk. Then end to end: a process device running cat on a 256 MiB file of
 // 80-character lines into a terminal in a real project, offscreen: MB/s, the longest event-loop stall seen by a
-// 10 ms probe timer, and the resident memory at the end; the same device into a counting receiver is the
+// 10 ms probe timer, the longest turn of the event loop (wall clock, and the GUI thread's processor time in it)
+// and the most processor time of any turn, and the resident memory at the end; the same device into a counting receiver is the
 // reference. Set VORANTIS_BENCH_MB for another file size.
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -19,6 +20,7 @@
 #include "viewers/terminaltext.h"
 
 #include "benchsupport.h"
+#include "turnwatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,6 +145,7 @@ struct RunFigures
 {
     double dMBps = 0;
     double dMaxStallMs = 0;
+    TurnWatch::Figures turns;
     double dResidentMB = 0;
     bool bComplete = false;
 };
@@ -181,6 +184,7 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
     clock.start();
     probe.start();
     mainWindow.m_pProjectExplorer->connectProject(pProject);
+    TurnWatch turns;
     QElapsedTimer deadline;
     deadline.start();
     while (iChars < iBytes && deadline.elapsed() < 600000)
@@ -193,6 +197,7 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
+    figures.turns = turns.figures();
     probe.stop();
     figures.bComplete = iChars >= iBytes;
     figures.dMBps = double(iChars) / 1048576.0 / dSeconds;
@@ -223,10 +228,11 @@ void endToEnd()
     ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
     std::printf("\nEnd to end, cat on %lld MiB of 80-character lines (line mode off), resident %.0f MB before:\n",
                 static_cast<long long>(iBytes / 1048576), dStartMB);
-    std::printf("  counting receiver: %7.1f MB/s, longest stall %4.0f ms, resident %6.0f MB%s\n", reference.dMBps,
-                reference.dMaxStallMs, reference.dResidentMB, reference.bComplete ? "" : " (INCOMPLETE)");
-    std::printf("  terminal:          %7.1f MB/s, longest stall %4.0f ms, resident %6.0f MB%s\n", terminal.dMBps,
-                terminal.dMaxStallMs, terminal.dResidentMB, terminal.bComplete ? "" : " (INCOMPLETE)");
+    for (const auto& [pszName, run] : {std::pair{"counting receiver:", reference}, std::pair{"terminal:", terminal}})
+        std::printf("  %-18s %7.1f MB/s, longest stall %4.0f ms, longest turn %5.1f ms (GUI thread CPU %5.1f ms), "
+                    "most CPU in a turn %5.1f ms (at %.1f s), resident %6.0f MB%s\n",
+                    pszName, run.dMBps, run.dMaxStallMs, run.turns.dLongestMs, run.turns.dLongestCpuMs,
+                    run.turns.dMostCpuMs, run.turns.dMostCpuAtS, run.dResidentMB, run.bComplete ? "" : " (INCOMPLETE)");
     std::printf("  target: at least 9.2 MB/s, no stall over 50 ms, memory not growing with the amount sent\n");
 }
 

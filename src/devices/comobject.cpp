@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
+#include "devices/receivedpieces.h"
 
 #include <QDebug>
 
@@ -70,6 +71,11 @@ void ComObject::attachThread(ComThread* pThread)
     if (m_pErrorCollector)
         m_pErrorCollector->m_fnDataOnTheWay = m_fnDataOnTheWay;
     connect(m_pThread, &ComThread::signalMessageReceived, this, &ComObject::receiveMessage);
+    // Only this object frames what its own thread receives; a shared thread hands its chunks on whole.
+    if (!m_bSharedThread)
+        m_pThread->m_fnPieceEnd = [this](const QByteArray& baChunk, qsizetype iFrom) {
+            return ReceivedPieces::pieceEnd(*this, baChunk, iFrom);
+        };
     connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
 }
 

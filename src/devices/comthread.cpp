@@ -167,22 +167,36 @@ void ComThread::pause()
 // turn. The driver stays held by its receive budget meanwhile, so nothing piles up here.
 void ComThread::receiveMessage(const Message& msg)
 {
-    if (!m_lWaiting.isEmpty() || m_turn.spent(s_iTurnBudgetMs)) {
-        m_lWaiting.append({msg, false});
+    const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
+    m_lWaiting.append({msg});
+    if (bNow)
+        deliverWaiting();
+    else
         waitingTimer()->start();
-        return;
-    }
-    deliver(msg);
 }
 
-void ComThread::deliver(const Message& msg)
+Message ComThread::takePiece(Waiting& waiting) const
+{
+    const qsizetype iSize = waiting.msg.m_baPayload.size();
+    const qsizetype iFrom = waiting.iDone;
+    waiting.iDone = m_fnPieceEnd && !waiting.msg.m_bRaw && iSize > 0
+                        ? qBound(iFrom + 1, m_fnPieceEnd(waiting.msg.m_baPayload, iFrom), iSize)
+                        : iSize;
+    if (iFrom == 0 && waiting.iDone == iSize)
+        return waiting.msg;
+    Message piece = waiting.msg;
+    piece.m_baPayload = waiting.msg.m_baPayload.mid(iFrom, waiting.iDone - iFrom);
+    return piece;
+}
+
+void ComThread::deliver(const Message& msg, qint64 iCost)
 {
     QElapsedTimer clock;
     clock.start();
-    // Every receiver is called directly and has framed the chunk when the emission returns.
+    // Every receiver is called directly and has framed the piece when the emission returns.
     Q_EMIT signalMessageReceived(msg);
     m_turn.add(clock.nsecsElapsed());
-    if (m_receiveBudget.release(ReceiveBudget::costOf(msg)))
+    if (m_receiveBudget.release(iCost))
         Q_EMIT signalResumeRead();
 }
 
@@ -208,15 +222,24 @@ QTimer* ComThread::waitingTimer()
 
 void ComThread::deliverWaiting()
 {
-    // At least one per turn, so that the waiting ones always get on.
+    // At least one piece per turn, so that the waiting ones always get on.
     bool bFirst = true;
     while (!m_lWaiting.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
-        const Waiting waiting = m_lWaiting.takeFirst();
+        Waiting waiting = m_lWaiting.takeFirst();
         bFirst = false;
-        if (waiting.bPeerChanged)
+        if (waiting.bPeerChanged) {
             Q_EMIT signalPeerChanged();
-        else
-            deliver(waiting.msg);
+            continue;
+        }
+        const qsizetype iFrom = waiting.iDone;
+        const Message piece = takePiece(waiting);
+        const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
+        // The driver counted the whole chunk: its bytes are given back as they are taken, the rest at the end.
+        const qint64 iCost = bDone ? ReceiveBudget::costOf(waiting.msg) - iFrom : waiting.iDone - iFrom;
+        // The rest stays first in line while the piece is handed on.
+        if (!bDone)
+            m_lWaiting.prepend(std::move(waiting));
+        deliver(piece, iCost);
     }
     if (!m_lWaiting.isEmpty())
         waitingTimer()->start();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QString>
 
+#include <functional>
+
 class ComDevice;
 
 // The worker thread of one device. It creates the driver inside itself, so the driver and everything it owns
@@ -48,6 +50,11 @@ public:
     ReceiveBudget m_receiveBudget;
     // The most the receivers may spend on received messages in one turn of the GUI event loop.
     static inline int s_iTurnBudgetMs = 10;
+    // Where a receiver that frames the stream may have a received chunk cut so that it frames the same messages:
+    // given the chunk's bytes and where the next piece begins, the end of that piece (at most the chunk's size).
+    // Unset, chunks are handed on whole. A chunk that frames into thousands of messages is thus handed on in
+    // pieces, with the turn's budget looked at between them.
+    std::function<qsizetype(const QByteArray& baChunk, qsizetype iFrom)> m_fnPieceEnd;
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -82,21 +89,25 @@ protected:
     void run() override;
 
 private:
-    void connectDriver();
-    void waitForWorker();
-    void deliver(const Message& msg);
-    void deliverWaiting();
-    void relayPeerChanged();
-    // Created on first use, in the thread that delivers (the one this object lives in).
-    QTimer* waitingTimer();
-
     // A flood is handed on over several turns: what came after a turn's budget was spent waits here, in order,
     // with the peer changes between the messages.
     struct Waiting
     {
         Message msg;
         bool bPeerChanged = false;
+        qsizetype iDone = 0; // bytes of the payload already handed on
     };
+    void connectDriver();
+    void waitForWorker();
+    // The next piece of waiting.msg to hand on (all of it unless m_fnPieceEnd cuts it); advances waiting.iDone.
+    Message takePiece(Waiting& waiting) const;
+    // Hands msg to the receivers and gives iCost back to the receive budget.
+    void deliver(const Message& msg, qint64 iCost);
+    void deliverWaiting();
+    void relayPeerChanged();
+    // Created on first use, in the thread that delivers (the one this object lives in).
+    QTimer* waitingTimer();
+
     QList<Waiting> m_lWaiting;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn{this};

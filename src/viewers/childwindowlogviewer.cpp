@@ -10,6 +10,7 @@
 #include "scene/configitem.h"
 #include "scene/plaintextedit.h"
 #include "viewers/syntaxhighlighter.h"
+#include "viewers/viewerinsertion.h"
 #include "viewers/viewerline.h"
 #include "viewers/viewertextview.h"
 #include "viewers/viewertoolbar.h"
@@ -67,6 +68,7 @@ ChildWindowLogViewer::ChildWindowLogViewer(Project* pProject, ConfigItem* pConfi
 
     m_pPlainTextEdit = createViewerTextView(this, m_iMaxWidgetSize, 10);
     addWidget(m_pPlainTextEdit);
+    m_pInsertion = new ViewerInsertion(m_pPlainTextEdit, this);
 
     m_pTimer = new QTimer(this);
     m_pTimer->setSingleShot(true);
@@ -154,6 +156,7 @@ void ChildWindowLogViewer::startDevice()
     if (!m_bAbsoluteDateAndTime) {
         m_lPendingLines.clear();
         m_lRates.clear();
+        m_pInsertion->clear();
         m_pPlainTextEdit->clear();
     }
     resetGraph();
@@ -207,14 +210,8 @@ void ChildWindowLogViewer::slotActualize()
     m_iMessageCount = 0;
 
     if (m_iState == 1) {
-        const QString strBatch = ViewerLine::batch(m_lPendingLines, m_iMaxWidgetSize, true);
-        // A batch that fills the view pushes every old block out: dropping them at once is far cheaper than
-        // letting the document trim them one by one.
-        if (m_lPendingLines.size() >= m_iMaxWidgetSize)
-            m_pPlainTextEdit->clear();
+        m_pInsertion->take(m_lPendingLines, m_iMaxWidgetSize, true);
         m_lPendingLines.clear();
-        if (!strBatch.isEmpty())
-            m_pPlainTextEdit->appendPlainText(strBatch);
     }
     if (m_iState != 3)
         updateGraph();
@@ -246,6 +243,7 @@ void ChildWindowLogViewer::slotDelete()
 {
     m_lPendingLines.clear();
     m_lRates.clear();
+    m_pInsertion->clear();
     m_pPlainTextEdit->clear();
     for (int i = 0; i < m_pCustomPlot->graphCount(); ++i)
         m_pCustomPlot->graph(i)->data()->clear();

@@ -13,6 +13,7 @@ class QCustomPlot;
 class QFile;
 class QTimer;
 class SyntaxHighlighter;
+class ViewerInsertion;
 
 // The window of a log viewer object: one line per message in a read-only view, refreshed in batches every
 // 333 ms, the message rate in the status bar and as a graph, and an optional log file written and flushed
@@ -84,6 +85,7 @@ private:
     QString logFileName() const;
 
     QTimer* m_pTimer = nullptr;
+    ViewerInsertion* m_pInsertion = nullptr; // owned through the window
     // Buffers reused for every message.
     QString m_strRecord;
     QByteArray m_baRecord;

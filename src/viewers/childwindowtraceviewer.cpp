@@ -7,6 +7,7 @@
 #include "scene/configitem.h"
 #include "scene/plaintextedit.h"
 #include "viewers/syntaxhighlighter.h"
+#include "viewers/viewerinsertion.h"
 #include "viewers/viewerline.h"
 #include "viewers/viewertextview.h"
 #include "viewers/viewertoolbar.h"
@@ -36,6 +37,7 @@ ChildWindowTraceViewer::ChildWindowTraceViewer(Project* pProject, ConfigItem* pC
     createToolBar();
     m_pPlainTextEdit = createViewerTextView(this, m_iMaxWidgetSize, 8);
     addWidget(m_pPlainTextEdit);
+    m_pInsertion = new ViewerInsertion(m_pPlainTextEdit, this);
 
     m_pTimer = new QTimer(this);
     m_pTimer->setSingleShot(true);
@@ -97,6 +99,7 @@ void ChildWindowTraceViewer::startDevice()
     qDebug().noquote() << QStringLiteral("ChildWindowTraceViewer::startDevice");
     if (!m_bAbsoluteDateAndTime) {
         m_lPendingLines.clear();
+        m_pInsertion->clear();
         m_pPlainTextEdit->clear();
     }
     m_iStartTime = QDateTime::currentMSecsSinceEpoch();
@@ -132,13 +135,8 @@ void ChildWindowTraceViewer::processResponse(Message) {}
 void ChildWindowTraceViewer::slotActualize()
 {
     if (m_iState == 1) {
-        const QString strBatch = ViewerLine::batch(m_lPendingLines, m_iMaxWidgetSize, false);
-        // A batch that fills the view replaces it: far cheaper than trimming the old blocks one by one.
-        if (m_lPendingLines.size() >= m_iMaxWidgetSize)
-            m_pPlainTextEdit->clear();
+        m_pInsertion->take(m_lPendingLines, m_iMaxWidgetSize, false);
         m_lPendingLines.clear();
-        if (!strBatch.isEmpty())
-            m_pPlainTextEdit->appendPlainText(strBatch);
     }
     const QString strState = m_iState == 1   ? QStringLiteral("    State: running")
                              : m_iState == 2 ? QStringLiteral("    State: paused")
@@ -151,6 +149,7 @@ void ChildWindowTraceViewer::slotActualize()
 void ChildWindowTraceViewer::slotDelete()
 {
     m_lPendingLines.clear();
+    m_pInsertion->clear();
     m_pPlainTextEdit->clear();
 }
 

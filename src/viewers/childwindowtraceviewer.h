@@ -8,6 +8,7 @@
 class PlainTextEdit;
 class QTimer;
 class SyntaxHighlighter;
+class ViewerInsertion;
 
 // The window of a trace viewer object: one line per trace command (time, source, text), shown in batches
 // every 333 ms in a highlighted read-only view. Continue, pause and stop switch what reaches the view.
@@ -51,4 +52,5 @@ public Q_SLOTS:
 
 private:
     QTimer* m_pTimer = nullptr;
+    ViewerInsertion* m_pInsertion = nullptr; // owned through the window
 };

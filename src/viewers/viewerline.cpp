@@ -97,31 +97,16 @@ QString ViewerLine::join(const QString& strTime, const QString& strSource, const
     return strLine;
 }
 
-QString ViewerLine::batch(const QStringList& lLines, qsizetype iMax, bool bCut)
+QString ViewerLine::shown(const QString& strLine, bool bCut)
 {
-    const qsizetype iFirst = iMax >= lLines.size() ? 0 : lLines.size() - qMax<qsizetype>(iMax, 0);
-    qsizetype iSize = 0;
-    for (qsizetype i = iFirst; i < lLines.size(); ++i)
-        iSize += lLines.at(i).size() + 4;
-    QString strBatch;
-    strBatch.reserve(iSize);
     static const QString strDoNotCut = QStringLiteral("donotcut");
-    for (qsizetype i = iFirst; i < lLines.size(); ++i) {
-        const QString& strLine = lLines.at(i);
-        if (bCut && strLine.size() >= s_iCutLength && !strLine.contains(strDoNotCut)) {
-            strBatch += QStringView(strLine).left(s_iCutLength);
-            strBatch += QStringLiteral("...");
-        } else {
-            strBatch += strLine;
-        }
-        strBatch += QLatin1Char('\n');
-    }
-    // What "\n$" finds: the final line feed, and the one before it when the last line ended with one.
-    if (strBatch.endsWith(QLatin1Char('\n')))
-        strBatch.chop(1);
-    if (strBatch.endsWith(QLatin1Char('\n')))
-        strBatch.chop(1);
-    return strBatch;
+    if (!bCut || strLine.size() < s_iCutLength || strLine.contains(strDoNotCut))
+        return strLine;
+    QString strShown;
+    strShown.reserve(s_iCutLength + 3);
+    strShown += QStringView(strLine).left(s_iCutLength);
+    strShown += QStringLiteral("...");
+    return strShown;
 }
 
 void ViewerLine::appendBounded(QStringList& lLines, QString strLine, qsizetype iMax)

@@ -9,7 +9,7 @@
 #include <QStringView>
 
 // The text forms the log and trace viewer windows give a message: time, source and payload joined by ":  ",
-// and the batch of lines a refresh hands to the view in one call.
+// and the form in which a line reaches the view.
 class ViewerLine
 {
 public:
@@ -31,10 +31,9 @@ public:
     static void logInformation(const Message& mMsg);
     // Appends the UTF-8 bytes of str to ba without a temporary.
     static void appendUtf8(QByteArray& ba, QStringView str);
-    // One batch of the last iMax lines for the view, each followed by a line feed, the final line feeds that
-    // "\n$" finds removed. With bCut a line of 2048 characters or more that does not hold "donotcut" becomes
-    // its first 2048 characters and "...".
-    static QString batch(const QStringList& lLines, qsizetype iMax, bool bCut);
+    // A line as the view shows it: with bCut a line of 2048 characters or more that does not hold "donotcut"
+    // becomes its first 2048 characters and "...".
+    static QString shown(const QString& strLine, bool bCut);
     // Appends a line and drops the oldest so that at most iMax remain.
     static void appendBounded(QStringList& lLines, QString strLine, qsizetype iMax);
 

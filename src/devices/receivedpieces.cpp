@@ -1,0 +1,25 @@
+#include "devices/receivedpieces.h"
+
+#include "app/messagecollector.h"
+
+qsizetype ReceivedPieces::pieceEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom)
+{
+    const qsizetype iSize = baChunk.size();
+    if (iSize - iFrom <= s_iPieceBytes)
+        return iSize;
+    if (collector.m_bLineMode) {
+        if (collector.m_bBinaryMode || collector.m_bRunLengthEncodedMode || collector.m_strLineDelimiterReceive.isEmpty())
+            return iSize;
+        // After the last line feed within the piece, or after the first one behind it for a longer line.
+        const qsizetype iLast = baChunk.lastIndexOf('\n', iFrom + s_iPieceBytes - 1);
+        if (iLast >= iFrom)
+            return iLast + 1;
+        const qsizetype iNext = baChunk.indexOf('\n', iFrom + s_iPieceBytes);
+        return iNext < 0 ? iSize : iNext + 1;
+    }
+    const bool bStuffed = collector.m_bByteStuffingMode && !collector.m_strFrameStart.isEmpty()
+                          && !collector.m_strFrameEnd.isEmpty();
+    if (collector.m_bBinaryMode && (bStuffed || collector.m_bRunLengthEncodedMode))
+        return iFrom + s_iPieceBytes;
+    return iSize;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class MessageCollector;
+
+// Where a received chunk may be cut so that a collector frames the same messages from the pieces as from the
+// whole chunk. Lines end at a line feed whatever the delimiter, and binary frames carry their own bounds, so a
+// piece ends after a line feed (text line mode) or at any byte (byte stuffing, run length). Chunks of other
+// framings (each chunk one message) are not cut. A 64 KiB chunk of short lines frames into thousands of
+// messages; handed on in pieces, the GUI thread can stop between them when its turn is spent.
+class ReceivedPieces
+{
+public:
+    // The end of the piece of baChunk that begins at iFrom: about s_iPieceBytes long where the framing allows a
+    // cut, else the end of the chunk.
+    static qsizetype pieceEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom);
+
+    static constexpr qsizetype s_iPieceBytes = 8192;
+};
