@@ -1,3 +1,4 @@
+// Finds where a received chunk may be cut so that its framing gives the same messages from the pieces.
 #include "devices/receivedpieces.h"
 
 #include "app/messagecollector.h"

@@ -1,3 +1,4 @@
+// Cutting received chunks into pieces the GUI thread can take one turn at a time.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// Puts a refresh's lines into a log or trace view a piece per event-loop turn, in order.
 #include "viewers/viewerinsertion.h"
 
 #include "viewers/viewerline.h"

@@ -1,3 +1,4 @@
+// A refresh's lines inserted into a view over several turns, so the window never blocks for long.
 #pragma once
 
 #include "app/turnbudget.h"
