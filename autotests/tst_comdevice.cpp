@@ -1,6 +1,6 @@
 #include "app/settings.h"
-#include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
+#include "inthreadof.h"
 
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -128,14 +128,7 @@ private:
     template <class F>
     void inDriverThread(F f)
     {
-        QMetaObject::invokeMethod(
-            m_pWorkerContext,
-            [this, f] {
-                f();
-                markHandOver(this);
-            },
-            Qt::BlockingQueuedConnection);
-        markTakeOver(this);
+        inThreadOf(m_pWorkerContext, f);
     }
 
     void openDriver(const QVariantMap& keys)
@@ -144,11 +137,7 @@ private:
         m_pDriver = new ScriptedDriver(projectFile(), QStringLiteral("ComDevice1"));
         m_pDriver->moveToThread(&m_thread);
         ScriptedDriver* pDriver = m_pDriver;
-        markHandOver(this);
-        inDriverThread([this, pDriver] {
-            markTakeOver(this);
-            pDriver->slotOpen(QStringLiteral("ComDevice1"));
-        });
+        inDriverThread([pDriver] { pDriver->slotOpen(QStringLiteral("ComDevice1")); });
     }
 
     // Holds the driver's thread until the returned semaphore is released, so that sends pile up in the queue.

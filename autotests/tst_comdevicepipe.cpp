@@ -1,5 +1,5 @@
-#include "app/threadsanitizer.h"
 #include "devicetestsupport.h"
+#include "inthreadof.h"
 #include "devices/comdevicepipe.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
@@ -117,16 +117,7 @@ private:
     template <class F>
     auto inDriverThread(F f)
     {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(
-            driver(),
-            [this, &result, f] {
-                result = f();
-                markHandOver(this);
-            },
-            Qt::BlockingQueuedConnection);
-        markTakeOver(this);
-        return result;
+        return inThreadOf(driver(), f);
     }
 
 private Q_SLOTS:

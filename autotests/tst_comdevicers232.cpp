@@ -1,5 +1,5 @@
-#include "app/threadsanitizer.h"
 #include "devicetestsupport.h"
+#include "inthreadof.h"
 #include "devices/comdevicers232.h"
 #include "devices/comthread.h"
 #include "devices/termiosport.h"
@@ -95,16 +95,7 @@ private:
     template <class F>
     auto inDriverThread(F f)
     {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(
-            driver(),
-            [this, &result, f] {
-                result = f();
-                markHandOver(this);
-            },
-            Qt::BlockingQueuedConnection);
-        markTakeOver(this);
-        return result;
+        return inThreadOf(driver(), f);
     }
 
     void sync()

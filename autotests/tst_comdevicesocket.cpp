@@ -1,4 +1,5 @@
 #include "devicetestsupport.h"
+#include "inthreadof.h"
 #include "devices/comdevicesocket.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
@@ -181,9 +182,7 @@ private:
     template <class F>
     auto inDriverThread(F f) -> decltype(f())
     {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(driver(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
+        return inThreadOf(driver(), f);
     }
 
     qint64 writeNow(const QByteArray& baData, const QString& strMetadata = QString())

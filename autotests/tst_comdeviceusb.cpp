@@ -2,8 +2,8 @@
 // its errors, reports as messages, sending (also before the read loop runs and write-only), write time-outs,
 // and "reconnect" to another serial number.
 
-#include "app/threadsanitizer.h"
 #include "devicetestsupport.h"
+#include "inthreadof.h"
 #include "usbtestsupport.h"
 
 #include "devices/comdeviceusb.h"
@@ -77,16 +77,7 @@ private:
     template <class F>
     auto inDriverThread(F f)
     {
-        decltype(f()) result{};
-        QMetaObject::invokeMethod(
-            driver(),
-            [this, &result, f] {
-                result = f();
-                markHandOver(this);
-            },
-            Qt::BlockingQueuedConnection);
-        markTakeOver(this);
-        return result;
+        return inThreadOf(driver(), f);
     }
 
     void send(const QByteArray& baData)
@@ -493,7 +484,7 @@ private Q_SLOTS:
         m_pThread->close();
         QCOMPARE(fake().openHandles(), 0);
         QVERIFY(fake().calls().contains(QStringLiteral("release 0 1")));
-        QCOMPARE(inDriverThread([this] { return driver()->m_bIsOpen; }), false);
+        QCOMPARE(inDriverThread([this] { return driver()->m_bIsOpen.load(); }), false);
         // A reconnect after the close opens nothing.
         command(QStringLiteral("0123"), QStringLiteral("reconnect"));
         QVERIFY(pollingHasEnded());

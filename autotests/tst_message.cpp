@@ -16,12 +16,13 @@ class MessageReceiver : public QObject
     Q_OBJECT
 public:
     Message m_msgReceived;
-    QThread* m_pReceivingThread = nullptr;
+    // Set last, after the message: the test thread polls it while the receiving thread sets it.
+    std::atomic<QThread*> m_pReceivingThread{nullptr};
 public Q_SLOTS:
     void slotMessage(Message mMsg)
     {
         m_msgReceived = mMsg;
-        m_pReceivingThread = QThread::currentThread();
+        m_pReceivingThread.store(QThread::currentThread());
     }
 };
 
@@ -119,7 +120,7 @@ private Q_SLOTS:
 
         const Message original = fullMessage();
         Q_EMIT sender.signalMessage(original);
-        QTRY_COMPARE_WITH_TIMEOUT(receiver.m_pReceivingThread, &thread, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.m_pReceivingThread.load(), &thread, 10000);
         thread.quit();
         thread.wait();
         compareAllFields(receiver.m_msgReceived, original);

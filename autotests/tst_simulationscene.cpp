@@ -10,14 +10,21 @@
 
 #include <QJSEngine>
 
+#include <mutex>
+
 namespace {
 
+// Simulation threads log as well.
+std::mutex g_logMutex;
 QStringList g_lLog;
 QtMessageHandler g_pfnPrevious = nullptr;
 
 void logCollector(QtMsgType eType, const QMessageLogContext& context, const QString& strText)
 {
-    g_lLog.append(strText);
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_lLog.append(strText);
+    }
     if (g_pfnPrevious && eType != QtDebugMsg)
         g_pfnPrevious(eType, context, strText);
 }
@@ -100,6 +107,7 @@ private Q_SLOTS:
         m_pScriptKind =
             std::make_unique<TestKindRegistration>(IT_SIMOBJECT, &constructConfigItem<ConfigItemScriptObject>);
         Project::s_pfnCreateSimObject = &SimObject::create;
+        std::lock_guard<std::mutex> lock(g_logMutex);
         g_lLog.clear();
     }
 
@@ -183,7 +191,11 @@ private Q_SLOTS:
         openProject("function processMessage( {\n");
         connectAll();
         QVERIFY(!simulation());
-        const QString strLog = g_lLog.join(QLatin1Char('\n'));
+        QString strLog;
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            strLog = g_lLog.join(QLatin1Char('\n'));
+        }
         QVERIFY2(strLog.contains(QStringLiteral("Opening of device 'Sim' failed")), qPrintable(strLog.right(2000)));
         QVERIFY(strLog.contains(QStringLiteral("sim.js")));
         QVERIFY(strLog.contains(QStringLiteral("SyntaxError")));

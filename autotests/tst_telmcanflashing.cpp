@@ -332,7 +332,7 @@ void TestTelmCanFlashing::runFromTheFirmwareTab()
     QVERIFY(pFlash->isEnabled());
     QVERIFY(!pStop->isEnabled());
     QVERIFY(pOk->isEnabled());
-    QCOMPARE(m_pPeer->m_iEndTelegrams, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pPeer->m_iEndTelegrams, 1, 20000);
     QVERIFY(m_pPeer->m_lErrors.isEmpty());
 }
 

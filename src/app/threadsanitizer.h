@@ -6,7 +6,16 @@
 // own code relies on (semaphore release -> acquire, end of a worker -> wait for it). Without ThreadSanitizer they
 // compile to nothing.
 
+// GCC names a ThreadSanitizer build with __SANITIZE_THREAD__; clang before version 18 only through __has_feature.
 #if defined(__SANITIZE_THREAD__)
+#define VORANTIS_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORANTIS_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(VORANTIS_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* pAddress);
 extern "C" void __tsan_release(void* pAddress);
 inline void markHandOver(const void* pChannel)

@@ -121,7 +121,8 @@ public:
     QString m_strDevice;
     QString m_strTitle;
     QIODevice::OpenMode m_eOpenMode = QIODevice::NotOpen;
-    bool m_bIsOpen = false;
+    // Written by the driver's thread; read by the device thread's owner after an open, and by tests at any time.
+    std::atomic<bool> m_bIsOpen{false};
     // A driver that blocks in a read waits through this, so that cancelRead can end the wait from any thread.
     PendingRead m_hPendingRead;
     // Read unlocked by slotSendMessage in the sender's thread.

@@ -38,6 +38,9 @@ ComThread::~ComThread()
     qDebug().noquote() << QStringLiteral("ComThread::~ComThread");
     // No time limit: the worker deletes the driver when its loop ends, and deleting it from here while the worker
     // may still be inside one of its read steps would pull it away under the worker.
+    // What this thread did before asking the worker to end is ordered before the worker's clean-up: the request
+    // goes through Qt's event loop, which ThreadSanitizer cannot see.
+    markHandOver(this);
     quit();
     wait();
     markTakeOver(this);
@@ -62,6 +65,7 @@ void ComThread::run()
     m_bIsRunning = true;
     releaseCaller();
     exec();
+    markTakeOver(this);
     qDebug().noquote() << QStringLiteral("ComThread::run: main loop has ended");
     delete m_pComDevice;
     m_pComDevice = nullptr;
