@@ -3,6 +3,6 @@
 
 QString g_strProgramPath;
 bool g_bDaemon = false;
-FILE* g_pLogFile = nullptr;
+std::atomic<FILE*> g_pLogFile{nullptr};
 bool g_bNoDebugLog = true;
 QString g_strEditor;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage)
 }
 
 namespace {
+
+// Guards the log stream against being closed while another thread writes a line into it.
+std::mutex s_logFileMutex;
 
 // The same line for the current moment: a daemon writes one information line per message it shows, so the
 // calendar is asked once per second only. The kept second is thread-local and trivially destructible, so that
@@ -75,8 +79,20 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         break;
     case QtDebugMsg:
     case QtWarningMsg:
-        if (g_pLogFile && !g_bNoDebugLog)
-            writeLine(g_pLogFile, currentLogLine(strMessage));
+        if (g_pLogFile && !g_bNoDebugLog) {
+            const QByteArray baLine = currentLogLine(strMessage);
+            const std::lock_guard<std::mutex> lock(s_logFileMutex);
+            if (FILE* pLog = g_pLogFile.load())
+                writeLine(pLog, baLine);
+        }
         break;
     }
+}
+
+void closeLogFile()
+{
+    const std::lock_guard<std::mutex> lock(s_logFileMutex);
+    FILE* pLog = g_pLogFile.exchange(nullptr);
+    if (pLog && pLog != stdout)
+        std::fclose(pLog);
 }

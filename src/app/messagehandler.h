@@ -12,3 +12,8 @@ QByteArray formatLogLine(const QDateTime& tTime, const QString& strMessage);
 // Installed as Qt's message handler; called from every thread. Critical, fatal and info lines go to
 // standard output; debug and warning lines go to the log stream when a log was requested.
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& strMessage);
+
+// Ends the log stream: closes it (unless it is standard output) and makes later debug and warning lines go
+// nowhere. Threads still logging while the program ends wait for a line being written, never write into a
+// closed stream.
+void closeLogFile();

@@ -118,11 +118,7 @@ int runVorantis(int argc, char* argv[])
     const int iExitCode = QApplication::exec();
 
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");
-    if (g_pLogFile) {
-        if (g_pLogFile != stdout)
-            std::fclose(g_pLogFile);
-        g_pLogFile = nullptr;
-    }
+    closeLogFile();
     pPidFile->release();
     delete pMainWindow;
     // Objects handed to deleteLater while the projects went (their timers, a script's helpers) go too.
