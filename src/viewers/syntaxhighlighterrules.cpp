@@ -1,8 +1,10 @@
 #include "viewers/syntaxhighlighterrules.h"
 
+#include "app/inistreamedvalues.h"
 #include "app/settings.h"
 
 #include <QBrush>
+#include <QDebug>
 #include <QFileInfo>
 
 const QString SyntaxHighlighterRules::s_strLocalGroup = QStringLiteral("SyntaxHighlighter-Local");
@@ -22,6 +24,19 @@ void removeByPrefix(QSettings& settings, const QString& strPrefix)
         if (strKey.startsWith(strPrefix))
             settings.remove(strKey);
     }
+}
+
+// QSettings reads a whole rule file and decodes the streamed values of a group as soon as one key of it is
+// asked for, trusting the counts in them: a damaged file (or a FIFO, or a device) is never opened, and the
+// warning names it with the line and key.
+bool fileIsSafe(const QString& strFile, const char* pszCaller)
+{
+    QString strWhy;
+    if (IniStreamedValues::fileIsSafe(strFile, &strWhy))
+        return true;
+    qWarning().noquote() << QStringLiteral("SyntaxHighlighterRules::%1: rule file not opened:").arg(QLatin1String(pszCaller))
+                         << strWhy;
+    return false;
 }
 
 } // namespace
@@ -67,6 +82,8 @@ SyntaxHighlighterRules::Target SyntaxHighlighterRules::objectLocalTarget(const Q
 
 int SyntaxHighlighterRules::countKeys(const QString& strFile, const QString& strGroup, const QString& strPrefix)
 {
+    if (!fileIsSafe(strFile, "countKeys"))
+        return 0;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     const QStringList lKeys = settings.childKeys();
@@ -80,7 +97,7 @@ QList<SyntaxHighlighterRuleEntry> SyntaxHighlighterRules::readGroup(const QStrin
                                                                     int n)
 {
     QList<SyntaxHighlighterRuleEntry> lEntries;
-    if (n <= 0)
+    if (n <= 0 || !fileIsSafe(strFile, "readGroup"))
         return lEntries;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
@@ -101,6 +118,8 @@ QList<SyntaxHighlighterRuleEntry> SyntaxHighlighterRules::readGroup(const QStrin
 bool SyntaxHighlighterRules::writeGroup(const QString& strFile, const QString& strGroup,
                                         const QList<SyntaxHighlighterRuleEntry>& lEntries, bool bRemovePositions)
 {
+    if (!fileIsSafe(strFile, "writeGroup"))
+        return false;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     for (const char* pszPrefix : g_aszRuleKeys)
@@ -124,6 +143,8 @@ bool SyntaxHighlighterRules::writeGroup(const QString& strFile, const QString& s
 bool SyntaxHighlighterRules::writePositions(const QString& strFile, const QString& strGroup,
                                             const QList<int>& lPositions)
 {
+    if (!fileIsSafe(strFile, "writePositions"))
+        return false;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     removeByPrefix(settings, QStringLiteral("Position"));
