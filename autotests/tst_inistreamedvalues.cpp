@@ -131,7 +131,7 @@ void TestIniStreamedValues::fileThatIsNotSafeToOpen_data()
     QTest::addColumn<QString>("strReason");
     QTest::newRow("missing") << QStringLiteral("missing") << true << QString();
     QTest::newRow("FIFO") << QStringLiteral("fifo") << false << QStringLiteral("not a regular file");
-    QTest::newRow("directory") << QStringLiteral("directory") << false << QStringLiteral("a directory");
+    QTest::newRow("directory, left to its reader") << QStringLiteral("directory") << true << QString();
     QTest::newRow("larger than the bound") << QStringLiteral("large") << false << QStringLiteral("larger than 64 MiB");
     QTest::newRow("good") << QStringLiteral("good") << true << QString();
 }

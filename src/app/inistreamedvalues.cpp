@@ -145,7 +145,8 @@ bool fileIsSafe(const QString& strFile, QString* pstrWhy)
     QByteArray baText;
     QString strWhy;
     if (!readRegularFile(strFile, s_iMaxFileBytes, &baText, &strWhy)) {
-        if (info.isFile() && info.size() <= s_iMaxFileBytes && !info.isReadable())
+        // A directory or an unreadable file gives QSettings nothing to read: its reader reports it.
+        if (info.isDir() || (info.isFile() && info.size() <= s_iMaxFileBytes && !info.isReadable()))
             return true;
     } else {
         strWhy = firstUnsafe(baText);

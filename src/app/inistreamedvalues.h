@@ -18,7 +18,7 @@ QString firstUnsafe(const QByteArray& baIniText);
 
 // Checks the file the same way; also refused are a file that is no regular file (a FIFO would block QSettings,
 // a device would never end) and one larger than s_iMaxFileBytes. A missing file is safe (QSettings starts
-// empty); one that cannot be opened is left to its reader. False with "file, reason".
+// empty); a directory or one that cannot be opened is left to its reader. False with "file, reason".
 bool fileIsSafe(const QString& strFile, QString* pstrWhy);
 
 } // namespace IniStreamedValues
