@@ -1,20 +1,26 @@
 // Values that QSettings decodes through a data stream are read only when their stream has a fixed size: every
 // kind the program writes passes, kinds that carry counts (lists, maps, texts, gradients, time zones) and damaged
-// type numbers are found, wherever the value stands on its line.
+// type numbers are found, wherever the value stands on its line. A file that is no regular file, or too large,
+// is refused before QSettings would read it.
 
 #include "app/inistreamedvalues.h"
+
+#include "testfiles.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QLineF>
 #include <QLinearGradient>
 #include <QRectF>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestIniStreamedValues : public QObject
 {
@@ -25,6 +31,9 @@ private Q_SLOTS:
     void valuesAsQtWritesThem();
     void damagedText_data();
     void damagedText();
+    void fontWithDamagedLengthIsReadSafely();
+    void fileThatIsNotSafeToOpen_data();
+    void fileThatIsNotSafeToOpen();
     void everyShippedProjectPasses();
 };
 
@@ -42,6 +51,8 @@ void TestIniStreamedValues::valuesAsQtWritesThem_data()
     QTest::newRow("date") << QVariant(QDate(2026, 12, 13)) << true;
     QTest::newRow("local date and time") << QVariant(QDateTime(QDate(2026, 12, 13), QTime(5, 6, 7))) << true;
     QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3)) << true;
+    // The highlighting rules keep their fonts in the project file and in rule files.
+    QTest::newRow("font") << QVariant(QFont(QStringLiteral("Courier New"), 9)) << true;
     QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << false;
     QTest::newRow("byte array list") << QVariant::fromValue(QByteArrayList{"a", "b"}) << false;
     QLinearGradient gradient(0, 0, 1, 1);
@@ -98,6 +109,56 @@ void TestIniStreamedValues::damagedText()
     QFETCH(QByteArray, baText);
     QFETCH(bool, bSafe);
     QCOMPARE(IniStreamedValues::firstUnsafe(baText).isEmpty(), bSafe);
+}
+
+// A font's stream holds a family name and fixed fields: a damaged name length ends the read where the data ends,
+// it asks for no huge block.
+void TestIniStreamedValues::fontWithDamagedLengthIsReadSafely()
+{
+    const QByteArray baText = "[A]\nFont=@Variant(\\0\\0\\0@\\x7f\\xff\\xff\\xfe\\0a\\0b)\n";
+    QVERIFY(IniStreamedValues::firstUnsafe(baText).isEmpty());
+    QTemporaryDir dir;
+    const QString strFile = dir.filePath(QStringLiteral("font.ini"));
+    writeAll(strFile, baText);
+    QSettings settings(strFile, QSettings::IniFormat);
+    QVERIFY(settings.value(QStringLiteral("A/Font")).value<QFont>().family().size() < 16);
+}
+
+void TestIniStreamedValues::fileThatIsNotSafeToOpen_data()
+{
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<bool>("bSafe");
+    QTest::addColumn<QString>("strReason");
+    QTest::newRow("missing") << QStringLiteral("missing") << true << QString();
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false << QStringLiteral("not a regular file");
+    QTest::newRow("directory, left to its reader") << QStringLiteral("directory") << true << QString();
+    QTest::newRow("larger than the bound") << QStringLiteral("large") << false << QStringLiteral("larger than 64 MiB");
+    QTest::newRow("good") << QStringLiteral("good") << true << QString();
+}
+
+// A FIFO would block QSettings for good and a device would never end: such a file is refused without waiting,
+// as is one larger than any file the program writes.
+void TestIniStreamedValues::fileThatIsNotSafeToOpen()
+{
+    QFETCH(QString, strKind);
+    QFETCH(bool, bSafe);
+    QFETCH(QString, strReason);
+    QTemporaryDir dir;
+    const QString strFile = dir.filePath(QStringLiteral("rules.voh"));
+    if (strKind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(strFile).constData(), 0600), 0);
+    else if (strKind == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(strFile));
+    else if (strKind == QLatin1String("large")) {
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(IniStreamedValues::s_iMaxFileBytes + 1));
+    } else if (strKind == QLatin1String("good"))
+        writeAll(strFile, "[SyntaxHighlighter-Global]\nExpression1=ERROR\nPosition1=1\n");
+    QString strWhy;
+    QCOMPARE(IniStreamedValues::fileIsSafe(strFile, &strWhy), bSafe);
+    if (!bSafe)
+        QCOMPARE(strWhy, strFile + QStringLiteral(", ") + strReason);
 }
 
 void TestIniStreamedValues::everyShippedProjectPasses()

@@ -14,6 +14,7 @@
 #include "testfiles.h"
 #include "testchildwindow.h"
 #include "testconfigitem.h"
+#include "viewers/syntaxhighlighterrules.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void openHandlesTheStartPrefix();
     void damagedStreamedValueIsNotOpened_data();
     void damagedStreamedValueIsNotOpened();
+    void projectWithHighlightingRulesOpens();
     void renameChangesRowTitlesAndFile();
     void hideAndShowWindows();
     void doubleClickTogglesAWindowWithoutWriting();
@@ -259,6 +261,20 @@ void TestProjectExplorer::damagedStreamedValueIsNotOpened()
     QCOMPARE(m_pExplorer->topLevelItemCount(), 0);
     QCOMPARE(readAll(strFile), baBefore);
     QCOMPARE(g_iRestoreQuestions, 0);
+}
+
+// The rules of a viewer kept in the project file carry fonts, which the check of streamed values lets pass.
+void TestProjectExplorer::projectWithHighlightingRulesOpens()
+{
+    const QString strFile = makeProject(QStringLiteral("rules"));
+    SyntaxHighlighterRuleEntry entry;
+    entry.m_strExpression = QStringLiteral("ERROR");
+    entry.m_font = QFont(QStringLiteral("Courier New"), 9);
+    entry.m_colorForeground = Qt::red;
+    QVERIFY(SyntaxHighlighterRules::writeGroup(strFile, QStringLiteral("LogViewer1"), {entry}, false));
+    g_bDaemon = true;
+    QVERIFY(m_pExplorer->openProject(strFile));
+    QCOMPARE(m_pExplorer->topLevelItemCount(), 1);
 }
 
 void TestProjectExplorer::renameChangesRowTitlesAndFile()

@@ -1,7 +1,8 @@
 // Where the highlighting rules of an object are written and read: the scopes and their modes, the "Position"
 // keys, the local rule file (the project file or another file), rule files written by hand, and the highlighter
-// reading the same place the rule table writes.
+// reading the same place the rule table writes. A damaged rule file is neither read nor written.
 
+#include "devicetestsupport.h"
 #include "rulefixture.h"
 #include "testfiles.h"
 
@@ -16,6 +17,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -322,6 +326,60 @@ private Q_SLOTS:
         addRows(pTable.get(), 2);
         pTable->writeSettings(QString(), QString());
         QCOMPARE(readAll(m_fixture.projectFile()), baBefore);
+    }
+
+    void damagedRuleFileIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("strScope");
+        QTest::addColumn<QByteArray>("baValue");
+        QTest::addColumn<QString>("strReason");
+        // A list whose count asks Qt for gigabytes before a byte of it is read.
+        const QByteArray baList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+        for (const char* pszScope : {"Local", "Project", "Global"})
+            QTest::addRow("%s, damaged value", pszScope)
+                << QString::fromLatin1(pszScope) << baList << QStringLiteral("line 4: FGColor1 holds a value of kind 9");
+        QTest::newRow("Global, FIFO") << QStringLiteral("Global") << QByteArray() << QStringLiteral("not a regular file");
+    }
+
+    // The rule table and the highlighter take nothing from such a file, writing leaves it as it is (named among
+    // the files not written), and the warning names the file, the line and the key; the other scopes still work.
+    void damagedRuleFileIsNotOpened()
+    {
+        QFETCH(QString, strScope);
+        QFETCH(QByteArray, baValue);
+        QFETCH(QString, strReason);
+        const QString strFile = m_fixture.path(QStringLiteral("program/damaged.voh"));
+        if (baValue.isEmpty())
+            QCOMPARE(::mkfifo(QFile::encodeName(strFile).constData(), 0600), 0);
+        else
+            writeAll(strFile, "[SyntaxHighlighter-" + strScope.toLatin1() + "]\nExpression1=ERROR\nPosition1=1\nFGColor1="
+                                  + baValue + "\n");
+        QVariantMap keys = syncFlags(true, true, true);
+        keys.insert(strScope + QStringLiteral("-Highlighter-File"), strFile);
+        keys.insert(QStringLiteral("Expression1"), QStringLiteral("kept"));
+        m_fixture.writeObject(keys);
+        const QByteArray baBefore = baValue.isEmpty() ? QByteArray() : readAll(strFile);
+
+        LogCapture log;
+        auto pTable = table();
+        const QStringList lTexts = texts(pTable->entries());
+        const QStringList lHighlighted = highlighterRules();
+        const QStringList lUnwritten = pTable->writeSettings(QString(), QString());
+        const QStringList lLines = log.lines();
+
+        QVERIFY(!lTexts.contains(QStringLiteral("ERROR")));
+        QVERIFY(!lHighlighted.contains(QStringLiteral("ERROR")));
+        if (strScope != QLatin1String("Local")) {
+            QCOMPARE(lTexts, QStringList({QStringLiteral("kept")}));
+            QCOMPARE(lHighlighted, QStringList({QStringLiteral("kept")}));
+        }
+        QVERIFY(lUnwritten.contains(strFile));
+        if (!baValue.isEmpty())
+            QCOMPARE(readAll(strFile), baBefore);
+        const QString strWarning = QStringLiteral("rule file not opened: ") + strFile + QStringLiteral(", ") + strReason;
+        QVERIFY2(std::any_of(lLines.cbegin(), lLines.cend(),
+                             [&strWarning](const QString& strLine) { return strLine.contains(strWarning); }),
+                 qPrintable(lLines.join(QLatin1Char('\n'))));
     }
 
     // A rule file that cannot be written is named in a warning; the other scopes are still written.

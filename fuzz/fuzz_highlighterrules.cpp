@@ -1,6 +1,7 @@
 // Feeds arbitrary files as a rule file: read as the rule table reads them (local rules counted by "Expression",
 // shared scopes by "Position" keys) and as the highlighter reads them, then a few lines are highlighted. Besides
 // crashes, hangs and sanitizer reports it checks that rules written back and read again equal the rules read.
+#include "memorytempdir.h"
 #include "app/settings.h"
 #include "viewers/syntaxhighlighter.h"
 #include "viewers/syntaxhighlighterrules.h"
@@ -35,6 +36,7 @@ Context& context()
 {
     static Context* pContext = []() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        useMemoryTempDir();
         qInstallMessageHandler(silence);
         static int argc = 1;
         static char szName[] = "fuzz_highlighterrules";

@@ -5,6 +5,7 @@
 // The explorer's check of streamed values comes first, as it does before opening. Besides crashes and sanitizer
 // reports it checks that a file opened without a backup counts as unchanged and that
 // opening leaves the file with the bytes it had.
+#include "memorytempdir.h"
 #include "app/globals.h"
 #include "app/inistreamedvalues.h"
 #include "app/project.h"
@@ -79,6 +80,7 @@ void readKeys(const QString& strFile)
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pppArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useMemoryTempDir();
     qInstallMessageHandler(silence);
     // Never destroyed: the platform's devices cannot be taken down again among the exit handlers.
     new QApplication(*pArgc, *pppArgv);

@@ -4,6 +4,7 @@
 // project. Besides crashes and sanitizer reports it checks that nothing is written outside the project directory
 // and that no inserted text adds markup: the same report with every "<", ">", "&", quote and "%" of those texts
 // replaced by "x" must have as many "<" on every page.
+#include "memorytempdir.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "tests/configitemtestobject.h"
@@ -258,6 +259,7 @@ QList<QByteArray> makeReport(const Input& input, const QString& strRoot)
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pppArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    useMemoryTempDir();
     qInstallMessageHandler(silence);
     // Never destroyed: the platform's devices cannot be taken down again among the exit handlers.
     new QApplication(*pArgc, *pppArgv);

@@ -2,7 +2,9 @@
 // accepts only the kinds of value whose stream has a fixed size.
 #include "app/inistreamedvalues.h"
 
-#include <QFile>
+#include "app/regularfile.h"
+
+#include <QFileInfo>
 #include <QList>
 
 #include <optional>
@@ -84,6 +86,7 @@ bool variantIsFixedSize(const QByteArray& baStart)
     case 4: case 5: case 6:     // long long, unsigned long long, double
     case 7:                     // character
     case 14: case 15: case 16:  // date, time, date and time (no time zone in this form)
+    case 64:                    // font: in this form a family name and fixed fields
     case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: // rectangles, sizes, lines, points
     case 67:                    // colour
         return true;
@@ -138,10 +141,18 @@ QString firstUnsafe(const QByteArray& baIniText)
 
 bool fileIsSafe(const QString& strFile, QString* pstrWhy)
 {
-    QFile file(strFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(strFile);
+    if (!info.exists())
         return true;
-    const QString strWhy = firstUnsafe(file.readAll());
+    QByteArray baText;
+    QString strWhy;
+    if (!readRegularFile(strFile, s_iMaxFileBytes, &baText, &strWhy)) {
+        // A directory or an unreadable file gives QSettings nothing to read: its reader reports it.
+        if (info.isDir() || (info.isFile() && info.size() <= s_iMaxFileBytes && !info.isReadable()))
+            return true;
+    } else {
+        strWhy = firstUnsafe(baText);
+    }
     if (strWhy.isEmpty())
         return true;
     if (pstrWhy)

@@ -2,9 +2,11 @@
 // and fonts.
 #include "viewers/syntaxhighlighterrules.h"
 
+#include "app/inistreamedvalues.h"
 #include "app/settings.h"
 
 #include <QBrush>
+#include <QDebug>
 #include <QFileInfo>
 
 const QString SyntaxHighlighterRules::s_strLocalGroup = QStringLiteral("SyntaxHighlighter-Local");
@@ -24,6 +26,19 @@ void removeByPrefix(QSettings& settings, const QString& strPrefix)
         if (strKey.startsWith(strPrefix))
             settings.remove(strKey);
     }
+}
+
+// QSettings reads a whole rule file and decodes the streamed values of a group as soon as one key of it is
+// asked for, trusting the counts in them: a damaged file (or a FIFO, or a device) is never opened, and the
+// warning names it with the line and key.
+bool fileIsSafe(const QString& strFile, const char* pszCaller)
+{
+    QString strWhy;
+    if (IniStreamedValues::fileIsSafe(strFile, &strWhy))
+        return true;
+    qWarning().noquote() << QStringLiteral("SyntaxHighlighterRules::%1: rule file not opened:").arg(QLatin1String(pszCaller))
+                         << strWhy;
+    return false;
 }
 
 } // namespace
@@ -69,6 +84,8 @@ SyntaxHighlighterRules::Target SyntaxHighlighterRules::objectLocalTarget(const Q
 
 int SyntaxHighlighterRules::countKeys(const QString& strFile, const QString& strGroup, const QString& strPrefix)
 {
+    if (!fileIsSafe(strFile, "countKeys"))
+        return 0;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     const QStringList lKeys = settings.childKeys();
@@ -82,7 +99,7 @@ QList<SyntaxHighlighterRuleEntry> SyntaxHighlighterRules::readGroup(const QStrin
                                                                     int n)
 {
     QList<SyntaxHighlighterRuleEntry> lEntries;
-    if (n <= 0)
+    if (n <= 0 || !fileIsSafe(strFile, "readGroup"))
         return lEntries;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
@@ -103,6 +120,8 @@ QList<SyntaxHighlighterRuleEntry> SyntaxHighlighterRules::readGroup(const QStrin
 bool SyntaxHighlighterRules::writeGroup(const QString& strFile, const QString& strGroup,
                                         const QList<SyntaxHighlighterRuleEntry>& lEntries, bool bRemovePositions)
 {
+    if (!fileIsSafe(strFile, "writeGroup"))
+        return false;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     for (const char* pszPrefix : g_aszRuleKeys)
@@ -126,6 +145,8 @@ bool SyntaxHighlighterRules::writeGroup(const QString& strFile, const QString& s
 bool SyntaxHighlighterRules::writePositions(const QString& strFile, const QString& strGroup,
                                             const QList<int>& lPositions)
 {
+    if (!fileIsSafe(strFile, "writePositions"))
+        return false;
     Settings settings(strFile);
     settings.beginGroup(strGroup);
     removeByPrefix(settings, QStringLiteral("Position"));

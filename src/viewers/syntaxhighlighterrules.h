@@ -42,6 +42,9 @@ public:
     // no object group.
     static Target objectLocalTarget(const QString& strSettingsFile, const QString& strSettingsKey);
 
+    // Each of the four below first checks the file as a project is checked before it is opened (its streamed
+    // values, a regular file of bounded size) and leaves a file that fails alone, with a warning: no keys, no
+    // entries, nothing written (false).
     // The number of distinct keys of the group that begin with strPrefix.
     static int countKeys(const QString& strFile, const QString& strGroup, const QString& strPrefix);
     // Entries 1..n of a rule group; missing keys give empty texts, the application font and invalid colours.
