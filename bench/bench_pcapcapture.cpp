@@ -85,7 +85,7 @@ protected:
                          Qt::DirectConnection);
         driver.slotOpen(kKey);
         m_strError = driver.getErrorString();
-        m_bOpen = driver.m_bIsOpen;
+        m_bOpen = driver.m_bIsOpen.load();
         if (!m_bOpen)
             return;
         driver.slotStartDevice();

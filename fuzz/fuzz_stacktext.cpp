@@ -1,6 +1,8 @@
 // The error report's position mapping on arbitrary texts and map sizes: no crash, a text without "@" (or an
-// empty map) comes back unchanged, and only the part from the last line's "@" on may change.
+// empty map) comes back unchanged, and each line changes only from its first "@" on.
 #include "scripting/errorposition.h"
+
+#include <QStringList>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,12 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     if ((!strText.contains(QLatin1Char('@')) || lLines.isEmpty()) && strMapped != strText)
         std::abort();
     if (strMapped != strText) {
-        // "$" also matches before a final line break, so the last line may be the one in front of it.
-        const qsizetype iEnd = strText.endsWith(QLatin1Char('\n')) ? strText.size() - 1 : strText.size();
-        const qsizetype iLineStart = iEnd > 0 ? strText.lastIndexOf(QLatin1Char('\n'), iEnd - 1) + 1 : 0;
-        const qsizetype iAt = strText.indexOf(QLatin1Char('@'), iLineStart);
-        if (iAt < 0 || strMapped.left(iAt) != strText.left(iAt) || !strMapped.mid(iAt).startsWith(QLatin1String("@f")))
+        // Every line (each frame of a stack) maps on its own: a line keeps its count and changes only from its
+        // first "@" on, into a mapped position.
+        const QStringList lText = strText.split(QLatin1Char('\n'));
+        const QStringList lMapped = strMapped.split(QLatin1Char('\n'));
+        if (lText.size() != lMapped.size())
             std::abort();
+        for (qsizetype i = 0; i < lText.size(); ++i) {
+            if (lText.at(i) == lMapped.at(i))
+                continue;
+            const qsizetype iAt = lText.at(i).indexOf(QLatin1Char('@'));
+            if (iAt < 0 || lMapped.at(i).left(iAt) != lText.at(i).left(iAt)
+                || !lMapped.at(i).mid(iAt).startsWith(QLatin1String("@f")))
+                std::abort();
+        }
     }
     return 0;
 }
