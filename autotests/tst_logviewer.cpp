@@ -216,14 +216,15 @@ private Q_SLOTS:
         for (int i = 0; i < 20000; ++i)
             pWindow->processMessage(message(QString::number(i)));
         pWindow->slotActualize();
+        // All 20000 count for the rate of this refresh, over about one second (read now: while the lines go in,
+        // the window's own timer may refresh again, with a rate of its own).
+        const int iRate = pWindow->m_lRates.last();
         // So many lines go into the view over the next turns of the event loop.
         QTRY_COMPARE(viewLines(pWindow).size(), 10000);
         const QStringList lLines = viewLines(pWindow);
         QCOMPARE(lLines.size(), 10000);
         QVERIFY(lLines.first().endsWith(QStringLiteral(":  10000")));
         QVERIFY(lLines.last().endsWith(QStringLiteral(":  19999")));
-        // All 20000 count for the rate, over about one second.
-        const int iRate = pWindow->m_lRates.last();
         QVERIFY2(iRate > 10000 && iRate <= 20000, qPrintable(QString::number(iRate)));
         QVERIFY(pWindow->m_pStatusBar->currentMessage().endsWith(QStringLiteral(" msg/s    State: running")));
     }
