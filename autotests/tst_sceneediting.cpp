@@ -440,7 +440,7 @@ void TestSceneEditing::cloneOfALiveObjectTakesTheNextFreeName()
     QVERIFY(viewer()->cloneConfigItem(nullptr) == nullptr);
 }
 
-// The Part named a pasted object's group after the type name ("FilterObject1"); it takes the kind's own prefix.
+// A pasted object's group is named with its kind's own prefix, not after the type name ("FilterObject1").
 void TestSceneEditing::pasteAfterDeleteRecreatesFromTheBuffer()
 {
     writeThree();
