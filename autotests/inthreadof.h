@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs a piece of test code in the thread of another object (a driver in its device thread) and waits for it.
+// Runs a portion of test code in the thread of another object (a driver in its device thread) and waits for it.
 //
 // The job does not travel inside a queued functor call: Qt builds the functor's slot object in the calling
 // thread and runs and deletes it in the other one behind its own locks, which ThreadSanitizer cannot see in a

@@ -732,7 +732,7 @@ private Q_SLOTS:
         QTest::newRow("port alone changes nothing") << QStringLiteral("TargetPort=%2") << 1;
         QTest::newRow("blank after the comma: address only")
             << QStringLiteral("TargetAddress=127.0.0.1, TargetPort=%2") << 1;
-        QTest::newRow("later piece wins") << QStringLiteral("TargetAddress=127.0.0.1,TargetPort=%2,TargetPort=%1") << 1;
+        QTest::newRow("later portion wins") << QStringLiteral("TargetAddress=127.0.0.1,TargetPort=%2,TargetPort=%1") << 1;
     }
 
     void udpTargetOverride()
@@ -773,7 +773,7 @@ private Q_SLOTS:
         QTest::newRow("port out of range") << QStringLiteral("TargetAddress=10.0.0.1,TargetPort=70000") << true
                                            << QStringLiteral("10.0.0.1") << 0;
         QTest::newRow("case matters") << QStringLiteral("targetaddress=10.0.0.1") << false << QStringLiteral("1.2.3.4") << 7;
-        QTest::newRow("contained, not at a piece start") << QStringLiteral("xTargetAddress=10.0.0.1,TargetPort=9") << true
+        QTest::newRow("contained, not at a portion start") << QStringLiteral("xTargetAddress=10.0.0.1,TargetPort=9") << true
                                                          << QStringLiteral("1.2.3.4") << 9;
     }
 

@@ -452,7 +452,7 @@ private Q_SLOTS:
         QTRY_COMPARE(framedLines(), lines);
     }
 
-    // The same, step by step: the program writes its next piece only when it reads a line, so that the partial
+    // The same, step by step: the program writes its next portion only when it reads a line, so that the partial
     // output surely waits in the framing when the error line arrives.
     void processStreamsAreFramedApartStepByStep()
     {

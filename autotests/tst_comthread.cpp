@@ -180,15 +180,15 @@ private Q_SLOTS:
             QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
     }
 
-    // A chunk that its receiver may have cut goes on a piece per turn once the turn's budget is spent, in order
+    // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order
     // and before what came after it; the receive budget gets back all the driver counted. Raw blocks stay whole.
-    void chunkIsHandedOnInPieces()
+    void chunkIsHandedOnInPortions()
     {
         ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
         const int iBudget = ComThread::s_iTurnBudgetMs;
         ComThread::s_iTurnBudgetMs = 0;
         const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
-        thread.m_fnPieceEnd = [](const QByteArray& baChunk, qsizetype iFrom) {
+        thread.m_fnPortionEnd = [](const QByteArray& baChunk, qsizetype iFrom) {
             return qMin(baChunk.size(), iFrom + 100);
         };
         int iTurn = 0;
@@ -196,10 +196,10 @@ private Q_SLOTS:
         turns.setInterval(0);
         connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
         turns.start();
-        QList<QByteArray> lPieces;
+        QList<QByteArray> lPortions;
         QList<int> lTurns;
         connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
-            lPieces.append(msg.m_baPayload.isEmpty() ? msg.m_strPayload.toUtf8() : msg.m_baPayload);
+            lPortions.append(msg.m_baPayload.isEmpty() ? msg.m_strPayload.toUtf8() : msg.m_baPayload);
             lTurns.append(iTurn);
         });
         QByteArray baChunk;
@@ -214,12 +214,12 @@ private Q_SLOTS:
             thread.m_receiveBudget.add(ReceiveBudget::costOf(msg));
         for (const Message& msg : lSent)
             thread.receiveMessage(msg);
-        QTRY_COMPARE(lPieces.size(), 12);
-        QCOMPARE(lPieces.mid(0, 10).join(), baChunk);
+        QTRY_COMPARE(lPortions.size(), 12);
+        QCOMPARE(lPortions.mid(0, 10).join(), baChunk);
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(lPieces.at(i).size(), 100);
-        QCOMPARE(lPieces.at(10), QByteArray("after"));
-        QCOMPARE(lPieces.at(11), QByteArray(250, 'r'));
+            QCOMPARE(lPortions.at(i).size(), 100);
+        QCOMPARE(lPortions.at(10), QByteArray("after"));
+        QCOMPARE(lPortions.at(11), QByteArray(250, 'r'));
         for (qsizetype i = 1; i < lTurns.size(); ++i)
             QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));

@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(pWindow->m_lPendingLines.isEmpty());
     }
 
-    // A refresh of more lines than a turn may take: the first piece is in the view at once, the rest follows in
+    // A refresh of more lines than a turn may take: the first portion is in the view at once, the rest follows in
     // order over the next turns. Pausing, stopping, reconnecting or the next refresh meanwhile loses nothing of
     // what the refresh took; clearing or a start with relative time drops it; closing the project ends it.
     void refreshIsInsertedOverTurns_data()
@@ -316,7 +316,7 @@ private Q_SLOTS:
             pWindow->processMessage(message(QString::number(i)));
         pWindow->slotActualize();
         const QStringList lFirst = viewLines(pWindow);
-        QCOMPARE(lFirst.size(), int(ViewerInsertion::s_iPieceLines));
+        QCOMPARE(lFirst.size(), int(ViewerInsertion::s_iPortionLines));
         QVERIFY(lFirst.first().endsWith(QStringLiteral(":  0")));
 
         if (strBetween == QStringLiteral("pause"))

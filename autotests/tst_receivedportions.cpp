@@ -1,8 +1,8 @@
-// Where a received chunk may be cut: a collector frames the same messages from the pieces as from the whole
+// Where a received chunk may be cut: a collector frames the same messages from the portions as from the whole
 // chunk, and only framings that frame a stream are cut at all.
 
 #include "app/messagecollector.h"
-#include "devices/receivedpieces.h"
+#include "devices/receivedportions.h"
 
 #include <QTest>
 
@@ -55,22 +55,22 @@ Message chunk(const QByteArray& ba)
     return Message(QString(), QString(), QDateTime::currentDateTime(), ba, QString());
 }
 
-// What the collector emits from the chunk, fed whole or in the pieces pieceEnd gives; the number of pieces.
-QStringList framed(const Configure& configure, const QByteArray& baChunk, bool bPieces, int* pPieces = nullptr)
+// What the collector emits from the chunk, fed whole or in the portions portionEnd gives; the number of portions.
+QStringList framed(const Configure& configure, const QByteArray& baChunk, bool bPortions, int* pPortions = nullptr)
 {
     MessageCollector collector;
     configure(collector);
     QStringList lTexts;
     QObject::connect(&collector, &MessageCollector::signalMessage,
                      [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
-    int iPieces = 0;
-    for (qsizetype iFrom = 0; iFrom < baChunk.size(); ++iPieces) {
-        const qsizetype iEnd = bPieces ? ReceivedPieces::pieceEnd(collector, baChunk, iFrom) : baChunk.size();
+    int iPortions = 0;
+    for (qsizetype iFrom = 0; iFrom < baChunk.size(); ++iPortions) {
+        const qsizetype iEnd = bPortions ? ReceivedPortions::portionEnd(collector, baChunk, iFrom) : baChunk.size();
         collector.collect(QStringLiteral("Source"), chunk(baChunk.mid(iFrom, iEnd - iFrom)), QString());
         iFrom = iEnd;
     }
-    if (pPieces)
-        *pPieces = iPieces;
+    if (pPortions)
+        *pPortions = iPortions;
     return lTexts;
 }
 
@@ -84,12 +84,12 @@ void lineMode(MessageCollector& collector, const QString& strDelimiter)
 
 Q_DECLARE_METATYPE(Configure)
 
-class TestReceivedPieces : public QObject
+class TestReceivedPortions : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void piecesFrameAsTheWholeChunk_data()
+    void portionsFrameAsTheWholeChunk_data()
     {
         QTest::addColumn<Configure>("configure");
         QTest::addColumn<QByteArray>("baChunk");
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTest::newRow("lines ended by an expression")
             << Configure([](MessageCollector& c) { lineMode(c, QStringLiteral("[;|]")); })
             << lines(3000, ";") + lines(3000, "|\n") << true;
-        QTest::newRow("a line longer than a piece") << lf << QByteArray(100000, 'a') + "\n" + lines(3000, "\n")
+        QTest::newRow("a line longer than a portion") << lf << QByteArray(100000, 'a') + "\n" + lines(3000, "\n")
                                                     << true;
         QTest::newRow("no line end in the chunk") << lf << QByteArray(70000, 'b') << false;
         QTest::newRow("byte stuffing")
@@ -136,38 +136,38 @@ private Q_SLOTS:
         QTest::newRow("a small chunk") << lf << lines(20, "\n") << false;
     }
 
-    void piecesFrameAsTheWholeChunk()
+    void portionsFrameAsTheWholeChunk()
     {
         QFETCH(Configure, configure);
         QFETCH(QByteArray, baChunk);
         QFETCH(bool, bCut);
-        int iPieces = 0;
+        int iPortions = 0;
         const QStringList lWhole = framed(configure, baChunk, false);
-        const QStringList lPieces = framed(configure, baChunk, true, &iPieces);
-        QCOMPARE(lPieces, lWhole);
+        const QStringList lPortions = framed(configure, baChunk, true, &iPortions);
+        QCOMPARE(lPortions, lWhole);
         if (bCut) {
-            QVERIFY2(iPieces > 1, qPrintable(QString::number(iPieces)));
+            QVERIFY2(iPortions > 1, qPrintable(QString::number(iPortions)));
             QVERIFY(lWhole.size() > 1);
         } else {
-            QCOMPARE(iPieces, 1);
+            QCOMPARE(iPortions, 1);
         }
     }
 
-    // A piece of line mode ends after a line feed, at most one piece long unless a line is longer.
-    void linePiecesEndAfterALineFeed()
+    // A portion of line mode ends after a line feed, at most one portion long unless a line is longer.
+    void linePortionsEndAfterALineFeed()
     {
         MessageCollector collector;
         lineMode(collector, QStringLiteral("\\n"));
         const QByteArray baChunk = lines(8000, "\n");
         for (qsizetype iFrom = 0; iFrom < baChunk.size();) {
-            const qsizetype iEnd = ReceivedPieces::pieceEnd(collector, baChunk, iFrom);
+            const qsizetype iEnd = ReceivedPortions::portionEnd(collector, baChunk, iFrom);
             QVERIFY(iEnd > iFrom);
-            QVERIFY(iEnd - iFrom <= ReceivedPieces::s_iPieceBytes);
+            QVERIFY(iEnd - iFrom <= ReceivedPortions::s_iPortionBytes);
             QCOMPARE(baChunk.at(iEnd - 1), '\n');
             iFrom = iEnd;
         }
     }
 };
 
-QTEST_GUILESS_MAIN(TestReceivedPieces)
-#include "tst_receivedpieces.moc"
+QTEST_GUILESS_MAIN(TestReceivedPortions)
+#include "tst_receivedportions.moc"

@@ -287,7 +287,7 @@ ComObject* TestRunControl::comObject(Project* pProject, const QString& strGroup)
     return qobject_cast<ComObject*>(ThreadObjectHandle::getObject(pProject, strGroup));
 }
 
-// A line from the child reaches the wired object framed (also when it arrives in two pieces), goes on along the
+// A line from the child reaches the wired object framed (also when it arrives in two portions), goes on along the
 // scene's line, and what the object sends down reaches the child; disconnecting ends the child.
 void TestRunControl::processDeviceDeliversFramedLinesAndClosesOnDisconnect()
 {

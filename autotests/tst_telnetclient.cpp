@@ -40,7 +40,7 @@ private:
         return QTest::qWaitFor([this] { return m_pServer->count() == 1; }, 10000);
     }
 
-    // Sends text and waits until the client has passed it on, so the next piece arrives in a read of its own.
+    // Sends text and waits until the client has passed it on, so the next portion arrives in a read of its own.
     bool serve(const QByteArray& baText)
     {
         const QString strExpected = m_strText + QString::fromUtf8(baText);

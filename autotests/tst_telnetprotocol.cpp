@@ -11,7 +11,7 @@ struct Result
     QByteArray baReply;
 };
 
-// Feeds baInput in pieces of the given sizes (the last piece takes the rest).
+// Feeds baInput in portions of the given sizes (the last portion takes the rest).
 Result feed(const QByteArray& baInput, const QList<qsizetype>& lCuts)
 {
     TelnetProtocol protocol;

@@ -118,9 +118,9 @@ private Q_SLOTS:
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
         PlainTextEdit* pView = pTerminal->window()->m_pPlainTextEdit;
 
-        // The far end answers in pieces, as a slow line delivers them.
-        for (const char* pszPiece : {"\x1b[1;3", "2m> \x1b", "[0m", "OK\r", "\n", "abc", "\b \b"}) {
-            QVERIFY(pty.put(QByteArray(pszPiece)));
+        // The far end answers in portions, as a slow line delivers them.
+        for (const char* pszPortion : {"\x1b[1;3", "2m> \x1b", "[0m", "OK\r", "\n", "abc", "\b \b"}) {
+            QVERIFY(pty.put(QByteArray(pszPortion)));
             QTest::qWait(20);
         }
         QTRY_COMPARE_WITH_TIMEOUT(pView->toPlainText(), QStringLiteral("> OK\nab"), 20000);

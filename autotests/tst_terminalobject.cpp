@@ -385,8 +385,8 @@ private Q_SLOTS:
         QCOMPARE(pDocument->lastBlock().previous().text(), QStringLiteral("line %1").arg(iLine));
     }
 
-    // A text longer than one turn may insert reaches the view piece by piece, in order; what arrives meanwhile
-    // (a backspace reaching back into the text) or a clear between the pieces acts as on the whole text.
+    // A text longer than one turn may insert reaches the view portion by portion, in order; what arrives meanwhile
+    // (a backspace reaching back into the text) or a clear between the portions acts as on the whole text.
     void longTextIsInsertedAcrossTurns_data()
     {
         QTest::addColumn<QString>("strBetween");
@@ -411,7 +411,7 @@ private Q_SLOTS:
             strText += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0')) + QString(70, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
         strText += QStringLiteral("last");
         pTerminal->receiveMessage(textMessage(strText));
-        // One piece per turn: some of the text is shown, not all of it.
+        // One portion per turn: some of the text is shown, not all of it.
         QTRY_VERIFY(!view().isEmpty());
         const QString strPart = view();
         QVERIFY(strPart.size() < strText.size());

@@ -206,7 +206,7 @@ private Q_SLOTS:
         for (int i = 0; i < 1800; ++i)
             pWindow->processMessage(trace(QString::number(i)));
         pWindow->slotActualize();
-        QCOMPARE(viewLines(pWindow).size(), int(ViewerInsertion::s_iPieceLines));
+        QCOMPARE(viewLines(pWindow).size(), int(ViewerInsertion::s_iPortionLines));
         if (strBetween == QStringLiteral("stop"))
             pWindow->slotStop();
         else if (strBetween == QStringLiteral("clear"))

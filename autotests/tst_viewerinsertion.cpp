@@ -1,5 +1,5 @@
-// The lines a log or trace window's refresh hands to its view, inserted a piece per turn of the event loop: the
-// view ends with the text that appending each refresh's batch at once gives, whatever the pieces.
+// The lines a log or trace window's refresh hands to its view, inserted a portion per turn of the event loop: the
+// view ends with the text that appending each refresh's batch at once gives, whatever the portions.
 
 #include "viewers/viewerinsertion.h"
 
@@ -14,7 +14,7 @@ namespace {
 struct Batch
 {
     QStringList lLines;
-    bool bSettle = true; // the pieces go in before the next batch is taken
+    bool bSettle = true; // the portions go in before the next batch is taken
 };
 
 // What a refresh did when it appended its whole batch in one call: each line followed by a line feed, the line
@@ -55,32 +55,32 @@ class TestViewerInsertion : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void piecesEndAsOneAppend_data()
+    void portionsEndAsOneAppend_data()
     {
         QTest::addColumn<QList<Batch>>("lBatches");
         QTest::addColumn<int>("iMax");
         QTest::addColumn<bool>("bCut");
 
-        QTest::newRow("one batch of several pieces") << QList<Batch>{{numbered(0, 1700)}} << 10000 << false;
+        QTest::newRow("one batch of several portions") << QList<Batch>{{numbered(0, 1700)}} << 10000 << false;
         QStringList lFeeds = numbered(0, 1200);
         lFeeds[499] += QLatin1Char('\n');
         lFeeds[500] += QStringLiteral("\n\n");
         lFeeds.last() += QLatin1Char('\n');
-        QTest::newRow("line feeds ending lines at a piece boundary and the batch")
+        QTest::newRow("line feeds ending lines at a portion boundary and the batch")
             << QList<Batch>{{lFeeds}, {numbered(5000, 10)}} << 10000 << false;
         QTest::newRow("lines with line feeds inside under the block limit")
             << QList<Batch>{{numbered(0, 700, QStringLiteral("\nsecond"))}, {numbered(700, 300)}} << 1000 << false;
-        QTest::newRow("long lines cut into pieces by characters")
+        QTest::newRow("long lines cut into portions by characters")
             << QList<Batch>{{numbered(0, 90, QString(3000, QLatin1Char('x')))}} << 10000 << false;
         QStringList lLong = numbered(0, 40, QString(3000, QLatin1Char('y')));
         lLong[7] += QStringLiteral("donotcut");
         QTest::newRow("long lines cut unless they say donotcut") << QList<Batch>{{lLong}} << 10000 << true;
         QTest::newRow("a batch that fills a view already showing lines")
             << QList<Batch>{{numbered(0, 300)}, {numbered(300, 1200)}} << 1000 << false;
-        QTest::newRow("batches taken while pieces of the first still wait")
+        QTest::newRow("batches taken while portions of the first still wait")
             << QList<Batch>{{numbered(0, 800), false}, {numbered(800, 700), false}, {numbered(1500, 100)}} << 1000
             << false;
-        QTest::newRow("a full batch while pieces wait")
+        QTest::newRow("a full batch while portions wait")
             << QList<Batch>{{numbered(0, 600), false}, {numbered(600, 1000)}} << 1000 << false;
         QTest::newRow("a batch that is no text adds nothing")
             << QList<Batch>{{numbered(0, 3)}, {QStringList{QStringLiteral("\n")}}, {QStringList{QString()}},
@@ -89,12 +89,12 @@ private Q_SLOTS:
         QTest::newRow("no lines kept") << QList<Batch>{{numbered(0, 10)}} << 0 << false;
     }
 
-    void piecesEndAsOneAppend()
+    void portionsEndAsOneAppend()
     {
         QFETCH(QList<Batch>, lBatches);
         QFETCH(int, iMax);
         QFETCH(bool, bCut);
-        // One piece per turn, so that every batch is cut.
+        // One portion per turn, so that every batch is cut.
         const int iBudget = ViewerInsertion::s_iTurnBudgetMs;
         ViewerInsertion::s_iTurnBudgetMs = 0;
         const auto restore = qScopeGuard([iBudget]() { ViewerInsertion::s_iTurnBudgetMs = iBudget; });
@@ -117,8 +117,8 @@ private Q_SLOTS:
         QCOMPARE(view.document()->blockCount(), reference.document()->blockCount());
     }
 
-    // The first piece goes in with the refresh, each later one in a turn of its own, in order.
-    void onePiecePerTurnWithoutBudget()
+    // The first portion goes in with the refresh, each later one in a turn of its own, in order.
+    void onePortionPerTurnWithoutBudget()
     {
         const int iBudget = ViewerInsertion::s_iTurnBudgetMs;
         ViewerInsertion::s_iTurnBudgetMs = 0;
@@ -126,10 +126,10 @@ private Q_SLOTS:
         QPlainTextEdit view;
         QObject owner;
         auto* pInsertion = new ViewerInsertion(&view, &owner);
-        const QStringList lLines = numbered(0, int(3 * ViewerInsertion::s_iPieceLines));
+        const QStringList lLines = numbered(0, int(3 * ViewerInsertion::s_iPortionLines));
         pInsertion->take(lLines, 10000, false);
-        QCOMPARE(view.document()->blockCount(), int(ViewerInsertion::s_iPieceLines));
-        QCOMPARE(pInsertion->waiting(), 2 * ViewerInsertion::s_iPieceLines);
+        QCOMPARE(view.document()->blockCount(), int(ViewerInsertion::s_iPortionLines));
+        QCOMPARE(pInsertion->waiting(), 2 * ViewerInsertion::s_iPortionLines);
         QTRY_COMPARE(pInsertion->waiting(), qsizetype(0));
         QCOMPARE(view.toPlainText(), lLines.join(QLatin1Char('\n')));
     }

@@ -730,7 +730,7 @@ void MessageCollector::frameStream(Framing& framing, const Message& mMsg)
 
 // What waits joined with the new chunk. A rest shorter than the chunk is copied in front of it into a buffer
 // that keeps its capacity from call to call, so that a stream of whole frames costs no allocation but the
-// frames' own; a longer rest (a long frame arriving in pieces) grows where it lies. Either way each character
+// frames' own; a longer rest (a long frame arriving in portions) grows where it lies. Either way each character
 // is copied a bounded number of times.
 QString MessageCollector::takeStreamWork(const Message& mMsg)
 {

@@ -590,18 +590,18 @@ bool ComDeviceSocket::applyTargetOverride(const QString& strMetadata, quint32& u
 {
     if (!strMetadata.contains(kTargetAddress))
         return false;
-    const auto dropPrefix = [](const QString& strPiece, const QString& strPrefix) {
-        QString strRest = strPiece.mid(strPrefix.size());
+    const auto dropPrefix = [](const QString& strPortion, const QString& strPrefix) {
+        QString strRest = strPortion.mid(strPrefix.size());
         if (strRest.startsWith(QLatin1Char('=')))
             strRest.remove(0, 1);
         return strRest;
     };
-    for (const QString& strPiece : strMetadata.split(QLatin1Char(','))) {
-        if (strPiece.startsWith(kTargetAddress)) {
-            uAddress = ipv4FromText(dropPrefix(strPiece, kTargetAddress));
-        } else if (strPiece.startsWith(kTargetPort)) {
+    for (const QString& strPortion : strMetadata.split(QLatin1Char(','))) {
+        if (strPortion.startsWith(kTargetAddress)) {
+            uAddress = ipv4FromText(dropPrefix(strPortion, kTargetAddress));
+        } else if (strPortion.startsWith(kTargetPort)) {
             bool bNumber = false;
-            const quint16 uNumber = dropPrefix(strPiece, kTargetPort).toUShort(&bNumber);
+            const quint16 uNumber = dropPrefix(strPortion, kTargetPort).toUShort(&bNumber);
             uPort = bNumber ? uNumber : 0;
         }
     }

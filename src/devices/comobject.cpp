@@ -6,7 +6,7 @@
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
-#include "devices/receivedpieces.h"
+#include "devices/receivedportions.h"
 
 #include <QDebug>
 
@@ -73,8 +73,8 @@ void ComObject::attachThread(ComThread* pThread)
     connect(m_pThread, &ComThread::signalMessageReceived, this, &ComObject::receiveMessage);
     // Only this object frames what its own thread receives; a shared thread hands its chunks on whole.
     if (!m_bSharedThread)
-        m_pThread->m_fnPieceEnd = [this](const QByteArray& baChunk, qsizetype iFrom) {
-            return ReceivedPieces::pieceEnd(*this, baChunk, iFrom);
+        m_pThread->m_fnPortionEnd = [this](const QByteArray& baChunk, qsizetype iFrom) {
+            return ReceivedPortions::portionEnd(*this, baChunk, iFrom);
         };
     connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
 }

@@ -179,25 +179,25 @@ void ComThread::receiveMessage(const Message& msg)
         waitingTimer()->start();
 }
 
-Message ComThread::takePiece(Waiting& waiting) const
+Message ComThread::takePortion(Waiting& waiting) const
 {
     const qsizetype iSize = waiting.msg.m_baPayload.size();
     const qsizetype iFrom = waiting.iDone;
-    waiting.iDone = m_fnPieceEnd && !waiting.msg.m_bRaw && iSize > 0
-                        ? qBound(iFrom + 1, m_fnPieceEnd(waiting.msg.m_baPayload, iFrom), iSize)
+    waiting.iDone = m_fnPortionEnd && !waiting.msg.m_bRaw && iSize > 0
+                        ? qBound(iFrom + 1, m_fnPortionEnd(waiting.msg.m_baPayload, iFrom), iSize)
                         : iSize;
     if (iFrom == 0 && waiting.iDone == iSize)
         return waiting.msg;
-    Message piece = waiting.msg;
-    piece.m_baPayload = waiting.msg.m_baPayload.mid(iFrom, waiting.iDone - iFrom);
-    return piece;
+    Message portion = waiting.msg;
+    portion.m_baPayload = waiting.msg.m_baPayload.mid(iFrom, waiting.iDone - iFrom);
+    return portion;
 }
 
 void ComThread::deliver(const Message& msg, qint64 iCost)
 {
     QElapsedTimer clock;
     clock.start();
-    // Every receiver is called directly and has framed the piece when the emission returns.
+    // Every receiver is called directly and has framed the portion when the emission returns.
     Q_EMIT signalMessageReceived(msg);
     m_turn.add(clock.nsecsElapsed());
     if (m_receiveBudget.release(iCost))
@@ -226,7 +226,7 @@ QTimer* ComThread::waitingTimer()
 
 void ComThread::deliverWaiting()
 {
-    // At least one piece per turn, so that the waiting ones always get on.
+    // At least one portion per turn, so that the waiting ones always get on.
     bool bFirst = true;
     while (!m_lWaiting.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
         Waiting waiting = m_lWaiting.takeFirst();
@@ -236,14 +236,14 @@ void ComThread::deliverWaiting()
             continue;
         }
         const qsizetype iFrom = waiting.iDone;
-        const Message piece = takePiece(waiting);
+        const Message portion = takePortion(waiting);
         const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
         // The driver counted the whole chunk: its bytes are given back as they are taken, the rest at the end.
         const qint64 iCost = bDone ? ReceiveBudget::costOf(waiting.msg) - iFrom : waiting.iDone - iFrom;
-        // The rest stays first in line while the piece is handed on.
+        // The rest stays first in line while the portion is handed on.
         if (!bDone)
             m_lWaiting.prepend(std::move(waiting));
-        deliver(piece, iCost);
+        deliver(portion, iCost);
     }
     if (!m_lWaiting.isEmpty())
         waitingTimer()->start();

@@ -51,10 +51,10 @@ public:
     // The most the receivers may spend on received messages in one turn of the GUI event loop.
     static inline int s_iTurnBudgetMs = 10;
     // Where a receiver that frames the stream may have a received chunk cut so that it frames the same messages:
-    // given the chunk's bytes and where the next piece begins, the end of that piece (at most the chunk's size).
+    // given the chunk's bytes and where the next portion begins, the end of that portion (at most the chunk's size).
     // Unset, chunks are handed on whole. A chunk that frames into thousands of messages is thus handed on in
-    // pieces, with the turn's budget looked at between them.
-    std::function<qsizetype(const QByteArray& baChunk, qsizetype iFrom)> m_fnPieceEnd;
+    // portions, with the turn's budget looked at between them.
+    std::function<qsizetype(const QByteArray& baChunk, qsizetype iFrom)> m_fnPortionEnd;
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -99,8 +99,8 @@ private:
     };
     void connectDriver();
     void waitForWorker();
-    // The next piece of waiting.msg to hand on (all of it unless m_fnPieceEnd cuts it); advances waiting.iDone.
-    Message takePiece(Waiting& waiting) const;
+    // The next portion of waiting.msg to hand on (all of it unless m_fnPortionEnd cuts it); advances waiting.iDone.
+    Message takePortion(Waiting& waiting) const;
     // Hands msg to the receivers and gives iCost back to the receive budget.
     void deliver(const Message& msg, qint64 iCost);
     void deliverWaiting();

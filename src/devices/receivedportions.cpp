@@ -1,26 +1,26 @@
-// Finds where a received chunk may be cut so that its framing gives the same messages from the pieces.
-#include "devices/receivedpieces.h"
+// Finds where a received chunk may be cut so that its framing gives the same messages from the portions.
+#include "devices/receivedportions.h"
 
 #include "app/messagecollector.h"
 
-qsizetype ReceivedPieces::pieceEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom)
+qsizetype ReceivedPortions::portionEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom)
 {
     const qsizetype iSize = baChunk.size();
-    if (iSize - iFrom <= s_iPieceBytes)
+    if (iSize - iFrom <= s_iPortionBytes)
         return iSize;
     if (collector.m_bLineMode) {
         if (collector.m_bBinaryMode || collector.m_bRunLengthEncodedMode || collector.m_strLineDelimiterReceive.isEmpty())
             return iSize;
-        // After the last line feed within the piece, or after the first one behind it for a longer line.
-        const qsizetype iLast = baChunk.lastIndexOf('\n', iFrom + s_iPieceBytes - 1);
+        // After the last line feed within the portion, or after the first one behind it for a longer line.
+        const qsizetype iLast = baChunk.lastIndexOf('\n', iFrom + s_iPortionBytes - 1);
         if (iLast >= iFrom)
             return iLast + 1;
-        const qsizetype iNext = baChunk.indexOf('\n', iFrom + s_iPieceBytes);
+        const qsizetype iNext = baChunk.indexOf('\n', iFrom + s_iPortionBytes);
         return iNext < 0 ? iSize : iNext + 1;
     }
     const bool bStuffed = collector.m_bByteStuffingMode && !collector.m_strFrameStart.isEmpty()
                           && !collector.m_strFrameEnd.isEmpty();
     if (collector.m_bBinaryMode && (bStuffed || collector.m_bRunLengthEncodedMode))
-        return iFrom + s_iPieceBytes;
+        return iFrom + s_iPortionBytes;
     return iSize;
 }

@@ -1,4 +1,4 @@
-// Cutting received chunks into pieces the GUI thread can take one turn at a time.
+// Cutting received chunks into portions the GUI thread can take one turn at a time.
 #pragma once
 
 #include <QByteArray>
@@ -6,17 +6,17 @@
 
 class MessageCollector;
 
-// Where a received chunk may be cut so that a collector frames the same messages from the pieces as from the
+// Where a received chunk may be cut so that a collector frames the same messages from the portions as from the
 // whole chunk. Lines end at a line feed whatever the delimiter, and binary frames carry their own bounds, so a
-// piece ends after a line feed (text line mode) or at any byte (byte stuffing, run length). Chunks of other
+// portion ends after a line feed (text line mode) or at any byte (byte stuffing, run length). Chunks of other
 // framings (each chunk one message) are not cut. A 64 KiB chunk of short lines frames into thousands of
-// messages; handed on in pieces, the GUI thread can stop between them when its turn is spent.
-class ReceivedPieces
+// messages; handed on in portions, the GUI thread can stop between them when its turn is spent.
+class ReceivedPortions
 {
 public:
-    // The end of the piece of baChunk that begins at iFrom: about s_iPieceBytes long where the framing allows a
+    // The end of the portion of baChunk that begins at iFrom: about s_iPortionBytes long where the framing allows a
     // cut, else the end of the chunk.
-    static qsizetype pieceEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom);
+    static qsizetype portionEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom);
 
-    static constexpr qsizetype s_iPieceBytes = 8192;
+    static constexpr qsizetype s_iPortionBytes = 8192;
 };

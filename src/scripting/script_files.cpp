@@ -303,7 +303,7 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
 QString Script::fileReadLine(QJSValue hFile)
 {
     QFile* pFile = file(hFile);
-    // A line longer than the bound comes in pieces.
+    // A line longer than the bound comes in portions.
     return pFile ? QString::fromUtf8(pFile->readLine(s_iMaxReadBytes)) : QString();
 }
 

@@ -100,7 +100,7 @@ bool TerminalViewBuffer::flush(bool bSliced)
     QTextDocument* pDocument = m_pView->document();
     QTextCursor cursor(pDocument);
     if (m_bReplace) {
-        pDocument->setPlainText(takePiece());
+        pDocument->setPlainText(takePortion());
         m_bReplace = false;
     } else if (m_iErase > 0) {
         const qsizetype iEnd = documentLength();
@@ -109,12 +109,12 @@ bool TerminalViewBuffer::flush(bool bSliced)
         cursor.removeSelectedText();
         m_iErase = 0;
     }
-    // Pieces appended one after the other give the document the same text as one insertion of all of them. At
-    // least one piece per call, so that a sliced flush always gets on.
+    // Portions appended one after the other give the document the same text as one insertion of all of them. At
+    // least one portion per call, so that a sliced flush always gets on.
     bool bFirst = true;
     while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(takePiece());
+        cursor.insertText(takePortion());
         bFirst = false;
     }
     cursor.movePosition(QTextCursor::End);
@@ -123,19 +123,19 @@ bool TerminalViewBuffer::flush(bool bSliced)
     return hasPending();
 }
 
-QString TerminalViewBuffer::takePiece()
+QString TerminalViewBuffer::takePortion()
 {
     qsizetype iLength = m_strPending.size();
-    if (iLength > s_iPieceChars) {
-        // Up to a line end when there is one in the piece.
-        const qsizetype iBreak = m_strPending.lastIndexOf(QLatin1Char('\n'), s_iPieceChars - 1);
-        iLength = iBreak >= 0 ? iBreak + 1 : s_iPieceChars;
+    if (iLength > s_iPortionChars) {
+        // Up to a line end when there is one in the portion.
+        const qsizetype iBreak = m_strPending.lastIndexOf(QLatin1Char('\n'), s_iPortionChars - 1);
+        iLength = iBreak >= 0 ? iBreak + 1 : s_iPortionChars;
     }
-    QString strPiece = m_strPending.left(iLength);
-    m_iPendingBreaks -= countBreaks(strPiece);
+    QString strPortion = m_strPending.left(iLength);
+    m_iPendingBreaks -= countBreaks(strPortion);
     // Removing at the front moves no characters.
     m_strPending.remove(0, iLength);
-    return strPiece;
+    return strPortion;
 }
 
 void TerminalViewBuffer::clear()

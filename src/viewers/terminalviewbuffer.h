@@ -18,7 +18,7 @@ public:
 
     void take(const TerminalTextResult& result);
     // Puts the pending change into the view, cursor and scroll position at its end. With bSliced it stops after
-    // about s_iSliceMs of inserting, at a piece boundary, so that the event loop can turn; true when something is
+    // about s_iSliceMs of inserting, at a portion boundary, so that the event loop can turn; true when something is
     // left for the next call.
     bool flush(bool bSliced = false);
     // Drops what is pending (the view is being cleared).
@@ -28,7 +28,7 @@ public:
 
     static inline int s_iSliceMs = 10;
     // The most characters inserted in one step of a sliced flush.
-    static constexpr qsizetype s_iPieceChars = 16384;
+    static constexpr qsizetype s_iPortionChars = 16384;
 
     qsizetype size() const override;
     QChar fromEnd(qsizetype i) const override;
@@ -37,8 +37,8 @@ private:
     qsizetype documentLength() const;
     // Keeps the last m_iMaxLines lines of the pending text.
     void trim();
-    // Takes the next piece of the pending text for the view.
-    QString takePiece();
+    // Takes the next portion of the pending text for the view.
+    QString takePortion();
 
     QPlainTextEdit* m_pView = nullptr; // not owned
     qsizetype m_iMaxLines = 0;

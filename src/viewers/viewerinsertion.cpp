@@ -1,4 +1,4 @@
-// Puts a refresh's lines into a log or trace view a piece per event-loop turn, in order.
+// Puts a refresh's lines into a log or trace view a portion per event-loop turn, in order.
 #include "viewers/viewerinsertion.h"
 
 #include "viewers/viewerline.h"
@@ -65,7 +65,7 @@ void ViewerInsertion::insertSome()
     while (!m_lLines.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
         QElapsedTimer clock;
         clock.start();
-        insertPiece();
+        insertPortion();
         m_turn.add(clock.nsecsElapsed());
         bFirst = false;
     }
@@ -73,24 +73,24 @@ void ViewerInsertion::insertSome()
         m_timerNext.start();
 }
 
-void ViewerInsertion::insertPiece()
+void ViewerInsertion::insertPortion()
 {
     qsizetype iCount = 0;
     qsizetype iChars = 0;
-    while (iCount < m_lLines.size() && iCount < s_iPieceLines
-           && (iCount == 0 || iChars + m_lLines.at(iCount).size() <= s_iPieceChars)) {
+    while (iCount < m_lLines.size() && iCount < s_iPortionLines
+           && (iCount == 0 || iChars + m_lLines.at(iCount).size() <= s_iPortionChars)) {
         iChars += m_lLines.at(iCount).size() + 1;
         ++iCount;
     }
-    QString strPiece;
-    strPiece.reserve(iChars);
+    QString strPortion;
+    strPortion.reserve(iChars);
     for (qsizetype i = 0; i < iCount; ++i) {
         if (i > 0)
-            strPiece += QLatin1Char('\n');
-        strPiece += m_lLines.at(i);
+            strPortion += QLatin1Char('\n');
+        strPortion += m_lLines.at(i);
     }
     // Taking from the front moves none of the lines behind.
     m_lLines.remove(0, iCount);
-    // Pieces appended one after the other make the same blocks as one append of all of them.
-    m_pView->appendPlainText(strPiece);
+    // Portions appended one after the other make the same blocks as one append of all of them.
+    m_pView->appendPlainText(strPortion);
 }
