@@ -310,6 +310,8 @@ private Q_SLOTS:
         SyntaxHighlighter highlighter(&document, m_fixture.projectFile(), RuleFixture::s_strItemKey);
         QCOMPARE(highlighter.m_lRules.size(), 2);
         highlighter.rehighlight();
+        // Highlighting goes on over turns of the event loop when a turn's share is spent (a loaded machine).
+        QTRY_COMPARE(highlighter.pendingBlocks(), qsizetype(0));
         QCOMPARE(document.findBlockByNumber(0).layout()->formats().constFirst().format.foreground().color(),
                  QColor(Qt::blue));
         QVERIFY(!document.findBlockByNumber(1).layout()->formats().isEmpty());
