@@ -760,6 +760,37 @@ private Q_SLOTS:
         }
     }
 
+    // More variables than layers: neighbours share a layer, each graph still above the one before it.
+    void manyVariablesShareTheLayers()
+    {
+        writeTwoVariables();
+        {
+            Settings settings(file());
+            settings.beginGroup(QStringLiteral("PlotterObject1"));
+            for (int i = 2; i < 13; ++i)
+                writeVariable(settings, i, QStringLiteral("V%1").arg(i), QStringLiteral("V%1=([0-9]+)").arg(i),
+                              QString(), QBrush(QColor::fromHsv(i * 25, 200, 200)), QStringLiteral("0"),
+                              QStringLiteral("20"));
+        }
+        auto pWindow = shownPlotter();
+        QVERIFY(pWindow);
+        QCustomPlot* pPlot = pWindow->m_pCustomPlot;
+        QCOMPARE(pPlot->graphCount(), 13);
+        QVERIFY(pPlot->layerCount() <= QCustomPlot().layerCount() + PlotterRedraw::kMaxLayers);
+        for (int i = 1; i < pPlot->graphCount(); ++i)
+            QVERIFY(pPlot->graph(i)->layer()->index() >= pPlot->graph(i - 1)->layer()->index());
+        QString strText = QStringLiteral("T=5;H=20");
+        for (int i = 2; i < 13; ++i)
+            strText += QStringLiteral(";V%1=%1").arg(i);
+        for (int i = 0; i < 20; ++i)
+            pWindow->processMessage(at(i * 100, strText));
+        pWindow->slotActualize();
+        QTRY_VERIFY(pPlot->updatesEnabled() && !pWindow->m_redraw.isRunning());
+        const QImage shown = pPlot->grab().toImage();
+        pPlot->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(shown, pPlot->grab().toImage());
+    }
+
     // A window closed while graphs wait for their turn leaves nothing behind that still runs.
     void windowClosedDuringARedraw()
     {
