@@ -56,7 +56,7 @@ ChildWindowPlotter::ChildWindowPlotter(Project* pProject, ConfigItem* pConfigIte
     connect(m_pTickTimer, &QTimer::timeout, this, &ChildWindowPlotter::slotActualize);
     m_pReplotTimer = new QTimer(this);
     m_pReplotTimer->setSingleShot(true);
-    connect(m_pReplotTimer, &QTimer::timeout, this, &ChildWindowPlotter::slotRedrawTimer);
+    connect(m_pReplotTimer, &QTimer::timeout, this, &ChildWindowPlotter::redrawTimerFired);
     m_redraw = PlotterRedraw(m_pCustomPlot);
 
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
@@ -274,7 +274,7 @@ void ChildWindowPlotter::replot()
         m_pReplotTimer->start(0);
 }
 
-void ChildWindowPlotter::slotRedrawTimer()
+void ChildWindowPlotter::redrawTimerFired()
 {
     if (m_redraw.isRunning()) {
         if (m_redraw.step())

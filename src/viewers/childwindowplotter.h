@@ -85,14 +85,14 @@ public Q_SLOTS:
     void slotSnapshot();
     QString takeSnapshot(QString strFileName = QString(), uint uLastMs = 0, int iWidth = 0, int iHeight = 0);
     void slotSelectionChanged(QCPAxis::SelectableParts parts);
-    // The redraw timer: the next layer of a running redraw, or a redraw the messages asked for.
-    void slotRedrawTimer();
 
 private:
     void clearVariables();
     void addVariable(QSettings& settings, int i);
     void addPoint(int i, double dKey, double dValue);
     void requestReplot();
+    // The redraw timer: the next layer of a running redraw, or a redraw the messages asked for.
+    void redrawTimerFired();
     // Starts a redraw over turns, unless one is under way.
     void replot();
     void redrawShown();
