@@ -13,7 +13,7 @@ class QCustomPlot;
 // The graphs sit on buffered layers of their own above the plot's main layer. A redraw first replots the plot
 // with those layers left out (layout, grid, axes: cheap), then redraws one graph layer per step into its
 // buffer. The widget is not repainted until the last layer is drawn, so no picture mixes old and new ranges;
-// a full replot in between (a resize, a drag, a snapshot) draws everything and stays consistent.
+// a full replot in between (after a resize or a drag) draws everything and stays consistent.
 class PlotterRedraw
 {
 public:
