@@ -16,6 +16,7 @@
 #include <QColorDialog>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <QToolBar>
 
@@ -120,6 +121,23 @@ private:
         ChildWindowPlotter* pWindow = pItem->window();
         pWindow->readSettings();
         pWindow->m_uStartMs = quint64(g_iStartMs);
+        return pWindow;
+    }
+
+    // A window of its own on the project file, shown at a fixed size, running since g_iStartMs.
+    std::unique_ptr<ChildWindowPlotter> shownPlotter() const
+    {
+        auto pWindow = std::make_unique<ChildWindowPlotter>(nullptr, nullptr, QStringLiteral("PlotterObject1"));
+        pWindow->m_strSettingsFile = file();
+        pWindow->readSettings();
+        pWindow->m_uStartMs = quint64(g_iStartMs);
+        pWindow->resize(420, 300);
+        pWindow->show();
+        if (!QTest::qWaitForWindowExposed(pWindow.get()))
+            return nullptr;
+        pWindow->m_pCustomPlot->resize(400, 280);
+        // Laid out and drawn once, so that the redraws begin from a settled widget.
+        pWindow->m_pCustomPlot->replot(QCustomPlot::rpImmediateRefresh);
         return pWindow;
     }
 
@@ -660,6 +678,135 @@ private Q_SLOTS:
         pItem->slotConfigure();
         QVERIFY(Settings(file()).contains(QStringLiteral("PlotterObject1/Hidden")));
     }
+    // What may happen after a redraw has begun and before its graphs are drawn, in the turns that follow.
+    void redrawOverTurnsEndsWithTheNewestPicture_data()
+    {
+        QTest::addColumn<QString>("strBetween");
+        QTest::newRow("nothing") << QStringLiteral("nothing");
+        QTest::newRow("points arrive") << QStringLiteral("points");
+        QTest::newRow("tick") << QStringLiteral("tick");
+        QTest::newRow("pause") << QStringLiteral("pause");
+        QTest::newRow("stop") << QStringLiteral("stop");
+        QTest::newRow("clear") << QStringLiteral("clear");
+        QTest::newRow("snapshot") << QStringLiteral("snapshot");
+        QTest::newRow("resize") << QStringLiteral("resize");
+        QTest::newRow("settings read again") << QStringLiteral("settings");
+        QTest::newRow("continue") << QStringLiteral("continue");
+    }
+
+    void redrawOverTurnsEndsWithTheNewestPicture()
+    {
+        QFETCH(QString, strBetween);
+        writeTwoVariables();
+        Settings(file()).setValue(QStringLiteral("PlotterObject1/XRangeDyn"), true);
+        auto pWindow = shownPlotter();
+        QVERIFY(pWindow);
+        QCustomPlot* pPlot = pWindow->m_pCustomPlot;
+        for (int i = 0; i < 200; ++i)
+            pWindow->processMessage(at(i * 40, QStringLiteral("T=%1;H=%2").arg(i % 17).arg(10 + i % 23)));
+        pWindow->m_uStartMs = quint64(QDateTime::currentMSecsSinceEpoch() - 9000);
+        pWindow->slotActualize();
+        // The widget keeps its picture while the graphs are drawn over the next turns.
+        QVERIFY(!pPlot->updatesEnabled());
+        const QString strSnapshot = m_fixture.m_pDir->filePath(QStringLiteral("between.png"));
+        if (strBetween == QLatin1String("points")) {
+            for (int i = 0; i < 50; ++i)
+                pWindow->processMessage(at(8000 + i * 10, QStringLiteral("T=29;H=49")));
+        } else if (strBetween == QLatin1String("tick")) {
+            pWindow->processMessage(at(8500, QStringLiteral("T=77;H=12")));
+            pWindow->m_uStartMs -= 2000;
+            pWindow->slotActualize();
+        } else if (strBetween == QLatin1String("pause")) {
+            pWindow->slotPause();
+        } else if (strBetween == QLatin1String("stop")) {
+            pWindow->slotStop();
+            pWindow->processMessage(at(8600, QStringLiteral("T=3;H=3")));
+        } else if (strBetween == QLatin1String("clear")) {
+            pWindow->slotDelete();
+            QVERIFY(pPlot->updatesEnabled());
+        } else if (strBetween == QLatin1String("snapshot")) {
+            QCOMPARE(pWindow->takeSnapshot(strSnapshot, 4000, 320, 200), strSnapshot);
+        } else if (strBetween == QLatin1String("resize")) {
+            pPlot->resize(500, 260);
+        } else if (strBetween == QLatin1String("settings")) {
+            // New graphs and axes; the next tick draws them.
+            pWindow->readSettings();
+            pWindow->processMessage(at(8700, QStringLiteral("T=5;H=20")));
+            QTRY_VERIFY(pPlot->updatesEnabled() && !pWindow->m_redraw.isRunning());
+            pWindow->slotActualize();
+        } else if (strBetween == QLatin1String("continue")) {
+            pWindow->slotPlay();
+        }
+        QTRY_VERIFY(pPlot->updatesEnabled());
+        if (strBetween == QLatin1String("tick")) {
+            // The tick's move waited for the picture under way, then came.
+            QCOMPARE(pWindow->m_pAxisRect->axis(QCPAxis::atLeft, 0)->range(), QCPRange(0, 77));
+            QVERIFY(pPlot->xAxis->range().upper >= 11.0);
+        }
+        if (strBetween == QLatin1String("stop"))
+            QCOMPARE(pPlot->graph(0)->dataCount(), 200);
+        QTRY_VERIFY(pPlot->updatesEnabled() && !pWindow->m_redraw.isRunning());
+        const QImage shown = pPlot->grab().toImage();
+        // Drawn at once from what the plot holds now: the same picture.
+        pPlot->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(shown, pPlot->grab().toImage());
+        if (strBetween == QLatin1String("snapshot")) {
+            // Drawn at once as well, at its own size and range: the same image when taken after the redraw.
+            const QString strAfter = m_fixture.m_pDir->filePath(QStringLiteral("after.png"));
+            pWindow->m_uStartMs = quint64(QDateTime::currentMSecsSinceEpoch() - 9000);
+            QCOMPARE(pWindow->takeSnapshot(strAfter, 4000, 320, 200), strAfter);
+            QCOMPARE(QImage(strSnapshot).convertToFormat(QImage::Format_ARGB32),
+                     QImage(strAfter).convertToFormat(QImage::Format_ARGB32));
+        }
+    }
+
+    // More variables than layers: neighbours share a layer, each graph still above the one before it.
+    void manyVariablesShareTheLayers()
+    {
+        writeTwoVariables();
+        {
+            Settings settings(file());
+            settings.beginGroup(QStringLiteral("PlotterObject1"));
+            for (int i = 2; i < 13; ++i)
+                writeVariable(settings, i, QStringLiteral("V%1").arg(i), QStringLiteral("V%1=([0-9]+)").arg(i),
+                              QString(), QBrush(QColor::fromHsv(i * 25, 200, 200)), QStringLiteral("0"),
+                              QStringLiteral("20"));
+        }
+        auto pWindow = shownPlotter();
+        QVERIFY(pWindow);
+        QCustomPlot* pPlot = pWindow->m_pCustomPlot;
+        QCOMPARE(pPlot->graphCount(), 13);
+        QVERIFY(pPlot->layerCount() <= QCustomPlot().layerCount() + PlotterRedraw::kMaxLayers);
+        for (int i = 1; i < pPlot->graphCount(); ++i)
+            QVERIFY(pPlot->graph(i)->layer()->index() >= pPlot->graph(i - 1)->layer()->index());
+        QString strText = QStringLiteral("T=5;H=20");
+        for (int i = 2; i < 13; ++i)
+            strText += QStringLiteral(";V%1=%1").arg(i);
+        for (int i = 0; i < 20; ++i)
+            pWindow->processMessage(at(i * 100, strText));
+        pWindow->slotActualize();
+        QTRY_VERIFY(pPlot->updatesEnabled() && !pWindow->m_redraw.isRunning());
+        const QImage shown = pPlot->grab().toImage();
+        pPlot->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(shown, pPlot->grab().toImage());
+    }
+
+    // A window closed while graphs wait for their turn leaves nothing behind that still runs.
+    void windowClosedDuringARedraw()
+    {
+        writeTwoVariables();
+        auto pWindow = shownPlotter();
+        QVERIFY(pWindow);
+        for (int i = 0; i < 100; ++i)
+            pWindow->processMessage(at(i * 50, QStringLiteral("T=%1;H=%2").arg(i % 7).arg(20 + i % 5)));
+        pWindow->slotActualize();
+        QVERIFY(!pWindow->m_pCustomPlot->updatesEnabled());
+        QPointer<QCustomPlot> pPlot = pWindow->m_pCustomPlot;
+        pWindow.reset();
+        QVERIFY(pPlot.isNull());
+        QTest::qWait(50);
+    }
+
     void endToEndWithAProcessDevice()
     {
         const QString strFile = file();

@@ -3,7 +3,8 @@
 // plain loop and against the string form that builds its expressions per message; grep over the same lines for
 // scale; a running window fed from a worker thread (values per second, the longest stall of the event loop, its
 // longest turn in wall-clock time with the GUI thread's processor time in that turn, and the most processor time
-// of any turn); one full-range redraw of 8 graphs at the point cap; and the memory after ten million messages.
+// of any turn); one full-range redraw of 8 graphs at the point cap, at once and over turns (its longest step);
+// and the memory after ten million messages.
 #include "app/message.h"
 #include "app/settings.h"
 #include "viewers/childwindowplotter.h"
@@ -274,6 +275,41 @@ void BM_PlotterFullRangeReplot(benchmark::State& state)
     state.counters["points_per_graph"] = iPoints;
 }
 BENCHMARK(BM_PlotterFullRangeReplot)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same plot redrawn as the running window does, over turns: the longest single step (the replot without the
+// graphs, or one layer of graphs) beside the whole redraw.
+void BM_PlotterFullRangeRedrawOverTurns(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto pWindow = plotter(dir, 8);
+    const int iPoints = pWindow->m_iMaxPoints;
+    for (int g = 0; g < pWindow->m_pCustomPlot->graphCount(); ++g) {
+        QVector<QCPGraphData> lData(iPoints);
+        for (int i = 0; i < iPoints; ++i)
+            lData[i] = QCPGraphData(i * 0.001, 20 + 5 * std::sin(i * 0.0007 + g) + (i % 13) * 0.1);
+        pWindow->m_pCustomPlot->graph(g)->data()->set(lData, true);
+    }
+    pWindow->m_pCustomPlot->xAxis->setRange(0, iPoints * 0.001);
+    for (QCPAxis* pAxis : pWindow->m_lAxes)
+        pAxis->setRange(10, 30);
+    double dLongestStepMs = 0;
+    int iSteps = 0;
+    QElapsedTimer step;
+    for (auto _ : state) {
+        iSteps = 1;
+        step.start();
+        pWindow->m_redraw.begin();
+        dLongestStepMs = std::max(dLongestStepMs, double(step.nsecsElapsed()) / 1e6);
+        for (bool bMore = true; bMore; ++iSteps) {
+            step.start();
+            bMore = pWindow->m_redraw.step();
+            dLongestStepMs = std::max(dLongestStepMs, double(step.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["longest_step_ms"] = dLongestStepMs;
+    state.counters["layer_steps"] = iSteps - 1;
+}
+BENCHMARK(BM_PlotterFullRangeRedrawOverTurns)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlotterMemory(benchmark::State& state)
 {

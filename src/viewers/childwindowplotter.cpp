@@ -56,10 +56,8 @@ ChildWindowPlotter::ChildWindowPlotter(Project* pProject, ConfigItem* pConfigIte
     connect(m_pTickTimer, &QTimer::timeout, this, &ChildWindowPlotter::slotActualize);
     m_pReplotTimer = new QTimer(this);
     m_pReplotTimer->setSingleShot(true);
-    connect(m_pReplotTimer, &QTimer::timeout, this, [this]() {
-        if (m_iState == 1)
-            replot();
-    });
+    connect(m_pReplotTimer, &QTimer::timeout, this, &ChildWindowPlotter::redrawTimerFired);
+    m_redraw = PlotterRedraw(m_pCustomPlot);
 
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
@@ -110,6 +108,7 @@ void ChildWindowPlotter::readSettings()
     const int n = countKeysWithPrefix(settings.childKeys(), QStringLiteral("VariableName"));
     for (int i = 0; i < n; ++i)
         addVariable(settings, i);
+    m_redraw.setGraphs(m_lGraphs);
     settings.endGroup();
 }
 
@@ -258,13 +257,46 @@ void ChildWindowPlotter::addPoint(int i, double dKey, double dValue)
 
 void ChildWindowPlotter::requestReplot()
 {
-    if (!m_pReplotTimer->isActive())
+    if (m_redraw.isRunning())
+        m_bReplotWaiting = true;
+    else if (!m_pReplotTimer->isActive())
         m_pReplotTimer->start(g_iReplotMs);
 }
 
 void ChildWindowPlotter::replot()
 {
-    m_pCustomPlot->replot(QCustomPlot::rpRefreshHint);
+    // The redraw under way draws what the graphs hold when their turn comes.
+    if (m_redraw.isRunning())
+        return;
+    m_redraw.begin();
+    // The layers follow in the next turns, whatever the state: a redraw once begun is finished.
+    if (m_redraw.isRunning())
+        m_pReplotTimer->start(0);
+}
+
+void ChildWindowPlotter::redrawTimerFired()
+{
+    if (m_redraw.isRunning()) {
+        if (m_redraw.step())
+            m_pReplotTimer->start(0);
+        else
+            redrawShown();
+    } else if (m_iState == 1) {
+        replot();
+    }
+}
+
+void ChildWindowPlotter::redrawShown()
+{
+    if (m_iState != 1)
+        return;
+    if (std::exchange(m_bRangesWaiting, false)) {
+        m_bReplotWaiting = false;
+        moveDynamicRanges();
+        replot();
+    } else if (std::exchange(m_bReplotWaiting, false)) {
+        m_pReplotTimer->start(g_iReplotMs);
+    }
 }
 
 qint64 ChildWindowPlotter::secondsSinceStart() const
@@ -275,14 +307,12 @@ qint64 ChildWindowPlotter::secondsSinceStart() const
 void ChildWindowPlotter::slotActualize()
 {
     if (m_iState == 1) {
-        if (m_bXRangeDyn)
-            m_pCustomPlot->xAxis->setRange(double(secondsSinceStart()), m_pCustomPlot->xAxis->range().size(),
-                                           Qt::AlignRight);
-        for (int i = 0; i < m_lNames.size(); ++i) {
-            if (m_lYRangeDyn.value(i) && i < m_lYMin.size() && i < m_lYMax.size() && m_lAxes.value(i))
-                m_lAxes.at(i)->setRange(m_lYMin.at(i), m_lYMax.at(i));
+        if (m_redraw.isRunning()) {
+            m_bRangesWaiting = true;
+        } else {
+            moveDynamicRanges();
+            replot();
         }
-        replot();
         m_pTickTimer->start(g_iTickMs);
     }
     const QString strState = m_iState == 1   ? QStringLiteral("    State: running")
@@ -292,12 +322,24 @@ void ChildWindowPlotter::slotActualize()
         m_pStatusBar->showMessage(m_strStatus + strState);
 }
 
+void ChildWindowPlotter::moveDynamicRanges()
+{
+    if (m_bXRangeDyn)
+        m_pCustomPlot->xAxis->setRange(double(secondsSinceStart()), m_pCustomPlot->xAxis->range().size(),
+                                       Qt::AlignRight);
+    for (int i = 0; i < m_lNames.size(); ++i) {
+        if (m_lYRangeDyn.value(i) && i < m_lYMin.size() && i < m_lYMax.size() && m_lAxes.value(i))
+            m_lAxes.at(i)->setRange(m_lYMin.at(i), m_lYMax.at(i));
+    }
+}
+
 void ChildWindowPlotter::slotDelete()
 {
     qDebug().noquote() << QStringLiteral("ChildWindowPlotter::slotDelete");
     for (int i = 0; i < m_pCustomPlot->graphCount(); ++i)
         m_pCustomPlot->graph(i)->setData(QVector<double>(), QVector<double>());
-    replot();
+    // Without points a redraw is cheap: the cleared plot is shown at once, as a redraw under way would not.
+    m_redraw.replotAtOnce();
     // The dynamic ranges start again from the configured ones, as after reading the settings.
     m_lYMin = m_lYMinConfigured;
     m_lYMax = m_lYMaxConfigured;
@@ -373,6 +415,9 @@ QString ChildWindowPlotter::takeSnapshot(QString strFileName, uint uLastMs, int 
     // The axis gets back exactly the bounds it had, wherever it was.
     if (uLastMs != 0)
         m_pCustomPlot->xAxis->setRange(rangeBefore);
+    // The image was laid out at its own size and range: layers still to come would be drawn in that layout.
+    if (m_redraw.isRunning())
+        m_redraw.begin();
     return strName;
 }
 

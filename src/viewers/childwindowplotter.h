@@ -2,6 +2,7 @@
 #pragma once
 
 #include "scene/childwindow.h"
+#include "viewers/plotterredraw.h"
 #include "viewers/plottervalue.h"
 #include "viewers/viewertoolbar.h"
 
@@ -15,7 +16,8 @@ class QTimer;
 // The window of a plotter object: one QCustomPlot with one graph and one left axis per variable, all keyed by
 // the seconds since the start on the shared bottom axis. Each message gives every variable at most one point
 // (PlotterValue); while running, the plot is redrawn from a short timer and by the 333 ms tick that also moves
-// the dynamic axes. Snapshots write the plot as a PNG.
+// the dynamic axes, one layer of graphs per event-loop turn (PlotterRedraw). Snapshots write the plot as a PNG,
+// drawn at once.
 class ChildWindowPlotter : public ChildWindow
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
 
     QCustomPlot* m_pCustomPlot = nullptr;
     QCPAxisRect* m_pAxisRect = nullptr;
+    // Redraws the graphs over several turns.
+    PlotterRedraw m_redraw{nullptr};
     int m_iState = 1;
     QStringList m_lNames;
     QStringList m_lDelimiters;
@@ -87,10 +91,19 @@ private:
     void addVariable(QSettings& settings, int i);
     void addPoint(int i, double dKey, double dValue);
     void requestReplot();
+    // The redraw timer: the next layer of a running redraw, or a redraw the messages asked for.
+    void redrawTimerFired();
+    // Starts a redraw over turns, unless one is under way.
     void replot();
+    void redrawShown();
+    void moveDynamicRanges();
     // Whole seconds since the start, truncated, as the time axis steps.
     qint64 secondsSinceStart() const;
 
     QTimer* m_pTickTimer = nullptr;
     QTimer* m_pReplotTimer = nullptr;
+    // Asked for while a redraw ran: another redraw, and a tick's move of the dynamic ranges, which waits so
+    // that the layers of one redraw share their ranges.
+    bool m_bReplotWaiting = false;
+    bool m_bRangesWaiting = false;
 };

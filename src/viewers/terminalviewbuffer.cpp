@@ -113,14 +113,35 @@ bool TerminalViewBuffer::flush(bool bSliced)
     // least one portion per call, so that a sliced flush always gets on.
     bool bFirst = true;
     while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
+        const QString strPortion = takePortion();
+        dropLinesPushedOutBy(cursor, countBreaks(strPortion));
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(takePortion());
+        cursor.insertText(strPortion);
         bFirst = false;
     }
     cursor.movePosition(QTextCursor::End);
     m_pView->setTextCursor(cursor);
     m_pView->ensureCursorVisible();
     return hasPending();
+}
+
+void TerminalViewBuffer::dropLinesPushedOutBy(QTextCursor& cursor, qsizetype iBreaks)
+{
+    // The document's own block limit would drop the same lines after the insertion, but it walks a cursor over
+    // them block by block and lays out every one: tens of milliseconds for a few hundred lines. Selected by
+    // position inside an edit block, no line is laid out.
+    const QTextDocument* pDocument = m_pView->document();
+    const qsizetype iBlocks = pDocument->blockCount();
+    const qsizetype iDrop = iBlocks + iBreaks - pDocument->maximumBlockCount();
+    if (pDocument->maximumBlockCount() <= 0 || iDrop <= 0)
+        return;
+    // One block stays for the text to go on from; the limit takes care of a portion that fills the view alone.
+    const QTextBlock firstKept = pDocument->findBlockByNumber(int(std::min(iDrop, iBlocks - 1)));
+    cursor.beginEditBlock();
+    cursor.setPosition(0);
+    cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
 }
 
 QString TerminalViewBuffer::takePortion()

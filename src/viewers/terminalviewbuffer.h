@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QTextCursor;
 
 // Text on its way into a terminal's view: what the messages since the last refresh changed, applied in one
 // edit. It holds at most what the view can keep (iMaxLines lines); when it holds that many line breaks the
@@ -37,6 +38,8 @@ private:
     qsizetype documentLength() const;
     // Keeps the last m_iMaxLines lines of the pending text.
     void trim();
+    // Removes the view's first lines that iBreaks more line breaks would push out of its block limit.
+    void dropLinesPushedOutBy(QTextCursor& cursor, qsizetype iBreaks);
     // Takes the next portion of the pending text for the view.
     QString takePortion();
 
