@@ -194,30 +194,45 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
 
 DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength)
 {
-    // A header that vouches for itself; its headers may reach past the message's end (a message cut short just
-    // before it). Where they are not all here, the bytes that are must fit.
+    // The bytes inside the message come before the view's end, so a missing one is waited for.
+    if (!view.has(iPos, 1))
+        return Verdict::NeedMore;
+    if (versionOf(view.p[iPos]) != 1 || iPos + kStandardHeaderSize > iLength)
+        return Verdict::No;
     if (!view.has(iPos, kStandardHeaderSize))
-        return view.has(iPos, 1) && versionOf(view.p[iPos]) == 1 && (view.p[iPos] & DLT_HTYP_UEH)
-                       && iPos + 1 < iLength
-                   ? view.missing(Verdict::No)
-                   : Verdict::No;
+        return Verdict::NeedMore;
     const uchar* p = view.p + iPos;
-    if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
+    if (!isPlausibleHeader(p))
         return Verdict::No;
     const int iHeaders = announcedHeaderSize(p[0]);
     if (p[0] & DLT_HTYP_UEH) {
-        if (view.has(iPos, iHeaders)) {
+        if (iPos + iHeaders <= iLength) {
+            if (!view.has(iPos, iHeaders))
+                return Verdict::NeedMore;
             if (vouchesForItself(p, iHeaders))
                 return Verdict::Yes;
-        } else if (vouchesSoFar(p, view.iSeen - iPos)) {
-            return view.missing(Verdict::No);
+        } else if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
+            // Headers the message's end cuts (a message cut short just before them): the ECU id must be inside
+            // and be one, so that a few chance bytes at the end of a message do not hold it back.
+            if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+                return Verdict::NeedMore;
+            if (isIdSoFar(p + kStandardHeaderSize, DLT_ID_SIZE)) {
+                if (view.has(iPos, iHeaders)) {
+                    if (vouchesForItself(p, iHeaders))
+                        return Verdict::Yes;
+                } else if (vouchesSoFar(p, view.iSeen - iPos)) {
+                    return view.missing(Verdict::No);
+                }
+            }
         }
     }
     // A short message followed by another, both inside: a chance header's long length must not make the search
     // wait for bytes far ahead.
     const qsizetype iFirstLength = bigEndian16(p + 2);
-    if (iFirstLength > kShortMessage || iPos + iHeaders > iLength || !view.has(iPos, iHeaders))
+    if (iFirstLength > kShortMessage || iPos + iHeaders > iLength)
         return Verdict::No;
+    if (!view.has(iPos, iHeaders))
+        return Verdict::NeedMore;
     if ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3)
         return Verdict::No;
     const qsizetype iSecond = iPos + iFirstLength;
@@ -327,11 +342,14 @@ bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
 {
     if (m_iHidesFront != frontPosition()) {
         m_iHidesFront = frontPosition();
-        m_bHides = false;
-        for (qsizetype i = 1; i < iLength && !m_bHides; ++i)
-            m_bHides = startsCoveredRun(view, i, iLength) == Verdict::Yes;
+        m_iHidesNext = 1;
     }
-    return m_bHides;
+    // A start that the bytes here do not settle yet could hide one too. Positions settled as none stay so.
+    for (; m_iHidesNext < iLength; ++m_iHidesNext) {
+        if (startsCoveredRun(view, m_iHidesNext, iLength) != Verdict::No)
+            return true;
+    }
+    return false;
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)

@@ -79,7 +79,8 @@ private:
     // header (0: none), or NeedMore; eProven is whether the run behind it lines up (NeedMore: not known yet).
     // Resumes where the last call for the same message stopped.
     Verdict coveredRun(const View& view, qsizetype iLength, int iLevels, Verdict eProven, qsizetype* piStart);
-    // Whether a position inside the message could start a run that proves it a stray header, from its own bytes.
+    // Whether a position inside the message could start a run that proves it a stray header, as far as the bytes
+    // here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
 
     void compact();
@@ -99,10 +100,10 @@ private:
     int m_iDroppedRuns = 0;
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
     // The search for covered messages of the message at m_iSearchFront: where it goes on, and whether it ran
-    // out of work; whether that message's own bytes could hide a start.
+    // out of work; up to where the message at m_iHidesFront hides no start.
     qint64 m_iSearchFront = -1;
     qsizetype m_iSearchNext = 1;
     bool m_bSearchSpent = false;
     qint64 m_iHidesFront = -1;
-    bool m_bHides = false;
+    qsizetype m_iHidesNext = 1;
 };
