@@ -132,6 +132,8 @@ struct DltStreamBuffer::View
     // The view ends where a decision stops looking, not where the received bytes end: what lies past it is
     // never waited for.
     bool bFinal;
+    // The ECU id a covered run must start with, or nullptr.
+    const uchar* pEcu = nullptr;
 
     bool has(qsizetype iPos, qsizetype iCount) const { return iPos + iCount <= iSeen; }
     // What a check gives for bytes that are missing: wait for them, or, past the view's end, eAtEnd.
@@ -205,6 +207,14 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     if (!isPlausibleHeader(p))
         return Verdict::No;
     const int iHeaders = announcedHeaderSize(p[0]);
+    if (view.pEcu) {
+        if (!(p[0] & DLT_HTYP_WEID) || iPos + kStandardHeaderSize + DLT_ID_SIZE > iLength)
+            return Verdict::No;
+        if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+            return Verdict::NeedMore;
+        if (std::memcmp(p + kStandardHeaderSize, view.pEcu, DLT_ID_SIZE) != 0)
+            return Verdict::No;
+    }
     if (p[0] & DLT_HTYP_UEH) {
         if (iPos + iHeaders <= iLength) {
             if (!view.has(iPos, iHeaders))
@@ -455,7 +465,7 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
             dropToNextStart("no message behind it");
             continue;
         }
-        const View view{p, qMin(iAvailable, kMaxHeld), iAvailable >= kMaxHeld};
+        View view{p, qMin(iAvailable, kMaxHeld), iAvailable >= kMaxHeld};
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
@@ -468,6 +478,10 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         if (vouchesForItself(p, iHeaders) || (!m_bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
+            // The messages behind a message cut short come from the same ECU; chance bytes inside a message's
+            // fields rarely repeat its ECU id.
+            if (uHtyp & DLT_HTYP_WEID)
+                view.pEcu = p + kStandardHeaderSize;
             const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;

@@ -68,7 +68,8 @@ private:
     // of iAllLevels. bStrict: the message type must be a known one (always so for the messages behind the first).
     static Verdict runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict, int iAllLevels);
     // Whether a run of messages proving the message at the front a stray header could start at iPos inside it,
-    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside.
+    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside;
+    // where the view names an ECU id, the first message carries it.
     // NeedMore where the bytes here fit a start but do not settle it.
     static Verdict startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength);
     // Whether the run starting at iStart proves the message at the front, whose run behind starts at aRun,
