@@ -211,9 +211,8 @@ private Q_SLOTS:
         }
         QVERIFY(lMessages.size() >= 10);
         QStringList lSent;
-        for (const QByteArray& baMessage : std::as_const(lMessages)) {
-            if (textsOf(baMessage).isEmpty()) qDebug() << "HELDALONE" << baMessage.toHex(' ');
-            lSent += textsOf(baMessage);}
+        for (const QByteArray& baMessage : std::as_const(lMessages))
+            lSent += textsOf(baMessage);
         QCOMPARE(lSent.size(), lMessages.size());
 
         // 6000 messages picked from the pool at random, the glitches spread evenly between them.
