@@ -45,22 +45,7 @@ int messageType(const uchar* p, int iHeaders)
     return (p[iHeaders - kExtendedHeaderSize] >> 1) & 0x07;
 }
 
-// An ECU, application or context id: printable characters, padded with zero bytes.
-bool isId(const uchar* p)
-{
-    int i = 0;
-    for (; i < DLT_ID_SIZE && p[i] != 0; ++i) {
-        if (p[i] < 0x21 || p[i] > 0x7E)
-            return false;
-    }
-    for (; i < DLT_ID_SIZE; ++i) {
-        if (p[i] != 0)
-            return false;
-    }
-    return true;
-}
-
-// The first iCount bytes of an id, as far as they go.
+// The first iCount bytes of an ECU, application or context id: printable characters, padded with zero bytes.
 bool isIdSoFar(const uchar* p, qsizetype iCount)
 {
     qsizetype i = 0;
@@ -73,6 +58,11 @@ bool isIdSoFar(const uchar* p, qsizetype iCount)
             return false;
     }
     return true;
+}
+
+bool isId(const uchar* p)
+{
+    return isIdSoFar(p, DLT_ID_SIZE);
 }
 
 } // namespace
