@@ -252,8 +252,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetype iStart, qsizetype iLength,
-                                                      const qsizetype* pRun, int iRunSize, Verdict eProven,
-                                                      qint64* piSteps)
+                                                      const qsizetype* pRun, int iRunSize, Verdict eProven)
 {
     // Follow the run message by message; each rule decides as soon as the bytes it needs are here, so the
     // answer does not depend on how far the stream has arrived.
@@ -261,7 +260,6 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetyp
     int iMessages = 0;
     int iInside = 0;
     for (;;) {
-        ++*piSteps;
         for (int i = 0; i < iRunSize; ++i) {
             // Reaching the i-th message behind the candidate takes the candidate itself i + 1 messages: a run
             // that joins it through more messages than it is the better reading of these bytes.
@@ -322,12 +320,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
         if (eStarts == Verdict::NeedMore)
             return eStarts;
         if (eStarts == Verdict::Yes) {
-            qint64 iSteps = 0;
             const Verdict eStray =
-                provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven, &iSteps);
+                provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven);
             if (eStray == Verdict::NeedMore)
                 return eStray;
-            m_iCheckCredit -= iSteps;
+            // The same charge whatever was known of the candidate's run, so that the credit left does not depend
+            // on when the bytes came.
+            m_iCheckCredit -= kMaxCoveredWalk;
             if (eStray == Verdict::Yes) {
                 *piStart = m_iSearchNext;
                 return Verdict::Yes;
@@ -451,7 +450,9 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // The candidate's own headers first: every later step may rely on them.
         if (iAvailable < iHeaders)
             return false;
-        if ((uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
+        // After a glitch the message type must be a known one. In step a message of another type is judged by
+        // the messages behind it, and a short one is shown as any other.
+        if (m_bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
             dropToNextStart("no message behind it");
             continue;
         }
@@ -465,12 +466,13 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
         // header. Where nothing inside it could start such a run, what follows cannot change that: the last
         // message of a burst is shown at once.
-        if (vouchesForItself(p, iHeaders) || (!m_bResynchronising && iLength <= kShortMessage)) {
+        const bool bVouched = vouchesForItself(p, iHeaders);
+        if (bVouched || (!m_bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
             // The messages behind a message cut short come from the same ECU; chance bytes inside a message's
             // fields rarely repeat its ECU id.
-            if (uHtyp & DLT_HTYP_WEID)
+            if (bVouched && (uHtyp & DLT_HTYP_WEID))
                 view.pEcu = p + kStandardHeaderSize;
             const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
@@ -481,16 +483,22 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
                     return false;
             }
         } else {
-            // Any other header must not cover a run of real messages, whether or not all of it is here yet, and
-            // the messages behind it must line up.
-            const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
+            // Any other header must not cover a run of real messages, whether or not all of it is here yet. In step
+            // it is then shown once complete; after a glitch the messages behind it must line up.
+            const Verdict eRun = runFrom(view, 0, iLevels, m_bResynchronising, iLevels);
             const Verdict eCovered = coveredRun(view, iLength, iLevels, eRun, &iCovered);
-            if (eCovered == Verdict::NeedMore || (iCovered == 0 && eRun == Verdict::NeedMore))
+            if (eCovered == Verdict::NeedMore)
                 return false;
-            if (iCovered == 0 && eRun != Verdict::Yes) {
-                // No, or a run reaching past what may be held: waiting is bounded by one message's worth.
-                dropToNextStart("no message behind it");
-                continue;
+            if (iCovered == 0 && !m_bResynchronising && iAvailable < iLength)
+                return false;
+            if (iCovered == 0 && m_bResynchronising) {
+                if (eRun == Verdict::NeedMore)
+                    return false;
+                if (eRun != Verdict::Yes) {
+                    // No, or a run reaching past what may be held: waiting is bounded by one message's worth.
+                    dropToNextStart("no message behind it");
+                    continue;
+                }
             }
         }
         if (iCovered > 0) {

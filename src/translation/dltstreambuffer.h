@@ -75,7 +75,7 @@ private:
     // Whether the run starting at iStart proves the message at the front, whose run behind starts at aRun,
     // a stray header.
     static Verdict provesStray(const View& view, qsizetype iStart, qsizetype iLength, const qsizetype* pRun,
-                               int iRunSize, Verdict eProven, qint64* piSteps);
+                               int iRunSize, Verdict eProven);
     // Where a run of messages inside the message at the front, of length iLength, starts that proves it a stray
     // header (0: none), or NeedMore; eProven is whether the run behind it lines up (NeedMore: not known yet).
     // Resumes where the last call for the same message stopped.
