@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QVarLengthArray>
 
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -24,30 +23,46 @@ constexpr int kResyncLevels = 8;
 constexpr qsizetype kShortMessage = 256;
 // Messages in a row, inside a header that cannot vouch for itself, that prove it a glitch.
 constexpr int kCoveredRunLength = 4;
+// Messages a covered run is followed for before it counts as not proving anything.
+constexpr int kMaxCoveredWalk = 16;
 
 // Highest subtype of each message type: log levels, trace kinds, network kinds, control kinds.
 constexpr int kMaxSubtype[4] = {6, 5, 5, 3};
-constexpr int kUnknownScore = INT_MIN;
-constexpr int kNoJoin = INT_MIN + 1;
 
 quint16 bigEndian16(const uchar* p)
 {
     return quint16((p[0] << 8) | p[1]);
 }
 
-// An ECU, application or context id: printable characters, padded with zero bytes.
-bool isId(const uchar* p)
+int versionOf(quint8 uHtyp)
 {
-    int i = 0;
-    for (; i < DLT_ID_SIZE && p[i] != 0; ++i) {
+    return (uHtyp >> 5) & 0x07;
+}
+
+// The message type in the extended header of the message at p, whose headers are iHeaders long.
+int messageType(const uchar* p, int iHeaders)
+{
+    return (p[iHeaders - kExtendedHeaderSize] >> 1) & 0x07;
+}
+
+// The first iCount bytes of an ECU, application or context id: printable characters, padded with zero bytes.
+bool isIdSoFar(const uchar* p, qsizetype iCount)
+{
+    qsizetype i = 0;
+    for (; i < iCount && p[i] != 0; ++i) {
         if (p[i] < 0x21 || p[i] > 0x7E)
             return false;
     }
-    for (; i < DLT_ID_SIZE; ++i) {
+    for (; i < iCount; ++i) {
         if (p[i] != 0)
             return false;
     }
     return true;
+}
+
+bool isId(const uchar* p)
+{
+    return isIdSoFar(p, DLT_ID_SIZE);
 }
 
 } // namespace
@@ -100,149 +115,273 @@ bool DltStreamBuffer::vouchesForItself(const uchar* p, qsizetype iLength)
     return isId(pExtended + 2) && isId(pExtended + 6);
 }
 
-DltStreamBuffer::Plausible DltStreamBuffer::isPlausibleStart(const uchar* p, qsizetype iAvailable, int iLevels,
-                                                             bool bStrict, int iAllLevels)
+struct DltStreamBuffer::View
 {
-    if (iAvailable == 0)
-        return Plausible::Yes;
-    // Both serial and storage headers begin with 'D'; a message header carries version 1 in its top bits.
-    if (p[0] != kSerialHeader[0] && ((p[0] >> 5) & 0x07) != 1)
-        return Plausible::No;
-    // A few bytes of the next message are judged by their first; the message before them is not held back.
-    if (iAvailable < kStandardHeaderSize)
-        return Plausible::Yes;
-    if (isSerialHeader(p) || isStorageHeader(p))
-        return Plausible::Yes;
-    if (!isPlausibleHeader(p))
-        return Plausible::No;
+    const uchar* p;
+    qsizetype iSeen;
+    // The view ends where a decision stops looking, not where the received bytes end: what lies past it is
+    // never waited for.
+    bool bFinal;
+    // The ECU id a covered run must start with, or nullptr.
+    const uchar* pEcu = nullptr;
+
+    bool has(qsizetype iPos, qsizetype iCount) const { return iPos + iCount <= iSeen; }
+    // What a check gives for bytes that are missing: wait for them, or, past the view's end, eAtEnd.
+    Verdict missing(Verdict eAtEnd) const { return bFinal ? eAtEnd : Verdict::NeedMore; }
+};
+
+bool DltStreamBuffer::vouchesSoFar(const uchar* p, qsizetype iAvailable)
+{
     const quint8 uHtyp = p[0];
     const int iHeaders = announcedHeaderSize(uHtyp);
-    if (bStrict && (uHtyp & DLT_HTYP_UEH) && iAvailable >= iHeaders) {
-        // The message type of the extended header: log, app trace, network trace or control. A message of
-        // another type is still shown when it comes in step and ends where the received bytes end.
-        const quint8 uMsin = p[iHeaders - kExtendedHeaderSize];
-        if (((uMsin >> 1) & 0x07) > 3)
-            return Plausible::No;
+    const auto idSoFar = [&](qsizetype iAt) {
+        return iAvailable <= iAt || isIdSoFar(p + iAt, qMin<qsizetype>(DLT_ID_SIZE, iAvailable - iAt));
+    };
+    if ((uHtyp & DLT_HTYP_WEID) && !idSoFar(kStandardHeaderSize))
+        return false;
+    const qsizetype iExtended = iHeaders - kExtendedHeaderSize;
+    if (iAvailable > iExtended) {
+        const int iType = (p[iExtended] >> 1) & 0x07;
+        const int iSubtype = (p[iExtended] >> 4) & 0x0F;
+        if (iType > 3 || iSubtype < 1 || iSubtype > kMaxSubtype[iType])
+            return false;
+    }
+    return idSoFar(iExtended + 2) && idSoFar(iExtended + 6);
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict,
+                                                  int iAllLevels)
+{
+    // Nothing at all counts as a start.
+    if (!view.has(iPos, 1))
+        return view.missing(Verdict::Yes);
+    const uchar* p = view.p + iPos;
+    // Both serial and storage headers begin with 'D'; a message header carries version 1 in its top bits.
+    if (p[0] != kSerialHeader[0] && versionOf(p[0]) != 1)
+        return Verdict::No;
+    if (!view.has(iPos, kStandardHeaderSize))
+        return view.missing(Verdict::Yes);
+    if (isSerialHeader(p) || isStorageHeader(p))
+        return Verdict::Yes;
+    if (!isPlausibleHeader(p))
+        return Verdict::No;
+    const int iHeaders = announcedHeaderSize(p[0]);
+    if (bStrict && (p[0] & DLT_HTYP_UEH)) {
+        // The message type of the extended header: log, app trace, network trace or control.
+        if (!view.has(iPos, iHeaders)) {
+            if (!view.bFinal)
+                return Verdict::NeedMore;
+        } else if (messageType(p, iHeaders) > 3) {
+            return Verdict::No;
+        }
     }
     if (iLevels <= 1)
-        return Plausible::Yes;
+        return Verdict::Yes;
     const qsizetype iLength = bigEndian16(p + 2);
-    // Past the message right behind the candidate, what is not here yet is not waited for.
-    if (iLength > iAvailable)
-        return bStrict && iLevels < iAllLevels - 1 ? Plausible::Yes : Plausible::Undecided;
-    return isPlausibleStart(p + iLength, iAvailable - iLength, iLevels - 1, true, iAllLevels);
+    // Past the message right behind the candidate, a run cut by the view's end is not held against it.
+    if (!view.has(iPos, iLength))
+        return view.missing(bStrict && iLevels < iAllLevels - 1 ? Verdict::Yes : Verdict::Undecided);
+    return runFrom(view, iPos + iLength, iLevels - 1, true, iAllLevels);
 }
 
-DltStreamBuffer::CoverMark DltStreamBuffer::coverMark(const uchar* p, qsizetype iAvailable, qsizetype iLength,
-                                                      qsizetype iPos)
+DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength)
 {
-    // Follow the run from iPos until it meets a position already marked (the run behind p comes marked) or
-    // breaks, then mark the path walked backwards: one message more each step. Past the span nothing is marked
-    // and only as many messages are counted as make a run long.
-    const qsizetype iSpan = qsizetype(m_vCoverMarks.size());
-    m_vCoverPath.clear();
-    CoverMark end{kNoJoin, 0, 0};
+    // The bytes inside the message come before the view's end, so a missing one is waited for.
+    if (!view.has(iPos, 1))
+        return Verdict::NeedMore;
+    if (versionOf(view.p[iPos]) != 1 || iPos + kStandardHeaderSize > iLength)
+        return Verdict::No;
+    if (!view.has(iPos, kStandardHeaderSize))
+        return Verdict::NeedMore;
+    const uchar* p = view.p + iPos;
+    if (!isPlausibleHeader(p))
+        return Verdict::No;
+    const int iHeaders = announcedHeaderSize(p[0]);
+    if (view.pEcu) {
+        if (!(p[0] & DLT_HTYP_WEID) || iPos + kStandardHeaderSize + DLT_ID_SIZE > iLength)
+            return Verdict::No;
+        if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+            return Verdict::NeedMore;
+        if (std::memcmp(p + kStandardHeaderSize, view.pEcu, DLT_ID_SIZE) != 0)
+            return Verdict::No;
+    }
+    if (p[0] & DLT_HTYP_UEH) {
+        if (iPos + iHeaders <= iLength) {
+            if (!view.has(iPos, iHeaders))
+                return Verdict::NeedMore;
+            if (vouchesForItself(p, iHeaders))
+                return Verdict::Yes;
+        } else if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
+            // Headers the message's end cuts (a message cut short just before them): the ECU id must be inside
+            // and be one, so that a few chance bytes at the end of a message do not hold it back.
+            if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+                return Verdict::NeedMore;
+            if (isIdSoFar(p + kStandardHeaderSize, DLT_ID_SIZE)) {
+                if (view.has(iPos, iHeaders)) {
+                    if (vouchesForItself(p, iHeaders))
+                        return Verdict::Yes;
+                } else if (vouchesSoFar(p, view.iSeen - iPos)) {
+                    return view.missing(Verdict::No);
+                }
+            }
+        }
+    }
+    // A short message followed by another, both inside: a chance header's long length must not make the search
+    // wait for bytes far ahead.
+    const qsizetype iFirstLength = bigEndian16(p + 2);
+    if (iFirstLength > kShortMessage || iPos + iHeaders > iLength)
+        return Verdict::No;
+    if (!view.has(iPos, iHeaders))
+        return Verdict::NeedMore;
+    if ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3)
+        return Verdict::No;
+    const qsizetype iSecond = iPos + iFirstLength;
+    if (iSecond + kStandardHeaderSize > iLength)
+        return Verdict::No;
+    if (!view.has(iSecond, kStandardHeaderSize))
+        return Verdict::NeedMore;
+    const uchar* pSecond = view.p + iSecond;
+    if (versionOf(pSecond[0]) != 1 || !isPlausibleHeader(pSecond))
+        return Verdict::No;
+    const int iSecondHeaders = announcedHeaderSize(pSecond[0]);
+    if (iSecond + iSecondHeaders > iLength)
+        return Verdict::No;
+    if (!view.has(iSecond, iSecondHeaders))
+        return Verdict::NeedMore;
+    return (pSecond[0] & DLT_HTYP_UEH) && messageType(pSecond, iSecondHeaders) > 3 ? Verdict::No : Verdict::Yes;
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetype iStart, qsizetype iLength,
+                                                      const qsizetype* pRun, int iRunSize, Verdict eProven)
+{
+    // Follow the run message by message; each rule decides as soon as the bytes it needs are here, so the
+    // answer does not depend on how far the stream has arrived.
+    qsizetype iPos = iStart;
+    int iMessages = 0;
+    int iInside = 0;
     for (;;) {
-        if (iPos < iSpan && m_vCoverMarks[size_t(iPos)].iJoin != kUnknownScore) {
-            end = m_vCoverMarks[size_t(iPos)];
-            break;
+        for (int i = 0; i < iRunSize; ++i) {
+            // Reaching the i-th message behind the candidate takes the candidate itself i + 1 messages: a run
+            // that joins it through more messages than it is the better reading of these bytes.
+            if (iPos == pRun[i])
+                return iMessages > i + 1 ? Verdict::Yes : Verdict::No;
         }
-        const bool bBreaks = iAvailable - iPos < kStandardHeaderSize
-                             || isPlausibleStart(p + iPos, iAvailable - iPos, 1, true, 1) != Plausible::Yes
-                             || iPos + bigEndian16(p + iPos + 2) > iAvailable;
-        if (iPos >= iSpan) {
-            if (bBreaks || ++end.iRun >= kResyncLevels)
-                break;
-        } else if (bBreaks) {
-            m_vCoverMarks[size_t(iPos)] = end;
-            break;
-        } else {
-            m_vCoverPath.push_back(iPos);
-        }
-        iPos += bigEndian16(p + iPos + 2);
+        const Verdict eStart = runFrom(view, iPos, 1, true, 1);
+        if (eStart == Verdict::NeedMore)
+            return eStart;
+        if (eStart != Verdict::Yes || !view.has(iPos, kStandardHeaderSize) || isSerialHeader(view.p + iPos)
+            || isStorageHeader(view.p + iPos))
+            return Verdict::No;
+        ++iMessages;
+        if (iPos < iLength)
+            ++iInside;
+        // Many messages inside the candidate on their own (a glitch may cut them off before they reach its run).
+        if (iInside >= kCoveredRunLength)
+            return Verdict::Yes;
+        // A long run, where the candidate's own run does not hold; whether it does may still be coming.
+        if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes)
+            return eProven == Verdict::NeedMore ? Verdict::NeedMore : Verdict::Yes;
+        // Where the candidate's run holds, a run past the last of its messages can neither join it nor gain
+        // messages inside it.
+        if (iMessages >= kMaxCoveredWalk
+            || (eProven == Verdict::Yes && iPos >= iLength && iRunSize > 0 && iPos > pRun[iRunSize - 1]))
+            return Verdict::No;
+        iPos += bigEndian16(view.p + iPos + 2);
     }
-    for (auto it = m_vCoverPath.rbegin(); it != m_vCoverPath.rend(); ++it) {
-        if (end.iJoin != kNoJoin) {
-            ++end.iJoin;
-        } else {
-            ++end.iRun;
-            if (*it < iLength)
-                ++end.iInside;
-        }
-        m_vCoverMarks[size_t(*it)] = end;
-    }
-    return end;
 }
 
-qsizetype DltStreamBuffer::coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bRunProven,
-                                           bool bVouched)
+DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype iLength, int iLevels,
+                                                     Verdict eProven, qsizetype* piStart)
 {
-    const qsizetype iLength = bigEndian16(p + 2);
-    // The run behind the message: where its next messages start, as far as they are here and within one
-    // message's length, which bounds the working memory.
-    QVarLengthArray<qsizetype, 16> aRun;
-    for (qsizetype iPos = iLength; iPos <= qMin(iAvailable, iLength + kMaxMessage) && aRun.size() < iLevels;) {
+    *piStart = 0;
+    if (m_iSearchFront != frontPosition()) {
+        m_iSearchFront = frontPosition();
+        m_iSearchNext = 1;
+        m_bSearchSpent = false;
+    }
+    if (m_bSearchSpent)
+        return Verdict::No;
+    // The run behind the candidate, as far as it goes: where its messages start.
+    QVarLengthArray<qsizetype, kResyncLevels> aRun;
+    for (qsizetype iPos = iLength; aRun.size() < iLevels && iPos <= iLength + kMaxMessage;) {
         aRun.append(iPos);
-        if (iAvailable - iPos < kStandardHeaderSize
-            || isPlausibleStart(p + iPos, iAvailable - iPos, 1, true, 1) != Plausible::Yes)
+        if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
             break;
-        iPos += bigEndian16(p + iPos + 2);
-        if (iPos > iAvailable)
-            break;
+        iPos += bigEndian16(view.p + iPos + 2);
     }
-    const qsizetype iSpan = aRun.isEmpty() ? iAvailable : aRun.last() + 1;
-    // The search is linear in the span, but a hostile stream could make it run for every byte; what it may do is
-    // earned by the bytes received.
-    if (iSpan > m_iCheckCredit)
-        return 0;
-    m_iCheckCredit -= iSpan;
-    m_vCoverMarks.assign(size_t(iSpan), CoverMark{kUnknownScore, 0, 0});
-    // Reaching the i-th message behind p takes p itself i + 1 messages.
-    for (qsizetype i = 0; i < aRun.size(); ++i)
-        m_vCoverMarks[size_t(aRun[i])] = CoverMark{-int(i + 1), 0, 0};
-    for (qsizetype iStart = 1; iStart < qMin(iLength, iSpan); ++iStart) {
-        const CoverMark mark = coverMark(p, iAvailable, iLength, iStart);
-        // A run that joins p's through more messages than p, or that holds many messages inside p on its own
-        // (a glitch may cut it off before it reaches p's run), or, where p's run is not proven, a long run. Where
-        // p's fields vouch for it (a message cut short by the link), the long run must vouch as well or hold more
-        // than a single message inside p: a chance header inside p's fields, whose length happens to reach the
-        // real messages behind a glitch, does not count.
-        if ((mark.iJoin != kNoJoin && mark.iJoin > 0) || mark.iInside >= kCoveredRunLength)
-            return iStart;
-        if (!bRunProven && mark.iRun >= kCoveredRunLength
-            && (!bVouched || mark.iInside >= 2 || vouchesForItself(p + iStart, iAvailable - iStart)))
-            return iStart;
+    // Each position is decided once and for good, in order, so a later call goes on where this one stopped.
+    // The work is earned by the bytes passed before: a hostile stream cannot make the search run for every byte.
+    for (; m_iSearchNext < iLength; ++m_iSearchNext) {
+        if (m_iCheckCredit <= 0) {
+            m_bSearchSpent = true;
+            return Verdict::No;
+        }
+        const Verdict eStarts = startsCoveredRun(view, m_iSearchNext, iLength);
+        if (eStarts == Verdict::NeedMore)
+            return eStarts;
+        if (eStarts == Verdict::Yes) {
+            const Verdict eStray =
+                provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven);
+            if (eStray == Verdict::NeedMore)
+                return eStray;
+            // The same charge whatever was known of the candidate's run, so that the credit left does not depend
+            // on when the bytes came.
+            m_iCheckCredit -= kMaxCoveredWalk;
+            if (eStray == Verdict::Yes) {
+                *piStart = m_iSearchNext;
+                return Verdict::Yes;
+            }
+        }
+        --m_iCheckCredit;
     }
-    return 0;
+    return Verdict::No;
+}
+
+bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
+{
+    if (m_iHidesFront != frontPosition()) {
+        m_iHidesFront = frontPosition();
+        m_iHidesNext = 1;
+    }
+    // A start that the bytes here do not settle yet could hide one too. Positions settled as none stay so.
+    for (; m_iHidesNext < iLength; ++m_iHidesNext) {
+        if (startsCoveredRun(view, m_iHidesNext, iLength) != Verdict::No)
+            return true;
+    }
+    return false;
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
 {
     compact();
-    if (iSize > 0) {
+    if (iSize > 0)
         m_baData.append(pData, iSize);
-        m_iCheckCredit = qMin(kMaxCheckCredit, m_iCheckCredit + iSize * kCheckCreditPerByte);
-    }
 }
 
 void DltStreamBuffer::clear()
 {
+    m_iPassed += m_baData.size();
     m_baData.clear();
     m_iOffset = 0;
     m_bResynchronising = false;
-    m_iSearchedOffset = -1;
 }
 
 void DltStreamBuffer::compact()
 {
     if (m_iOffset == 0)
         return;
-    m_iSearchedOffset -= m_iOffset;
+    m_iPassed += m_iOffset;
     if (m_iOffset >= m_baData.size())
         m_baData.clear();
     else
         m_baData.remove(0, m_iOffset);
     m_iOffset = 0;
+}
+
+void DltStreamBuffer::advance(qsizetype iCount)
+{
+    m_iOffset += iCount;
+    m_iCheckCredit = qMin(kMaxCheckCredit, m_iCheckCredit + iCount * kCheckCreditPerByte);
 }
 
 void DltStreamBuffer::dropToNextStart(const char* pszReason)
@@ -263,7 +402,7 @@ void DltStreamBuffer::dropToNextStart(const char* pszReason)
     qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes that cannot start a DLT message (%2)")
                                 .arg(iDropped)
                                 .arg(QLatin1String(pszReason));
-    m_iOffset = i;
+    advance(iDropped);
     m_bResynchronising = true;
 }
 
@@ -274,7 +413,7 @@ void DltStreamBuffer::drop(qsizetype iCount, const char* pszReason)
     qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes (%2)")
                                 .arg(iCount)
                                 .arg(QLatin1String(pszReason));
-    m_iOffset += iCount;
+    advance(iCount);
     m_bResynchronising = true;
 }
 
@@ -286,73 +425,86 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
             return false;
         uchar* p = reinterpret_cast<uchar*>(m_baData.data()) + m_iOffset;
         if (isSerialHeader(p)) {
-            m_iOffset += 4;
+            advance(4);
             continue;
         }
         // A recording sent as bytes: its storage headers are passed over.
         if (isStorageHeader(p)) {
             if (iAvailable < kStorageHeaderSize)
                 return false;
-            m_iOffset += kStorageHeaderSize;
+            advance(kStorageHeaderSize);
             m_iDroppedBytes += kStorageHeaderSize;
             continue;
         }
         const quint8 uHtyp = p[0];
-        if (((uHtyp >> 5) & 0x07) != 1) {
+        if (versionOf(uHtyp) != 1) {
             dropToNextStart("version other than 1");
             continue;
         }
         const qsizetype iLength = bigEndian16(p + 2);
-        if (iLength < announcedHeaderSize(uHtyp)) {
+        const int iHeaders = announcedHeaderSize(uHtyp);
+        if (iLength < iHeaders) {
             dropToNextStart("length below its headers");
             continue;
         }
-        if (iAvailable < iLength) {
-            if (iAvailable > kMaxHeld) {
-                // Cannot happen with a 16-bit LEN, but the bound must hold whatever the parser does.
-                dropToNextStart("too many bytes without a message");
-                continue;
-            }
-            // In step a message cut by the link is waited for; after a glitch, what is here is searched first.
-            if (!m_bResynchronising && vouchesForItself(p, iAvailable))
-                return false;
-        }
-        // The message and the two behind it must look right, after a glitch a longer run, as far as they are
-        // here: a stray header does not swallow the real messages it covers.
-        const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
-        const Plausible ePlausible =
-            isPlausibleStart(p, iAvailable, iLevels, m_bResynchronising || iAvailable > iLength, iLevels);
-        // In step a short message whose run is proven is taken: it can hide only a few messages.
-        const bool bShortInStep = !m_bResynchronising && ePlausible == Plausible::Yes && iLength <= kShortMessage;
-        // A message whose own fields look right, right behind the last one, is trusted more than its neighbours.
-        const bool bVouched = !bShortInStep && !m_bResynchronising && vouchesForItself(p, qMin(iLength, iAvailable));
-        if (ePlausible == Plausible::No && !bVouched) {
-            dropToNextStart("no message behind it");
-            continue;
-        }
-        // Waiting for the rest of the run is bounded by one message's worth of held bytes.
-        const bool bGivesUp = ePlausible == Plausible::Undecided && !bVouched && iAvailable >= kMaxMessage;
-        // A header that cannot vouch for itself, or whose run behind it is not proven, must not cover a run of
-        // real messages, whether or not all of it is here yet. In a clean stream this search does not run; while
-        // waiting it runs again only when the bytes held have doubled.
-        const bool bSearched = ePlausible == Plausible::Undecided && m_iSearchedOffset == m_iOffset
-                               && iAvailable < 2 * m_iSearchedSize;
-        if ((ePlausible != Plausible::Yes || !bVouched) && !bGivesUp && !bSearched && !bShortInStep) {
-            const qsizetype iCovered =
-                coveredRunStart(p, iAvailable, iLevels, ePlausible == Plausible::Yes, bVouched);
-            if (iCovered > 0) {
-                drop(iCovered, "a stray header over real messages");
-                continue;
-            }
-            m_iSearchedOffset = m_iOffset;
-            m_iSearchedSize = iAvailable;
-        }
-        if (bGivesUp) {
-            dropToNextStart("no message behind it");
-            continue;
-        }
-        if (ePlausible == Plausible::Undecided && !bVouched)
+        // The candidate's own headers first: every later step may rely on them.
+        if (iAvailable < iHeaders)
             return false;
+        // After a glitch the message type must be a known one. In step a message of another type is judged by
+        // the messages behind it, and a short one is shown as any other.
+        if (m_bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
+            dropToNextStart("no message behind it");
+            continue;
+        }
+        View view{p, qMin(iAvailable, kMaxHeld), iAvailable >= kMaxHeld};
+        // The message and the two behind it must look right, after a glitch a longer run: a stray header does
+        // not swallow the real messages it covers.
+        const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
+        qsizetype iCovered = 0;
+        // A message whose own fields look right, or in step a short one (many streams send short messages
+        // without an extended header; it can hide only a few messages), is taken once complete unless what
+        // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
+        // header. Where nothing inside it could start such a run, what follows cannot change that: the last
+        // message of a burst is shown at once.
+        const bool bVouched = vouchesForItself(p, iHeaders);
+        if (bVouched || (!m_bResynchronising && iLength <= kShortMessage)) {
+            if (iAvailable < iLength)
+                return false;
+            // The messages behind a message cut short come from the same ECU; chance bytes inside a message's
+            // fields rarely repeat its ECU id.
+            if (bVouched && (uHtyp & DLT_HTYP_WEID))
+                view.pEcu = p + kStandardHeaderSize;
+            const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
+            if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
+                return false;
+            if (eRun == Verdict::No || eRun == Verdict::Undecided) {
+                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, &iCovered);
+                if (eCovered == Verdict::NeedMore)
+                    return false;
+            }
+        } else {
+            // Any other header must not cover a run of real messages, whether or not all of it is here yet. In step
+            // it is then shown once complete; after a glitch the messages behind it must line up.
+            const Verdict eRun = runFrom(view, 0, iLevels, m_bResynchronising, iLevels);
+            const Verdict eCovered = coveredRun(view, iLength, iLevels, eRun, &iCovered);
+            if (eCovered == Verdict::NeedMore)
+                return false;
+            if (iCovered == 0 && !m_bResynchronising && iAvailable < iLength)
+                return false;
+            if (iCovered == 0 && m_bResynchronising) {
+                if (eRun == Verdict::NeedMore)
+                    return false;
+                if (eRun != Verdict::Yes) {
+                    // No, or a run reaching past what may be held: waiting is bounded by one message's worth.
+                    dropToNextStart("no message behind it");
+                    continue;
+                }
+            }
+        }
+        if (iCovered > 0) {
+            drop(iCovered, "a stray header over real messages");
+            continue;
+        }
         if (dlt_message_read(pMsg, p, static_cast<unsigned int>(iLength), 0, 0) != DLT_MESSAGE_ERROR_OK) {
             dropToNextStart("unreadable message");
             continue;
@@ -360,7 +512,7 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // Link data carries no storage header: the storage time is 0 and the storage ECU id empty.
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
-        m_iOffset += iLength;
+        advance(iLength);
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
         // glitch a few messages behind does not cost the messages before it.
         m_bResynchronising = false;

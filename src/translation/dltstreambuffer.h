@@ -7,26 +7,27 @@
 
 #include <dlt/dlt_common.h>
 
-#include <vector>
-
 // Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are
 // passed by a read offset and removed once per append, so cutting many small messages from one chunk stays
 // linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
-// bad byte does not hold back the good messages behind it. A message is taken only when what follows it can
-// start a message too (or nothing follows yet), or when its own fields vouch for it right behind the last
-// message. A glitch that looks like a header and whose length happens to end on a real message cannot swallow
-// the real messages it covers: a header that could hide messages (after a glitch, without a sane extended
-// header, or with a run behind it that does not hold) is refused when a run of messages inside it proves
-// better than it, and decoding goes on from there. Storage headers (a recording sent as bytes) are passed over.
+// bad byte does not hold back the good messages behind it. A message is taken when the messages behind it
+// line up, or when its own fields vouch for it and nothing inside it could start a run of real messages. A
+// glitch that looks like a header cannot swallow the real messages it covers: a header that could hide
+// messages (without a sane extended header, or with a run behind it that does not hold) is refused when a run
+// of messages inside it proves better than it, and decoding goes on from there. Storage headers (a recording
+// sent as bytes) are passed over.
+// Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
+// bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
+// it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
 class DltStreamBuffer
 {
 public:
     // Largest DLT message: LEN is a 16-bit field.
     static constexpr qsizetype kMaxMessage = 0xFFFF;
-    // Backstop: more than this many held bytes without a message are dropped.
+    // What a decision may look at from the message it decides on; held bytes stay below it.
     static constexpr qsizetype kMaxHeld = 64 * 1024 + 4;
 
-    // Work the search for covered messages may do for each byte received, and what it may save up.
+    // Work the search for covered messages may do for each byte decoded or dropped, and what it may save up.
     static constexpr qint64 kCheckCreditPerByte = 8;
     static constexpr qint64 kMaxCheckCredit = 32 * kMaxHeld;
 
@@ -52,48 +53,58 @@ public:
     // Whether the iLength bytes of the message at p carry an extended header whose type, subtype and ids (and
     // ECU id, when there is one) look like a real message's.
     static bool vouchesForItself(const uchar* p, qsizetype iLength);
+    // Whether the first iAvailable bytes of a header with an extended header, fewer than its headers, fit one
+    // that vouches for itself.
+    static bool vouchesSoFar(const uchar* p, qsizetype iAvailable);
 
 private:
-    enum class Plausible { Yes, No, Undecided };
-    // Whether the iAvailable bytes at p can start a message and, for iLevels above 1, the bytes behind that
-    // message too, of a run of iAllLevels; undecided while the message right behind the first is not all here
-    // yet. Nothing at all counts as a start. bStrict: the message type must be a known one (always so for the
-    // messages behind the first).
-    static Plausible isPlausibleStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bStrict, int iAllLevels);
+    // The held bytes from one message on, as far as a decision on it may look.
+    struct View;
+    // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
+    // may look at.
+    enum class Verdict { Yes, No, Undecided, NeedMore };
 
-    // Of a position in the span coveredRunStart searches: how many more messages than p its run takes to join
-    // p's run (kNoJoin when it does not), else how many messages its run holds and how many of them start
-    // inside p.
-    struct CoverMark
-    {
-        int iJoin;
-        int iRun;
-        int iInside;
-    };
-    // Where the message at p starts a run of iLevels messages with the ones behind it, as far as they are here:
-    // the start (counted from p) of a run of messages that begins inside it and joins that run through more
-    // messages than p does, or that holds many messages inside p, or, unless the run behind p is bRunProven,
-    // that is long (and, where p's fields are bVouched, vouches too or holds two messages inside p); 0 when
-    // there is none, or when the work would exceed the credit.
-    qsizetype coveredRunStart(const uchar* p, qsizetype iAvailable, int iLevels, bool bRunProven, bool bVouched);
-    CoverMark coverMark(const uchar* p, qsizetype iAvailable, qsizetype iLength, qsizetype iPos);
+    // Whether the bytes at iPos start a message and, for iLevels above 1, the messages behind it too, of a run
+    // of iAllLevels. bStrict: the message type must be a known one (always so for the messages behind the first).
+    static Verdict runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict, int iAllLevels);
+    // Whether a run of messages proving the message at the front a stray header could start at iPos inside it,
+    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside;
+    // where the view names an ECU id, the first message carries it.
+    // NeedMore where the bytes here fit a start but do not settle it.
+    static Verdict startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength);
+    // Whether the run starting at iStart proves the message at the front, whose run behind starts at aRun,
+    // a stray header.
+    static Verdict provesStray(const View& view, qsizetype iStart, qsizetype iLength, const qsizetype* pRun,
+                               int iRunSize, Verdict eProven);
+    // Where a run of messages inside the message at the front, of length iLength, starts that proves it a stray
+    // header (0: none), or NeedMore; eProven is whether the run behind it lines up (NeedMore: not known yet).
+    // Resumes where the last call for the same message stopped.
+    Verdict coveredRun(const View& view, qsizetype iLength, int iLevels, Verdict eProven, qsizetype* piStart);
+    // Whether a position inside the message could start a run that proves it a stray header, as far as the bytes
+    // here tell. Resumes where the last call for the same message stopped.
+    bool hidesAStart(const View& view, qsizetype iLength);
 
     void compact();
+    // Passes iCount bytes, which earns work for the search.
+    void advance(qsizetype iCount);
     // Drops bytes from the read offset up to the next possible start, with one log line.
     void dropToNextStart(const char* pszReason);
     // Drops iCount bytes from the read offset, with one log line.
     void drop(qsizetype iCount, const char* pszReason);
+    qint64 frontPosition() const { return m_iPassed + m_iOffset; }
 
     QByteArray m_baData;
     qsizetype m_iOffset = 0;
+    qint64 m_iPassed = 0; // stream bytes removed from the front of m_baData
     bool m_bResynchronising = false; // bytes were dropped and no message was taken since
     qsizetype m_iDroppedBytes = 0;
     int m_iDroppedRuns = 0;
-    qint64 m_iCheckCredit = 0;
-    // Where the search for covered messages last found none, and how many bytes it saw.
-    qsizetype m_iSearchedOffset = -1;
-    qsizetype m_iSearchedSize = 0;
-    // coveredRunStart's working memory, kept so that a clean stream does not allocate per message.
-    std::vector<CoverMark> m_vCoverMarks;
-    std::vector<qsizetype> m_vCoverPath;
+    qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
+    // The search for covered messages of the message at m_iSearchFront: where it goes on, and whether it ran
+    // out of work; up to where the message at m_iHidesFront hides no start.
+    qint64 m_iSearchFront = -1;
+    qsizetype m_iSearchNext = 1;
+    bool m_bSearchSpent = false;
+    qint64 m_iHidesFront = -1;
+    qsizetype m_iHidesNext = 1;
 };
