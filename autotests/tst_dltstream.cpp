@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY2(iBogus <= iMaxBogus, qPrintable(strCounts));
     }
 
-    // The same link bytes show the same messages whether they come in one piece or cut anywhere (TCP may deliver
+    // The same link bytes show the same messages whether they come in one chunk or cut anywhere (TCP may deliver
     // them in one segment or many): messages written by libdlt, a glitch among them.
     void sameBytesCutAnyWayGiveTheSameTexts_data()
     {
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QVERIFY(lWhole.size() >= 2 * lMessages.size());
         for (qsizetype i = 1; i < baStream.size(); ++i) {
             const QStringList lTexts = textsOf(QList<QByteArray>{baStream.left(i), baStream.mid(i)});
-            QVERIFY2(lTexts == lWhole, qPrintable(QStringLiteral("cut after %1 bytes: %2 texts, %3 in one piece")
+            QVERIFY2(lTexts == lWhole, qPrintable(QStringLiteral("cut after %1 bytes: %2 texts, %3 in one chunk")
                                                       .arg(i)
                                                       .arg(lTexts.size())
                                                       .arg(lWhole.size())));
