@@ -255,10 +255,9 @@ void BM_PlotterRunningWindow(benchmark::State& state)
 }
 BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One redraw of 8 graphs holding the cap of points each, the time axis showing them all.
-void BM_PlotterFullRangeReplot(benchmark::State& state)
+// 8 graphs holding the cap of points each, the time axis showing them all.
+std::unique_ptr<ChildWindowPlotter> fullRangePlotter(const QTemporaryDir& dir)
 {
-    QTemporaryDir dir;
     auto pWindow = plotter(dir, 8);
     const int iPoints = pWindow->m_iMaxPoints;
     for (int g = 0; g < pWindow->m_pCustomPlot->graphCount(); ++g) {
@@ -270,9 +269,17 @@ void BM_PlotterFullRangeReplot(benchmark::State& state)
     pWindow->m_pCustomPlot->xAxis->setRange(0, iPoints * 0.001);
     for (QCPAxis* pAxis : pWindow->m_lAxes)
         pAxis->setRange(10, 30);
+    return pWindow;
+}
+
+// One redraw of the full-range plot.
+void BM_PlotterFullRangeReplot(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto pWindow = fullRangePlotter(dir);
     for (auto _ : state)
         pWindow->m_pCustomPlot->replot(QCustomPlot::rpImmediateRefresh);
-    state.counters["points_per_graph"] = iPoints;
+    state.counters["points_per_graph"] = pWindow->m_iMaxPoints;
 }
 BENCHMARK(BM_PlotterFullRangeReplot)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -281,17 +288,7 @@ BENCHMARK(BM_PlotterFullRangeReplot)->Iterations(5)->Unit(benchmark::kMillisecon
 void BM_PlotterFullRangeRedrawOverTurns(benchmark::State& state)
 {
     QTemporaryDir dir;
-    auto pWindow = plotter(dir, 8);
-    const int iPoints = pWindow->m_iMaxPoints;
-    for (int g = 0; g < pWindow->m_pCustomPlot->graphCount(); ++g) {
-        QVector<QCPGraphData> lData(iPoints);
-        for (int i = 0; i < iPoints; ++i)
-            lData[i] = QCPGraphData(i * 0.001, 20 + 5 * std::sin(i * 0.0007 + g) + (i % 13) * 0.1);
-        pWindow->m_pCustomPlot->graph(g)->data()->set(lData, true);
-    }
-    pWindow->m_pCustomPlot->xAxis->setRange(0, iPoints * 0.001);
-    for (QCPAxis* pAxis : pWindow->m_lAxes)
-        pAxis->setRange(10, 30);
+    auto pWindow = fullRangePlotter(dir);
     double dLongestStepMs = 0;
     int iSteps = 0;
     QElapsedTimer step;

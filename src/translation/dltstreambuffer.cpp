@@ -396,23 +396,16 @@ void DltStreamBuffer::dropToNextStart(const char* pszReason)
     }
     if (i + 4 > iEnd)
         i = qMax(m_iOffset + 1, iEnd - 3);
-    const qsizetype iDropped = i - m_iOffset;
-    m_iDroppedBytes += iDropped;
-    ++m_iDroppedRuns;
-    qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes that cannot start a DLT message (%2)")
-                                .arg(iDropped)
-                                .arg(QLatin1String(pszReason));
-    advance(iDropped);
-    m_bResynchronising = true;
+    drop(i - m_iOffset, pszReason, " that cannot start a DLT message");
 }
 
-void DltStreamBuffer::drop(qsizetype iCount, const char* pszReason)
+void DltStreamBuffer::drop(qsizetype iCount, const char* pszReason, const char* pszWhat)
 {
     m_iDroppedBytes += iCount;
     ++m_iDroppedRuns;
-    qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes (%2)")
+    qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes%2 (%3)")
                                 .arg(iCount)
-                                .arg(QLatin1String(pszReason));
+                                .arg(QLatin1String(pszWhat), QLatin1String(pszReason));
     advance(iCount);
     m_bResynchronising = true;
 }

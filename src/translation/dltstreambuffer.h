@@ -89,8 +89,8 @@ private:
     void advance(qsizetype iCount);
     // Drops bytes from the read offset up to the next possible start, with one log line.
     void dropToNextStart(const char* pszReason);
-    // Drops iCount bytes from the read offset, with one log line.
-    void drop(qsizetype iCount, const char* pszReason);
+    // Drops iCount bytes from the read offset, with one log line naming what they were (pszWhat) and why.
+    void drop(qsizetype iCount, const char* pszReason, const char* pszWhat = "");
     qint64 frontPosition() const { return m_iPassed + m_iOffset; }
 
     QByteArray m_baData;

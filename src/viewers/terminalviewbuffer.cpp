@@ -113,8 +113,9 @@ bool TerminalViewBuffer::flush(bool bSliced)
     // least one portion per call, so that a sliced flush always gets on.
     bool bFirst = true;
     while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
+        const qsizetype iBreaksBefore = m_iPendingBreaks;
         const QString strPortion = takePortion();
-        dropLinesPushedOutBy(cursor, countBreaks(strPortion));
+        dropLinesPushedOutBy(cursor, iBreaksBefore - m_iPendingBreaks);
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(strPortion);
         bFirst = false;
