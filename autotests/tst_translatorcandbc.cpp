@@ -120,6 +120,22 @@ private Q_SLOTS:
                                              "TestMsg_Ex:2147483651:80000003; TestSig_Copy_1 0 8 1 - 0 0 0";
         QTest::newRow("message-dlc-zero") << "message-dlc-zero.dbc" << true << "Message1:1024:400";
         QTest::newRow("cp1252") << "cp1252.dbc" << true << "";
+        // Strings as the tools that write these files leave them: a backslash before the closing quote.
+        QTest::newRow("backslash strings, written by canmatrix")
+            << "backslash_strings.dbc" << true
+            << "First:256:100; Speed 0 16 1 - 0 -32768 32767\n"
+               "Second:512:200; Gear 8 4 1 - 0 -8 7\n"
+               "Third:768:300; Temp 0 8 0 - 0 -128 127";
+        QTest::newRow("backslash strings before the messages")
+            << "strings_before_messages.dbc" << true
+            << "First:256:100; Speed 0 16 1 - 0 0 65535\n"
+               "Second:512:200; Gear 8 4 1 - 0 0 15\n"
+               "Third:768:300; Temp 0 8 1 - 0 0 255";
+        QTest::newRow("indented messages, signals without blanks")
+            << "odd_syntax.dbc" << true
+            << "Indented:1:01; A 0 8 1 - 0 0 255; B 8 8 1 - 0 0 255; C 16 8 1 - 0 0 255; D 24 8 1 - 0 0 100\n"
+               "TabIndented:2:02; Sel 0 4 1 M 0 0 15; Val 8 8 0 - 1 0 255\n"
+               "Plain:3:03; E 0 8 1 - 0 0 255";
     }
 
     void fixtures()
@@ -273,7 +289,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         for (const char* pszFile : {"motohawk.dbc", "multiplex.dbc", "fd_test.dbc", "j1939.dbc", "choices.dbc",
-                                    "issue_184_extended_mux_cascaded.dbc", "floating_point.dbc"})
+                                    "issue_184_extended_mux_cascaded.dbc", "floating_point.dbc",
+                                    "backslash_strings.dbc", "strings_before_messages.dbc", "odd_syntax.dbc"})
             QTest::newRow(pszFile) << QString::fromLatin1(pszFile);
     }
 
@@ -397,6 +414,28 @@ for frame in db.frames:
         QTest::newRow("escaped quote inside a comment")
             << QByteArray("CM_ \"say \\\"hi\\\"\nBO_ 3 Fake: 8 X\n\";\nBO_ 4 Real: 8 X\n SG_ r : 0|8@1+\n")
             << true << "Real:4:04; r 0 8 1 - 0 0 0";
+        // A backslash before a quote: an escape inside a text, or the text's last character before its end.
+        QTest::newRow("comment ending in a backslash")
+            << QByteArray("CM_ BO_ 1 \"C:\\\";\nBO_ 2 Next: 8 X\n SG_ a : 0|8@1+\n") << true
+            << "Next:2:02; a 0 8 1 - 0 0 0";
+        QTest::newRow("value table text ending in a backslash")
+            << QByteArray("VAL_TABLE_ T 1 \"C:\\\" 0 \"off\" ;\nBO_ 2 Next: 8 X\n SG_ a : 0|8@1+\n") << true
+            << "Next:2:02; a 0 8 1 - 0 0 0";
+        QTest::newRow("escaped quote and a final backslash")
+            << QByteArray("CM_ BO_ 1 \"say \\\"hi at C:\\\";\nBO_ 2 Next: 8 X\n SG_ a : 0|8@1+\n") << true
+            << "Next:2:02; a 0 8 1 - 0 0 0";
+        QTest::newRow("two-line comment ending in a backslash")
+            << QByteArray("CM_ BO_ 1 \"two\nlines C:\\\";\nBO_ 2 Next: 8 X\n SG_ a : 0|8@1+\n") << true
+            << "Next:2:02; a 0 8 1 - 0 0 0";
+        QTest::newRow("two-line comment with escaped quotes on its last line")
+            << QByteArray("CM_ BO_ 1 \"two\nsay \\\"x\\\";\nBO_ 2 Next: 8 X\n SG_ a : 0|8@1+\n") << true
+            << "Next:2:02; a 0 8 1 - 0 0 0";
+        QTest::newRow("unit ending in a backslash")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1+ (1,0) [0|1] \"km\\\" X\n SG_ b : 8|8@1+\n\nBO_ 2 N: 8 X\n")
+            << true << "M:1:01; a 0 8 1 - 0 0 1; b 8 8 1 - 0 0 0\nN:2:02";
+        QTest::newRow("string never closed")
+            << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1+\n\nCM_ BO_ 1 \"never closed;\nBO_ 2 Lost: 8 X\n") << false
+            << "M:1:01; a 0 8 1 - 0 0 0";
         // Signal lines as other tools write them.
         QTest::newRow("signal indented by a tab") << QByteArray("BO_ 1 M: 8 X\n\tSG_ a : 0|8@1+ (1,0) [0|1] \"\" X\n")
                                                   << true << "M:1:01; a 0 8 1 - 0 0 1";
@@ -404,6 +443,25 @@ for frame in db.frames:
                                                        << true << "M:1:01; a 0 8 1 - 0 0 0";
         QTest::newRow("tabs between the tokens") << QByteArray("BO_ 1 M: 8 X\n SG_ a\t:\t0|8@1+\t(1,0)\t[0|9]\n")
                                                  << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("indented message line") << QByteArray("  BO_ 1 M: 8 X\n SG_ a : 0|8@1+\n")
+                                               << true << "M:1:01; a 0 8 1 - 0 0 0";
+        QTest::newRow("indented message line ends a block")
+            << QByteArray("BO_ 1 A: 8 X\n SG_ a : 0|8@1+\n\tBO_ 2 B: 8 X\n SG_ b : 8|8@1+\n") << true
+            << "A:1:01; a 0 8 1 - 0 0 0\nB:2:02; b 8 8 1 - 0 0 0";
+        QTest::newRow("colon against the name") << QByteArray("BO_ 1 M: 8 X\n SG_ a: 0|8@1+ (1,0) [0|9] \"\" X\n")
+                                                << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("colon against the layout") << QByteArray("BO_ 1 M: 8 X\n SG_ a :0|8@1+ (1,0) [0|9] \"\" X\n")
+                                                  << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("factors against the layout") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1+(1,0) [0|9] \"\" X\n")
+                                                    << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("no blank anywhere") << QByteArray("BO_ 1 M: 8 X\n SG_ a:0|8@1-(1,0)[0|9]\"\"X\n")
+                                           << true << "M:1:01; a 0 8 1 - 0 0 9";
+        QTest::newRow("indicator against the colon") << QByteArray("BO_ 1 M: 8 X\n SG_ a m3: 8|4@0+ (1,0) [0|15]\n")
+                                                     << true << "M:1:01; a 8 4 0 - 3 0 15";
+        QTest::newRow("two words before the colon") << QByteArray("BO_ 1 M: 8 X\n SG_ a m3 x : 0|8@1+\n")
+                                                    << false << "M:1:01";
+        QTest::newRow("layout without sign") << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1 (1,0)\n") << false
+                                             << "M:1:01";
         QTest::newRow("blank lines inside a block")
             << QByteArray("BO_ 1 M: 8 X\n SG_ a : 0|8@1+\n\n \t\n SG_ b : 8|8@1+\n\nBO_TX_BU_ 1 : X;\n SG_ c : 16|8@1+\n")
             << true << "M:1:01; a 0 8 1 - 0 0 0; b 8 8 1 - 0 0 0";
@@ -448,12 +506,15 @@ for frame in db.frames:
         Translator translator;
         const bool bResult = translator.openCanDbcFile(snippet("VERSION \"\"\n SG_ lost : 0|8@1+\n"
                                                                "BO_ 1 M: 8 X\n SG_ a : -5|8@1+\n"
-                                                               "CM_ \"two\n SG_ in : 0|8@1+\n\";\n"));
+                                                               "CM_ \"two\n SG_ in : 0|8@1+\n\";\n"
+                                                               "CM_ BO_ 1 \"open\nBO_ 2 N: 8 X\n"));
         qInstallMessageHandler(nullptr);
         QVERIFY(!bResult);
-        QCOMPARE(s_lWarnings.size(), 2);
+        QCOMPARE(s_lWarnings.size(), 3);
         QVERIFY2(s_lWarnings.at(0).contains(QLatin1String("line 2 skipped")), qPrintable(s_lWarnings.at(0)));
         QVERIFY2(s_lWarnings.at(1).contains(QLatin1String("line 4 refused")), qPrintable(s_lWarnings.at(1)));
+        QVERIFY2(s_lWarnings.at(2).contains(QLatin1String("string begun on line 8 is never closed")),
+                 qPrintable(s_lWarnings.at(2)));
     }
 
     void modes()

@@ -10,9 +10,34 @@
 
 namespace {
 
+// A line that begins with the keyword, after any indentation.
+bool startsWithKeyword(const QString& strLine, QLatin1StringView strKeyword)
+{
+    qsizetype i = 0;
+    while (i < strLine.size() && strLine.at(i).isSpace())
+        ++i;
+    return QStringView(strLine).mid(i).startsWith(strKeyword);
+}
+
+bool isMessageLine(const QString& strLine)
+{
+    return startsWithKeyword(strLine, QLatin1StringView("BO_ "));
+}
+
+bool isSignalLine(const QString& strLine)
+{
+    return startsWithKeyword(strLine, QLatin1StringView("SG_ "));
+}
+
 // Text lines without their LF or CRLF end. Database files are single-byte text; Latin-1 keeps every byte.
 // Quoted strings (comments, attribute values) may run over several lines: a line that begins inside one is
 // text, never a definition.
+//
+// The tools that write these files escape a quote inside a text as \" but leave a backslash as it is, so the
+// comment C:\ is written "C:\" and a backslash before a quote is either an escape or the text's last
+// character. It is read as an escape unless only the other reading ends the line outside a string and the line
+// ends a statement: a ';' at its end, or a message or signal line (a unit such as "km\"). So a multi-line
+// comment ends on a line ending in '";', as the tools that read these files take it.
 class LineReader
 {
 public:
@@ -29,41 +54,53 @@ public:
             iEnd = m_aText.size();
         if (iEnd > m_iPos && m_aText.at(iEnd - 1) == '\r')
             --iEnd;
-        m_bLineInString = m_bInString;
-        for (qsizetype i = m_iPos; i < iEnd; ++i) {
-            const char c = m_aText.at(i);
-            if (m_bInString && c == '\\')
-                ++i; // an escaped quote does not end the string
-            else if (c == '"')
-                m_bInString = !m_bInString;
-        }
         const QString strLine = QString::fromLatin1(m_aText.constData() + m_iPos, iEnd - m_iPos);
         m_iPos = iNext;
+        m_bLineInString = m_bInString;
+        m_bInString = endsInString(strLine);
+        if (m_bInString && !m_bLineInString)
+            m_iStringLine = ++m_iLine;
+        else
+            ++m_iLine;
         return strLine;
     }
     // Whether the line last read began inside a quoted string.
     bool lineInString() const { return m_bLineInString; }
+    // The line on which the quoted string that the text read so far ends in began; 0 when it ends in none.
+    qsizetype unclosedStringLine() const { return m_bInString ? m_iStringLine : 0; }
 
 private:
+    bool endsInString(const QString& strLine) const
+    {
+        bool bInside = m_bInString; // the reading that takes every backslash quote as an escape
+        bool bCanEndInside = m_bInString; // some reading of the backslash quotes so far is inside a string
+        bool bCanEndOutside = !m_bInString;
+        for (qsizetype i = 0; i < strLine.size(); ++i) {
+            const QChar c = strLine.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < strLine.size() && strLine.at(i + 1) == QLatin1Char('"')) {
+                // Inside a string an escape (still inside) or its end; outside, the quote opens one.
+                bCanEndOutside = bCanEndInside;
+                bCanEndInside = true;
+                bInside = true;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                std::swap(bCanEndInside, bCanEndOutside);
+                bInside = !bInside;
+            }
+        }
+        if (!bInside || !bCanEndOutside)
+            return bInside;
+        const bool bDefinition = !m_bInString && (isMessageLine(strLine) || isSignalLine(strLine));
+        return !bDefinition && !strLine.trimmed().endsWith(QLatin1Char(';'));
+    }
+
     const QByteArray& m_aText;
     qsizetype m_iPos = 0;
+    qsizetype m_iLine = 0;
+    qsizetype m_iStringLine = 0;
     bool m_bInString = false;
     bool m_bLineInString = false;
 };
-
-bool isMessageLine(const QString& strLine)
-{
-    return strLine.startsWith(QLatin1String("BO_ "));
-}
-
-// Signal lines are indented by any white space (or none).
-bool isSignalLine(const QString& strLine)
-{
-    qsizetype i = 0;
-    while (i < strLine.size() && strLine.at(i).isSpace())
-        ++i;
-    return QStringView(strLine).mid(i).startsWith(QLatin1String("SG_ "));
-}
 
 // The tokens of a line, separated by any white space.
 QStringList tokensOf(const QString& strLine)
@@ -101,24 +138,96 @@ bool toUnsigned(QStringView strText, qlonglong& iValue)
     return bOk;
 }
 
-// "start|length@order" followed by the sign, each a plain number; false for any other form.
-bool readLayout(const QString& strLayout, qlonglong& iStart, qlonglong& iLength, qlonglong& iOrder)
+// "start|length@order" followed by the sign, each a plain number; false for any other form. The sign is read
+// past, not kept.
+bool readLayout(QStringView strLayout, qlonglong& iStart, qlonglong& iLength, qlonglong& iOrder)
 {
     const qsizetype iBar = strLayout.indexOf(QLatin1Char('|'));
     const qsizetype iAt = strLayout.indexOf(QLatin1Char('@'));
-    if (iBar < 0 || iAt < iBar || strLayout.size() != iAt + 3)
+    if (iBar < 0 || iAt < iBar || strLayout.size() != iAt + 3
+        || (strLayout.back() != QLatin1Char('+') && strLayout.back() != QLatin1Char('-')))
         return false;
-    const QStringView strView(strLayout);
-    return toUnsigned(strView.left(iBar), iStart) && toUnsigned(strView.mid(iBar + 1, iAt - iBar - 1), iLength)
-        && toUnsigned(strView.mid(iAt + 1, 1), iOrder) && iOrder <= 1;
+    return toUnsigned(strLayout.left(iBar), iStart) && toUnsigned(strLayout.mid(iBar + 1, iAt - iBar - 1), iLength)
+        && toUnsigned(strLayout.mid(iAt + 1, 1), iOrder) && iOrder <= 1;
 }
 
-// A layout token such as "0|12@0-" or "8|4@1+": the sign is read past, not kept.
-bool isLayout(const QString& strToken)
+// A signal line cut into its parts: SG_ name [indicator] : layout (factor,offset) [min|max] "unit" receivers.
+// The blanks around the colon and before the brackets may be missing, as the tools that read these files
+// accept; the parts after the layout may be missing too.
+struct SignalParts
 {
-    return strToken.contains(QLatin1Char('@'))
-        && (strToken.endsWith(QLatin1Char('+')) || strToken.endsWith(QLatin1Char('-')));
-}
+    QStringView strName;
+    QStringView strIndicator;
+    QStringView strLayout;
+    QStringView strFactorOffset;
+    QStringView strMinMax;
+    QStringView strUnit;
+    QStringView strReceivers;
+};
+
+class SignalLineCutter
+{
+public:
+    explicit SignalLineCutter(QStringView strLine)
+        : m_strLine(strLine)
+    {
+    }
+
+    // False when the name and indicator are not followed by a colon.
+    bool cut(SignalParts& parts)
+    {
+        skipBlanks();
+        m_i += 3; // "SG_"
+        skipBlanks();
+        parts.strName = takeUntil(u":");
+        skipBlanks();
+        parts.strIndicator = takeUntil(u":");
+        skipBlanks();
+        if (!at(u':'))
+            return false;
+        ++m_i;
+        skipBlanks();
+        parts.strLayout = takeUntil(u"([\"");
+        skipBlanks();
+        parts.strFactorOffset = takeEnclosed(u'(', u')');
+        skipBlanks();
+        parts.strMinMax = takeEnclosed(u'[', u']');
+        skipBlanks();
+        parts.strUnit = takeEnclosed(u'"', u'"');
+        parts.strReceivers = m_strLine.mid(m_i).trimmed();
+        return true;
+    }
+
+private:
+    bool at(char16_t c) const { return m_i < m_strLine.size() && m_strLine.at(m_i) == QChar(c); }
+    void skipBlanks()
+    {
+        while (m_i < m_strLine.size() && m_strLine.at(m_i).isSpace())
+            ++m_i;
+    }
+    // Up to a blank or one of the stop characters.
+    QStringView takeUntil(QStringView strStops)
+    {
+        const qsizetype iStart = m_i;
+        while (m_i < m_strLine.size() && !m_strLine.at(m_i).isSpace() && !strStops.contains(m_strLine.at(m_i)))
+            ++m_i;
+        return m_strLine.mid(iStart, m_i - iStart);
+    }
+    // From the opening character through the closing one (or the end of the line); empty when the opening
+    // character is not next.
+    QStringView takeEnclosed(char16_t cOpen, char16_t cClose)
+    {
+        if (!at(cOpen))
+            return {};
+        const qsizetype iStart = m_i;
+        const qsizetype iClose = m_strLine.indexOf(QChar(cClose), m_i + 1);
+        m_i = iClose < 0 ? m_strLine.size() : iClose + 1;
+        return m_strLine.mid(iStart, m_i - iStart);
+    }
+
+    QStringView m_strLine;
+    qsizetype m_i = 0;
+};
 
 // The parts between the separators, empty parts kept.
 QStringList splitAt(const QString& strText, QLatin1StringView strSeparators, Qt::SplitBehavior behavior)
@@ -195,6 +304,13 @@ bool TranslatorImportCanDbc::import(const QByteArray& aText)
                 bResult = false;
         }
     }
+    // Whatever followed a string that never ends was read as its text: definitions may be among it.
+    if (const qsizetype iStringLine = reader.unclosedStringLine()) {
+        qWarning().noquote() << QStringLiteral("Translator::openCanDbcFile: the quoted string begun on line %1 is "
+                                               "never closed, the lines after it were not read")
+                                    .arg(iStringLine);
+        bResult = false;
+    }
     m_pTranslator->discardMessages(m_lReplaced);
     m_lReplaced.clear();
     return bResult;
@@ -228,30 +344,22 @@ TranslatorMessage* TranslatorImportCanDbc::readMessage(const QString& strLine)
 
 bool TranslatorImportCanDbc::readSignal(const QString& strLine, TranslatorMessage* pMessage)
 {
-    const QStringList lTokens = tokensOf(strLine);
-    qDebug() << "Signal:" << lTokens;
-    const QString strName = lTokens.value(1);
-    const QString strIndicator = lTokens.value(2);
-    // Token 2 is ":" or the multiplex indicator, and then token 3 is ":".
-    qsizetype iLayout = -1;
-    if (isLayout(lTokens.value(3)))
-        iLayout = 3;
-    else if (isLayout(lTokens.value(4)))
-        iLayout = 4;
-    if (iLayout < 0)
-        return refuse("signal line without layout", strLine);
-    const QString strLayout = lTokens.at(iLayout);
-    const QString strMinMax = lTokens.value(iLayout + 2);
-    qDebug() << "strStartLengthEndian:" << strLayout;
-    qDebug() << "strKA1:" << lTokens.value(iLayout + 1);
-    qDebug() << "strMinMax:" << strMinMax;
-    qDebug() << "strKA2:" << lTokens.value(iLayout + 3);
-    qDebug() << "strReceiver:" << lTokens.value(iLayout + 4);
+    qDebug() << "Signal:" << tokensOf(strLine);
+    SignalParts parts;
+    if (!SignalLineCutter(strLine).cut(parts))
+        return refuse("signal line without a colon after the name", strLine);
+    const QString strName = parts.strName.toString();
+    const QStringView strIndicator = parts.strIndicator;
+    qDebug() << "strStartLengthEndian:" << parts.strLayout;
+    qDebug() << "strKA1:" << parts.strFactorOffset;
+    qDebug() << "strMinMax:" << parts.strMinMax;
+    qDebug() << "strKA2:" << parts.strUnit;
+    qDebug() << "strReceiver:" << parts.strReceivers;
 
     qlonglong iStart = 0;
     qlonglong iLength = 0;
     qlonglong iOrder = 0;
-    const bool bLayout = readLayout(strLayout, iStart, iLength, iOrder);
+    const bool bLayout = readLayout(parts.strLayout, iStart, iLength, iOrder);
     qDebug() << "strlStartLengthEndian:" << iStart << iLength << iOrder;
     if (strName.isEmpty())
         return refuse("signal without name", strLine);
@@ -269,9 +377,9 @@ bool TranslatorImportCanDbc::readSignal(const QString& strLine, TranslatorMessag
     if (strIndicator == QLatin1String("M"))
         pSignal->setMultiplexer(true);
     else if (strIndicator.startsWith(QLatin1Char('m')))
-        pSignal->setMultiplexValue(toNumber(strIndicator.mid(1)));
-    if (strMinMax.startsWith(QLatin1Char('[')) && strMinMax.endsWith(QLatin1Char(']'))) {
-        const QStringList lMinMax = splitAt(strMinMax, QLatin1StringView("[|]"), Qt::SkipEmptyParts);
+        pSignal->setMultiplexValue(toNumber(strIndicator.mid(1).toString()));
+    if (parts.strMinMax.endsWith(QLatin1Char(']'))) {
+        const QStringList lMinMax = splitAt(parts.strMinMax.toString(), QLatin1StringView("[|]"), Qt::SkipEmptyParts);
         qDebug() << "strlMinMax:" << lMinMax;
         // A range without both numbers gives 0 and 0; nothing decodes with it.
         if (lMinMax.size() >= 2)
