@@ -1,4 +1,5 @@
 #include "translation/translator.h"
+#include "translation/translatormessage.h"
 #include "translation/translatorsignaluserarray.h"
 #include "translation/translatorsignaluserspace.h"
 #include "translation/translatorsignaluserstruct.h"
@@ -198,6 +199,88 @@ private Q_SLOTS:
         // A script cannot grow it past the bound either.
         QVERIFY(!pArray->setValue(uint(TranslatorSignalUserArray::kMaxElements), QJSValue(1)));
         QCOMPARE(qsizetype(pArray->getSignalCount()), TranslatorSignalUserArray::kMaxElements);
+    }
+
+    // The bound holds for the array elements of a message in all, however nested: a frame that needs more is
+    // refused with the reason, never decoded with the rest read from inside the run.
+    void elementBound_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("count"); // elements of each array, or of the outer array
+        QTest::addColumn<int>("inner"); // elements of each inner array
+        QTest::addColumn<bool>("accepted");
+        constexpr int kMax = int(TranslatorSignalUserArray::kMaxElements);
+        QTest::newRow("one array at the bound") << "flat" << kMax << 0 << true;
+        QTest::newRow("one array past the bound") << "flat" << kMax + 1 << 0 << false;
+        QTest::newRow("arrays of arrays within") << "nested" << 200 << 64 << true;
+        QTest::newRow("arrays of arrays past") << "nested" << 300 << 64 << false;
+        QTest::newRow("arrays in structs in an array within") << "struct" << 200 << 64 << true;
+        QTest::newRow("arrays in structs in an array past") << "struct" << 300 << 64 << false;
+        QTest::newRow("two arrays within") << "two" << kMax / 2 << 0 << true;
+        QTest::newRow("two arrays past") << "two" << kMax / 2 + 1 << 0 << false;
+    }
+
+    void elementBound()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, count);
+        QFETCH(int, inner);
+        QFETCH(bool, accepted);
+        TranslatorFixture f;
+        TranslatorMessage* pMessage = createMessage(f.translator, QStringLiteral("M"), QStringLiteral("01"), QStringLiteral("Uint8 id"));
+        QByteArray aFrame = bytes("01");
+        auto appendCount = [](QByteArray& aTo, quint32 uCount, int iSize) {
+            for (int i = iSize - 1; i >= 0; --i)
+                aTo.append(char(uCount >> (8 * i)));
+        };
+        if (layout == QLatin1String("flat") || layout == QLatin1String("two")) {
+            for (int iArray = 0; iArray < (layout == QLatin1String("two") ? 2 : 1); ++iArray) {
+                auto* pArray = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("t%1").arg(iArray)));
+                pArray->setSignal(f.translator.createUint8(QStringLiteral("v")));
+                pArray->setLengthFieldLength(4);
+                QVERIFY(pMessage->append(pArray));
+                appendCount(aFrame, quint32(count), 4);
+                aFrame.append(QByteArray(count, '\x07'));
+            }
+        } else {
+            auto* pOuter = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("o")));
+            pOuter->setLengthFieldLength(4);
+            TranslatorSignalUserArray* pInner = createArray(f.translator, {"Uint8", 1});
+            QByteArray aElement(1, char(inner));
+            aElement.append(QByteArray(inner, '\x07'));
+            if (layout == QLatin1String("struct")) {
+                auto* pRecord = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("r")));
+                pRecord->append(f.translator.createUint8(QStringLiteral("n")));
+                pRecord->append(pInner);
+                pOuter->setSignal(pRecord);
+                aElement.prepend('\x03');
+            } else {
+                pOuter->setSignal(pInner);
+            }
+            QVERIFY(pMessage->append(pOuter));
+            appendCount(aFrame, quint32(count * aElement.size()), 4);
+            for (int i = 0; i < count; ++i)
+                aFrame.append(aElement);
+        }
+        pMessage->append(f.translator.createUint8(QStringLiteral("after")));
+        aFrame.append('\x5A');
+        f.translator.createProtocol(QStringLiteral("P"), QStringLiteral("0"))->append(pMessage);
+
+        const QString strText = f.translator.translate(QString::fromLatin1(aFrame));
+        const QString strTraces = f.owner.m_lTraces.join(QLatin1Char('\n'));
+        if (accepted) {
+            QVERIFY2(strText.endsWith(QLatin1String(",after=90")), qPrintable(strText.right(200) + strTraces));
+        } else {
+            QCOMPARE(strText, QString());
+            QVERIFY2(strTraces.contains(QLatin1String("more than 16384 elements!")), qPrintable(strTraces));
+        }
+        // What the frame made stays within the bound, whatever it held.
+        qsizetype iElements = 0;
+        for (TranslatorSignal* pSignal : pMessage->signalList()) {
+            if (const auto* pCompound = dynamic_cast<const TranslatorSignalUserCompound*>(pSignal))
+                iElements += pCompound->heldElements();
+        }
+        QVERIFY2(iElements <= TranslatorSignalUserArray::kMaxElements, qPrintable(QString::number(iElements)));
     }
 
     // Elements that read no byte would be cloned without end.

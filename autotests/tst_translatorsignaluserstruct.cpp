@@ -250,8 +250,8 @@ private Q_SLOTS:
         QCOMPARE(encode(pOuter), bytes("06 02 04 01 02 03 04"));
     }
 
-    // Nesting is bounded: built from the inside out, the append past the bound is refused; built from the
-    // outside in, every walk stops at the bound instead of running out of stack.
+    // Nesting is bounded: built from the inside out or from the outside in, the append past the bound is refused
+    // when it is made, long before the walks could run out of stack.
     void deepNesting()
     {
         constexpr int kLevels = 30000;
@@ -270,29 +270,89 @@ private Q_SLOTS:
                          "TranslatorSignalUserStruct::append: Struct s: nested deeper than 64 levels!")),
                      qPrintable(f.owner.m_lTraces.join(QLatin1Char('\n'))));
         }
+        // Built from the outside in, the level past the bound is refused as well.
         TranslatorFixture f;
         auto* pOuter = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("s")));
         TranslatorSignalUserStruct* pLast = pOuter;
-        for (int i = 1; i < kLevels; ++i) {
+        int iRefused = -1;
+        for (int i = 1; i < kLevels && iRefused < 0; ++i) {
             auto* pStruct = static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("s")));
-            QVERIFY(pLast->append(pStruct));
-            pLast = pStruct;
+            if (pLast->append(pStruct))
+                pLast = pStruct;
+            else
+                iRefused = i;
         }
+        QCOMPARE(iRefused, TranslatorSignalUserContainer::kMaxNesting);
+    }
+
+    // A chain of as many compounds as the bound works in every walk, however it was built; one more level is
+    // refused when it is added.
+    void nestingBound_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("kinds"); // s struct, a array, by level from the outermost, repeated
+        for (const char* pszOrder : {"outside in", "inside out", "halves joined"}) {
+            QTest::addRow("structs, %s", pszOrder) << pszOrder << "s";
+            QTest::addRow("arrays, %s", pszOrder) << pszOrder << "a";
+            QTest::addRow("arrays and structs, %s", pszOrder) << pszOrder << "as";
+        }
+    }
+
+    void nestingBound()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, kinds);
+        constexpr int kLevels = TranslatorSignalUserContainer::kMaxNesting;
+        TranslatorFixture f;
+        auto make = [&](int iLevel) -> TranslatorSignal* {
+            if (kinds.at(iLevel % kinds.size()) == QLatin1Char('s'))
+                return f.translator.createStruct(QStringLiteral("s"));
+            auto* pArray = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("t")));
+            pArray->setLength(1);
+            pArray->setTxDimension(1);
+            return pArray;
+        };
+        auto put = [](TranslatorSignal* pContainer, TranslatorSignal* pSignal) {
+            if (auto* pStruct = qobject_cast<TranslatorSignalUserStruct*>(pContainer))
+                return pStruct->append(pSignal) != nullptr;
+            return static_cast<TranslatorSignalUserArray*>(pContainer)->setSignal(pSignal) != nullptr;
+        };
+        QList<TranslatorSignal*> lLevels;
+        for (int i = 0; i < kLevels; ++i)
+            lLevels.append(make(i));
         TranslatorSignal* pValue = f.translator.createInt8(QStringLiteral("x"));
         pValue->setValue(QJSValue(1));
-        QVERIFY(pLast->append(pValue));
-        const QString strTooDeep = QStringLiteral("Struct s: nested deeper than 64 levels!");
-        QVERIFY(!pOuter->isTxValid());
-        QByteArray aTo;
-        QVERIFY(!pOuter->translate(aTo));
+        const int iJoin = order == QLatin1String("outside in") ? kLevels : order == QLatin1String("inside out") ? 0 : kLevels / 2;
+        // Outside in down to the join, inside out up to it, then the two parts joined.
+        for (int i = 1; i < iJoin; ++i)
+            QVERIFY2(put(lLevels.at(i - 1), lLevels.at(i)), qPrintable(QString::number(i)));
+        QVERIFY(put(lLevels.last(), pValue));
+        for (int i = kLevels - 1; i > iJoin; --i)
+            QVERIFY2(put(lLevels.at(i - 1), lLevels.at(i)), qPrintable(QString::number(i)));
+        if (iJoin > 0 && iJoin < kLevels)
+            QVERIFY(put(lLevels.at(iJoin - 1), lLevels.at(iJoin)));
+
+        TranslatorSignal* pOuter = lLevels.first();
         QString strTo;
         int iPos = 0;
-        QVERIFY(!pOuter->translate(QByteArray(100, '\x01'), strTo, iPos));
-        // The copy stops at the bound.
-        QVERIFY(pOuter->clone(nullptr));
-        pOuter->copyValue();
-        QVERIFY(!static_cast<TranslatorSignalUserStruct*>(f.translator.createStruct(QStringLiteral("u")))->append(pOuter));
-        QVERIFY(f.owner.m_lTraces.join(QLatin1Char('\n')).contains(strTooDeep));
+        QVERIFY(pOuter->translate(bytes("01 ff"), strTo, iPos));
+        QVERIFY2(strTo.contains(QLatin1String("(x=1)")), qPrintable(strTo));
+        QCOMPARE(iPos, 1);
+        QCOMPARE(encode(pOuter), bytes("01"));
+        TranslatorSignal* pClone = pOuter->clone(nullptr);
+        QVERIFY(pClone);
+        QString strCloneTo;
+        iPos = 0;
+        QVERIFY(pClone->translate(bytes("01 ff"), strCloneTo, iPos));
+        QCOMPARE(strCloneTo, strTo);
+        const QString strTooDeep = QStringLiteral("nested deeper than 64 levels!");
+        QVERIFY2(!f.owner.m_lTraces.join(QLatin1Char('\n')).contains(strTooDeep), qPrintable(f.owner.m_lTraces.join(QLatin1Char('\n'))));
+
+        // One more level, inside the innermost compound or around the outermost, is refused where it is added.
+        QVERIFY(!put(lLevels.last(), make(kLevels)));
+        QVERIFY(!put(make(0), pOuter));
+        QVERIFY(!put(make(0), pClone));
+        QCOMPARE(f.owner.m_lTraces.filter(strTooDeep).size(), 3);
     }
 };
 

@@ -86,18 +86,24 @@ bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QStri
         if (iPos > aFrom.size())
             return true;
         TranslatorText::appendChar(strTo, u',');
-        if (i == m_lSignals.size() && !grow())
-            return true;
+        if (i == m_lSignals.size()) {
+            // Past the bound the rest of the frame cannot be placed: it is refused, never read from inside the run.
+            if (!roomForAnother())
+                return false;
+            if (!grow())
+                return true;
+        }
     }
 }
 
 bool TranslatorSignalUserArray::translate(QByteArray& aTo)
 {
+    // The validity walk counts its own levels: inside the guard below it would count this one twice.
+    if (!isTxValid())
+        return false;
     const TranslatorSignalUserContainer::NestingGuard guard;
     if (guard.tooDeep())
         return refuseTooDeep("TranslatorSignalUserArray::translate");
-    if (!isTxValid())
-        return false;
     const qsizetype iCount = qMin<qsizetype>(m_lSignals.size(), m_uTxDimension);
     const int iFieldSize = m_uLengthFieldLength;
     switch (TranslatorSignalUserContainer::encode(this, m_lSignals, iCount, iFieldSize, m_bBigEndian, aTo, nullptr)) {
@@ -132,7 +138,7 @@ TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
         if (!pElement)
             continue;
         pElement->setMessage(m_pMessage);
-        pClone->m_lSignals.append(pElement);
+        pClone->hold(pElement);
     }
     return pClone;
 }
@@ -220,7 +226,7 @@ TranslatorSignal* TranslatorSignalUserArray::setValue(uint uSignalIndex, QJSValu
     if (uSignalIndex < uint(m_lSignals.size())) {
         bOk = m_lSignals.at(uSignalIndex)->setValue(svValue) != nullptr;
     } else if (uSignalIndex == uint(m_lSignals.size())) {
-        TranslatorSignal* pElement = grow();
+        TranslatorSignal* pElement = roomForAnother() ? grow() : nullptr;
         if (!pElement)
             return nullptr;
         bOk = pElement->setValue(svValue) != nullptr;
@@ -256,21 +262,29 @@ bool TranslatorSignalUserArray::isTxValid()
     return bValid;
 }
 
+bool TranslatorSignalUserArray::roomForAnother()
+{
+    // Every element kept is an object of its own, and a copy of the template copies the elements below it: a
+    // huge frame must not leave one per byte behind, however deep the arrays are nested.
+    const auto* pTemplate =
+        m_lSignals.isEmpty() ? nullptr : dynamic_cast<const TranslatorSignalUserCompound*>(m_lSignals.first());
+    const qsizetype iCopy = 1 + (pTemplate ? pTemplate->heldElements() : 0);
+    if (elementsInAll() + iCopy <= kMaxElements)
+        return true;
+    m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::translate: Array %1: more than %2 elements!")
+                             .arg(m_strName)
+                             .arg(kMaxElements));
+    return false;
+}
+
 TranslatorSignal* TranslatorSignalUserArray::grow()
 {
     if (m_lSignals.isEmpty())
         return nullptr;
-    // Every element kept is an object of its own: a huge frame must not leave one per byte behind.
-    if (m_lSignals.size() >= kMaxElements) {
-        m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::translate: Array %1: more than %2 elements!")
-                                 .arg(m_strName)
-                                 .arg(kMaxElements));
-        return nullptr;
-    }
     TranslatorSignal* pElement = m_lSignals.first()->clone(nullptr);
     if (!pElement)
         return nullptr;
     pElement->setMessage(m_pMessage);
-    m_lSignals.append(pElement);
+    hold(pElement);
     return pElement;
 }

@@ -42,11 +42,16 @@ public Q_SLOTS:
     bool isTxValid() override;
 
 public:
-    // Elements an array keeps at most: a frame that needs more decodes as many and stops there.
+    // Array elements the signals of a message keep at most, however deeply the arrays are nested: a frame that
+    // needs more is refused.
     static constexpr qsizetype kMaxElements = 16384;
 
 private:
-    // Element 0 cloned and appended; null when the array has none or it cannot be copied.
+    // Whether one more element (a copy of the template with everything below it) stays within the bound;
+    // traced when not.
+    bool roomForAnother();
+    // Element 0 cloned and appended; null when the array has none or it cannot be copied. The caller asked
+    // roomForAnother() first.
     TranslatorSignal* grow();
     // The elements from the length field on; iCountStart is where the count of L bytes begins.
     bool translateElements(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);

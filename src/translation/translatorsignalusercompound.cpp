@@ -4,6 +4,8 @@
 
 #include "translation/translator.h"
 #include "translation/translatorlengthfield.h"
+#include "translation/translatormessage.h"
+#include "translation/translatorsignaluserarray.h"
 #include "translation/translatorsignalusercontainer.h"
 
 TranslatorSignalUserCompound::TranslatorSignalUserCompound(Translator* pTranslator, const QString& strName,
@@ -38,19 +40,85 @@ bool TranslatorSignalUserCompound::refuseTooDeep(const char* pszOperation)
 
 TranslatorSignal* TranslatorSignalUserCompound::adopt(TranslatorSignal* pSignal, const char* pszOperation)
 {
-    if (pSignal && TranslatorSignalUserContainer::nestingDepth(pSignal) >= TranslatorSignalUserContainer::kMaxNesting) {
+    auto* pCompound = dynamic_cast<TranslatorSignalUserCompound*>(pSignal);
+    if (pCompound && m_iLevelsAbove + 1 + pCompound->m_iLevels > TranslatorSignalUserContainer::kMaxNesting) {
         refuseTooDeep(pszOperation);
         return nullptr;
     }
-    if (!pSignal || TranslatorSignalUserContainer::contains(pSignal, this)) {
+    if (!pSignal || (pCompound && selfAndAbove().contains(pCompound))) {
         m_pTranslator->trace(QStringLiteral("%1: %2 %3: Invalid signal!")
                                  .arg(QLatin1String(pszOperation), QLatin1String(m_pszKind), m_strName));
         return nullptr;
     }
-    m_lSignals.append(pSignal);
+    hold(pSignal);
     pSignal->setMessage(m_pMessage);
     m_treeItem.appendChild(pSignal->treeItem());
     return this;
+}
+
+void TranslatorSignalUserCompound::hold(TranslatorSignal* pSignal)
+{
+    m_lSignals.append(pSignal);
+    qsizetype iElements = qobject_cast<TranslatorSignalUserArray*>(this) ? 1 : 0;
+    if (auto* pCompound = dynamic_cast<TranslatorSignalUserCompound*>(pSignal)) {
+        pCompound->m_lContainers.append(this);
+        raiseLevelsAbove(pCompound, m_iLevelsAbove + 1);
+        raiseLevels(this, pCompound->m_iLevels + 1);
+        iElements += pCompound->m_iElements;
+    }
+    if (iElements == 0)
+        return;
+    for (TranslatorSignalUserCompound* pAbove : selfAndAbove())
+        pAbove->m_iElements += iElements;
+}
+
+qsizetype TranslatorSignalUserCompound::elementsInAll() const
+{
+    qsizetype iOutermost = 0;
+    for (const TranslatorSignalUserCompound* pAbove : selfAndAbove()) {
+        if (pAbove->m_lContainers.isEmpty())
+            iOutermost = qMax(iOutermost, pAbove->m_iElements);
+    }
+    if (!m_pMessage)
+        return iOutermost;
+    qsizetype iMessage = 0;
+    for (TranslatorSignal* pSignal : m_pMessage->signalList()) {
+        if (const auto* pCompound = dynamic_cast<const TranslatorSignalUserCompound*>(pSignal))
+            iMessage += pCompound->m_iElements;
+    }
+    return qMax(iOutermost, iMessage);
+}
+
+void TranslatorSignalUserCompound::raiseLevelsAbove(TranslatorSignalUserCompound* pCompound, int iLevels)
+{
+    if (pCompound->m_iLevelsAbove >= iLevels)
+        return;
+    pCompound->m_iLevelsAbove = iLevels;
+    for (TranslatorSignal* pSignal : std::as_const(pCompound->m_lSignals)) {
+        if (auto* pBelow = dynamic_cast<TranslatorSignalUserCompound*>(pSignal))
+            raiseLevelsAbove(pBelow, iLevels + 1);
+    }
+}
+
+void TranslatorSignalUserCompound::raiseLevels(TranslatorSignalUserCompound* pCompound, int iLevels)
+{
+    if (pCompound->m_iLevels >= iLevels)
+        return;
+    pCompound->m_iLevels = iLevels;
+    for (TranslatorSignalUserCompound* pAbove : std::as_const(pCompound->m_lContainers))
+        raiseLevels(pAbove, iLevels + 1);
+}
+
+QList<TranslatorSignalUserCompound*> TranslatorSignalUserCompound::selfAndAbove() const
+{
+    QList<TranslatorSignalUserCompound*> lFound{const_cast<TranslatorSignalUserCompound*>(this)};
+    for (qsizetype i = 0; i < lFound.size(); ++i) {
+        for (TranslatorSignalUserCompound* pAbove : std::as_const(lFound.at(i)->m_lContainers)) {
+            if (!lFound.contains(pAbove))
+                lFound.append(pAbove);
+        }
+    }
+    return lFound;
 }
 
 TranslatorSignal* TranslatorSignalUserCompound::setFieldSize(uint uSize, const char* pszOperation)

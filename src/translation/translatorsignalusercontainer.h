@@ -11,8 +11,8 @@ class TranslatorSignal;
 // What arrays and structs share about the signals below them.
 namespace TranslatorSignalUserContainer {
 
-// Containers hold containers, and every walk through them (receive, transmit, validity, clone) recurses:
-// nesting deeper than this is refused when it is built and stops a walk that meets it.
+// Containers hold containers, and every walk through them (receive, transmit, validity, clone) recurses: a
+// chain of more containers than this is refused when it is built, and a walk that meets one stops.
 constexpr int kMaxNesting = 64;
 
 // Counts the containers a walk is inside, in this thread; a walk deeper than kMaxNesting must stop.
@@ -29,15 +29,9 @@ private:
     static thread_local int s_iDepth;
 };
 
-// Levels of containers from pSignal down (a plain signal counts 0, a container of plain signals 1); counting
-// stops past kMaxNesting.
-int nestingDepth(const TranslatorSignal* pSignal);
 // The trace of a container whose nesting is too deep, for "Struct" or "Array" of that name.
 QString tooDeepText(const char* pszOperation, const char* pszKind, const QString& strName);
 
-// Whether pTarget is pTree or lies anywhere below it. A container taking a signal that holds the container
-// itself would recurse without end on receive, transmit and clone.
-bool contains(const TranslatorSignal* pTree, const TranslatorSignal* pTarget);
 // Whether any of lSignals changed at its last receive.
 bool anyChanged(const QList<TranslatorSignal*>& lSignals);
 // Whether the first iCount of lSignals have values to send.

@@ -72,11 +72,12 @@ bool TranslatorSignalUserStruct::translateMembers(const QByteArray& aFrom, QStri
 
 bool TranslatorSignalUserStruct::translate(QByteArray& aTo)
 {
+    // The validity walk counts its own levels: inside the guard below it would count this one twice.
+    if (!isTxValid())
+        return false;
     const TranslatorSignalUserContainer::NestingGuard guard;
     if (guard.tooDeep())
         return refuseTooDeep("TranslatorSignalUserStruct::translate");
-    if (!isTxValid())
-        return false;
     const int iFieldSize = m_uLengthFieldLength;
     TranslatorSignal* pFailed = nullptr;
     switch (TranslatorSignalUserContainer::encode(this, m_lSignals, m_lSignals.size(), iFieldSize, m_bBigEndian, aTo,
