@@ -357,6 +357,76 @@ for frame in db.frames:
         QVERIFY(iCompared >= iFrames);
     }
 
+    // Databases canmatrix writes from texts of backslashes, quotes, semicolons, line breaks and definition lines,
+    // kept where canmatrix reads its own file back: every message and signal, and nothing from the texts.
+    void canmatrixWrittenTexts()
+    {
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("no /usr/bin/python3");
+        static const char* const kPeer = R"(
+import os, random, sys, warnings, logging
+warnings.simplefilter('ignore')
+logging.disable(logging.CRITICAL)
+import canmatrix, canmatrix.formats
+rng = random.Random(28)
+alphabet = ['a', ' ', '\\', '\\', '"', ';', '\n', 'BO_ 7 X: 8 E', ' SG_ y : 0|8@1+']
+def text(plain=False):
+    t = ''.join(rng.choice(alphabet) for _ in range(rng.randrange(1, 8)))
+    return t.replace('"', '').replace('\n', ' ') if plain else t
+def listing(db):
+    return ['%d %s %s' % (f.arbitration_id.id, f.name, ' '.join(s.name for s in f.signals))
+            for f in sorted(db.frames, key=lambda f: f.arbitration_id.id)]
+for n in range(100):
+    db = canmatrix.CanMatrix()
+    db.add_value_table('T', {'1': text(True), '0': text(True)})
+    for i in range(6):
+        f = canmatrix.Frame('F%d' % i, arbitration_id=canmatrix.ArbitrationId(100 + i), size=8, transmitters=['E'])
+        s = canmatrix.Signal('S%d' % i, start_bit=0, size=8, is_little_endian=True, unit=text(True))
+        s.add_values(1, text().replace('\n', ' '))
+        s.add_comment(text())
+        f.add_signal(s)
+        f.add_comment(text())
+        db.add_frame(f)
+    path = os.path.join(sys.argv[1], 'written%d.dbc' % n)
+    canmatrix.formats.dumpp({'': db}, path)
+    if listing(canmatrix.formats.loadp_flat(path)) == listing(db):
+        print('F ' + path)
+        for line in listing(db):
+            print('M ' + line)
+)";
+        QProcess peer;
+        peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kPeer), m_dir.path()});
+        QVERIFY(peer.waitForFinished(120000));
+        if (peer.exitCode() != 0 && peer.readAllStandardError().contains("No module named 'canmatrix'"))
+            QSKIP("python3-canmatrix is not installed (scripts/install-deps installs it)");
+        QCOMPARE(peer.exitCode(), 0);
+        QMap<QString, QStringList> mExpected;
+        QString strFile;
+        for (const QByteArray& aLine : peer.readAllStandardOutput().split('\n')) {
+            if (aLine.startsWith("F "))
+                strFile = QString::fromLocal8Bit(aLine.mid(2));
+            else if (aLine.startsWith("M "))
+                mExpected[strFile].append(QString::fromLatin1(aLine.mid(2)));
+        }
+        QVERIFY(!mExpected.isEmpty());
+        for (auto it = mExpected.cbegin(); it != mExpected.cend(); ++it) {
+            Translator translator;
+            QVERIFY2(translator.openCanDbcFile(it.key()), qPrintable(it.key()));
+            QStringList lOurs;
+            for (const QString& strMessage : describe(translator).split(QLatin1Char('\n'))) {
+                QStringList lParts = strMessage.split(QStringLiteral("; "));
+                const QStringList lHead = lParts.takeFirst().split(QLatin1Char(':'));
+                QStringList lSignals;
+                for (const QString& strSignal : std::as_const(lParts))
+                    lSignals.append(strSignal.section(QLatin1Char(' '), 0, 0));
+                lOurs.append(QStringLiteral("%1 %2 %3").arg(lHead.value(1), lHead.value(0), lSignals.join(QLatin1Char(' '))));
+            }
+            QFile file(it.key());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(lOurs == it.value(), qPrintable(lOurs.join(QLatin1Char('\n')) + QLatin1String("\nin\n") + file.readAll()));
+        }
+    }
+
     // Hand-written databases: the edge cases and the short, broken and odd lines.
     void snippets_data()
     {

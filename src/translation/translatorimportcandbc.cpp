@@ -34,10 +34,12 @@ bool isSignalLine(const QString& strLine)
 // text, never a definition.
 //
 // The tools that write these files escape a quote inside a text as \" but leave a backslash as it is, so the
-// comment C:\ is written "C:\" and a backslash before a quote is either an escape or the text's last
-// character. It is read as an escape unless only the other reading ends the line outside a string and the line
-// ends a statement: a ';' at its end, or a message or signal line (a unit such as "km\"). So a multi-line
-// comment ends on a line ending in '";', as the tools that read these files take it.
+// comment C:\ is written "C:\" and a backslash before a quote is either an escape or the text's last character.
+// It is read as an escape unless only the other reading ends the line outside a string, the line ends a
+// statement (a ';' at its end, or a message or signal line, whose unit may be "km\") and what follows that
+// quote may follow a string: the end of the line, ';', ',' or a number (value texts). So a multi-line comment
+// ends on a line ending in '";', as the tools that read these files take it, and only a statement, a line that
+// begins with a keyword, opens a text that runs over lines.
 class LineReader
 {
 public:
@@ -72,14 +74,17 @@ public:
 private:
     bool endsInString(const QString& strLine) const
     {
+        if (!m_bInString && !beginsStatement(strLine))
+            return false;
+        const bool bDefinition = !m_bInString && (isMessageLine(strLine) || isSignalLine(strLine));
         bool bInside = m_bInString; // the reading that takes every backslash quote as an escape
         bool bCanEndInside = m_bInString; // some reading of the backslash quotes so far is inside a string
         bool bCanEndOutside = !m_bInString;
         for (qsizetype i = 0; i < strLine.size(); ++i) {
             const QChar c = strLine.at(i);
             if (c == QLatin1Char('\\') && i + 1 < strLine.size() && strLine.at(i + 1) == QLatin1Char('"')) {
-                // Inside a string an escape (still inside) or its end; outside, the quote opens one.
-                bCanEndOutside = bCanEndInside;
+                // Inside a string an escape (still inside) or perhaps its end; outside, the quote opens one.
+                bCanEndOutside = bCanEndInside && (bDefinition || mayFollowString(strLine, i + 2));
                 bCanEndInside = true;
                 bInside = true;
                 ++i;
@@ -90,8 +95,28 @@ private:
         }
         if (!bInside || !bCanEndOutside)
             return bInside;
-        const bool bDefinition = !m_bInString && (isMessageLine(strLine) || isSignalLine(strLine));
         return !bDefinition && !strLine.trimmed().endsWith(QLatin1Char(';'));
+    }
+
+    // Statements begin with a keyword. A line outside a string that begins otherwise is a stray rest (of a
+    // text read as closed, say): a quote in it opens no text that runs over the lines after it.
+    static bool beginsStatement(const QString& strLine)
+    {
+        for (const QChar c : strLine) {
+            if (!c.isSpace())
+                return c.isLetter() || c == QLatin1Char('_');
+        }
+        return true;
+    }
+
+    static bool mayFollowString(const QString& strLine, qsizetype i)
+    {
+        while (i < strLine.size() && strLine.at(i).isSpace())
+            ++i;
+        if (i == strLine.size())
+            return true;
+        const QChar c = strLine.at(i);
+        return c == QLatin1Char(';') || c == QLatin1Char(',') || c == QLatin1Char('-') || c.isDigit();
     }
 
     const QByteArray& m_aText;
