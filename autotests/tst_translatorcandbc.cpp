@@ -357,13 +357,13 @@ for frame in db.frames:
         QVERIFY(iCompared >= iFrames);
     }
 
-    // Databases canmatrix writes from texts of backslashes, quotes, semicolons, line breaks and definition lines,
-    // kept where canmatrix reads its own file back: every message and signal, and nothing from the texts.
-    void canmatrixWrittenTexts()
+    // Databases that canmatrix writes, or reads the same as meant, compared message by message and signal by signal:
+    // texts of backslashes, quotes, semicolons, line breaks and definition lines (nothing in them is a
+    // definition), and signal lines with and without the blanks between their parts.
+    void canmatrixReadsTheSame_data()
     {
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("no /usr/bin/python3");
-        static const char* const kPeer = R"(
+        QTest::addColumn<QString>("script"); // writes the files, prints "F path" and the "M id name signals" of each
+        QTest::newRow("texts written by canmatrix") << QString::fromLatin1(R"(
 import os, random, sys, warnings, logging
 warnings.simplefilter('ignore')
 logging.disable(logging.CRITICAL)
@@ -393,9 +393,44 @@ for n in range(100):
         print('F ' + path)
         for line in listing(db):
             print('M ' + line)
-)";
+)");
+        QTest::newRow("blanks in signal lines") << QString::fromLatin1(R"(
+import os, random, sys, warnings, logging
+warnings.simplefilter('ignore')
+logging.disable(logging.CRITICAL)
+import canmatrix.formats
+rng = random.Random(28)
+def gap(least=0):
+    return rng.choice(['', ' ', '  '][least:])
+for n in range(100):
+    lines, truth = ['VERSION ""', '', 'BU_: E', ''], []
+    for i in range(4):
+        lines.append(gap() + 'BO_ %d F%d: 8 E' % (100 + i, i))
+        signals = [('A%d' % i, '', 0), ('Sel%d' % i, ' M', 8), ('V%d' % i, ' m1', 16)]
+        for name, mux, start in signals:
+            lines.append(gap() + 'SG_ ' + name + mux + gap() + ':' + gap() + '%d|8@1+' % start + gap() + '(1,0)'
+                         + gap() + '[0|255]' + gap(1) + '""' + gap(1) + 'E')
+        lines.append('')
+        truth.append('%d F%d %s' % (100 + i, i, ' '.join(s[0] for s in signals)))
+    path = os.path.join(sys.argv[1], 'blanks%d.dbc' % n)
+    with open(path, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    db = canmatrix.formats.loadp_flat(path)
+    if ['%d %s %s' % (f.arbitration_id.id, f.name, ' '.join(s.name for s in f.signals))
+            for f in sorted(db.frames, key=lambda f: f.arbitration_id.id)] == truth:
+        print('F ' + path)
+        for line in truth:
+            print('M ' + line)
+)");
+    }
+
+    void canmatrixReadsTheSame()
+    {
+        QFETCH(QString, script);
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("no /usr/bin/python3");
         QProcess peer;
-        peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kPeer), m_dir.path()});
+        peer.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, m_dir.path()});
         QVERIFY(peer.waitForFinished(120000));
         if (peer.exitCode() != 0 && peer.readAllStandardError().contains("No module named 'canmatrix'"))
             QSKIP("python3-canmatrix is not installed (scripts/install-deps installs it)");
