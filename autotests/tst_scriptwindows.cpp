@@ -66,7 +66,8 @@ private Q_SLOTS:
         writeAll(m_fixture.m_pDir->filePath(QStringLiteral("object.js")), g_baScript);
         writeItem(m_fixture.projectFile(), g_strItemKey, QStringLiteral("Scripted"), strType, {}, QPointF(), true,
                   strGroup);
-        Settings(m_fixture.projectFile()).setValue(strGroup + QStringLiteral("/ScriptFileName"), QStringLiteral("object.js"));
+        Settings(m_fixture.projectFile())
+            .setValue(strGroup + QStringLiteral("/ScriptFileName"), QStringLiteral("object.js"));
         m_fixture.openProject();
         ConfigItem* pItem = m_fixture.item(g_strItemKey);
         QVERIFY(pItem);

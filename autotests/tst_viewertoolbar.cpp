@@ -45,7 +45,7 @@ namespace {
 enum class Effect { Playing = 1, Paused = 2, Stopped = 3, Cleared, Snapshot, TestsResumed, TestsPaused, TestsStopped,
                     Report };
 
-// The object of every kind with window actions, by item key.
+// The objects of the kinds with window actions, each with its own item key.
 struct RealKind
 {
     const char* pszKey;
@@ -149,14 +149,17 @@ class TestViewerToolBar : public QObject
 private:
     SceneFixture m_fixture;
 
-    // One object of each kind with window actions on one real project.
-    void openProject()
+    // The object of the kind with item key strKey, alone on a real project.
+    void openProject(const QString& strKey)
     {
         for (const RealKind& kind : g_aKinds) {
+            if (strKey != QLatin1String(kind.pszKey))
+                continue;
             const QString strGroup = QLatin1String(kind.pszGroup);
             writeItem(m_fixture.projectFile(), QLatin1String(kind.pszKey), QLatin1String(kind.pszTitle),
                       QLatin1String(kind.pszType), {}, QPointF(), true, strGroup);
-            Settings(m_fixture.projectFile()).setValue(strGroup + QStringLiteral("/Title"), QLatin1String(kind.pszTitle));
+            Settings(m_fixture.projectFile())
+                .setValue(strGroup + QStringLiteral("/Title"), QLatin1String(kind.pszTitle));
         }
         // The plotter draws one variable, so that clear has points to take away.
         {
@@ -175,7 +178,8 @@ private:
     {
         const QDir programDir(g_strProgramPath);
         QVERIFY(programDir.mkpath(QStringLiteral("templates")) && programDir.mkpath(QStringLiteral("images")));
-        for (const QString& strFile : {QStringLiteral("templates/TestReport.html"), QStringLiteral("images/Vorantis.png")})
+        for (const QString& strFile :
+             {QStringLiteral("templates/TestReport.html"), QStringLiteral("images/Vorantis.png")})
             writeAll(programDir.filePath(strFile), readAll(sourceFile(strFile)));
     }
     static QStringList texts(const QToolBar* pToolBar)
@@ -302,7 +306,7 @@ private Q_SLOTS:
         QFETCH(bool, bObjectBar);
         QFETCH(QString, strText);
         QFETCH(Effect, eEffect);
-        openProject();
+        openProject(strKey);
         ConfigItem* pItem = m_fixture.item(strKey);
         QVERIFY(pItem);
         ChildWindow* pWindow = pItem->m_pChildWindow;
