@@ -11,6 +11,7 @@
 #include "tests/childwindowtestobject.h"
 #include "translation/childwindowtranslatorobject.h"
 #include "translation/configitemdltobject.h"
+#include "translation/configitemtranslatorobject.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/childwindowplotter.h"
 #include "viewers/childwindowterminalobject.h"
@@ -102,6 +103,15 @@ QList<Kind> kinds()
                                   "slotFilePlay()", "slotFilePause()", "slotFileStop()", "slotFileClear()",
                                   "getConfiguration()", "getConfiguration(QString)", "setBinMode(bool)",
                                   "handleCommand(QString)", "RS232_setBaudRate(int)"}},
+        // processMessageTelmCom takes the message alone: a script cannot pass the two out-arguments.
+        {"ConfigItemTranslatorObject", &ConfigItemTranslatorObject::staticMetaObject,
+         g_lItemSlots
+             + QList<const char*>{"processMessageCan(Message)", "processResponseCan(Message)",
+                                  "processMessageTelmCom(Message)", "processResponseTelmCom(Message)",
+                                  "processMessageScript(Message)", "processResponseScript(Message)",
+                                  "slotLoadFunctionCatalog(Translator::mode_e,QString)", "slotCloseFunctionCatalog()",
+                                  "getTranslator()", "appendProtocolItem(TranslatorProtocol*)",
+                                  "appendMessageItem(TranslatorProtocol*,TranslatorMessage*)"}},
         {"ConfigItemDltObject", &ConfigItemDltObject::staticMetaObject,
          g_lItemSlots
              + QList<const char*>{"controlMessage_SendControlMessage(DltMessage&,QString,QString)",
