@@ -15,6 +15,7 @@
 #include "scene/childwindowconfigviewer.h"
 
 #include <QPointF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -59,6 +60,10 @@ public:
 
     void init()
     {
+        // A connection made by name to a slot or signal that does not exist only warns, and what it was made for
+        // (a tool-bar button, a script's call) goes dead: that fails the test.
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("^QObject::(connect|disconnect): No such (slot|signal)")));
         m_pDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_pDir->isValid());
         m_strOldCurrent = QDir::currentPath();

@@ -977,23 +977,39 @@ private Q_SLOTS:
 
     // ---- Telnet -----------------------------------------------------------------------------------------------
 
-    // The send delimiter is the configured one until the first text arrives, a line feed from then on.
+    // The send delimiter is the configured one until the first text arrives, a line feed from then on. The user
+    // name is text (UTF-8), the delimiter after it framing (one byte per character).
     void telnetLogsInAndExchangesData_data()
     {
         QTest::addColumn<QByteArray>("banner");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("userBytes");
         QTest::addColumn<QByteArray>("lineEnd");
-        QTest::newRow("prompt first") << QByteArray() << QByteArray("\r\n");
-        QTest::newRow("banner first") << QByteArray("Welcome\r\n") << QByteArray("\n");
+        const QString strAdmin = QStringLiteral("admin");
+        QTest::newRow("prompt first") << QByteArray() << QStringLiteral("\r\n") << strAdmin << QByteArray("admin")
+                                      << QByteArray("\r\n");
+        QTest::newRow("banner first") << QByteArray("Welcome\r\n") << QStringLiteral("\r\n") << strAdmin
+                                      << QByteArray("admin") << QByteArray("\n");
+        QTest::newRow("delimiter beyond ASCII, user beyond ASCII")
+            << QByteArray() << QStringLiteral("\u00a7\u00ff") << QStringLiteral("j\u00f6rg")
+            << QByteArray("j\xC3\xB6rg") << QByteArray("\xA7\xFF\xFF", 3);
     }
 
     void telnetLogsInAndExchangesData()
     {
         QFETCH(QByteArray, banner);
+        QFETCH(QString, delimiter);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, userBytes);
         QFETCH(QByteArray, lineEnd);
         TestTcpServer server;
         QVERIFY(server.listen());
         LogCapture log;
-        QVERIFY(openDevice(telnetKeys(server.port())));
+        QVariantMap keys = telnetKeys(server.port());
+        keys.insert(QStringLiteral("LineDelimiterSend"), delimiter);
+        keys.insert(QStringLiteral("User"), user);
+        QVERIFY(openDevice(keys));
         QTRY_COMPARE(server.count(), 1);
         server.send(QByteArray("\xFF\xFD\x18\xFF\xFB\x01", 6));
         QTRY_COMPARE(server.received(), QByteArray("\xFF\xFC\x18\xFF\xFE\x01", 6));
@@ -1004,9 +1020,9 @@ private Q_SLOTS:
             QTRY_COMPARE(m_sink.texts(), QString::fromLatin1(banner));
         }
         server.send("login: ");
-        QTRY_COMPARE(server.received(), "admin" + lineEnd);
+        QTRY_COMPARE(server.received(), userBytes + lineEnd);
         server.send("Password: ");
-        QTRY_COMPARE(server.received(), "admin" + lineEnd + "pa55word" + lineEnd);
+        QTRY_COMPARE(server.received(), userBytes + lineEnd + "pa55word" + lineEnd);
         server.send("\r\n$ ");
         QTRY_VERIFY(m_sink.texts().endsWith(QStringLiteral("\r\n$ \n")));
         QCOMPARE(m_sink.texts(), QString::fromLatin1(banner) + QStringLiteral("login: \nPassword: \n\r\n$ \n"));
@@ -1041,6 +1057,13 @@ private Q_SLOTS:
             << false << QStringLiteral("\r\n") << QStringList{QStringLiteral("ls\n")} << QByteArray("ls\n");
         QTest::newRow("no framing, UTF-8 text") << false << QStringLiteral("\n")
                                                 << QStringList{QStringLiteral("caf\u00e9")} << QByteArray("caf\xC3\xA9\n");
+        // A delimiter beyond ASCII goes out one byte per character, whichever side adds it, after UTF-8 text.
+        QTest::newRow("line framing, delimiter beyond ASCII")
+            << true << QStringLiteral("\u00a7") << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("ls")}
+            << QByteArray("caf\xC3\xA9\xA7ls\xA7");
+        QTest::newRow("no framing, delimiter beyond ASCII")
+            << false << QStringLiteral("\u00a7") << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("ls")}
+            << QByteArray("caf\xC3\xA9\xA7ls\xA7");
     }
 
     void telnetSendsEachLineOnce()

@@ -3,15 +3,22 @@
 // in the meta-object shows the difference. One row per slot that each kind offers by name.
 
 #include "adapter/configitemtelmcan.h"
+#include "devices/configitemcomobject.h"
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
+#include "scripting/childwindowui.h"
+#include "scripting/widget.h"
 #include "tests/childwindowtestobject.h"
 #include "translation/childwindowtranslatorobject.h"
+#include "translation/configitemdltobject.h"
+#include "translation/configitemtranslatorobject.h"
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/childwindowplotter.h"
 #include "viewers/childwindowterminalobject.h"
 #include "viewers/childwindowtraceviewer.h"
 #include "viewers/configitemfilterobject.h"
+#include "viewers/configitemplotter.h"
+#include "viewers/configitemterminalobject.h"
 
 #include <QMetaMethod>
 #include <QtTest>
@@ -31,6 +38,13 @@ const QList<const char*> g_lTransportSlots = {"slotActualize()", "slotDelete()",
                                               "slotStop()"};
 const QList<const char*> g_lRunSlots = {"startDevice()", "stopDevice()", "startSimulation()", "stopSimulation()"};
 const QList<const char*> g_lSendSlots = {"sendCommand(Message)", "sendMessage(Message)", "sendResponse(Message)"};
+const QList<const char*> g_lItemSlots = {"receiveCommand(Message)", "receiveMessage(Message)",
+                                         "receiveResponse(Message)", "processCommand(Message)",
+                                         "processMessage(Message)", "processResponse(Message)",
+                                         "slotConfigure()", "slotHelp()"};
+const char* const g_pszCallCallback = "callCallback(QString,QString,QJSValueList,QStringList,bool)";
+const QList<const char*> g_lTreeSlots = {"itemClicked(QTreeWidgetItem*,int)", "treeWidgetDoubleClicked()",
+                                         "itemReleased(QTreeWidgetItem*)"};
 
 QList<Kind> kinds()
 {
@@ -69,13 +83,46 @@ QList<Kind> kinds()
           "receiveMessage(Message)", "receiveResponse(Message)", "processCommand(Message)", "processMessage(Message)",
           "processResponse(Message)", "slotConfigure()", "slotHelp()", "stopDevice()"}},
         {"ChildWindowTranslatorObject", &ChildWindowTranslatorObject::staticMetaObject,
-         g_lRunSlots + g_lViewerSlots + g_lSendSlots
-             + QList<const char*>{"itemClicked(QTreeWidgetItem*,int)", "treeWidgetDoubleClicked()",
-                                  "itemReleased(QTreeWidgetItem*)",
-                                  "callCallback(QString,QString,QJSValueList,QStringList,bool)"}},
+         g_lRunSlots + g_lViewerSlots + g_lSendSlots + g_lTreeSlots + QList<const char*>{g_pszCallCallback}},
         {"ChildWindowTestObject", &ChildWindowTestObject::staticMetaObject,
-         {"generateHtmlReport()", "generateHeader(QString)", "generatePageSummary(QString,QString)",
-          "generatePageTests(QString,QString)", "generatePageDetails(QString,QString)"}},
+         g_lRunSlots + g_lViewerSlots + g_lSendSlots + QList<const char*>{"slotPause()", "slotPlay()", "slotStop()"}
+             + g_lTreeSlots
+             + QList<const char*>{g_pszCallCallback, "generateHtmlReport()", "generateHeader(QString)",
+                                  "generatePageSummary(QString,QString)", "generatePageTests(QString,QString)",
+                                  "generatePageDetails(QString,QString)"}},
+        {"ChildWindowUi", &ChildWindowUi::staticMetaObject,
+         g_lRunSlots + g_lViewerSlots + g_lSendSlots + QList<const char*>{g_pszCallCallback}},
+        {"Widget", &Widget::staticMetaObject, {"findChild(QString)"}},
+        {"ConfigItemTerminalObject", &ConfigItemTerminalObject::staticMetaObject, g_lItemSlots},
+        {"ConfigItemPlotter", &ConfigItemPlotter::staticMetaObject,
+         g_lItemSlots
+             + QList<const char*>{"takeSnapshot()", "takeSnapshot(uint)", "takeSnapshot(QString,uint,int,int)"}},
+        {"ConfigItemComObject", &ConfigItemComObject::staticMetaObject,
+         g_lItemSlots
+             + QList<const char*>{"setDeviceType(QString)", "setDeviceType(device_t)", "slotFileRecord()",
+                                  "slotFilePlay()", "slotFilePause()", "slotFileStop()", "slotFileClear()",
+                                  "getConfiguration()", "getConfiguration(QString)", "setBinMode(bool)",
+                                  "handleCommand(QString)", "RS232_setBaudRate(int)"}},
+        // processMessageTelmCom takes the message alone: a script cannot pass the two out-arguments.
+        {"ConfigItemTranslatorObject", &ConfigItemTranslatorObject::staticMetaObject,
+         g_lItemSlots
+             + QList<const char*>{"processMessageCan(Message)", "processResponseCan(Message)",
+                                  "processMessageTelmCom(Message)", "processResponseTelmCom(Message)",
+                                  "processMessageScript(Message)", "processResponseScript(Message)",
+                                  "slotLoadFunctionCatalog(Translator::mode_e,QString)", "slotCloseFunctionCatalog()",
+                                  "getTranslator()", "appendProtocolItem(TranslatorProtocol*)",
+                                  "appendMessageItem(TranslatorProtocol*,TranslatorMessage*)"}},
+        {"ConfigItemDltObject", &ConfigItemDltObject::staticMetaObject,
+         g_lItemSlots
+             + QList<const char*>{"controlMessage_SendControlMessage(DltMessage&,QString,QString)",
+                                  "controlMessage_SetLogLevel(QString,QString,int)",
+                                  "controlMessage_SetDefaultLogLevel(int)",
+                                  "controlMessage_SetTraceStatus(QString,QString,int)",
+                                  "controlMessage_SetDefaultTraceStatus(int)", "controlMessage_SetVerboseMode(int)",
+                                  "controlMessage_SetTimingPackets(bool)", "controlMessage_StoreConfig()",
+                                  "controlMessage_ResetToFactoryDefault()", "controlMessage_GetLogInfo()",
+                                  "controlMessage_GetSoftwareVersion()",
+                                  "SendInjection(QString,QString,QString,bool,QString)"}},
         {"ConfigItemTelmCan", &ConfigItemTelmCan::staticMetaObject,
          {"processMessage(Message)", "processMessageTelmCan(Message)", "processMessageFBControl(Message)",
           "processMessageFBGpio(Message)", "processMessageFBI2c(Message)", "processMessageFBRs232(Message)",

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUiLoader>
 
 namespace {
@@ -599,6 +600,36 @@ private Q_SLOTS:
         QVERIFY(received().isEmpty());
         if (auto* pUi = dynamic_cast<ConfigItemUi*>(pItem))
             QVERIFY(!pUi->window()->isCallbackReady());
+    }
+
+    // Both bars lead with the object's configure and help; the window's bar closes with a separator that parts
+    // it from the next bar on the main window.
+    void toolBars_data()
+    {
+        QTest::addColumn<bool>("bWindow");
+        QTest::addColumn<QStringList>("lTexts");
+        const QStringList lHead{QStringLiteral("Configure UserInterface"), QStringLiteral("-"),
+                                QStringLiteral("UserInterface Help")};
+        QTest::newRow("window") << true << lHead + QStringList{QStringLiteral("-")};
+        QTest::newRow("object") << false << lHead;
+    }
+
+    void toolBars()
+    {
+        QFETCH(bool, bWindow);
+        QFETCH(QStringList, lTexts);
+        openPanelProject();
+        QToolBar* pToolBar = bWindow ? panel()->window()->getToolBar() : panel()->m_pToolBar;
+        QVERIFY(pToolBar);
+        QStringList lActual;
+        for (const QAction* pAction : pToolBar->actions())
+            lActual.append(pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+        QCOMPARE(lActual, lTexts);
+        QCOMPARE(m_fixture.m_pMainWindow->toolBarArea(pToolBar), Qt::TopToolBarArea);
+        if (!bWindow)
+            QVERIFY(pToolBar->isHidden());
+        pToolBar->actions().constFirst()->trigger();
+        QVERIFY(panel()->m_pConfigureDialog && panel()->m_pConfigureDialog->isVisible());
     }
 };
 

@@ -541,12 +541,13 @@ qint64 ComDeviceSocket::dropForNoConnection(const QByteArray& baData)
 
 // Each write is one line to the server: the line end is added unless the data (framed by the device object with
 // the same delimiter) ends with one already, which would send an empty line after every line. Bytes stay bytes:
-// no text conversion on the way to the server.
+// no text conversion on the way to the server. The line end is framing, not text: one byte per character, as the
+// device object's framing sends it.
 qint64 ComDeviceSocket::writeTelnet(const QByteArray& baData)
 {
     if (!m_bTelnetClientOpened)
         return 0;
-    const QByteArray baLineEnd = m_strLineDelimiterSend.toUtf8();
+    const QByteArray baLineEnd = m_strLineDelimiterSend.toLatin1();
     const bool bEnded = baData.endsWith('\n') || (!baLineEnd.isEmpty() && baData.endsWith(baLineEnd));
     const qint64 iSent = m_pTelnet->sendData(bEnded ? baData : baData + baLineEnd);
     return iSent < 0 ? -1 : baData.size();
@@ -714,12 +715,15 @@ void ComDeviceSocket::telnetMessage(const QString& strText)
     deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), strLine, QString()));
 }
 
-// The password is never logged.
+// The password is never logged. User name and password are text (UTF-8); the line end after each is framing, one
+// byte per character as on every sent line.
 void ComDeviceSocket::telnetLoginRequired()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::telnetLoginRequired");
-    if (m_pTelnet)
-        m_pTelnet->login(m_strUser + m_strLineDelimiterSend, m_strPassword + m_strLineDelimiterSend);
+    if (m_pTelnet) {
+        const QByteArray baLineEnd = m_strLineDelimiterSend.toLatin1();
+        m_pTelnet->login(m_strUser.toUtf8() + baLineEnd, m_strPassword.toUtf8() + baLineEnd);
+    }
 }
 
 void ComDeviceSocket::telnetLoginFailed()

@@ -68,8 +68,13 @@ bool TelnetClient::isConnected() const
 
 void TelnetClient::login(const QString& strUser, const QString& strPassword)
 {
-    m_baUser = strUser.toUtf8();
-    m_baPassword = strPassword.toUtf8();
+    login(strUser.toUtf8(), strPassword.toUtf8());
+}
+
+void TelnetClient::login(const QByteArray& baUser, const QByteArray& baPassword)
+{
+    m_baUser = baUser;
+    m_baPassword = baPassword;
     m_bHaveCredentials = true;
     const Prompt ePending = std::exchange(m_ePendingPrompt, NoPrompt);
     if (ePending != NoPrompt)

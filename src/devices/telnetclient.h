@@ -34,6 +34,8 @@ public:
     bool isConnected() const;
     // The strings are sent as given (the caller adds the line end), encoded as UTF-8.
     void login(const QString& strUser, const QString& strPassword);
+    // The bytes are sent as given, for a caller whose line end is not text.
+    void login(const QByteArray& baUser, const QByteArray& baPassword);
     // Sends bytes with every IAC doubled; returns baData's size when handed to the connection, -1 when there is
     // none (a client that has lost its server never takes data again).
     qint64 sendData(const QByteArray& baData);
