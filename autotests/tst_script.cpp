@@ -3,8 +3,11 @@
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
 
+#include <QDialog>
 #include <QJSEngine>
 #include <QThread>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <QTimer>
@@ -72,6 +75,11 @@ private Q_SLOTS:
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
+    void stoppedHostTakesNoInputUntilTheCommandRan();
+    void promiseReactionsAreWatchedAndReported_data();
+    void promiseReactionsAreWatchedAndReported();
+    void dialogOpenedByTheCallIsASleep();
+    void timersThatMakeTimersStopAtOnce();
     void blockingOrEndlessIncludesAreRefused_data();
     void blockingOrEndlessIncludesAreRefused();
     void scriptFileThatIsAFifoIsRefused();
@@ -720,7 +728,7 @@ void TestScript::timerKinds()
     ScriptRig rig;
     Script* pScript = rig.open("");
     const int i = pScript->timerCreate(QStringLiteral("f"), QString());
-    QTimer* pTimer = pScript->m_timer.m_lEntries.at(i)->m_pTimer;
+    const TimerEntry* pTimer = pScript->m_timer.m_lEntries.at(i);
     QVERIFY(!pTimer->isActive());
     pScript->timerStartSingle(i, 1000);
     pScript->timerRestart(i, 2000);
@@ -1210,6 +1218,143 @@ void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
     // The host works as before.
     pScript->processCommand(scriptTestMessage(QStringLiteral("after = 'again'"), QStringLiteral("script")));
     QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("again"));
+}
+
+// A command that waits for a host's call (a quit, a project's stop) comes however fast messages arrive: from
+// the stop on, the host takes no message until the command has run, also when the command asks again each
+// time it finds a call running (as the close of the main window does).
+void TestScript::stoppedHostTakesNoInputUntilTheCommandRan()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var entered = 0;\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  entered++; var end = Date.now() + 20; while (Date.now() < end) {}\n"
+                               "  so.sleep(10);\n"
+                               "}\n");
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, pScript,
+                     [pScript]() { pScript->processMessage(scriptTestMessage(QStringLiteral("x"))); });
+    feeder.start(2);
+    int iEnteredAtStop = -1;
+    int iEnteredWhenRun = -1;
+    std::function<void()> fnCommand = [&]() {
+        // Read before the stop: a stopped engine evaluates nothing until its call has returned.
+        const int iEntered = rig.eval(QStringLiteral("entered")).toInt();
+        if (RunningScriptCalls::deferUntilReturned(fnCommand)) {
+            if (iEnteredAtStop < 0)
+                iEnteredAtStop = iEntered;
+            return;
+        }
+        iEnteredWhenRun = iEntered;
+        feeder.stop();
+    };
+    // Asked while a call sleeps, as a quit from the tool bar or a signal is.
+    QTimer asker;
+    QObject::connect(&asker, &QTimer::timeout, pScript, [&]() {
+        if (RunningScriptCalls::any() && rig.eval(QStringLiteral("entered")).toInt() > 3) {
+            asker.stop();
+            fnCommand();
+        }
+    });
+    asker.start(1);
+    QTRY_VERIFY(iEnteredWhenRun >= 0);
+    QVERIFY(iEnteredAtStop > 0);
+    QCOMPARE(iEnteredWhenRun, iEnteredAtStop);
+    // Afterwards the host takes messages again.
+    pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+    QCOMPARE(rig.eval(QStringLiteral("entered")).toInt(), iEnteredAtStop + 1);
+}
+
+// Reactions of promises run under the watchdog, their errors are reported, and the chain goes on as the
+// language says (an error thrown in a reaction rejects the next promise).
+void TestScript::promiseReactionsAreWatchedAndReported_data()
+{
+    QTest::addColumn<QByteArray>("chain");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("caught");
+    QTest::newRow("endless reaction") << QByteArray("Promise.resolve(1).then(function spin() { while (true) {} })")
+                                      << Script::timeoutText() << Script::timeoutText();
+    QTest::newRow("throwing reaction")
+        << QByteArray("Promise.resolve(1).then(function () { throw new Error('in then'); })")
+        << QStringLiteral("in then") << QStringLiteral("in then");
+    QTest::newRow("throwing catch")
+        << QByteArray("Promise.reject(new Error('first')).catch(function () { throw new Error('in catch'); })")
+        << QStringLiteral("in catch") << QStringLiteral("in catch");
+    QTest::newRow("value passes on") << QByteArray("Promise.resolve(41).then(function (v) { return v + 1; })")
+                                     << QString() << QString();
+}
+
+void TestScript::promiseReactionsAreWatchedAndReported()
+{
+    QFETCH(QByteArray, chain);
+    QFETCH(QString, reported);
+    QFETCH(QString, caught);
+    ScriptRig rig;
+    Script* pScript = rig.make("var caught = '', last = '';\n"
+                               "function connect() {\n  " + chain + "\n"
+                               "    .then(function (v) { last = String(v); }, function (e) { caught = String(e); });\n"
+                               "}\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->startDevice();
+    if (reported.isEmpty()) {
+        QTRY_COMPARE(rig.global(QStringLiteral("last")), QStringLiteral("42"));
+        QVERIFY(rig.traces().isEmpty());
+        return;
+    }
+    QTRY_VERIFY(rig.global(QStringLiteral("caught")).contains(caught));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(reported), qPrintable(rig.traces().constFirst()));
+    // The engine works on.
+    QCOMPARE(rig.eval(QStringLiteral("1 + 1")).toInt(), 2);
+}
+
+// A dialog the call opens is a sleep: what arrives for the host waits, in order, until the call has returned,
+// and the time the user holds the dialog open does not count against the watchdog.
+void TestScript::dialogOpenedByTheCallIsASleep()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var got = [], depth = 0, deepest = 0;\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  depth++; deepest = Math.max(deepest, depth);\n"
+                               "  if (p === 'open') dlg.exec();\n"
+                               "  got.push(p); depth--;\n"
+                               "}\n");
+    pScript->m_watchdog.setInterval(100);
+    QVERIFY(pScript->open(nullptr, QString()));
+    QDialog dialog;
+    pScript->setGlobalObject(&dialog, QStringLiteral("dlg"));
+    for (int i = 1; i <= 5; ++i) {
+        QTimer::singleShot(20 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    QTimer::singleShot(400, &dialog, &QDialog::accept);
+    pScript->processMessage(scriptTestMessage(QStringLiteral("open")));
+    QCOMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open"));
+    QTRY_COMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open,1,2,3,4,5"));
+    QCOMPARE(rig.eval(QStringLiteral("deepest")).toInt(), 1);
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+}
+
+// Timers that each make two timers of 0 ms: a reset (the project stops) leaves none running, and none of their
+// functions runs afterwards, however many there are.
+void TestScript::timersThatMakeTimersStopAtOnce()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var made = 0, ran = 0;\n"
+                               "function grow(p) {\n"
+                               "  ran++;\n"
+                               "  for (var i = 0; i < 2; ++i)\n"
+                               "    so.timerStartSingle(so.timerCreate('grow', String(made++)), 0);\n"
+                               "}\n");
+    pScript->timerElapsed(QStringLiteral("grow"), QString());
+    QTRY_VERIFY(rig.eval(QStringLiteral("made")).toInt() > 4000);
+    pScript->reset();
+    const int iRan = rig.eval(QStringLiteral("ran")).toInt();
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(rig.eval(QStringLiteral("ran")).toInt(), iRan);
 }
 
 void TestScript::blockingOrEndlessIncludesAreRefused_data()

@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // Checks without a call in between before the check timer stops.
 constexpr int g_iIdleChecksBeforeStop = 40;
@@ -68,6 +70,7 @@ bool Watchdog::disarm()
     QMutexLocker locker(&m_mutex);
     const bool bFired = clearFired();
     m_bArmed = false;
+    m_bPaused = false;
     m_pEngine = nullptr;
     return bFired;
 }
@@ -83,6 +86,21 @@ bool Watchdog::rearm()
 void Watchdog::restart()
 {
     QMutexLocker locker(&m_mutex);
+    if (m_bArmed)
+        m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+}
+
+void Watchdog::pause()
+{
+    QMutexLocker locker(&m_mutex);
+    m_bPaused = true;
+}
+
+void Watchdog::resume()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!std::exchange(m_bPaused, false))
+        return;
     if (m_bArmed)
         m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
 }
@@ -151,7 +169,7 @@ void Watchdog::watchdogTimeout()
         return;
     }
     m_iIdleChecks = 0;
-    if (m_bFired || !m_pEngine || m_clock.elapsed() < m_iDeadline)
+    if (m_bFired || m_bPaused || !m_pEngine || m_clock.elapsed() < m_iDeadline)
         return;
     qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: interrupt");
     m_bFired = true;

@@ -41,6 +41,10 @@ public:
     // A fresh deadline for an armed call; nothing otherwise.
     void restart();
     bool isArmed();
+    // Host thread: the thread waits for events inside the armed call (a dialog or menu held open): the time
+    // does not count until resume, which gives a fresh interval.
+    void pause();
+    void resume();
     // Any thread: ends the armed call at once, as an expiry would (the owner is going away).
     void interruptNow();
 
@@ -71,6 +75,7 @@ private:
     qint64 m_iDeadline = 0;           // m_clock time; guarded by m_mutex
     bool m_bArmed = false;            // guarded by m_mutex
     bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
+    bool m_bPaused = false;           // guarded by m_mutex
     bool m_bChecking = false;         // the check timer runs or is asked to; guarded by m_mutex
     int m_iIdleChecks = 0;            // watchdog thread only
     std::atomic<int> m_iIntervalMs{1000};
