@@ -29,14 +29,14 @@ private:
     ProjectExplorer* explorer() const { return m_pMainWindow->m_pProjectExplorer; }
 
     // A project whose test object "Bench" runs baScript once the project connects.
-    Project* openTestProject(const QByteArray& baScript)
+    Project* openTestProject(const QByteArray& baScript, const QByteArray& baName = "bench")
     {
-        writeAll(file(QStringLiteral("bench.js")), baScript);
-        writeAll(file(QStringLiteral("bench.vop")),
+        writeAll(file(QString::fromLatin1(baName + ".js")), baScript);
+        writeAll(file(QString::fromLatin1(baName + ".vop")),
                  "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
-                 "[Project]\nProjectName=bench\n\n"
-                 "[TestObject1]\nActive=true\nScriptFileName=bench.js\nTitle=Bench\n");
-        return explorer()->openProject(file(QStringLiteral("bench.vop")));
+                 "[Project]\nProjectName=" + baName + "\n\n"
+                 "[TestObject1]\nActive=true\nScriptFileName=" + baName + ".js\nTitle=Bench\n");
+        return explorer()->openProject(file(QString::fromLatin1(baName + ".vop")));
     }
 
     ConfigItem* benchItem() const
@@ -150,6 +150,55 @@ private Q_SLOTS:
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
             QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         }
+    }
+
+    // A command of one project neither stops nor waits for another project's sleeping call.
+    void commandOfAnotherProjectLeavesTheCallAlone_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* pszCommand : {"connect", "start", "stop", "disconnect", "close"})
+            QTest::newRow(pszCommand) << QString::fromLatin1(pszCommand);
+    }
+
+    void commandOfAnotherProjectLeavesTheCallAlone()
+    {
+        QFETCH(QString, command);
+        m_pProject = openTestProject("function connect() { so.timerStartSingle(so.timerCreate('waiter', ''), 0); }\n"
+                                     "function waiter() {\n"
+                                     "  so.fileOpen(so.projectDir() + '/waiting', 'w');\n"
+                                     "  so.sleep(300);\n"
+                                     "  so.fileOpen(so.projectDir() + '/woke', 'w');\n"
+                                     "}\n");
+        QVERIFY(m_pProject);
+        Project* pOther = openTestProject("", "other");
+        QVERIFY(pOther);
+        if (command != QLatin1String("connect"))
+            QCOMPARE(explorer()->connectProject(pOther), 1);
+        QPointer<Project> pGuard(pOther);
+        bool bDone = false;
+        whenWaiting([&]() {
+            if (command == QLatin1String("connect"))
+                explorer()->connectProject(pOther);
+            else if (command == QLatin1String("start"))
+                explorer()->startProject(pOther);
+            else if (command == QLatin1String("stop"))
+                explorer()->stopProject(pOther);
+            else if (command == QLatin1String("disconnect"))
+                explorer()->disconnectProject(pOther);
+            else
+                explorer()->closeProject(pOther);
+            // Done at once, while the other project's call still sleeps.
+            bDone = RunningScriptCalls::any();
+        });
+        explorer()->connectProject(m_pProject);
+        QTRY_VERIFY(bDone);
+        QTRY_VERIFY(QFile::exists(file(QStringLiteral("woke"))));
+        if (command == QLatin1String("close"))
+            QVERIFY(!pGuard);
+        else if (command == QLatin1String("connect") || command == QLatin1String("start"))
+            QVERIFY(pOther->m_bConnected);
+        else if (command == QLatin1String("disconnect"))
+            QVERIFY(!pOther->m_bConnected);
     }
 };
 
