@@ -4,6 +4,8 @@
 #include "scripting/scriptincludefiles.h"
 
 #include <QDialog>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QJSEngine>
 #include <QThread>
 
@@ -80,6 +82,11 @@ private Q_SLOTS:
     void promiseReactionsAreWatchedAndReported();
     void dialogOpenedByTheCallIsASleep();
     void timersThatMakeTimersStopAtOnce();
+    void waitingInputRunsBeforeNewerInput();
+    void timerExpiryWhileTheCallSleeps_data();
+    void timerExpiryWhileTheCallSleeps();
+    void menuHeldOpenDuringASleepIsNotTheScripts();
+    void dropsAreTracedAtMostOncePerSecond();
     void blockingOrEndlessIncludesAreRefused_data();
     void blockingOrEndlessIncludesAreRefused();
     void scriptFileThatIsAFifoIsRefused();
@@ -1355,6 +1362,107 @@ void TestScript::timersThatMakeTimersStopAtOnce()
     QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
     QTest::qWait(20);
     QCOMPARE(rig.eval(QStringLiteral("ran")).toInt(), iRan);
+}
+
+// What waited for a call runs before what comes after the call has returned, in the order it came.
+void TestScript::waitingInputRunsBeforeNewerInput()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var got = [];\n"
+                               "function processMessage(t, s, p, m) { if (p === '0') so.sleep(100); got.push(p); }\n");
+    for (int i = 1; i <= 5; ++i) {
+        QTimer::singleShot(10 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("0")));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("6")));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("7")));
+    QTRY_COMPARE(rig.global(QStringLiteral("got")), QStringLiteral("0,1,2,3,4,5,6,7"));
+}
+
+// A timer that runs out while the call sleeps: its expiry waits once, outside the receive budget (a flood that
+// fills the budget drops messages, never the timer), and a stop or removal in the same call cancels it.
+void TestScript::timerExpiryWhileTheCallSleeps_data()
+{
+    QTest::addColumn<QByteArray>("afterSleep");
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1;
+    QTest::newRow("budget full") << QByteArray("") << true << 1;
+    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0;
+    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0;
+    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0;
+}
+
+void TestScript::timerExpiryWhileTheCallSleeps()
+{
+    QFETCH(QByteArray, afterSleep);
+    QFETCH(bool, flood);
+    QFETCH(int, ticks);
+    ScriptRig rig;
+    Script* pScript = rig.open("var ticks = 0;\n"
+                               "function tick() { ticks++; so.timerStop(0); }\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  if (p !== 'first') return;\n"
+                               "  so.timerStartCyclic(so.timerCreate('tick', ''), 1);\n"
+                               "  so.sleep(60);\n  " + afterSleep + "\n"
+                               "}\n");
+    if (flood) {
+        QTimer::singleShot(5, pScript, [pScript]() {
+            for (int i = 0; i < 5000; ++i)
+                pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    if (flood)
+        QVERIFY(pScript->droppedWhileBusy() > 0);
+    QTest::qWait(30);
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), ticks);
+}
+
+// A menu the user holds open while a script sleeps: the time is neither the sleep's nor the script's.
+void TestScript::menuHeldOpenDuringASleepIsNotTheScripts()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var done = 'no';\nfunction sleeper() { so.sleep(30); done = 'yes'; }\n");
+    pScript->m_watchdog.setInterval(100);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Delete"));
+    QTimer::singleShot(5, &menu, [&menu]() {
+        QTimer::singleShot(400, &menu, &QMenu::close);
+        menu.exec(QPoint(10, 10));
+    });
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("sleeper"), {}, {}, false);
+    QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("yes"));
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+}
+
+// A flood into a host that sleeps in call after call: one line about dropped messages a second at most, and
+// the lines together count every drop.
+void TestScript::dropsAreTracedAtMostOncePerSecond()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("function processMessage(t, s, p, m) { if (p === 'sleep') so.sleep(20); }\n");
+    for (int iRound = 0; iRound < 5; ++iRound) {
+        QTimer::singleShot(2, pScript, [pScript]() {
+            for (int i = 0; i < 5000; ++i)
+                pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+        });
+        pScript->processMessage(scriptTestMessage(QStringLiteral("sleep")));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(pScript->droppedWhileBusy() > 0);
+    static const QRegularExpression reCount(QStringLiteral("^(\\d+) messages dropped"));
+    auto counted = [&rig]() {
+        quint64 uSum = 0;
+        for (const QString& strTrace : rig.traces())
+            uSum += reCount.match(strTrace).captured(1).toULongLong();
+        return uSum;
+    };
+    QTRY_COMPARE(counted(), pScript->droppedWhileBusy());
+    QVERIFY2(rig.traces().size() <= 2, qPrintable(rig.traces().join(QLatin1Char('|'))));
 }
 
 void TestScript::blockingOrEndlessIncludesAreRefused_data()

@@ -17,7 +17,6 @@
 #include "scripting/scriptpromisegate.h"
 #include "scripting/scriptsignalgate.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,6 +29,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <vector>
 
@@ -232,30 +232,15 @@ void Script::startWatchdog()
 {
     if (m_iCallDepth++ == 0) {
         m_iEntryLoopLevel = QThread::currentThread()->loopLevel();
-        watchWaits();
         RunningScriptCalls::enter(this);
     }
     m_watchdog.arm(m_pEngine);
 }
 
-// Time the thread spends waiting for events inside a call (a dialog or menu the user holds open, a sleep) is
-// not the script's: the watchdog pauses while the thread blocks and gives a fresh interval when it wakes.
-void Script::watchWaits()
+void Script::answerWatchdog()
 {
-    if (m_bWaitsWatched)
-        return;
-    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
-    if (!pDispatcher)
-        return;
-    m_bWaitsWatched = true;
-    connect(pDispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this]() {
-        if (m_iCallDepth > 0)
-            m_watchdog.pause();
-    });
-    connect(pDispatcher, &QAbstractEventDispatcher::awake, this, [this]() {
-        if (m_iCallDepth > 0)
-            m_watchdog.resume();
-    });
+    if (isInsideCall())
+        m_watchdog.waitingForEvents();
 }
 
 const QObject* Script::hostObject() const
@@ -328,7 +313,10 @@ void Script::pumpEvents()
     // Outside a call (a test runner's wait) nothing is entered again: what arrives runs at once.
     const bool bInCall = m_iCallDepth > 0;
     m_iPumpDepth += bInCall ? 1 : 0;
+    // What runs meanwhile (other hosts, menus the user holds open) is not this call's time.
+    const bool bWasWaiting = m_watchdog.setWaiting(bInCall);
     QCoreApplication::processEvents();
+    m_watchdog.setWaiting(bWasWaiting);
     m_iPumpDepth -= bInCall ? 1 : 0;
 }
 
@@ -374,19 +362,35 @@ void Script::scheduleWaiting()
     QMetaObject::invokeMethod(this, &Script::runWaiting, Qt::QueuedConnection);
 }
 
+// At most one line a second, with the count since the last: a flood into a host that sleeps again and again
+// would otherwise write a line per returning call.
+void Script::reportDropped()
+{
+    if (m_uDroppedWhileBusy == m_uDroppedReported || m_bDropReportScheduled)
+        return;
+    if (m_clockDropReport.isValid() && m_clockDropReport.elapsed() < s_iDropReportMs) {
+        m_bDropReportScheduled = true;
+        QTimer::singleShot(s_iDropReportMs - m_clockDropReport.elapsed(), this, [this]() {
+            m_bDropReportScheduled = false;
+            reportDropped();
+        });
+        return;
+    }
+    m_clockDropReport.start();
+    const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
+    m_uDroppedReported = m_uDroppedWhileBusy;
+    const QString strText =
+        QStringLiteral("%1 messages dropped: they arrived faster than the script took them").arg(uDropped);
+    qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
+    emitTrace(strText);
+}
+
 void Script::runWaiting()
 {
     m_bWaitingScheduled = false;
     if (RunningScriptCalls::isStopping(this))
         dropWaiting();
-    if (m_uDroppedWhileBusy != m_uDroppedReported) {
-        const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
-        m_uDroppedReported = m_uDroppedWhileBusy;
-        const QString strText = QStringLiteral("%1 messages dropped: they arrived faster than the script took them")
-                                    .arg(uDropped);
-        qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
-        emitTrace(strText);
-    }
+    reportDropped();
     // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds.
     while (!m_lWaiting.isEmpty() && m_iCallDepth == 0) {
         const Waiting waiting = m_lWaiting.takeFirst();
@@ -400,9 +404,12 @@ void Script::runWaiting()
 QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                             bool bReport)
 {
+    // A call entered while an outer one pumps events runs JavaScript: it is watched.
+    const bool bOuterWaiting = m_watchdog.setWaiting(false);
     startWatchdog();
     QJSValue result = fnRun();
     const bool bInterrupted = leaveWatchdog();
+    m_watchdog.setWaiting(bOuterWaiting && m_iCallDepth > 0);
     const bool bOuter = m_iCallDepth == 0;
     if (m_bCallStopped && !bOuter) {
         // An inner call returned into an outer one that is to end as well.

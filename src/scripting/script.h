@@ -12,6 +12,7 @@
 #include "scripting/timer.h"
 #include "scripting/watchdog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJSValue>
 #include <QList>
@@ -115,6 +116,9 @@ public:
 
     // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
+    // Asked by the watchdog once a deadline has passed: time this thread waits for events inside the call (a
+    // sleep, a dialog or menu held open) is not the script's, and the call gets a fresh interval.
+    void answerWatchdog();
 
     QObject* m_pOwner = nullptr;        // not owned
     ConfigItem* m_pConfigItem = nullptr; // not owned; may be null
@@ -230,7 +234,7 @@ private:
     bool isInsideCall() const;
     void runWaiting();
     void scheduleWaiting();
-    void watchWaits();
+    void reportDropped();
     void closeNestedLoops();
     // Processes the thread's events inside a call; what they bring for this host waits.
     void pumpEvents();
@@ -274,10 +278,12 @@ private:
     QList<Waiting> m_lWaiting;
     bool m_bWaitingScheduled = false;
     bool m_bRunningWaiting = false; // a waiting input runs: it does not queue behind the others
-    bool m_bWaitsWatched = false;
     qint64 m_iWaitingCost = 0;
     quint64 m_uDroppedWhileBusy = 0;
     quint64 m_uDroppedReported = 0;
+    QElapsedTimer m_clockDropReport; // since the last line about dropped messages
+    bool m_bDropReportScheduled = false;
+    static constexpr qint64 s_iDropReportMs = 1000;
     ScriptSignalGate* m_pSignalGate = nullptr; // child; lives with the engine's connections
     ScriptPromiseGate* m_pPromiseGate = nullptr; // child
     qint64 m_iNextFileHandle = 1;
