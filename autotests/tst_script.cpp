@@ -3,8 +3,13 @@
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
 
+#include <QDialog>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QJSEngine>
 #include <QThread>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <QTimer>
@@ -72,6 +77,16 @@ private Q_SLOTS:
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
+    void stoppedHostTakesNoInputUntilTheCommandRan();
+    void promiseReactionsAreWatchedAndReported_data();
+    void promiseReactionsAreWatchedAndReported();
+    void dialogOpenedByTheCallIsASleep();
+    void timersThatMakeTimersStopAtOnce();
+    void waitingInputRunsBeforeNewerInput();
+    void timerExpiryWhileTheCallSleeps_data();
+    void timerExpiryWhileTheCallSleeps();
+    void menuHeldOpenDuringASleepIsNotTheScripts();
+    void dropsAreTracedAtMostOncePerSecond();
     void blockingOrEndlessIncludesAreRefused_data();
     void blockingOrEndlessIncludesAreRefused();
     void scriptFileThatIsAFifoIsRefused();
@@ -720,7 +735,7 @@ void TestScript::timerKinds()
     ScriptRig rig;
     Script* pScript = rig.open("");
     const int i = pScript->timerCreate(QStringLiteral("f"), QString());
-    QTimer* pTimer = pScript->m_timer.m_lEntries.at(i)->m_pTimer;
+    const TimerEntry* pTimer = pScript->m_timer.m_lEntries.at(i);
     QVERIFY(!pTimer->isActive());
     pScript->timerStartSingle(i, 1000);
     pScript->timerRestart(i, 2000);
@@ -1210,6 +1225,244 @@ void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
     // The host works as before.
     pScript->processCommand(scriptTestMessage(QStringLiteral("after = 'again'"), QStringLiteral("script")));
     QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("again"));
+}
+
+// A command that waits for a host's call (a quit, a project's stop) comes however fast messages arrive: from
+// the stop on, the host takes no message until the command has run, also when the command asks again each
+// time it finds a call running (as the close of the main window does).
+void TestScript::stoppedHostTakesNoInputUntilTheCommandRan()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var entered = 0;\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  entered++; var end = Date.now() + 20; while (Date.now() < end) {}\n"
+                               "  so.sleep(10);\n"
+                               "}\n");
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, pScript,
+                     [pScript]() { pScript->processMessage(scriptTestMessage(QStringLiteral("x"))); });
+    feeder.start(2);
+    int iEnteredAtStop = -1;
+    int iEnteredWhenRun = -1;
+    std::function<void()> fnCommand = [&]() {
+        // Read before the stop: a stopped engine evaluates nothing until its call has returned.
+        const int iEntered = rig.eval(QStringLiteral("entered")).toInt();
+        if (RunningScriptCalls::deferUntilReturned(fnCommand)) {
+            if (iEnteredAtStop < 0)
+                iEnteredAtStop = iEntered;
+            return;
+        }
+        iEnteredWhenRun = iEntered;
+        feeder.stop();
+    };
+    // Asked while a call sleeps, as a quit from the tool bar or a signal is.
+    QTimer asker;
+    QObject::connect(&asker, &QTimer::timeout, pScript, [&]() {
+        if (RunningScriptCalls::any() && rig.eval(QStringLiteral("entered")).toInt() > 3) {
+            asker.stop();
+            fnCommand();
+        }
+    });
+    asker.start(1);
+    QTRY_VERIFY(iEnteredWhenRun >= 0);
+    QVERIFY(iEnteredAtStop > 0);
+    QCOMPARE(iEnteredWhenRun, iEnteredAtStop);
+    // Afterwards the host takes messages again.
+    pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+    QCOMPARE(rig.eval(QStringLiteral("entered")).toInt(), iEnteredAtStop + 1);
+}
+
+// Reactions of promises run under the watchdog, their errors are reported, and the chain goes on as the
+// language says (an error thrown in a reaction rejects the next promise).
+void TestScript::promiseReactionsAreWatchedAndReported_data()
+{
+    QTest::addColumn<QByteArray>("chain");
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("caught");
+    QTest::newRow("endless reaction") << QByteArray("Promise.resolve(1).then(function spin() { while (true) {} })")
+                                      << Script::timeoutText() << Script::timeoutText();
+    QTest::newRow("throwing reaction")
+        << QByteArray("Promise.resolve(1).then(function () { throw new Error('in then'); })")
+        << QStringLiteral("in then") << QStringLiteral("in then");
+    QTest::newRow("throwing catch")
+        << QByteArray("Promise.reject(new Error('first')).catch(function () { throw new Error('in catch'); })")
+        << QStringLiteral("in catch") << QStringLiteral("in catch");
+    QTest::newRow("value passes on") << QByteArray("Promise.resolve(41).then(function (v) { return v + 1; })")
+                                     << QString() << QString();
+}
+
+void TestScript::promiseReactionsAreWatchedAndReported()
+{
+    QFETCH(QByteArray, chain);
+    QFETCH(QString, reported);
+    QFETCH(QString, caught);
+    ScriptRig rig;
+    Script* pScript = rig.make("var caught = '', last = '';\n"
+                               "function connect() {\n  " + chain + "\n"
+                               "    .then(function (v) { last = String(v); }, function (e) { caught = String(e); });\n"
+                               "}\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->startDevice();
+    if (reported.isEmpty()) {
+        QTRY_COMPARE(rig.global(QStringLiteral("last")), QStringLiteral("42"));
+        QVERIFY(rig.traces().isEmpty());
+        return;
+    }
+    QTRY_VERIFY(rig.global(QStringLiteral("caught")).contains(caught));
+    QCOMPARE(rig.traces().size(), 1);
+    QVERIFY2(rig.traces().constFirst().contains(reported), qPrintable(rig.traces().constFirst()));
+    // The engine works on.
+    QCOMPARE(rig.eval(QStringLiteral("1 + 1")).toInt(), 2);
+}
+
+// A dialog the call opens is a sleep: what arrives for the host waits, in order, until the call has returned,
+// and the time the user holds the dialog open does not count against the watchdog.
+void TestScript::dialogOpenedByTheCallIsASleep()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var got = [], depth = 0, deepest = 0;\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  depth++; deepest = Math.max(deepest, depth);\n"
+                               "  if (p === 'open') dlg.exec();\n"
+                               "  got.push(p); depth--;\n"
+                               "}\n");
+    pScript->m_watchdog.setInterval(100);
+    QVERIFY(pScript->open(nullptr, QString()));
+    QDialog dialog;
+    pScript->setGlobalObject(&dialog, QStringLiteral("dlg"));
+    for (int i = 1; i <= 5; ++i) {
+        QTimer::singleShot(20 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    QTimer::singleShot(400, &dialog, &QDialog::accept);
+    pScript->processMessage(scriptTestMessage(QStringLiteral("open")));
+    QCOMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open"));
+    QTRY_COMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open,1,2,3,4,5"));
+    QCOMPARE(rig.eval(QStringLiteral("deepest")).toInt(), 1);
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+}
+
+// Timers that each make two timers of 0 ms: a reset (the project stops) leaves none running, and none of their
+// functions runs afterwards, however many there are.
+void TestScript::timersThatMakeTimersStopAtOnce()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var made = 0, ran = 0;\n"
+                               "function grow(p) {\n"
+                               "  ran++;\n"
+                               "  for (var i = 0; i < 2; ++i)\n"
+                               "    so.timerStartSingle(so.timerCreate('grow', String(made++)), 0);\n"
+                               "}\n");
+    pScript->timerElapsed(QStringLiteral("grow"), QString());
+    QTRY_VERIFY(rig.eval(QStringLiteral("made")).toInt() > 4000);
+    pScript->reset();
+    const int iRan = rig.eval(QStringLiteral("ran")).toInt();
+    QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(rig.eval(QStringLiteral("ran")).toInt(), iRan);
+}
+
+// What waited for a call runs before what comes after the call has returned, in the order it came.
+void TestScript::waitingInputRunsBeforeNewerInput()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var got = [];\n"
+                               "function processMessage(t, s, p, m) { if (p === '0') so.sleep(100); got.push(p); }\n");
+    for (int i = 1; i <= 5; ++i) {
+        QTimer::singleShot(10 * i, pScript, [pScript, i]() {
+            pScript->processMessage(scriptTestMessage(QString::number(i)));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("0")));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("6")));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("7")));
+    QTRY_COMPARE(rig.global(QStringLiteral("got")), QStringLiteral("0,1,2,3,4,5,6,7"));
+}
+
+// A timer that runs out while the call sleeps: its expiry waits once, outside the receive budget (a flood that
+// fills the budget drops messages, never the timer), and a stop or removal in the same call cancels it.
+void TestScript::timerExpiryWhileTheCallSleeps_data()
+{
+    QTest::addColumn<QByteArray>("afterSleep");
+    QTest::addColumn<bool>("flood");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1;
+    QTest::newRow("budget full") << QByteArray("") << true << 1;
+    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0;
+    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0;
+    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0;
+}
+
+void TestScript::timerExpiryWhileTheCallSleeps()
+{
+    QFETCH(QByteArray, afterSleep);
+    QFETCH(bool, flood);
+    QFETCH(int, ticks);
+    ScriptRig rig;
+    Script* pScript = rig.open("var ticks = 0;\n"
+                               "function tick() { ticks++; so.timerStop(0); }\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  if (p !== 'first') return;\n"
+                               "  so.timerStartCyclic(so.timerCreate('tick', ''), 1);\n"
+                               "  so.sleep(60);\n  " + afterSleep + "\n"
+                               "}\n");
+    if (flood) {
+        QTimer::singleShot(5, pScript, [pScript]() {
+            for (int i = 0; i < 5000; ++i)
+                pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+        });
+    }
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    if (flood)
+        QVERIFY(pScript->droppedWhileBusy() > 0);
+    QTest::qWait(30);
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), ticks);
+}
+
+// A menu the user holds open while a script sleeps: the time is neither the sleep's nor the script's.
+void TestScript::menuHeldOpenDuringASleepIsNotTheScripts()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var done = 'no';\nfunction sleeper() { so.sleep(30); done = 'yes'; }\n");
+    pScript->m_watchdog.setInterval(100);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Delete"));
+    QTimer::singleShot(5, &menu, [&menu]() {
+        QTimer::singleShot(400, &menu, &QMenu::close);
+        menu.exec(QPoint(10, 10));
+    });
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("sleeper"), {}, {}, false);
+    QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("yes"));
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+}
+
+// A flood into a host that sleeps in call after call: one line about dropped messages a second at most, and
+// the lines together count every drop.
+void TestScript::dropsAreTracedAtMostOncePerSecond()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("function processMessage(t, s, p, m) { if (p === 'sleep') so.sleep(20); }\n");
+    for (int iRound = 0; iRound < 5; ++iRound) {
+        QTimer::singleShot(2, pScript, [pScript]() {
+            for (int i = 0; i < 5000; ++i)
+                pScript->processMessage(scriptTestMessage(QStringLiteral("x")));
+        });
+        pScript->processMessage(scriptTestMessage(QStringLiteral("sleep")));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(pScript->droppedWhileBusy() > 0);
+    static const QRegularExpression reCount(QStringLiteral("^(\\d+) messages dropped"));
+    auto counted = [&rig]() {
+        quint64 uSum = 0;
+        for (const QString& strTrace : rig.traces())
+            uSum += reCount.match(strTrace).captured(1).toULongLong();
+        return uSum;
+    };
+    QTRY_COMPARE(counted(), pScript->droppedWhileBusy());
+    QVERIFY2(rig.traces().size() <= 2, qPrintable(rig.traces().join(QLatin1Char('|'))));
 }
 
 void TestScript::blockingOrEndlessIncludesAreRefused_data()

@@ -300,6 +300,20 @@ private Q_SLOTS:
         QTest::newRow("in the event loop")
             << QByteArray("function start() { so.timerStartSingle(so.timerCreate('later', ''), 0); }\n"
                           "function later() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(120000); }\n");
+        // Each expiry works 100 ms and sleeps: the host, once stopped, takes no expiry that would hold the
+        // close up again.
+        QTest::newRow("busy cyclic timer") << QByteArray(
+            "function start() { so.timerStartCyclic(so.timerCreate('work', ''), 2); }\n"
+            "function work() { so.fileOpen(so.projectDir() + '/sleeping', 'w');\n"
+            "  var end = Date.now() + 100; while (Date.now() < end) {} so.sleep(10); }\n");
+        QTest::newRow("endless promise reaction")
+            << QByteArray("function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w');\n"
+                          "  Promise.resolve(1).then(function () { while (true) {} }); }\n");
+        QTest::newRow("timers making timers")
+            << QByteArray("var n = 0;\n"
+                          "function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); grow(); }\n"
+                          "function grow() { for (var i = 0; i < 2; ++i)\n"
+                          "  so.timerStartSingle(so.timerCreate('grow', String(n++)), 0); }\n");
     }
 
     void signalEndsAProgramWhoseScriptSleeps()

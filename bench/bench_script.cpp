@@ -154,6 +154,27 @@ void BM_TimersCreateAndReset(benchmark::State& state)
 }
 BENCHMARK(BM_TimersCreateAndReset)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The same with every timer running (half due at once, half later), as a script's timers are when its project
+// stops: the stop must stay linear in their number.
+void BM_RunningTimersReset(benchmark::State& state)
+{
+    Host host;
+    if (!host.m_bOpen) {
+        state.SkipWithError("script did not open");
+        return;
+    }
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i)
+            host.m_pScript->timerStartSingle(host.m_pScript->timerCreate(QStringLiteral("cb"), QString::number(i)),
+                                             (i % 2) * 60000);
+        host.m_pScript->reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RunningTimersReset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

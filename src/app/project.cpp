@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
 #include "app/projectexplorer.h"
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/simobjectinterface.h"
 #include "scripting/childwindowui.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextStream>
@@ -693,6 +695,16 @@ void Project::slotCloseChildWindow(ChildWindow* pChildWindow)
                            << static_cast<const void*>(bOfKind ? pChildWindow : nullptr);
     }
     if (!pChildWindow)
+        return;
+    // The window's script may run further down the stack: it is stopped, and the window closes after it.
+    QPointer<ChildWindow> pWindow(pChildWindow);
+    if (pChildWindow->m_pConfigItem
+        && RunningScriptCalls::deferUntilReturned(
+            [pThis = QPointer<Project>(this), pWindow]() {
+                if (pThis && pWindow)
+                    pThis->slotCloseChildWindow(pWindow);
+            },
+            RunningScriptCalls::Scope{nullptr, pChildWindow->m_pConfigItem}))
         return;
     if (pChildWindow == m_pConfigViewer) {
         closeConfigViewer();

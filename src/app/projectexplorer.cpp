@@ -524,17 +524,22 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
 // ---- closing ------------------------------------------------------------------------------------------
 
-// A command that deletes or replaces what a script call on the stack uses (windows, engines, devices) waits
-// until that call has returned; the call is stopped first.
+// A command that deletes or replaces what a script call of its project on the stack uses (windows, engines,
+// devices) waits until that call has returned; the call is stopped first.
 template <typename Result>
 bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*))
 {
+    if (!pProject)
+        return false;
     QPointer<ProjectExplorer> pThis(this);
     QPointer<Project> pTarget(pProject);
-    const bool bDeferred = RunningScriptCalls::deferUntilReturned([pThis, pTarget, pfnCommand]() {
-        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
-            (pThis.data()->*pfnCommand)(pTarget.data());
-    });
+    // Only the project's own calls are stopped and waited for: another project's sleeping script goes on.
+    const bool bDeferred = RunningScriptCalls::deferUntilReturned(
+        [pThis, pTarget, pfnCommand]() {
+            if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+                (pThis.data()->*pfnCommand)(pTarget.data());
+        },
+        RunningScriptCalls::Scope{pProject, nullptr});
     if (bDeferred)
         qDebug().noquote() << QStringLiteral("ProjectExplorer: a script call runs; the command waits for its end");
     return bDeferred;

@@ -4,13 +4,56 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
+struct Deferred
+{
+    std::function<void()> fn;
+    RunningScriptCalls::Scope scope;
+    bool bQueued = false; // handed to the event loop, not yet run
+};
+
 thread_local QList<RunningScriptCalls::Host*> t_lRunning;
-thread_local QList<std::function<void()>> t_lWaiting;
+thread_local QList<std::shared_ptr<Deferred>> t_lDeferred;
+
+bool anyRunningIn(const RunningScriptCalls::Scope& scope)
+{
+    for (const RunningScriptCalls::Host* pHost : std::as_const(t_lRunning)) {
+        if (scope.covers(pHost))
+            return true;
+    }
+    return false;
+}
+
+// Queued: the caller of the call that just returned still runs on this stack. The hosts in scope stay closed to
+// input until fn has run, so that no new call begins between their return and the command.
+void queue(const std::shared_ptr<Deferred>& pDeferred)
+{
+    pDeferred->bQueued = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [pDeferred]() {
+            pDeferred->fn();
+            t_lDeferred.removeOne(pDeferred);
+        },
+        Qt::QueuedConnection);
+}
 
 } // namespace
+
+bool RunningScriptCalls::Scope::covers(const Host* pHost) const
+{
+    if (pObject)
+        return pHost->hostObject() == pObject;
+    if (pProject)
+        return pHost->hostProject() == pProject;
+    return true;
+}
 
 void RunningScriptCalls::enter(Host* pHost)
 {
@@ -20,12 +63,11 @@ void RunningScriptCalls::enter(Host* pHost)
 void RunningScriptCalls::leave(Host* pHost)
 {
     t_lRunning.removeOne(pHost);
-    if (!t_lRunning.isEmpty() || t_lWaiting.isEmpty())
-        return;
-    // Queued: the caller of the call that just returned still runs on this stack.
-    const QList<std::function<void()>> lWaiting = std::exchange(t_lWaiting, {});
-    for (const std::function<void()>& fn : lWaiting)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::QueuedConnection);
+    const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
+    for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
+        if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope))
+            queue(pDeferred);
+    }
 }
 
 bool RunningScriptCalls::any()
@@ -40,11 +82,36 @@ void RunningScriptCalls::stopAll()
         pHost->stopCall();
 }
 
+bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scope)
+{
+    if (!anyRunningIn(scope))
+        return false;
+    t_lDeferred.append(std::make_shared<Deferred>(Deferred{std::move(fn), scope}));
+    const QList<Host*> lRunning = t_lRunning;
+    for (Host* pHost : lRunning) {
+        if (scope.covers(pHost))
+            pHost->stopCall();
+    }
+    return true;
+}
+
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn)
 {
-    if (t_lRunning.isEmpty())
-        return false;
-    t_lWaiting.append(std::move(fn));
-    stopAll();
-    return true;
+    return deferUntilReturned(std::move(fn), Scope());
+}
+
+void RunningScriptCalls::deleteWhenReturned(QObject* pObject)
+{
+    QPointer<QObject> pGuard(pObject);
+    if (!deferUntilReturned([pGuard]() { delete pGuard.data(); }, Scope{nullptr, pObject}))
+        pObject->deleteLater();
+}
+
+bool RunningScriptCalls::isStopping(const Host* pHost)
+{
+    for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
+        if (pDeferred->scope.covers(pHost))
+            return true;
+    }
+    return false;
 }

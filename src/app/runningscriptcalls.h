@@ -3,10 +3,16 @@
 
 #include <functional>
 
-// The script calls running in the calling thread (a call that sleeps or runs a program pumps events, and a
-// window closed from those events must not be deleted under it). Script hosts report their outermost calls
-// here; whoever deletes projects, windows or engines asks first, stops the running calls and comes back
-// once they have returned.
+class Project;
+class QObject;
+
+// The script calls running in the calling thread (a call that sleeps, runs a program or opens a dialog pumps
+// events, and a window closed from those events must not be deleted under it). Script hosts report their
+// outermost calls here; whoever deletes projects, windows or engines asks first, stops the running calls it
+// concerns and comes back once they have returned.
+//
+// A host that is being stopped takes no more input (messages, timers, signal handlers, commands) until the
+// command that stopped it has run; hosts ask isStopping() at every entry.
 class RunningScriptCalls
 {
 public:
@@ -16,6 +22,17 @@ public:
         virtual ~Host() = default;
         // Ends the running call as soon as control is back in the script, and every wait inside it.
         virtual void stopCall() = 0;
+        // What the host runs for: the project and the scene object; either may be null.
+        virtual const Project* hostProject() const = 0;
+        virtual const QObject* hostObject() const = 0;
+    };
+
+    // The hosts a command concerns: those of one scene object, of one project, or all when both are null.
+    struct Scope
+    {
+        const Project* pProject = nullptr;
+        const QObject* pObject = nullptr;
+        bool covers(const Host* pHost) const;
     };
 
     // Host thread: the outermost call of pHost starts or has returned.
@@ -26,7 +43,14 @@ public:
     static bool any();
     // Stops every running call of this thread (the program is to end).
     static void stopAll();
-    // When calls run: stops them all and runs fn, queued into the GUI thread, once the last has returned;
-    // returns true. Otherwise returns false and does nothing: the caller goes on at once.
+    // When calls of hosts in scope run: stops them and runs fn, queued into the GUI thread, once the last of
+    // them has returned; returns true. Until fn has run, the hosts in scope take no input. Otherwise returns
+    // false and does nothing: the caller goes on at once.
+    static bool deferUntilReturned(std::function<void()> fn, Scope scope);
+    // The same for the hosts of all projects (the program is to end).
     static bool deferUntilReturned(std::function<void()> fn);
+    // Deletes pObject once the calls of the hosts of pObject have returned (at once, deferred, when none runs).
+    static void deleteWhenReturned(QObject* pObject);
+    // Whether a command that waits for pHost's calls, or is about to run, concerns pHost.
+    static bool isStopping(const Host* pHost);
 };

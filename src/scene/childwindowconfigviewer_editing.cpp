@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/msgbox.h"
 #include "app/project.h"
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "scene/childwindowconfigviewer_common.h"
 #include "scene/configitem.h"
@@ -279,7 +280,9 @@ void ChildWindowConfigViewer::deleteConfigItem(ConfigItem* pItem)
         m_pSingleConnectSender = nullptr;
     if (m_pSingleConnectReceiver == pItem)
         m_pSingleConnectReceiver = nullptr;
-    pItem->deleteLater();
+    // Its script may sleep or hold a dialog open further down the stack: that call is stopped, and the object
+    // goes once it has returned.
+    RunningScriptCalls::deleteWhenReturned(pItem);
     m_pConfigScene->update();
     writeSettings();
 }

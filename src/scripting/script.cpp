@@ -14,10 +14,13 @@
 #include "scripting/errorposition.h"
 #include "scripting/scriptexplorer.h"
 #include "scripting/scriptincludefiles.h"
+#include "scripting/scriptpromisegate.h"
 #include "scripting/scriptsignalgate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <vector>
 
@@ -123,8 +127,7 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
         qWarning().noquote() << QStringLiteral("Script::open: a call of %1 still runs; not reopened").arg(m_strTitle);
         return false;
     }
-    m_lWaiting.clear();
-    m_iWaitingCost = 0;
+    dropWaiting();
     m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = new QJSEngine(this);
@@ -153,6 +156,9 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     delete m_pSignalGate;
     m_pSignalGate = new ScriptSignalGate(this);
     runWatched([this]() { return m_pSignalGate->install(m_pEngine); }, QStringLiteral("signal handlers"), nullptr);
+    delete m_pPromiseGate;
+    m_pPromiseGate = new ScriptPromiseGate(this);
+    runWatched([this]() { return m_pPromiseGate->install(m_pEngine); }, QStringLiteral("promise reactions"), nullptr);
     bool bError = false;
     runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
                m_strScriptFileName, &bError);
@@ -224,9 +230,27 @@ void Script::reset()
 
 void Script::startWatchdog()
 {
-    if (m_iCallDepth++ == 0)
+    if (m_iCallDepth++ == 0) {
+        m_iEntryLoopLevel = QThread::currentThread()->loopLevel();
         RunningScriptCalls::enter(this);
+    }
     m_watchdog.arm(m_pEngine);
+}
+
+void Script::answerWatchdog()
+{
+    if (isInsideCall())
+        m_watchdog.waitingForEvents();
+}
+
+const QObject* Script::hostObject() const
+{
+    return m_pConfigItem;
+}
+
+bool Script::isInsideCall() const
+{
+    return m_iCallDepth > 0 && (m_iPumpDepth > 0 || QThread::currentThread()->loopLevel() > m_iEntryLoopLevel);
 }
 
 bool Script::leaveWatchdog()
@@ -257,6 +281,31 @@ void Script::stopCall()
     qDebug().noquote() << QStringLiteral("Script::stopCall:") << m_strTitle;
     m_bCallStopped = true;
     m_watchdog.interruptNow();
+    closeNestedLoops();
+}
+
+// A dialog or menu opened inside the call runs an event loop of its own above the call; the call can only
+// return once they are closed. Whatever is modal or a popup now was opened above the call.
+void Script::closeNestedLoops()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread()
+        || QThread::currentThread()->loopLevel() <= m_iEntryLoopLevel)
+        return;
+    QWidget* pLast = nullptr;
+    while (QWidget* pPopup = QApplication::activePopupWidget()) {
+        if (pPopup == std::exchange(pLast, pPopup))
+            break;
+        pPopup->close();
+    }
+    pLast = nullptr;
+    while (QWidget* pModal = QApplication::activeModalWidget()) {
+        if (pModal == std::exchange(pLast, pModal))
+            break;
+        if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+            pDialog->reject();
+        else
+            pModal->close();
+    }
 }
 
 void Script::pumpEvents()
@@ -264,60 +313,103 @@ void Script::pumpEvents()
     // Outside a call (a test runner's wait) nothing is entered again: what arrives runs at once.
     const bool bInCall = m_iCallDepth > 0;
     m_iPumpDepth += bInCall ? 1 : 0;
+    // What runs meanwhile (other hosts, menus the user holds open) is not this call's time.
+    const bool bWasWaiting = m_watchdog.setWaiting(bInCall);
     QCoreApplication::processEvents();
+    m_watchdog.setWaiting(bWasWaiting);
     m_iPumpDepth -= bInCall ? 1 : 0;
 }
 
-bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost, const QString& strKey)
+Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bTimer)
 {
-    if (m_iPumpDepth == 0)
-        return false;
-    if (!strKey.isEmpty()) {
-        for (const Waiting& waiting : std::as_const(m_lWaiting)) {
-            if (waiting.strKey == strKey)
-                return true;
-        }
-    }
-    if (m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
+    // Being stopped: nothing enters any more, and nothing new waits.
+    if (RunningScriptCalls::isStopping(this))
+        return Admission::Dropped;
+    const bool bInsideCall = isInsideCall();
+    // Older input that waits runs first, in the order it came.
+    if (!bInsideCall && (m_lWaiting.isEmpty() || m_bRunningWaiting))
+        return Admission::Now;
+    // A timer's expiry is no message: it waits outside the budget (one per timer at most) and is never dropped.
+    if (!bTimer && m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
         ++m_uDroppedWhileBusy;
-        return true;
+        return Admission::Dropped;
     }
-    m_lWaiting.append(Waiting{std::move(fn), iCost, strKey});
+    m_lWaiting.append(Waiting{std::move(fn), iCost});
     m_iWaitingCost += iCost;
-    return true;
+    if (!bInsideCall)
+        scheduleWaiting();
+    return Admission::Waits;
+}
+
+bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost)
+{
+    return admit(std::move(fn), iCost, false) != Admission::Now;
+}
+
+void Script::dropWaiting()
+{
+    m_lWaiting.clear();
+    m_iWaitingCost = 0;
+    for (TimerEntry* pEntry : std::as_const(m_timer.m_lEntries))
+        pEntry->m_bExpiryWaiting = false;
 }
 
 void Script::scheduleWaiting()
 {
-    if (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported)
+    if (m_bWaitingScheduled || (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported))
         return;
+    m_bWaitingScheduled = true;
     QMetaObject::invokeMethod(this, &Script::runWaiting, Qt::QueuedConnection);
+}
+
+// At most one line a second, with the count since the last: a flood into a host that sleeps again and again
+// would otherwise write a line per returning call.
+void Script::reportDropped()
+{
+    if (m_uDroppedWhileBusy == m_uDroppedReported || m_bDropReportScheduled)
+        return;
+    if (m_clockDropReport.isValid() && m_clockDropReport.elapsed() < s_iDropReportMs) {
+        m_bDropReportScheduled = true;
+        QTimer::singleShot(s_iDropReportMs - m_clockDropReport.elapsed(), this, [this]() {
+            m_bDropReportScheduled = false;
+            reportDropped();
+        });
+        return;
+    }
+    m_clockDropReport.start();
+    const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
+    m_uDroppedReported = m_uDroppedWhileBusy;
+    const QString strText =
+        QStringLiteral("%1 messages dropped: they arrived faster than the script took them").arg(uDropped);
+    qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
+    emitTrace(strText);
 }
 
 void Script::runWaiting()
 {
-    if (m_uDroppedWhileBusy != m_uDroppedReported) {
-        const quint64 uDropped = m_uDroppedWhileBusy - m_uDroppedReported;
-        m_uDroppedReported = m_uDroppedWhileBusy;
-        const QString strText = QStringLiteral("%1 messages dropped: they arrived faster than the script took them")
-                                    .arg(uDropped);
-        qWarning().noquote() << QStringLiteral("Script::runWaiting:") << m_strTitle << strText;
-        emitTrace(strText);
-    }
+    m_bWaitingScheduled = false;
+    if (RunningScriptCalls::isStopping(this))
+        dropWaiting();
+    reportDropped();
     // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds.
     while (!m_lWaiting.isEmpty() && m_iCallDepth == 0) {
         const Waiting waiting = m_lWaiting.takeFirst();
         m_iWaitingCost -= waiting.iCost;
+        const bool bWasRunning = std::exchange(m_bRunningWaiting, true);
         waiting.fn();
+        m_bRunningWaiting = bWasRunning;
     }
 }
 
 QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                             bool bReport)
 {
+    // A call entered while an outer one pumps events runs JavaScript: it is watched.
+    const bool bOuterWaiting = m_watchdog.setWaiting(false);
     startWatchdog();
     QJSValue result = fnRun();
     const bool bInterrupted = leaveWatchdog();
+    m_watchdog.setWaiting(bOuterWaiting && m_iCallDepth > 0);
     const bool bOuter = m_iCallDepth == 0;
     if (m_bCallStopped && !bOuter) {
         // An inner call returned into an outer one that is to end as well.

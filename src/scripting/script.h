@@ -12,6 +12,7 @@
 #include "scripting/timer.h"
 #include "scripting/watchdog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJSValue>
 #include <QList>
@@ -27,6 +28,7 @@ class ConfigItem;
 class Project;
 class QJSEngine;
 class ScriptExplorer;
+class ScriptPromiseGate;
 class ScriptSignalGate;
 
 // The JavaScript host of every object that runs a user script: a simulated device, a user-interface panel, a
@@ -39,9 +41,10 @@ class ScriptSignalGate;
 // Every call into JavaScript is guarded by the watchdog and its result passes through the error report, which
 // shows an error with the file and line the user wrote.
 //
-// A call is never entered again through the events it pumps (a sleep, a program it runs): what arrives for a
-// host while it pumps (messages, commands, timer expiries, callback requests, widget signals) waits in order,
-// within the receive budget, and runs once the call has returned.
+// A call is never entered again through the events it pumps (a sleep, a program it runs, a dialog or menu it
+// opens): what arrives for a host meanwhile (messages, commands, timer expiries, callback requests, widget
+// signals) waits in order, within the receive budget, and runs once the call has returned. A host that is being
+// stopped takes nothing more (RunningScriptCalls).
 class Script : public QObject, public RunningScriptCalls::Host
 {
     Q_OBJECT
@@ -91,13 +94,19 @@ public:
     // Runs fn once the running script call has returned (at once when none runs), queued into the GUI thread.
     void runAfterCall(std::function<void()> fn);
 
-    // Ends the running call as soon as control is back in the script; sleeps and program runs inside it end.
+    // Ends the running call as soon as control is back in the script; sleeps, program runs and the dialogs and
+    // menus it opened end.
     void stopCall() override;
+    const Project* hostProject() const override { return ownProject(); }
+    const QObject* hostObject() const override;
     bool isCallStopped() const { return m_bCallStopped; }
     // What waits for the running call to return, in the cost of the receive budget, and what was dropped
     // because the budget was used up.
     qint64 waitingCost() const { return m_iWaitingCost; }
     quint64 droppedWhileBusy() const { return m_uDroppedWhileBusy; }
+    // A reaction of a promise the engine runs: called like every other call into the script. *pbThrew: the
+    // result is the error that ended it.
+    QJSValue callReaction(const QJSValue& reaction, const QJSValue& value, bool* pbThrew);
     // A script function connected to a widget's signal: called like every other call into the script.
     void callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args);
 
@@ -107,6 +116,9 @@ public:
 
     // The error message of a call the watchdog ended.
     static QString timeoutText() { return QStringLiteral("Runtime timeout"); }
+    // Asked by the watchdog once a deadline has passed: time this thread waits for events inside the call (a
+    // sleep, a dialog or menu held open) is not the script's, and the call gets a fresh interval.
+    void answerWatchdog();
 
     QObject* m_pOwner = nullptr;        // not owned
     ConfigItem* m_pConfigItem = nullptr; // not owned; may be null
@@ -210,10 +222,20 @@ public Q_SLOTS:
     bool fileRemove(QString strFile);
 
 private:
-    // While the running call pumps events, fn waits (true); false: the caller runs it now.
-    bool waitWhilePumping(std::function<void()> fn, qint64 iCost, const QString& strKey = QString());
+    // The gate of every input: while a call of this host is on the stack, or older input still waits, fn waits
+    // (true); while the host is being stopped it is dropped (true); false: the caller runs it now.
+    bool waitWhilePumping(std::function<void()> fn, qint64 iCost);
+    enum class Admission { Now, Waits, Dropped };
+    // The gate itself; a timer's expiry (bTimer) waits outside the budget and is never dropped for it.
+    Admission admit(std::function<void()> fn, qint64 iCost, bool bTimer);
+    // Forgets what waits, timer expiries included.
+    void dropWaiting();
+    // Whether the running call has opened an event loop of its own (a dialog's or menu's exec) or pumps events.
+    bool isInsideCall() const;
     void runWaiting();
     void scheduleWaiting();
+    void reportDropped();
+    void closeNestedLoops();
     // Processes the thread's events inside a call; what they bring for this host waits.
     void pumpEvents();
     // A watched evaluation or call; the result has passed through the error report.
@@ -246,18 +268,24 @@ private:
     bool m_bSceneSnapshot = false;
     int m_iCallDepth = 0;
     int m_iPumpDepth = 0;
+    int m_iEntryLoopLevel = 0; // the thread's event loop level when the outermost call began
     bool m_bCallStopped = false;
     struct Waiting
     {
         std::function<void()> fn;
         qint64 iCost = 0;
-        QString strKey; // a timer that fires again while it waits runs once
     };
     QList<Waiting> m_lWaiting;
+    bool m_bWaitingScheduled = false;
+    bool m_bRunningWaiting = false; // a waiting input runs: it does not queue behind the others
     qint64 m_iWaitingCost = 0;
     quint64 m_uDroppedWhileBusy = 0;
     quint64 m_uDroppedReported = 0;
+    QElapsedTimer m_clockDropReport; // since the last line about dropped messages
+    bool m_bDropReportScheduled = false;
+    static constexpr qint64 s_iDropReportMs = 1000;
     ScriptSignalGate* m_pSignalGate = nullptr; // child; lives with the engine's connections
+    ScriptPromiseGate* m_pPromiseGate = nullptr; // child
     qint64 m_iNextFileHandle = 1;
     QPointer<ScriptExplorer> m_pExplorer;
     QList<std::function<void()>> m_lAfterCall;

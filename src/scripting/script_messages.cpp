@@ -302,6 +302,22 @@ void Script::callCallback(QString strSource, QString strPayload, QString strMeta
         callWatched(m_lCallbacks.callbackAt(i), messageArguments(mMsg, false));
 }
 
+QJSValue Script::callReaction(const QJSValue& reaction, const QJSValue& value, bool* pbThrew)
+{
+    *pbThrew = false;
+    // A host being stopped runs nothing more; the chain goes on without it.
+    if (!m_pEngine || RunningScriptCalls::isStopping(this))
+        return QJSValue();
+    QString strName = reaction.property(QStringLiteral("name")).toString();
+    if (strName.isEmpty())
+        strName = QStringLiteral("a promise reaction");
+    bool bError = false;
+    const QJSValue result =
+        runWatched([&reaction, &value]() { return reaction.call({value}); }, strName + QStringLiteral("()"), &bError);
+    *pbThrew = bError;
+    return result;
+}
+
 void Script::callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args)
 {
     if (!m_pEngine || !handler.isCallable())

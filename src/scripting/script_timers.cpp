@@ -2,7 +2,9 @@
 // call when a timer runs out.
 #include "scripting/script.h"
 
-#include "devices/receivebudget.h"
+#include "scripting/timerentry.h"
+
+#include <QPointer>
 
 // ---- timers and callbacks --------------------------------------------------------------------------------------
 
@@ -74,10 +76,22 @@ void Script::stopTimer(int iTimer)
 
 void Script::timerElapsed(QString strCallback, QString strParam)
 {
-    if (waitWhilePumping([=]() { timerElapsed(strCallback, strParam); }, ReceiveBudget::s_iMessageOverhead,
-                         QStringLiteral("timer ") + strCallback + QLatin1Char('\n') + strParam))
+    QPointer<TimerEntry> pEntry = m_timer.find(strCallback, strParam);
+    // One expiry of a timer waits at most; a stop or removal of the timer cancels it.
+    if (pEntry && pEntry->m_bExpiryWaiting)
         return;
-    callWatched(strCallback, QJSValueList{QJSValue(strParam)});
+    const Admission admission = admit(
+        [this, pEntry, strCallback, strParam]() {
+            if (!pEntry || !pEntry->m_bExpiryWaiting)
+                return;
+            pEntry->m_bExpiryWaiting = false;
+            callWatched(strCallback, QJSValueList{QJSValue(strParam)});
+        },
+        0, true);
+    if (admission == Admission::Waits && pEntry)
+        pEntry->m_bExpiryWaiting = true;
+    if (admission == Admission::Now)
+        callWatched(strCallback, QJSValueList{QJSValue(strParam)});
 }
 
 int Script::callbackCreate(QString strPayload, QString strCallback)

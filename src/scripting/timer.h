@@ -1,16 +1,23 @@
 // A script's timers, addressed by index as scripts know them.
 #pragma once
 
+#include "scripting/timerentry.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class TimerEntry;
+class QTimer;
 
 // The timers of one script, addressed by their index in the list: removing one moves the later ones down.
 // Indexes out of range are ignored by every operation.
+//
+// The running timers wait in one schedule ordered by due time, under one system timer set to the earliest:
+// a script that makes many timers costs the thread's event loop one timer, and stopping or deleting them all
+// takes time in proportion to their number.
 class Timer : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,7 @@ public:
     // pReceiver's timerElapsed(QString,QString).
     int create(const QString& strCallback, const QString& strParam, QObject* pReceiver);
     void remove(int i);
+    // Stops the timer; an expiry of it that waits is cancelled.
     void stop(int i);
     // Stops and starts again, keeping single-shot or cyclic.
     void restart(int i, int iMs);
@@ -30,6 +38,8 @@ public:
     void startSingle(int i, int iMs);
     void stopAll();
     void clear();
+    // The entry of that function and parameter; null when none.
+    TimerEntry* find(const QString& strCallback, const QString& strParam) const;
 
     QList<TimerEntry*> m_lEntries; // owned
 
@@ -38,9 +48,22 @@ private:
     // Stops the entry and deletes it once control is back in the event loop: a timer function may remove
     // its own timer, or a reset may come while it runs, in the middle of the timer's signal.
     void retire(TimerEntry* pEntry);
+    void schedule(TimerEntry* pEntry, int iMs);
+    void unschedule(TimerEntry* pEntry);
+    // Stopped: neither a pass in progress nor a waiting expiry calls it.
+    void cancel(TimerEntry* pEntry);
+    // Sets the system timer to the earliest due time, or stops it.
+    void armWakeUp();
+    // The system timer ran out: every entry that is due fires, oldest due first.
+    void fire();
 
     QList<QPointer<TimerEntry>> m_lRetired; // retired, maybe not yet deleted
     qsizetype m_iRetiredPruned = 0;          // size of m_lRetired after its last pruning
     // Function name and parameter -> entry: creating and finding a timer does not walk the list.
     QHash<std::pair<QString, QString>, TimerEntry*> m_hashEntries;
+    TimerSchedule m_schedule;
+    QElapsedTimer m_clock;
+    QTimer* m_pWakeUp = nullptr; // owned; made in the thread that first starts a timer, the host's
+    qint64 m_iArmedDue = -1;     // due time the system timer is set to; -1: stopped
+    quint64 m_uPass = 0;         // passes of fire()
 };

@@ -2,15 +2,20 @@
 #include "scripting/watchdog.h"
 
 #include "app/threadsanitizer.h"
+#include "scripting/script.h"
 
 #include <QDebug>
 #include <QJSEngine>
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 // Checks without a call in between before the check timer stops.
 constexpr int g_iIdleChecksBeforeStop = 40;
+// How long the host's thread has to answer whether it waits for events.
+constexpr qint64 g_iAnswerMs = 50;
 } // namespace
 
 Watchdog::Watchdog()
@@ -68,6 +73,8 @@ bool Watchdog::disarm()
     QMutexLocker locker(&m_mutex);
     const bool bFired = clearFired();
     m_bArmed = false;
+    m_bWaiting = false;
+    m_iAskedAt = -1;
     m_pEngine = nullptr;
     return bFired;
 }
@@ -85,6 +92,20 @@ void Watchdog::restart()
     QMutexLocker locker(&m_mutex);
     if (m_bArmed)
         m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+}
+
+void Watchdog::waitingForEvents()
+{
+    restart();
+}
+
+bool Watchdog::setWaiting(bool bWaiting)
+{
+    QMutexLocker locker(&m_mutex);
+    const bool bWas = std::exchange(m_bWaiting, bWaiting);
+    if (m_bArmed)
+        m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
+    return bWas;
 }
 
 bool Watchdog::isArmed()
@@ -151,7 +172,16 @@ void Watchdog::watchdogTimeout()
         return;
     }
     m_iIdleChecks = 0;
-    if (m_bFired || !m_pEngine || m_clock.elapsed() < m_iDeadline)
+    const qint64 iNow = m_clock.elapsed();
+    if (m_bFired || m_bWaiting || !m_pEngine || iNow < m_iDeadline)
+        return;
+    if (m_iAskedAt < m_iDeadline) {
+        m_iAskedAt = iNow;
+        if (m_pScript)
+            QMetaObject::invokeMethod(m_pScript, &Script::answerWatchdog, Qt::QueuedConnection);
+        return;
+    }
+    if (iNow - m_iAskedAt < g_iAnswerMs)
         return;
     qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: interrupt");
     m_bFired = true;

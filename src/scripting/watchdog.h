@@ -17,6 +17,10 @@ class Script;
 // thread). Arming costs a small lock and no signal, so that it can frame every message callback: the thread's
 // check timer runs only while calls come in, and is asked to start only when it has gone idle.
 //
+// When a deadline has passed, the watchdog first asks the host's thread (a queued call): a thread that waits for
+// events inside the call (a sleep, a dialog or menu the user holds open) answers and the call gets a fresh
+// interval; a thread that runs JavaScript cannot answer and is interrupted shortly after.
+//
 // The interruption is set only for the call that is armed at that moment and cleared by the host, in its own
 // thread, when that call returns: a late expiry never reaches an idle engine or the next call.
 class Watchdog : public Thread
@@ -41,6 +45,12 @@ public:
     // A fresh deadline for an armed call; nothing otherwise.
     void restart();
     bool isArmed();
+    // Host thread, answering the question the watchdog asks when a deadline has passed: the thread waits for
+    // events inside the call (a sleep, a dialog or menu held open), which is not the script's time.
+    void waitingForEvents();
+    // Host thread: the armed call waits for events (pumps them in a sleep) until set back; the time does not
+    // count, and setting it back gives a fresh interval. Returns the previous state, for nesting.
+    bool setWaiting(bool bWaiting);
     // Any thread: ends the armed call at once, as an expiry would (the owner is going away).
     void interruptNow();
 
@@ -71,6 +81,8 @@ private:
     qint64 m_iDeadline = 0;           // m_clock time; guarded by m_mutex
     bool m_bArmed = false;            // guarded by m_mutex
     bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
+    bool m_bWaiting = false;          // guarded by m_mutex
+    qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     bool m_bChecking = false;         // the check timer runs or is asked to; guarded by m_mutex
     int m_iIdleChecks = 0;            // watchdog thread only
     std::atomic<int> m_iIntervalMs{1000};
