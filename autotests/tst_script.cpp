@@ -6,7 +6,9 @@
 #include <QJSEngine>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QTimer>
 
 #include "app/runningscriptcalls.h"
@@ -78,6 +80,9 @@ private Q_SLOTS:
     void scriptFileThatIsNotReadSaysWhy_data();
     void scriptFileThatIsNotReadSaysWhy();
     void fileReadsNeverBlockAndAreBounded();
+    void fileReadLineFromAStreamComesInSmallPortions_data();
+    void fileReadLineFromAStreamComesInSmallPortions();
+    void readingAnEndlessDeviceLineByLineIsStoppedByTheWatchdog();
     void programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded();
     void watchdogStopNamesTheFileAndLineOfTheFunction();
     void errorsOfCalledFunctionsAreReported();
@@ -1322,6 +1327,72 @@ void TestScript::fileReadsNeverBlockAndAreBounded()
     QVERIFY(!hZero.isNull());
     QVERIFY(pScript->fileReadLine(hZero).size() <= Script::s_iMaxReadBytes);
     QCOMPARE(pScript->fileRead(hZero, qulonglong(1) << 40).size(), qsizetype(Script::s_iMaxReadBytes));
+}
+
+void TestScript::fileReadLineFromAStreamComesInSmallPortions_data()
+{
+    QTest::addColumn<QString>("strSource");
+    QTest::addColumn<QByteArray>("baFirstLine");
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero")
+                                    << QByteArray(qsizetype(Script::s_iMaxStreamLineBytes), '\0');
+    QTest::newRow("pipe") << QStringLiteral("fifo") << QByteArray("first\n");
+    // The small portions are for pipes and devices only: a regular file gives its whole long line.
+    QTest::newRow("long line of a regular file")
+        << QStringLiteral("long.txt") << QByteArray(3 * Script::s_iMaxStreamLineBytes, 'x').append('\n');
+}
+
+// One line from a pipe or device is at most a small portion, so that a call never holds the thread long; lines
+// still end at their line break.
+void TestScript::fileReadLineFromAStreamComesInSmallPortions()
+{
+    QFETCH(QString, strSource);
+    QFETCH(QByteArray, baFirstLine);
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QString strPath = strSource;
+    int iWriter = -1;
+    if (strSource == QLatin1String("fifo")) {
+        strPath = rig.path(strSource);
+        QVERIFY(::mkfifo(QFile::encodeName(strPath).constData(), 0600) == 0);
+    } else if (!strSource.startsWith(QLatin1Char('/'))) {
+        strPath = rig.path(strSource);
+        rig.writeFile(strSource, baFirstLine + "second\n");
+    }
+    const QJSValue h = pScript->fileOpen(strPath, QStringLiteral("r"));
+    QVERIFY(!h.isNull());
+    if (strSource == QLatin1String("fifo")) {
+        iWriter = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(iWriter >= 0);
+        const QByteArray baData = baFirstLine + "second\n";
+        QCOMPARE(::write(iWriter, baData.constData(), size_t(baData.size())), ssize_t(baData.size()));
+    }
+    QCOMPARE(pScript->fileReadLine(h).toUtf8(), baFirstLine);
+    if (strSource != QLatin1String("/dev/zero"))
+        QCOMPARE(pScript->fileReadLine(h), QStringLiteral("second\n"));
+    if (iWriter >= 0)
+        ::close(iWriter);
+}
+
+// A script that reads an endless device line by line is ended by the watchdog like any other runaway, and the
+// host goes on.
+void TestScript::readingAnEndlessDeviceLineByLineIsStoppedByTheWatchdog()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var lines = 0;\n"
+                               "function readForever() {\n"
+                               "  var h = so.fileOpen('/dev/zero', 'r');\n"
+                               "  while (true) { so.fileReadLine(h); lines++; }\n"
+                               "}\n"
+                               "function ok() { return 42; }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("readForever"));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("go")));
+    QVERIFY(!rig.traces().isEmpty());
+    QVERIFY2(rig.traces().constFirst().startsWith(QStringLiteral("\nError: Runtime timeout")),
+             qPrintable(rig.traces().constFirst()));
+    QVERIFY(rig.eval(QStringLiteral("lines")).toInt() > 1);
+    QCOMPARE(rig.eval(QStringLiteral("ok()")).toInt(), 42);
 }
 
 // A program that prints a lot: the call is not ended by the watchdog, and the trace keeps the last 1 MiB.
