@@ -73,6 +73,8 @@ private Q_SLOTS:
     void messagesWaitWhileTheCallSleeps();
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
+    void failingSignalHandlerIsReportedWithItsOwnNameAndLine_data();
+    void failingSignalHandlerIsReportedWithItsOwnNameAndLine();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
     void blockingOrEndlessIncludesAreRefused_data();
     void blockingOrEndlessIncludesAreRefused();
@@ -1193,6 +1195,43 @@ void TestScript::signalHandlersAreWatchedAndReported()
     QVERIFY2(rig.traces().at(0).contains(QStringLiteral("boom in handler")), qPrintable(rig.traces().at(0)));
     QVERIFY2(rig.traces().at(1).contains(Script::timeoutText()), qPrintable(rig.traces().at(1)));
     QCOMPARE(rig.eval(QStringLiteral("n")).toInt(), 1);
+}
+
+void TestScript::failingSignalHandlerIsReportedWithItsOwnNameAndLine_data()
+{
+    QTest::addColumn<QString>("strConnect");
+    QTest::addColumn<QString>("strError");
+    QTest::addColumn<QStringList>("lFrames"); // file relative to the project directory
+    QTest::newRow("named function") << "t.timeout.connect(boom);"
+                                    << "Error: boom in handler" << QStringList{"boomer@lib.js:5", "boom@lib.js:3"};
+    QTest::newRow("with a receiver") << "t.timeout.connect(t, boom);"
+                                     << "Error: boom in handler" << QStringList{"boomer@lib.js:5", "boom@lib.js:3"};
+    QTest::newRow("anonymous function") << "t.timeout.connect(function () {\n  undefinedCall();\n});"
+                                        << "ReferenceError: undefinedCall is not defined" << QStringList{"@main.js:4"};
+}
+
+// A function connected to a widget's signal that fails is reported with its own name and line, and the frames
+// of the user's functions that led there; never with the gate between the engine and the function.
+void TestScript::failingSignalHandlerIsReportedWithItsOwnNameAndLine()
+{
+    QFETCH(QString, strConnect);
+    QFETCH(QString, strError);
+    QFETCH(QStringList, lFrames);
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib.js"), "// a library\n"
+                                            "function boom() {\n"
+                                            "  boomer();\n"
+                                            "}\nfunction boomer() { throw new Error('boom in handler'); }\n");
+    Script* pScript = rig.make("#include \"lib.js\"\nfunction connect() {\n" + strConnect.toUtf8() + "\n}\n");
+    QTimer timer;
+    timer.setSingleShot(true);
+    QVERIFY(pScript->open(&timer, QStringLiteral("t")));
+    pScript->startDevice();
+    timer.start(0);
+    QTRY_COMPARE(rig.traces().size(), 1);
+    for (QString& strFrame : lFrames)
+        strFrame.insert(strFrame.indexOf(QLatin1Char('@')) + 1, rig.m_dir.path() + QLatin1Char('/'));
+    QCOMPARE(rig.traces().constFirst(), QLatin1Char('\n') + strError + QLatin1Char('\n') + lFrames.join(QLatin1Char('\n')));
 }
 
 // Stopping the running calls ends a long sleep at once; what waited for the calls runs after they returned.
