@@ -9,6 +9,7 @@
 #include "scripting/configitemui.h"
 #include "scripting/configurescriptobject.h"
 #include "scripting/configureui.h"
+#include "scripting/formfilecopies.h"
 #include "scripting/widget.h"
 #include "formwidgets.h"
 
@@ -385,6 +386,12 @@ private Q_SLOTS:
         QTest::newRow("browser source")
             << QByteArray(R"(<widget class="QTextBrowser" name="x"><property name="source"><url><string>file://NAMED</string></url></property></widget>)")
             << false;
+        QTest::newRow("Markdown picture")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="textFormat"><enum>Qt::MarkdownText</enum></property><property name="text"><string>![p](NAMED)</string></property></widget>)")
+            << false;
+        QTest::newRow("style sheet linked from rich text")
+            << QByteArray(R"(<widget class="QTextBrowser" name="x"><property name="html"><string>&lt;html&gt;&lt;head&gt;&lt;link rel="stylesheet" type="text/css" href="NAMED"&gt;&lt;/head&gt;&lt;body&gt;a&lt;/body&gt;&lt;/html&gt;</string></property></widget>)")
+            << false;
         QTest::newRow("window icon from a device")
             << QByteArray(R"(<widget class="QLabel" name="x"><property name="windowIcon"><iconset><normalon>NAMED</normalon></iconset></property></widget>)")
             << true;
@@ -426,6 +433,26 @@ private Q_SLOTS:
         QVERIFY2(pWindow->m_strLoadError.contains(strReason), qPrintable(pWindow->m_strLoadError));
         QVERIFY2(pWindow->m_strLoadError.startsWith(file(QStringLiteral("named.ui"))), qPrintable(pWindow->m_strLoadError));
         QVERIFY2(g_lWarnings.join(QLatin1Char('\n')).contains(strReason), qPrintable(g_lWarnings.join(QLatin1Char('\n'))));
+    }
+
+    // However small its files, a form cannot have the window copy without end.
+    void formNamingTooManyFilesIsRefused()
+    {
+        QByteArray baLabels;
+        for (int i = 0; i <= FormFileCopies::s_iMaxFiles; ++i) {
+            const QString strName = QStringLiteral("pictures/%1.png").arg(i);
+            writeFile(strName, QByteArray());
+            baLabels += "<widget class=\"QLabel\" name=\"l" + QByteArray::number(i) + "\"><property name=\"pixmap\"><pixmap>"
+                        + QFile::encodeName(file(strName)) + "</pixmap></property></widget></item><item>";
+        }
+        QByteArray baForm = g_baForm;
+        baForm.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>", baLabels + "<widget class=\"QLabel\"/>");
+        writeFile(QStringLiteral("many.ui"), baForm);
+        openPanelProject(QStringLiteral("many.ui"));
+        ChildWindowUi* pWindow = panel()->window();
+        QVERIFY(!pWindow->m_pForm);
+        QVERIFY2(pWindow->m_strLoadError.endsWith(QStringLiteral("the form names more than %1 files").arg(FormFileCopies::s_iMaxFiles)),
+                 qPrintable(pWindow->m_strLoadError));
     }
 
     // Pictures, icons and style-sheet images that are regular files still show; a missing one stays missing

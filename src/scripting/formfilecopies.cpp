@@ -136,7 +136,9 @@ bool FormFileCopies::redirect(QByteArray& baForm, const QDir& dirBase, QString* 
                     strNew = redirectCss(strText);
                     break;
                 default:
-                    strNew = Qt::mightBeRichText(strText) ? redirectCss(redirectRichText(strText)) : strText;
+                    // A label or text field may show the text as rich text or as Markdown.
+                    strNew = redirectMarkdown(
+                        Qt::mightBeRichText(strText) ? redirectCss(redirectRichText(strText)) : strText);
                     break;
                 }
                 if (!m_strRefused.isEmpty()) {
@@ -176,6 +178,10 @@ std::optional<QString> FormFileCopies::copyOf(const QString& strName)
         m_pDir = std::make_unique<QTemporaryDir>();
     if (!m_pDir->isValid()) {
         m_strRefused = QStringLiteral("%1: no private directory for its copy: %2").arg(strPath, m_pDir->errorString());
+        return std::nullopt;
+    }
+    if (m_copies.size() >= s_iMaxFiles) {
+        m_strRefused = QStringLiteral("%1: the form names more than %2 files").arg(strPath).arg(s_iMaxFiles);
         return std::nullopt;
     }
     QByteArray baData;
@@ -234,11 +240,22 @@ QString FormFileCopies::redirectCss(const QString& strText)
     });
 }
 
-// Rich text names pictures in the src and background attributes of its tags.
+// Rich text names pictures in the src and background attributes of its tags, and style sheets in its links.
 QString FormFileCopies::redirectRichText(const QString& strText)
 {
     static const QRegularExpression reAttribute(
-        QStringLiteral(R"re(\b(?:src|background)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
+        QStringLiteral(R"re((?:\b(?:src|background)|<link\b[^>]*?\bhref)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
         QRegularExpression::CaseInsensitiveOption);
     return replaceQuoted(strText, reAttribute, [this](const QString& strName) { return redirectUrl(strName); });
+}
+
+// Markdown names pictures as ![text](name).
+QString FormFileCopies::redirectMarkdown(const QString& strText)
+{
+    if (!strText.contains(QLatin1String("![")))
+        return strText;
+    static const QRegularExpression reImage(QStringLiteral(R"re(!\[[^\]]*\]\(\s*(?:<([^>]*)>|([^)\s]+)|()))re"));
+    return replaceQuoted(strText, reImage, [this](const QString& strName) {
+        return strName.isEmpty() ? strName : redirectUrl(strName);
+    });
 }

@@ -20,8 +20,9 @@ class QTemporaryDir;
 class FormFileCopies
 {
 public:
-    // All files of one form together, each one also at most this large.
+    // All files of one form together, each one also at most this large; and how many files one form may name.
     static constexpr qint64 s_iMaxTotalBytes = 64 * 1024 * 1024;
+    static constexpr int s_iMaxFiles = 1024;
 
     FormFileCopies();
     ~FormFileCopies();
@@ -40,6 +41,7 @@ private:
     QString redirectUrl(const QString& strUrl);
     QString redirectCss(const QString& strText);
     QString redirectRichText(const QString& strText);
+    QString redirectMarkdown(const QString& strText);
 
     QDir m_dirBase;
     std::unique_ptr<QTemporaryDir> m_pDir;
