@@ -438,21 +438,22 @@ private Q_SLOTS:
     // However small its files, a form cannot have the window copy without end.
     void formNamingTooManyFilesIsRefused()
     {
-        QByteArray baLabels;
+        QTemporaryDir dir;
+        QByteArray baForm = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"F\">";
         for (int i = 0; i <= FormFileCopies::s_iMaxFiles; ++i) {
-            const QString strName = QStringLiteral("pictures/%1.png").arg(i);
-            writeFile(strName, QByteArray());
-            baLabels += "<widget class=\"QLabel\" name=\"l" + QByteArray::number(i) + "\"><property name=\"pixmap\"><pixmap>"
-                        + QFile::encodeName(file(strName)) + "</pixmap></property></widget></item><item>";
+            const QString strName = dir.filePath(QStringLiteral("%1.png").arg(i));
+            QFile picture(strName);
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            baForm += "<widget class=\"QLabel\" name=\"l" + QByteArray::number(i) + "\"><property name=\"pixmap\"><pixmap>"
+                      + QFile::encodeName(strName) + "</pixmap></property></widget>";
         }
-        QByteArray baForm = g_baForm;
-        baForm.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>", baLabels + "<widget class=\"QLabel\"/>");
-        writeFile(QStringLiteral("many.ui"), baForm);
-        openPanelProject(QStringLiteral("many.ui"));
-        ChildWindowUi* pWindow = panel()->window();
-        QVERIFY(!pWindow->m_pForm);
-        QVERIFY2(pWindow->m_strLoadError.endsWith(QStringLiteral("the form names more than %1 files").arg(FormFileCopies::s_iMaxFiles)),
-                 qPrintable(pWindow->m_strLoadError));
+        baForm += "</widget></ui>";
+        FormFileCopies copies;
+        QString strWhy;
+        QVERIFY(!copies.redirect(baForm, QDir(dir.path()), &strWhy));
+        QCOMPARE(strWhy, QStringLiteral("%1: the form names more than %2 files")
+                             .arg(dir.filePath(QStringLiteral("%1.png").arg(FormFileCopies::s_iMaxFiles)))
+                             .arg(FormFileCopies::s_iMaxFiles));
     }
 
     // Pictures, icons and style-sheet images that are regular files still show; a missing one stays missing
