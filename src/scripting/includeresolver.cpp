@@ -298,10 +298,16 @@ private:
         return strFound;
     }
 
-    QString canonicalPath(const QString& strPath) const
+    QString canonicalPath(const QString& strPath)
     {
-        const QString strCanonical = m_resolver.m_source.canonicalPath(strPath);
-        return strCanonical.isEmpty() ? strPath : strCanonical;
+        const auto it = m_canonical.constFind(strPath);
+        if (it != m_canonical.cend())
+            return it.value();
+        QString strCanonical = m_resolver.m_source.canonicalPath(strPath);
+        if (strCanonical.isEmpty())
+            strCanonical = strPath;
+        m_canonical.insert(strPath, strCanonical);
+        return strCanonical;
     }
 
     // Moves the records out: the resolution is over.
@@ -330,7 +336,8 @@ private:
     Script* m_pScript;
     std::vector<Segment> m_lSegments;
     QSet<QString> m_included; // canonical paths; the main file is not among them
-    QHash<QString, QString> m_found;
+    QHash<QString, QString> m_found;     // name and directory it is included from -> path found
+    QHash<QString, QString> m_canonical; // path found -> canonical path
     qsizetype m_iTotalLines = 0; // records made, removed ones included
     qint64 m_iTotalCost = 0;
     bool m_bStopped = false;
