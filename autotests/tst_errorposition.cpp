@@ -47,6 +47,11 @@ void TestErrorPosition::mapsLastPosition_data()
     QTest::newRow("colon in the file name") << "f@c:/dir/x.js:4" << false << "f@/abs/lib.js:1";
     QTest::newRow("final line break") << "f@x:2\n" << false << "f@main.js:2\n";
     QTest::newRow("text before the position kept") << "Error at f@x:2" << false << "Error at f@main.js:2";
+    // The host's own code between the engine and the user's function is no position of the user's.
+    QTest::newRow("host frame left out")
+        << "f@file:///p/main.js:4\nwrapper@qrc" + hostCodeFileName() + ":17" << false << "f@/abs/lib.js:1";
+    QTest::newRow("host frame left out, empty map")
+        << "f@main.js:5\nwrapper@qrc" + hostCodeFileName() + ":17" << true << "f@main.js:5";
 }
 
 void TestErrorPosition::mapsLastPosition()

@@ -18,6 +18,10 @@ private Q_SLOTS:
     void resolvesTrees_data();
     void resolvesTrees();
     void missingIncludeIsTracedOnce();
+    void fileBehindLinksIsIncludedOnce_data();
+    void fileBehindLinksIsIncludedOnce();
+    void includesBeyondTheBoundAreNotRead();
+    void resolutionStopsWhenItsThreadIsAskedTo();
     void intermediateFile();
     void intermediateFileTitleStaysInDirectory_data();
     void intermediateFileTitleStaysInDirectory();
@@ -49,6 +53,15 @@ void TestIncludeResolver::resolvesTrees_data()
     QTest::newRow("a file included twice is inserted once")
         << FileMap{{"main.js", "#include \"a.js\"\n#include \"b.js\"\nend"}, {"a.js", "A"}, {"b.js", "B1\n#include \"a.js\"\nB3"}}
         << QStringList{"a.js:1:A", "b.js:1:B1", "b.js:3:B3", "main.js:3:end"};
+    // Which of two includes of one file gets its text follows passes over the whole text, in which the line that
+    // takes an include's place waits for the next pass.
+    QTest::newRow("first line of an inserted file waits for the next pass")
+        << FileMap{{"main.js", "#include \"a.js\"\n#include \"b.js\""}, {"a.js", "#include \"b.js\"\nA2"}, {"b.js", "B"}}
+        << QStringList{"a.js:2:A2", "b.js:1:B"};
+    QTest::newRow("line after a removed include waits for the next pass")
+        << FileMap{{"main.js", "#include \"a.js\"\n#include \"a.js\"\n#include \"b.js\""},
+                   {"a.js", "#include \"b.js\"\nA2"}, {"b.js", "B"}}
+        << QStringList{"b.js:1:B", "a.js:2:A2"};
     QTest::newRow("main includes a, a includes main")
         << FileMap{{"main.js", "M1\n#include \"a.js\"\nM3"}, {"a.js", "A1\n#include \"main.js\""}}
         << QStringList{"main.js:1:M1", "a.js:1:A1", "main.js:1:M1", "main.js:3:M3", "main.js:3:M3"};
@@ -108,6 +121,120 @@ void TestIncludeResolver::missingIncludeIsTracedOnce()
              QStringLiteral("In file %1, not found include file gone.js").arg(rig.path(QStringLiteral("sub/a.js"))));
     QCOMPARE(rig.global(QStringLiteral("ok")), QStringLiteral("1"));
     QCOMPARE(pScript->m_lIncludeLines.size(), 3);
+}
+
+void TestIncludeResolver::fileBehindLinksIsIncludedOnce_data()
+{
+    QTest::addColumn<QStringList>("lLinks"); // "name->target", relative to the project directory
+    QTest::addColumn<QByteArray>("baMain");
+    QTest::addColumn<QByteArray>("baLibrary");
+    QTest::addColumn<QStringList>("lExpected");
+    QTest::newRow("a link to its own directory")
+        << QStringList{"lib/a->."} << QByteArray("#include \"lib/x.js\"\nend") << QByteArray("X1\n#include \"a/x.js\"\nX3")
+        << QStringList{"lib/x.js:1:X1", "lib/x.js:3:X3", "main.js:2:end"};
+    // Each level doubles the names of one file: resolved by name, 40 levels of links never end.
+    QTest::newRow("two links to its own directory")
+        << QStringList{"lib/a->.", "lib/b->."} << QByteArray("#include \"lib/x.js\"\nend")
+        << QByteArray("X1\n#include \"a/x.js\"\n#include \"b/x.js\"\nX4")
+        << QStringList{"lib/x.js:1:X1", "lib/x.js:4:X4", "main.js:2:end"};
+    QTest::newRow("a link to the file")
+        << QStringList{"lib/alias.js->x.js"} << QByteArray("#include \"lib/x.js\"\n#include \"lib/alias.js\"\nend")
+        << QByteArray("X") << QStringList{"lib/x.js:1:X", "main.js:3:end"};
+}
+
+// A file is included once by what it is, not by the name it is reached under.
+void TestIncludeResolver::fileBehindLinksIsIncludedOnce()
+{
+    QFETCH(QStringList, lLinks);
+    QFETCH(QByteArray, baMain);
+    QFETCH(QByteArray, baLibrary);
+    QFETCH(QStringList, lExpected);
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib/x.js"), baLibrary);
+    for (const QString& strLink : std::as_const(lLinks)) {
+        const QStringList lParts = strLink.split(QStringLiteral("->"));
+        QVERIFY(QFile::link(lParts.at(1), rig.path(lParts.at(0))));
+    }
+    Script* pScript = rig.make(baMain);
+    IncludeLineList lLines;
+    scriptIncludeFiles(pScript, rig.m_dir.path(), rig.path(QStringLiteral("main.js")), lLines);
+    QStringList lActual;
+    for (const IncludeLine& record : std::as_const(lLines))
+        lActual.append(QStringLiteral("%1:%2:%3")
+                           .arg(QDir(rig.m_dir.path()).relativeFilePath(record.file))
+                           .arg(record.line)
+                           .arg(record.text));
+    QCOMPARE(lActual, lExpected);
+}
+
+namespace {
+
+// Files held in memory; one text shared by all of them costs its memory once, however often it is counted.
+class SharedTextSource : public IncludeResolver::Source
+{
+public:
+    QMap<QString, QStringList> m_files;
+
+    bool exists(const QString& strPath) const override { return m_files.contains(strPath); }
+    QString canonicalPath(const QString& strPath) const override { return strPath; }
+    bool readLines(const QString& strPath, QStringList& lLines, QString*) const override
+    {
+        lLines = m_files.value(strPath);
+        return m_files.contains(strPath);
+    }
+};
+
+} // namespace
+
+// The resolved script as a whole is bounded: the include that would take it beyond the bound is not read, and
+// says why; what comes after it is resolved as before.
+void TestIncludeResolver::includesBeyondTheBoundAreNotRead()
+{
+    // Each of a, b and c takes a little more than a third of the bound.
+    const QStringList lFileLines{
+        QString(IncludeResolver::s_iMaxTotalBytes / 3 / qint64(sizeof(QChar)), QLatin1Char('x'))};
+    SharedTextSource source;
+    source.m_files.insert(QStringLiteral("/p/main.js"),
+                          {"#include \"a.js\"", "#include \"b.js\"", "#include \"c.js\"", "#include \"d.js\"", "end"});
+    for (const char* pszName : {"a", "b", "c", "d"})
+        source.m_files.insert(QStringLiteral("/p/%1.js").arg(QLatin1String(pszName)), lFileLines);
+    source.m_files.insert(QStringLiteral("/p/d.js"), {QStringLiteral("small")});
+    IncludeResolver resolver(QStringLiteral("/p"), source);
+    QStringList lRefused;
+    resolver.setUnreadableInclude([&lRefused](const IncludeLine& record, const QString& strPath, const QString& strWhy) {
+        lRefused.append(QStringLiteral("%1:%2 %3: %4").arg(record.file).arg(record.line).arg(strPath, strWhy));
+    });
+    IncludeLineList lLines;
+    QVERIFY(resolver.resolve(nullptr, QStringLiteral("/p/main.js"), lLines));
+    QCOMPARE(lRefused.size(), 1);
+    QVERIFY2(lRefused.constFirst().startsWith(QStringLiteral("/p/main.js:3 /p/c.js: ")), qPrintable(lRefused.constFirst()));
+    QVERIFY2(lRefused.constFirst().endsWith(QStringLiteral("would take more than %1 MiB")
+                                                 .arg(IncludeResolver::s_iMaxTotalBytes / (1024 * 1024))),
+             qPrintable(lRefused.constFirst()));
+    QCOMPARE(lLines.size(), 2 * lFileLines.size() + 3);
+    QCOMPARE(lLines.at(lLines.size() - 3).text, QStringLiteral("// Error on open include file: #include \"c.js\""));
+    QCOMPARE(lLines.at(lLines.size() - 2).text, QStringLiteral("small"));
+    QCOMPARE(lLines.constLast().text, QStringLiteral("end"));
+}
+
+// A host asked to stop (its simulation thread is ending) stops reading its includes.
+void TestIncludeResolver::resolutionStopsWhenItsThreadIsAskedTo()
+{
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("a.js"), "var a = 1;");
+    Script* pScript = rig.make("#include \"a.js\"\nvar b = 2;\n");
+    IncludeLineList lLines;
+    QString strText = QStringLiteral("not run");
+    QString strRefused;
+    std::unique_ptr<QThread> pThread(QThread::create([&]() {
+        QThread::currentThread()->requestInterruption();
+        strText = scriptIncludeFiles(pScript, rig.m_dir.path(), rig.path(QStringLiteral("main.js")), lLines, &strRefused);
+    }));
+    pThread->start();
+    QVERIFY(pThread->wait(10000));
+    QCOMPARE(strText, QString());
+    QVERIFY(lLines.isEmpty());
+    QVERIFY2(strRefused.contains(QStringLiteral("asked to stop")), qPrintable(strRefused));
 }
 
 void TestIncludeResolver::intermediateFile()

@@ -11,7 +11,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QTimer>
 
 #include "app/runningscriptcalls.h"
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void messagesWaitWhileTheCallSleeps();
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
+    void failingSignalHandlerIsReportedWithItsOwnNameAndLine_data();
+    void failingSignalHandlerIsReportedWithItsOwnNameAndLine();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
     void stoppedHostTakesNoInputUntilTheCommandRan();
     void promiseReactionsAreWatchedAndReported_data();
@@ -93,6 +97,9 @@ private Q_SLOTS:
     void scriptFileThatIsNotReadSaysWhy_data();
     void scriptFileThatIsNotReadSaysWhy();
     void fileReadsNeverBlockAndAreBounded();
+    void fileReadLineFromAStreamComesInSmallPortions_data();
+    void fileReadLineFromAStreamComesInSmallPortions();
+    void readingAnEndlessDeviceLineByLineIsStoppedByTheWatchdog();
     void programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded();
     void watchdogStopNamesTheFileAndLineOfTheFunction();
     void errorsOfCalledFunctionsAreReported();
@@ -1205,6 +1212,43 @@ void TestScript::signalHandlersAreWatchedAndReported()
     QCOMPARE(rig.eval(QStringLiteral("n")).toInt(), 1);
 }
 
+void TestScript::failingSignalHandlerIsReportedWithItsOwnNameAndLine_data()
+{
+    QTest::addColumn<QString>("strConnect");
+    QTest::addColumn<QString>("strError");
+    QTest::addColumn<QStringList>("lFrames"); // file relative to the project directory
+    QTest::newRow("named function") << "t.timeout.connect(boom);"
+                                    << "Error: boom in handler" << QStringList{"boomer@lib.js:5", "boom@lib.js:3"};
+    QTest::newRow("with a receiver") << "t.timeout.connect(t, boom);"
+                                     << "Error: boom in handler" << QStringList{"boomer@lib.js:5", "boom@lib.js:3"};
+    QTest::newRow("anonymous function") << "t.timeout.connect(function () {\n  undefinedCall();\n});"
+                                        << "ReferenceError: undefinedCall is not defined" << QStringList{"@main.js:4"};
+}
+
+// A function connected to a widget's signal that fails is reported with its own name and line, and the frames
+// of the user's functions that led there; never with the gate between the engine and the function.
+void TestScript::failingSignalHandlerIsReportedWithItsOwnNameAndLine()
+{
+    QFETCH(QString, strConnect);
+    QFETCH(QString, strError);
+    QFETCH(QStringList, lFrames);
+    ScriptRig rig;
+    rig.writeFile(QStringLiteral("lib.js"), "// a library\n"
+                                            "function boom() {\n"
+                                            "  boomer();\n"
+                                            "}\nfunction boomer() { throw new Error('boom in handler'); }\n");
+    Script* pScript = rig.make("#include \"lib.js\"\nfunction connect() {\n" + strConnect.toUtf8() + "\n}\n");
+    QTimer timer;
+    timer.setSingleShot(true);
+    QVERIFY(pScript->open(&timer, QStringLiteral("t")));
+    pScript->startDevice();
+    timer.start(0);
+    QTRY_COMPARE(rig.traces().size(), 1);
+    for (QString& strFrame : lFrames)
+        strFrame.insert(strFrame.indexOf(QLatin1Char('@')) + 1, rig.m_dir.path() + QLatin1Char('/'));
+    QCOMPARE(rig.traces().constFirst(), QLatin1Char('\n') + strError + QLatin1Char('\n') + lFrames.join(QLatin1Char('\n')));
+}
+
 // Stopping the running calls ends a long sleep at once; what waited for the calls runs after they returned.
 void TestScript::stoppedCallEndsItsSleepAndDeferredWorkRunsAfter()
 {
@@ -1575,6 +1619,72 @@ void TestScript::fileReadsNeverBlockAndAreBounded()
     QVERIFY(!hZero.isNull());
     QVERIFY(pScript->fileReadLine(hZero).size() <= Script::s_iMaxReadBytes);
     QCOMPARE(pScript->fileRead(hZero, qulonglong(1) << 40).size(), qsizetype(Script::s_iMaxReadBytes));
+}
+
+void TestScript::fileReadLineFromAStreamComesInSmallPortions_data()
+{
+    QTest::addColumn<QString>("strSource");
+    QTest::addColumn<QByteArray>("baFirstLine");
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero")
+                                    << QByteArray(qsizetype(Script::s_iMaxStreamLineBytes), '\0');
+    QTest::newRow("pipe") << QStringLiteral("fifo") << QByteArray("first\n");
+    // The small portions are for pipes and devices only: a regular file gives its whole long line.
+    QTest::newRow("long line of a regular file")
+        << QStringLiteral("long.txt") << QByteArray(3 * Script::s_iMaxStreamLineBytes, 'x').append('\n');
+}
+
+// One line from a pipe or device is at most a small portion, so that a call never holds the thread long; lines
+// still end at their line break.
+void TestScript::fileReadLineFromAStreamComesInSmallPortions()
+{
+    QFETCH(QString, strSource);
+    QFETCH(QByteArray, baFirstLine);
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    QString strPath = strSource;
+    int iWriter = -1;
+    if (strSource == QLatin1String("fifo")) {
+        strPath = rig.path(strSource);
+        QVERIFY(::mkfifo(QFile::encodeName(strPath).constData(), 0600) == 0);
+    } else if (!strSource.startsWith(QLatin1Char('/'))) {
+        strPath = rig.path(strSource);
+        rig.writeFile(strSource, baFirstLine + "second\n");
+    }
+    const QJSValue h = pScript->fileOpen(strPath, QStringLiteral("r"));
+    QVERIFY(!h.isNull());
+    if (strSource == QLatin1String("fifo")) {
+        iWriter = ::open(QFile::encodeName(strPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(iWriter >= 0);
+        const QByteArray baData = baFirstLine + "second\n";
+        QCOMPARE(::write(iWriter, baData.constData(), size_t(baData.size())), ssize_t(baData.size()));
+    }
+    QCOMPARE(pScript->fileReadLine(h).toUtf8(), baFirstLine);
+    if (strSource != QLatin1String("/dev/zero"))
+        QCOMPARE(pScript->fileReadLine(h), QStringLiteral("second\n"));
+    if (iWriter >= 0)
+        ::close(iWriter);
+}
+
+// A script that reads an endless device line by line is ended by the watchdog like any other runaway, and the
+// host goes on.
+void TestScript::readingAnEndlessDeviceLineByLineIsStoppedByTheWatchdog()
+{
+    ScriptRig rig;
+    Script* pScript = rig.make("var lines = 0;\n"
+                               "function readForever() {\n"
+                               "  var h = so.fileOpen('/dev/zero', 'r');\n"
+                               "  while (true) { so.fileReadLine(h); lines++; }\n"
+                               "}\n"
+                               "function ok() { return 42; }\n");
+    pScript->m_watchdog.setInterval(200);
+    QVERIFY(pScript->open(nullptr, QString()));
+    pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("readForever"));
+    pScript->processMessage(scriptTestMessage(QStringLiteral("go")));
+    QVERIFY(!rig.traces().isEmpty());
+    QVERIFY2(rig.traces().constFirst().startsWith(QStringLiteral("\nError: Runtime timeout")),
+             qPrintable(rig.traces().constFirst()));
+    QVERIFY(rig.eval(QStringLiteral("lines")).toInt() > 1);
+    QCOMPARE(rig.eval(QStringLiteral("ok()")).toInt(), 42);
 }
 
 // A program that prints a lot: the call is not ended by the watchdog, and the trace keeps the last 1 MiB.

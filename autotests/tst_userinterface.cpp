@@ -9,6 +9,7 @@
 #include "scripting/configitemui.h"
 #include "scripting/configurescriptobject.h"
 #include "scripting/configureui.h"
+#include "scripting/formfilecopies.h"
 #include "scripting/widget.h"
 #include "formwidgets.h"
 
@@ -22,6 +23,13 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUiLoader>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -353,6 +361,133 @@ private Q_SLOTS:
         openPanelProject(f.fileName());
         QCOMPARE(panel()->window()->m_strFormPath, f.fileName());
         QVERIFY(panel()->window()->m_pForm);
+    }
+
+    // Every file a form names is read like the form itself: one that would block (a FIFO without a writer) or
+    // never end (a device) refuses the form, and the reason names it.
+    void namedFileThatIsNoRegularFileRefusesTheForm_data()
+    {
+        QTest::addColumn<QByteArray>("baWidget"); // "NAMED" stands for the named file
+        QTest::addColumn<bool>("bDevice");
+        QTest::newRow("label picture")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="pixmap"><pixmap>NAMED</pixmap></property></widget>)")
+            << false;
+        QTest::newRow("button icon")
+            << QByteArray(R"(<widget class="QPushButton" name="x"><property name="icon"><iconset><normaloff>NAMED</normaloff></iconset></property></widget>)")
+            << false;
+        QTest::newRow("icon of the old kind")
+            << QByteArray(R"(<widget class="QPushButton" name="x"><property name="icon"><iconset>NAMED</iconset></property></widget>)")
+            << false;
+        QTest::newRow("style sheet image")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="styleSheet"><string>QLabel { background-image: url("NAMED"); }</string></property></widget>)")
+            << false;
+        QTest::newRow("picture in rich text")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="text"><string>&lt;b&gt;a&lt;/b&gt;&lt;img src="NAMED"&gt;</string></property></widget>)")
+            << false;
+        QTest::newRow("browser source")
+            << QByteArray(R"(<widget class="QTextBrowser" name="x"><property name="source"><url><string>file://NAMED</string></url></property></widget>)")
+            << false;
+        QTest::newRow("Markdown picture")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="textFormat"><enum>Qt::MarkdownText</enum></property><property name="text"><string>![p](NAMED)</string></property></widget>)")
+            << false;
+        QTest::newRow("style sheet linked from rich text")
+            << QByteArray(R"(<widget class="QTextBrowser" name="x"><property name="html"><string>&lt;html&gt;&lt;head&gt;&lt;link rel="stylesheet" type="text/css" href="NAMED"&gt;&lt;/head&gt;&lt;body&gt;a&lt;/body&gt;&lt;/html&gt;</string></property></widget>)")
+            << false;
+        QTest::newRow("window icon from a device")
+            << QByteArray(R"(<widget class="QLabel" name="x"><property name="windowIcon"><iconset><normalon>NAMED</normalon></iconset></property></widget>)")
+            << true;
+    }
+
+    void namedFileThatIsNoRegularFileRefusesTheForm()
+    {
+        QFETCH(QByteArray, baWidget);
+        QFETCH(bool, bDevice);
+        const QString strNamed = bDevice ? QStringLiteral("/dev/zero") : file(QStringLiteral("pipe.png"));
+        if (!bDevice)
+            QCOMPARE(::mkfifo(QFile::encodeName(strNamed).constData(), 0600), 0);
+        // Should the loader open the FIFO after all, a writer that comes and goes lets it go on, so that the
+        // fault shows as a failed check and not as a hang.
+        std::atomic<bool> bDone{false};
+        std::thread unblocker([&bDone, strNamed, bDevice]() {
+            const QByteArray baPath = QFile::encodeName(strNamed);
+            for (int i = 0; i < 3000 && !bDone && !bDevice; ++i) {
+                QThread::msleep(10);
+                if (i < 200)
+                    continue;
+                const int fd = ::open(baPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QByteArray baForm = g_baForm;
+        baForm.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>",
+                       QByteArray(baWidget).replace("NAMED", QFile::encodeName(strNamed)));
+        writeFile(QStringLiteral("named.ui"), baForm);
+        g_lWarnings.clear();
+        openPanelProject(QStringLiteral("named.ui"));
+        ChildWindowUi* pWindow = panel()->window();
+        pWindow->grab(); // pictures of style sheets and rich texts are read when painted
+        bDone = true;
+        unblocker.join();
+        QVERIFY(!pWindow->m_pForm);
+        const QString strReason = strNamed + QStringLiteral(": not a regular file");
+        QVERIFY2(pWindow->m_strLoadError.contains(strReason), qPrintable(pWindow->m_strLoadError));
+        QVERIFY2(pWindow->m_strLoadError.startsWith(file(QStringLiteral("named.ui"))), qPrintable(pWindow->m_strLoadError));
+        QVERIFY2(g_lWarnings.join(QLatin1Char('\n')).contains(strReason), qPrintable(g_lWarnings.join(QLatin1Char('\n'))));
+    }
+
+    // However small its files, a form cannot have the window copy without end.
+    void formNamingTooManyFilesIsRefused()
+    {
+        QTemporaryDir dir;
+        QByteArray baForm = "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"F\">";
+        for (int i = 0; i <= FormFileCopies::s_iMaxFiles; ++i) {
+            const QString strName = dir.filePath(QStringLiteral("%1.png").arg(i));
+            QFile picture(strName);
+            QVERIFY(picture.open(QIODevice::WriteOnly));
+            baForm += "<widget class=\"QLabel\" name=\"l" + QByteArray::number(i) + "\"><property name=\"pixmap\"><pixmap>"
+                      + QFile::encodeName(strName) + "</pixmap></property></widget>";
+        }
+        baForm += "</widget></ui>";
+        FormFileCopies copies;
+        QString strWhy;
+        QVERIFY(!copies.redirect(baForm, QDir(dir.path()), &strWhy));
+        QCOMPARE(strWhy, QStringLiteral("%1: the form names more than %2 files")
+                             .arg(dir.filePath(QStringLiteral("%1.png").arg(FormFileCopies::s_iMaxFiles)))
+                             .arg(FormFileCopies::s_iMaxFiles));
+    }
+
+    // Pictures, icons and style-sheet images that are regular files still show; a missing one stays missing
+    // without costing the form.
+    void namedPicturesStillShow()
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(file(QStringLiteral("red.png"))));
+        const QByteArray baRed = QFile::encodeName(file(QStringLiteral("red.png")));
+        QByteArray baForm = g_baForm;
+        baForm.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>",
+                       "<widget class=\"QLabel\" name=\"labelPicture\"><property name=\"pixmap\"><pixmap>" + baRed
+                           + "</pixmap></property></widget></item><item>"
+                             "<widget class=\"QPushButton\" name=\"pushButtonIcon\"><property name=\"icon\"><iconset><normaloff>"
+                           + baRed
+                           + "</normaloff></iconset></property>"
+                             "<property name=\"styleSheet\"><string>QPushButton { background-image: url(" + baRed
+                           + "); }</string></property></widget></item><item>"
+                             "<widget class=\"QLabel\" name=\"labelGone\"><property name=\"pixmap\"><pixmap>"
+                           + QFile::encodeName(file(QStringLiteral("gone.png"))) + "</pixmap></property></widget>");
+        writeFile(QStringLiteral("pictures.ui"), baForm);
+        openPanelProject(QStringLiteral("pictures.ui"));
+        ChildWindowUi* pWindow = panel()->window();
+        QVERIFY2(pWindow->m_pForm, qPrintable(pWindow->m_strLoadError));
+        const QPixmap picture = pWindow->m_pForm->findChild<QLabel*>(QStringLiteral("labelPicture"))->pixmap();
+        QCOMPARE(picture.toImage().convertToFormat(QImage::Format_RGB32), image);
+        auto* pButton = pWindow->m_pForm->findChild<QPushButton*>(QStringLiteral("pushButtonIcon"));
+        QCOMPARE(pButton->icon().pixmap(QSize(4, 3)).toImage().convertToFormat(QImage::Format_RGB32), image);
+        QVERIFY(pButton->styleSheet().contains(QStringLiteral("url(")));
+        pWindow->grab();
+        QVERIFY(pWindow->m_pForm->findChild<QLabel*>(QStringLiteral("labelGone"))->pixmap().isNull());
+        QVERIFY(pWindow->m_pForm->findChild<QPushButton*>(QStringLiteral("pushButtonRead")));
     }
 
     // ---- the dialogs -------------------------------------------------------------------------------------------

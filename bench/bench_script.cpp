@@ -3,6 +3,7 @@
 #include "app/message.h"
 #include "benchsupport.h"
 #include "scripting/script.h"
+#include "scripting/scriptincludefiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -174,6 +175,34 @@ void BM_RunningTimersReset(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RunningTimersReset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A script that includes one file n times: each include after the first is only removed, so the time per
+// include line must stay the same across n (it grew with n when each removal moved the rest of the text).
+void BM_IncludeSameFileManyTimes(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const int n = int(state.range(0));
+    QByteArray baMain;
+    for (int i = 0; i < n; ++i)
+        baMain += "#include \"lib.js\"\n";
+    QFile main(dir.filePath(QStringLiteral("main.js")));
+    QFile lib(dir.filePath(QStringLiteral("lib.js")));
+    if (!main.open(QIODevice::WriteOnly) || !lib.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write the scripts");
+        return;
+    }
+    main.write(baMain);
+    lib.write("var a = 1;\n");
+    main.close();
+    lib.close();
+    Script script(nullptr, nullptr);
+    for (auto _ : state) {
+        IncludeLineList lLines;
+        benchmark::DoNotOptimize(scriptIncludeFiles(&script, dir.path(), main.fileName(), lLines));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_IncludeSameFileManyTimes)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

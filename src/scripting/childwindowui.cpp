@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "scene/configitem.h"
+#include "scripting/formfilecopies.h"
 #include "scripting/widget.h"
 #include "viewers/viewertoolbar.h"
 
@@ -74,9 +75,15 @@ QWidget* ChildWindowUi::loadForm()
                                                                  : QStringLiteral("%1: %2").arg(m_strFormPath, strWhy);
         return nullptr;
     }
+    QUiLoader loader;
+    // The files the form names are read the same way; the old form, which used the last copies, is gone.
+    m_pFormFiles = std::make_unique<FormFileCopies>();
+    if (!m_pFormFiles->redirect(baForm, loader.workingDirectory(), &strWhy)) {
+        m_strLoadError = QStringLiteral("%1 names %2").arg(m_strFormPath, strWhy);
+        return nullptr;
+    }
     QBuffer buffer(&baForm);
     buffer.open(QIODevice::ReadOnly);
-    QUiLoader loader;
     QWidget* pForm = loader.load(&buffer, m_pSubWindow);
     if (!pForm) {
         QString strError = loader.errorString();

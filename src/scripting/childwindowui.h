@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QPointer>
 
+#include <memory>
+
+class FormFileCopies;
 class Widget;
 
 // A panel's project window: shows the Designer form named by "UserInterfaceFileName" and hosts the script
@@ -46,6 +49,8 @@ public Q_SLOTS:
 
 private:
     QWidget* loadForm();
+    // Copies of the files the loaded form names; they live as long as the form.
+    std::unique_ptr<FormFileCopies> m_pFormFiles;
     // The "ui" made while no form was loaded has no parent: the window owns it.
     QPointer<Widget> m_pOrphanWidget;
 };

@@ -27,13 +27,23 @@ QString mapLine(const QString& strLine, const IncludeLineList& lLines)
 
 } // namespace
 
+QString hostCodeFileName()
+{
+    return QStringLiteral(":/vorantis/hostcode.js");
+}
+
 QString mapErrorPosition(const QString& strText, const IncludeLineList& lLines)
 {
-    if (lLines.isEmpty())
+    // The engine names a resource file by its address: ":/x" becomes "qrc:/x".
+    static const QString strHostFrame = QStringLiteral("@qrc") + hostCodeFileName() + QLatin1Char(':');
+    if (lLines.isEmpty() && !strText.contains(strHostFrame))
         return strText;
     // Every frame of a stack names the file and line it stands in, an included file's own among them.
-    QStringList lTextLines = strText.split(QLatin1Char('\n'));
-    for (QString& strLine : lTextLines)
-        strLine = mapLine(strLine, lLines);
+    QStringList lTextLines;
+    for (const QString& strLine : strText.split(QLatin1Char('\n'))) {
+        if (strLine.contains(strHostFrame))
+            continue;
+        lTextLines.append(lLines.isEmpty() ? strLine : mapLine(strLine, lLines));
+    }
     return lTextLines.join(QLatin1Char('\n'));
 }

@@ -111,6 +111,8 @@ public:
     void callConnectedHandler(const QJSValue& handler, const QJSValue& receiver, const QJSValueList& args);
 
     static constexpr qint64 s_iMaxReadBytes = 16 * 1024 * 1024;
+    // One fileReadLine from a pipe or device returns at most this much: an endless source must not hold the thread.
+    static constexpr qint64 s_iMaxStreamLineBytes = 64 * 1024;
     // What processExecute traces of a program's output and of its errors: the last 1 MiB of each.
     static constexpr qsizetype s_iMaxProcessOutput = 1024 * 1024;
 

@@ -266,6 +266,24 @@ qulonglong Script::fileWrite(QJSValue hFile, QString strText)
 
 namespace {
 
+// One line of at most iMax bytes, line break included. Read in blocks: QFile's own line reading asks the system
+// for one byte at a time, which on an endless source takes half a minute for 16 MiB.
+QByteArray readLineBounded(QIODevice* pDevice, qint64 iMax)
+{
+    constexpr qint64 iBlock = 64 * 1024;
+    QByteArray baLine;
+    while (baLine.size() < iMax) {
+        const QByteArray baAhead = pDevice->peek(qMin(iBlock, iMax - baLine.size()));
+        if (baAhead.isEmpty())
+            break;
+        const qsizetype iEnd = baAhead.indexOf('\n');
+        baLine += pDevice->read(iEnd < 0 ? baAhead.size() : iEnd + 1);
+        if (iEnd >= 0)
+            break;
+    }
+    return baLine;
+}
+
 // How many bytes the UTF-8 character cut at the end of baText still lacks; 0 when none is cut.
 int missingUtf8Bytes(const QByteArray& baText)
 {
@@ -303,8 +321,11 @@ QString Script::fileRead(QJSValue hFile, qulonglong length)
 QString Script::fileReadLine(QJSValue hFile)
 {
     QFile* pFile = file(hFile);
-    // A line longer than the bound comes in portions.
-    return pFile ? QString::fromUtf8(pFile->readLine(s_iMaxReadBytes)) : QString();
+    if (!pFile)
+        return QString();
+    // A line longer than the bound comes in portions; from a pipe or device in small ones, so that a script
+    // reading an endless source line by line stays within the watchdog's reach.
+    return QString::fromUtf8(readLineBounded(pFile, pFile->isSequential() ? s_iMaxStreamLineBytes : s_iMaxReadBytes));
 }
 
 bool Script::fileSeek(QJSValue hFile, qulonglong pos)

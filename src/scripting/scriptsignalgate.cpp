@@ -2,6 +2,7 @@
 #include "scripting/scriptsignalgate.h"
 
 #include "scene/scriptvalues.h"
+#include "scripting/errorposition.h"
 #include "scripting/script.h"
 
 #include <QJSEngine>
@@ -56,7 +57,7 @@ ScriptSignalGate::ScriptSignalGate(Script* pScript)
 
 QJSValue ScriptSignalGate::install(QJSEngine* pEngine)
 {
-    QJSValue fnInstall = pEngine->evaluate(QString::fromUtf8(g_szInstall));
+    QJSValue fnInstall = pEngine->evaluate(QString::fromUtf8(g_szInstall), hostCodeFileName());
     if (fnInstall.isError())
         return fnInstall;
     return fnInstall.call({toScriptValue(pEngine, this)});
