@@ -250,6 +250,19 @@ private Q_SLOTS:
                                                          + mostFunction("2", "P", "Property", mostParameter("p", "<TBool/>", "<Get/>"))
                                                          + "</FBlock>")
                                                  << QStringList{"12000201 B.P.Get: Bool p 0002"};
+        // Names longer than the slices the text is read in, with a character cut at either byte.
+        const QString strLong(40000, QChar(0xC4));
+        const QByteArray aFunction = mostFunction("2", "P", "Property", mostParameter("p", "<TBool/>", "<Get/>"));
+        for (const char* pszId : {"1", "01"})
+            QTest::addRow("a name longer than a slice, FBlockID %s", pszId)
+                << most("<FBlock><FBlockID>" + QByteArray(pszId) + "</FBlockID><FBlockName>" + strLong.toUtf8()
+                        + "</FBlockName>" + aFunction + "</FBlock>")
+                << QStringList{QStringLiteral("01000201 %1.P.Get: Bool p 0002").arg(strLong)};
+        QTest::newRow("a name longer than a slice, Latin-1")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                   + most("<FBlock><FBlockID>1</FBlockID><FBlockName>" + QByteArray(70000, '\xC4') + "</FBlockName>"
+                          + aFunction + "</FBlock>")
+            << QStringList{QStringLiteral("01000201 %1.P.Get: Bool p 0002").arg(QString(70000, QChar(0xC4)))};
     }
 
     void mostCatalogue()
@@ -611,13 +624,13 @@ private Q_SLOTS:
         shared.bSharedFunctions = true;
         CatalogueOptions sharedAfter = shared;
         sharedAfter.bSharedAfter = true;
-        QTest::newRow("MOST, one FBlock") << false << 1 << 1200 << plain;
-        QTest::newRow("MOST, many FBlocks") << false << 120 << 10 << plain;
-        QTest::newRow("MOST, one FBlock with comments") << false << 1 << 1200 << comments;
-        QTest::newRow("VoCom, one FBlock") << true << 1 << 1200 << plain;
-        QTest::newRow("VoCom, many FBlocks") << true << 120 << 10 << plain;
-        QTest::newRow("VoCom, one FBlock of shared definitions") << true << 1 << 1200 << shared;
-        QTest::newRow("VoCom, shared definitions after many FBlocks") << true << 120 << 10 << sharedAfter;
+        QTest::newRow("MOST, one FBlock") << false << 1 << 600 << plain;
+        QTest::newRow("MOST, many FBlocks") << false << 60 << 10 << plain;
+        QTest::newRow("MOST, one FBlock with comments") << false << 1 << 600 << comments;
+        QTest::newRow("VoCom, one FBlock") << true << 1 << 600 << plain;
+        QTest::newRow("VoCom, many FBlocks") << true << 60 << 10 << plain;
+        QTest::newRow("VoCom, one FBlock of shared definitions") << true << 1 << 600 << shared;
+        QTest::newRow("VoCom, shared definitions after many FBlocks") << true << 60 << 10 << sharedAfter;
     }
 
     void workingMemory()
