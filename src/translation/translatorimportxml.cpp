@@ -198,6 +198,15 @@ QStringList Element::attributeNames() const
 bool check(const char* pszOperation, const QByteArray& aText)
 {
     SlicedXmlReader xml(aText);
+    // False, with a log line saying why and where (and what the parser says, if it does).
+    const auto refuse = [&](const QString& strWhy, const QString& strDetail = QString()) {
+        qWarning().noquote() << QStringLiteral("%1: %2, line %3, column %4")
+                                        .arg(QLatin1String(pszOperation), strWhy)
+                                        .arg(xml.lineNumber())
+                                        .arg(xml.columnNumber())
+                                    + (strDetail.isEmpty() ? QString() : QStringLiteral(": ") + strDetail);
+        return false;
+    };
     int iDepth = 0;
     // A tree indexes its elements and characters with int; entities may make the text longer than the file.
     qint64 iElements = 0;
@@ -205,15 +214,9 @@ bool check(const char* pszOperation, const QByteArray& aText)
     constexpr qint64 kMaxCount = std::numeric_limits<int>::max();
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType eToken = xml.readNext();
-        if (eToken == QXmlStreamReader::StartElement && ++iDepth > kMaxDepth) {
-            qWarning().noquote() << QStringLiteral("%1: elements nested deeper than %2 levels, line %3, column %4")
-                                        .arg(QLatin1String(pszOperation))
-                                        .arg(kMaxDepth)
-                                        .arg(xml.lineNumber())
-                                        .arg(xml.columnNumber());
-            return false;
-        }
         if (eToken == QXmlStreamReader::StartElement) {
+            if (++iDepth > kMaxDepth)
+                return refuse(QStringLiteral("elements nested deeper than %1 levels").arg(kMaxDepth));
             ++iElements;
             for (const QXmlStreamAttribute& attribute : xml.attributes())
                 iCharacters += attribute.value().size();
@@ -222,23 +225,10 @@ bool check(const char* pszOperation, const QByteArray& aText)
         } else if (eToken == QXmlStreamReader::EndElement) {
             --iDepth;
         }
-        if (iElements >= kMaxCount || iCharacters >= kMaxCount) {
-            qWarning().noquote() << QStringLiteral("%1: more than %2 elements or characters, line %3, column %4")
-                                        .arg(QLatin1String(pszOperation))
-                                        .arg(kMaxCount)
-                                        .arg(xml.lineNumber())
-                                        .arg(xml.columnNumber());
-            return false;
-        }
+        if (iElements >= kMaxCount || iCharacters >= kMaxCount)
+            return refuse(QStringLiteral("more than %1 elements or characters").arg(kMaxCount));
     }
-    if (!xml.hasError())
-        return true;
-    qWarning().noquote() << QStringLiteral("%1: no well-formed XML, line %2, column %3: %4")
-                                .arg(QLatin1String(pszOperation))
-                                .arg(xml.lineNumber())
-                                .arg(xml.columnNumber())
-                                .arg(xml.errorString());
-    return false;
+    return !xml.hasError() || refuse(QStringLiteral("no well-formed XML"), xml.errorString());
 }
 
 void forEachCatalogueChild(const QByteArray& aText, const std::function<bool(const QString&)>& wanted,
