@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <malloc.h>
+
 namespace {
 
 // VmHWM of this process in KiB.
@@ -33,9 +35,11 @@ qint64 peakKiB()
     return 0;
 }
 
-// Starts the peak over from the memory held now.
+// Starts the peak over from the memory held now. What earlier runs freed is handed back first: memory the
+// allocator kept would be reused without raising the peak.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
