@@ -1,18 +1,23 @@
 // MOST function catalogues and VoCom catalogues: hand-written catalogues for the edge cases, generated ones
 // (catalogues.h) for the same content in both forms, and TelmCom frames decoded through both.
 #include "translation/translator.h"
+#include "translation/translatorimportmostxml.h"
+#include "translation/translatorimportvocomxml.h"
 #include "translation/translatormessage.h"
 #include "translation/translatorprotocol.h"
 #include "translation/translatorsignalmost.h"
 #include "translation/translatorsignalmostnumber.h"
 
 #include "catalogues.h"
+#include "heappeak.h"
 #include "translatortestsupport.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(CatalogueOptions)
 
 namespace {
 
@@ -245,6 +250,19 @@ private Q_SLOTS:
                                                          + mostFunction("2", "P", "Property", mostParameter("p", "<TBool/>", "<Get/>"))
                                                          + "</FBlock>")
                                                  << QStringList{"12000201 B.P.Get: Bool p 0002"};
+        // Names longer than the slices the text is read in, with a character cut at either byte.
+        const QString strLong(40000, QChar(0xC4));
+        const QByteArray aFunction = mostFunction("2", "P", "Property", mostParameter("p", "<TBool/>", "<Get/>"));
+        for (const char* pszId : {"1", "01"})
+            QTest::addRow("a name longer than a slice, FBlockID %s", pszId)
+                << most("<FBlock><FBlockID>" + QByteArray(pszId) + "</FBlockID><FBlockName>" + strLong.toUtf8()
+                        + "</FBlockName>" + aFunction + "</FBlock>")
+                << QStringList{QStringLiteral("01000201 %1.P.Get: Bool p 0002").arg(strLong)};
+        QTest::newRow("a name longer than a slice, Latin-1")
+            << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                   + most("<FBlock><FBlockID>1</FBlockID><FBlockName>" + QByteArray(70000, '\xC4') + "</FBlockName>"
+                          + aFunction + "</FBlock>")
+            << QStringList{QStringLiteral("01000201 %1.P.Get: Bool p 0002").arg(QString(70000, QChar(0xC4)))};
     }
 
     void mostCatalogue()
@@ -329,6 +347,21 @@ private Q_SLOTS:
                           "<FBlock Id=\"1\" Name=\"B\"><Function Id=\"2\" Name=\"F\"><Property><Get/><Status>"
                           "<ParameterReference Name=\"SP\"/></Status></Property></Function></FBlock></FunctionCatalog>")
             << QStringList{"01000201 B.F.Get: ", "0100020c B.F.Status: Enum Def 1002"} << QStringList() << 0;
+        QTest::newRow("the first definition of a name counts")
+            << QByteArray("<FunctionCatalog><SharedParameters>"
+                          "<SharedParameter Name=\"SP\"><Parameter Name=\"First\"><DataType><TUByte/></DataType>"
+                          "</Parameter></SharedParameter><SharedParameter Name=\"SP\"><Parameter Name=\"Second\">"
+                          "<DataType><TBool/></DataType></Parameter></SharedParameter></SharedParameters>"
+                          "<SharedFunctions><SharedFunction Name=\"SF\"><Function Id=\"5\" Name=\"One\"><Parameters>"
+                          "<SharedParameterReference Name=\"SP\"/><Parameter Name=\"q\"><DataType><TUWord/></DataType>"
+                          "</Parameter><Parameter Name=\"q\"><DataType><TEnum/></DataType></Parameter></Parameters>"
+                          "<Property><Status><ParameterReference Name=\"First\"/><ParameterReference Name=\"q\"/>"
+                          "<ParameterReference Name=\"SP\"/></Status></Property></Function></SharedFunction>"
+                          "<SharedFunction Name=\"SF\"><Function Id=\"6\" Name=\"Two\"><Property><Get/></Property>"
+                          "</Function></SharedFunction></SharedFunctions>"
+                          "<FBlock Id=\"1\" Name=\"B\"><SharedFunctionReference Name=\"SF\"/></FBlock></FunctionCatalog>")
+            << QStringList{"0100050c B.One.Status: Number First 1000 size1, Number q 1000 size2, Number First 1000 size1"}
+            << QStringList() << 0;
         QTest::newRow("only shared definitions")
             << QByteArray("<FunctionCatalog><SharedParameters><SharedParameter Name=\"SP\"><Parameter Name=\"D\"/>"
                           "</SharedParameter></SharedParameters></FunctionCatalog>")
@@ -573,6 +606,57 @@ private Q_SLOTS:
         QCOMPARE(decode(most, Translator::MODE_MOST, telmComFrame(0x12, 0x402, 12, bytes("01"))), QString());
         QCOMPARE(decode(most, Translator::MODE_MOST, telmComFrame(0x12, 0x401, 12, QByteArray()).left(12)), QString());
         QCOMPARE(decode(most, Translator::MODE_VOCOM, telmComFrame(0x12, 0x401, 12, bytes("01"))), QString());
+    }
+
+    // Beside the messages and signals it makes, an import holds a few times the file at most, whether the
+    // content comes in one FBlock or in many, in shared definitions or in place.
+    void workingMemory_data()
+    {
+        QTest::addColumn<bool>("vocom");
+        QTest::addColumn<int>("fblocks");
+        QTest::addColumn<int>("functions");
+        QTest::addColumn<CatalogueOptions>("options");
+        const CatalogueOptions plain;
+        CatalogueOptions comments;
+        comments.bComments = true;
+        CatalogueOptions shared;
+        shared.bSharedParameters = true;
+        shared.bSharedFunctions = true;
+        CatalogueOptions sharedAfter = shared;
+        sharedAfter.bSharedAfter = true;
+        QTest::newRow("MOST, one FBlock") << false << 1 << 600 << plain;
+        QTest::newRow("MOST, many FBlocks") << false << 60 << 10 << plain;
+        QTest::newRow("MOST, one FBlock with comments") << false << 1 << 600 << comments;
+        QTest::newRow("VoCom, one FBlock") << true << 1 << 600 << plain;
+        QTest::newRow("VoCom, many FBlocks") << true << 60 << 10 << plain;
+        QTest::newRow("VoCom, one FBlock of shared definitions") << true << 1 << 600 << shared;
+        QTest::newRow("VoCom, shared definitions after many FBlocks") << true << 60 << 10 << sharedAfter;
+    }
+
+    void workingMemory()
+    {
+        QFETCH(bool, vocom);
+        QFETCH(int, fblocks);
+        QFETCH(int, functions);
+        QFETCH(CatalogueOptions, options);
+        if (!HeapPeak::available())
+            QSKIP("the heap is counted through the address sanitizer's hooks");
+        const QList<CatalogueFBlock> lFBlocks = Catalogues::generated(fblocks, functions);
+        const QByteArray aText = (vocom ? Catalogues::vocomCatalogue(lFBlocks, options)
+                                        : Catalogues::mostCatalogue(lFBlocks, options)).toUtf8();
+        Translator translator;
+        bool bOk = false;
+        const qint64 iPeak = HeapPeak::of([&] {
+            bOk = vocom ? TranslatorImportVoComXml(&translator).import(aText)
+                        : TranslatorImportMostXml(&translator).import(aText);
+        });
+        QVERIFY(bOk);
+        QVERIFY(!translator.messages().isEmpty());
+        const qint64 iWorking = iPeak - HeapPeak::lastHeld();
+        QVERIFY2(iWorking <= 4 * aText.size(),
+                 qPrintable(QStringLiteral("%1 bytes held beside the messages for a file of %2 bytes")
+                                .arg(iWorking)
+                                .arg(aText.size())));
     }
 
     // The result counts the 13 header bytes and the parameters read, so frames back to back can be walked.

@@ -20,72 +20,75 @@ bool TranslatorImportMostXml::import(const QByteArray& aText)
     if (!TranslatorImportXml::begin(m_pTranslator, Translator::MODE_MOST, "Translator::openMostXmlFile", aText))
         return false;
     // One FBlock at a time: nothing but the FBlock being read is held beside the text.
+    // Of the texts only ids and names are read; descriptions are not kept.
     TranslatorImportXml::forEachCatalogueChild(
         aText, [](const QString& strName) { return strName == QLatin1String("FBlock"); },
-        [this](const TranslatorImportXml::Element& fblock) { readFBlock(fblock); });
+        {QStringLiteral("FBlockID"), QStringLiteral("FBlockName"), QStringLiteral("FunctionID"),
+         QStringLiteral("FunctionName"), QStringLiteral("ParamName")},
+        [this](const TranslatorImportXml::Tree& fblock) { readFBlock(fblock.root()); });
     m_pTranslator->discardMessages(m_lReplaced);
     m_lReplaced.clear();
     return true;
 }
 
-void TranslatorImportMostXml::readFBlock(const TranslatorImportXml::Element& fblock)
+void TranslatorImportMostXml::readFBlock(TranslatorImportXml::Element fblock)
 {
-    for (const TranslatorImportXml::Element& child : fblock.children) {
-        if (child.strName == QLatin1String("FBlockID"))
+    for (TranslatorImportXml::Element child : fblock.children()) {
+        if (child.name() == QLatin1String("FBlockID"))
             m_uFBlockId = uchar(TranslatorImportXml::number(child.text(), 16));
-        else if (child.strName == QLatin1String("FBlockName"))
+        else if (child.name() == QLatin1String("FBlockName"))
             m_strFBlockName = child.text();
     }
-    for (const TranslatorImportXml::Element& function : fblock.children) {
-        if (function.strName == QLatin1String("Function"))
+    for (TranslatorImportXml::Element function : fblock.children()) {
+        if (function.name() == QLatin1String("Function"))
             readFunction(function);
     }
 }
 
-void TranslatorImportMostXml::readFunction(const TranslatorImportXml::Element& function)
+void TranslatorImportMostXml::readFunction(TranslatorImportXml::Element function)
 {
-    for (const TranslatorImportXml::Element& child : function.children) {
-        if (child.strName == QLatin1String("FunctionID"))
+    for (TranslatorImportXml::Element child : function.children()) {
+        if (child.name() == QLatin1String("FunctionID"))
             m_uFunctionId = ushort(TranslatorImportXml::number(child.text(), 16));
-        else if (child.strName == QLatin1String("FunctionName"))
+        else if (child.name() == QLatin1String("FunctionName"))
             m_strFunctionName = child.text();
     }
-    for (const TranslatorImportXml::Element& functionClass : function.children) {
-        if (functionClass.strName != QLatin1String("FunctionClass"))
+    for (TranslatorImportXml::Element functionClass : function.children()) {
+        if (functionClass.name() != QLatin1String("FunctionClass"))
             continue;
-        for (const TranslatorImportXml::Element& kind : functionClass.children) {
-            const bool bProperty = kind.strName == QLatin1String("Property");
-            if (!bProperty && kind.strName != QLatin1String("Method"))
+        for (TranslatorImportXml::Element kind : functionClass.children()) {
+            const bool bProperty = kind.name() == QLatin1String("Property");
+            if (!bProperty && kind.name() != QLatin1String("Method"))
                 continue;
-            for (const TranslatorImportXml::Element& parameter : kind.firstChild().children) {
-                if (parameter.strName.endsWith(QLatin1String("Param")))
+            for (TranslatorImportXml::Element parameter : kind.firstChild().children()) {
+                if (parameter.name().endsWith(QLatin1String("Param")))
                     readParameter(parameter, !bProperty);
             }
         }
     }
 }
 
-void TranslatorImportMostXml::readParameter(const TranslatorImportXml::Element& parameter, bool bMethod)
+void TranslatorImportMostXml::readParameter(TranslatorImportXml::Element parameter, bool bMethod)
 {
     m_strSignalName.clear();
     m_strTypeWord.clear();
     m_strBasisDataType.clear();
-    for (const TranslatorImportXml::Element& child : parameter.children) {
-        if (child.strName == QLatin1String("ParamName")) {
+    for (TranslatorImportXml::Element child : parameter.children()) {
+        if (child.name() == QLatin1String("ParamName")) {
             m_strSignalName = child.text();
-        } else if (child.strName.endsWith(QLatin1String("ParamType"))) {
-            const TranslatorImportXml::Element& typeElement = child.firstChild();
-            m_strTypeWord = typeElement.strName.mid(1);
-            m_strBasisDataType = typeElement.firstChild(QStringLiteral("BasisDataType")).firstChild().strName;
+        } else if (child.name().endsWith(QLatin1String("ParamType"))) {
+            TranslatorImportXml::Element typeElement = child.firstChild();
+            m_strTypeWord = typeElement.name().mid(1);
+            m_strBasisDataType = typeElement.firstChild(QStringLiteral("BasisDataType")).firstChild().name();
         }
     }
     m_uOpTypeMask = 0;
-    for (const TranslatorImportXml::Element& list : parameter.children) {
-        if (!list.strName.endsWith(QLatin1String("ParamOPType")))
+    for (TranslatorImportXml::Element list : parameter.children()) {
+        if (!list.name().endsWith(QLatin1String("ParamOPType")))
             continue;
-        for (const TranslatorImportXml::Element& group : list.children) {
-            for (const TranslatorImportXml::Element& opType : group.children)
-                readOpType(opType.strName, bMethod);
+        for (TranslatorImportXml::Element group : list.children()) {
+            for (TranslatorImportXml::Element opType : group.children())
+                readOpType(opType.name(), bMethod);
         }
     }
 }

@@ -31,9 +31,9 @@ public:
                                           const QString& strName, ushort uMask, const QString& strBasisDataType);
 
 private:
-    void readFBlock(const TranslatorImportXml::Element& fblock);
-    void readFunction(const TranslatorImportXml::Element& function);
-    void readParameter(const TranslatorImportXml::Element& parameter, bool bMethod);
+    void readFBlock(TranslatorImportXml::Element fblock);
+    void readFunction(TranslatorImportXml::Element function);
+    void readParameter(TranslatorImportXml::Element parameter, bool bMethod);
     void readOpType(const QString& strElementName, bool bMethod);
     // The message of an id: made in this import, or new (one of an earlier import is replaced).
     TranslatorMessage* messageFor(quint32 uId, const QString& strName);

@@ -51,12 +51,14 @@ bool TranslatorImportVoComXml::import(const QByteArray& aText)
     const QString strSharedFunctions = QStringLiteral("SharedFunctions");
     TranslatorImportXml::forEachCatalogueChild(
         aText,
-        [&](const QString& strName) { return strName == strSharedParameters || strName == strSharedFunctions; },
-        [&](const TranslatorImportXml::Element& list) {
-            if (list.strName == strSharedParameters)
-                readShared(list, QStringLiteral("SharedParameter"), m_lSharedParameters);
+        [&](const QString& strName) { return strName == strSharedParameters || strName == strSharedFunctions; }, {},
+        [&](TranslatorImportXml::Tree& list) {
+            m_lSharedTrees.push_back(std::make_unique<TranslatorImportXml::Tree>(std::move(list)));
+            const TranslatorImportXml::Element root = m_lSharedTrees.back()->root();
+            if (root.name() == strSharedParameters)
+                readShared(root, QStringLiteral("SharedParameter"), m_sharedParameters);
             else
-                readShared(list, QStringLiteral("SharedFunction"), m_lSharedFunctions);
+                readShared(root, QStringLiteral("SharedFunction"), m_sharedFunctions);
         });
     TranslatorImportXml::forEachCatalogueChild(
         aText,
@@ -64,31 +66,29 @@ bool TranslatorImportVoComXml::import(const QByteArray& aText)
             qDebug() << kLog << "found Node" << strName;
             return strName == QLatin1String("FBlock");
         },
-        [this](const TranslatorImportXml::Element& fblock) { readFBlock(fblock); });
+        {}, [this](const TranslatorImportXml::Tree& fblock) { readFBlock(fblock.root()); });
     m_pTranslator->discardMessages(m_lReplaced);
     m_lReplaced.clear();
     return true;
 }
 
-void TranslatorImportVoComXml::readShared(const TranslatorImportXml::Element& list, const QString& strEntryName,
-                                          QList<Shared>& lTable)
+void TranslatorImportVoComXml::readShared(TranslatorImportXml::Element list, const QString& strEntryName,
+                                          SharedTable& table)
 {
-    for (const TranslatorImportXml::Element& entry : list.children) {
-        if (entry.strName != strEntryName)
+    for (TranslatorImportXml::Element entry : list.children()) {
+        if (entry.name() != strEntryName)
             continue;
-        Shared shared;
-        shared.strSharedName = entry.attribute(QStringLiteral("Name"));
-        shared.definition = entry.firstChild();
-        shared.strDefinitionName = shared.definition.attribute(QStringLiteral("Name"));
-        qDebug() << kLog << "found Node" << entry.strName;
-        qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << shared.strSharedName;
+        const QString strSharedName = entry.attribute(QStringLiteral("Name"));
+        const Shared shared{entry.firstChild()};
+        qDebug() << kLog << "found Node" << entry.name();
+        qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName) << strSharedName;
         qDebug().noquote() << kLog << QStringLiteral("found %1 name").arg(strEntryName.mid(int(qstrlen("Shared"))))
-                           << shared.strDefinitionName;
-        lTable.append(shared);
+                           << shared.definitionName();
+        table.append(strSharedName, shared);
     }
 }
 
-void TranslatorImportVoComXml::readFBlock(const TranslatorImportXml::Element& fblock)
+void TranslatorImportVoComXml::readFBlock(TranslatorImportXml::Element fblock)
 {
     if (fblock.hasAttribute(QStringLiteral("Id"))) {
         m_uFBlockId = uchar(TranslatorImportXml::number(fblock.attribute(QStringLiteral("Id")), 10));
@@ -98,43 +98,44 @@ void TranslatorImportVoComXml::readFBlock(const TranslatorImportXml::Element& fb
         m_strFBlockName = fblock.attribute(QStringLiteral("Name"));
         qDebug() << kLog << "found FBlock name" << m_strFBlockName;
     }
-    for (const TranslatorImportXml::Element& child : fblock.children)
-        readFunction(&child);
+    for (TranslatorImportXml::Element child : fblock.children())
+        readFunction(child);
     qDebug() << kLog << "Add fblock-mandatory functions to each FBlock";
     if (m_uFBlockId >= 8)
         addMandatoryFunctions();
 }
 
-void TranslatorImportVoComXml::readFunction(const TranslatorImportXml::Element* pFunction)
+void TranslatorImportVoComXml::readFunction(TranslatorImportXml::Element function)
 {
     m_lParameters.clear();
+    m_hFirstParameter.clear();
     const QString strId = QStringLiteral("Id");
     const QString strName = QStringLiteral("Name");
-    logAttributes(*pFunction);
-    if (pFunction->hasAttribute(strId)) {
-        m_uFunctionId = ushort(TranslatorImportXml::number(pFunction->attribute(strId), 10));
+    logAttributes(function);
+    if (function.hasAttribute(strId)) {
+        m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
         qDebug() << kLog << "found FunctionID" << m_uFunctionId;
     }
-    if (pFunction->strName == QLatin1String("SharedFunctionReference")) {
-        const QString strShared = pFunction->attribute(strName);
-        const Shared* pShared = findShared(m_lSharedFunctions, strShared);
+    if (function.name() == QLatin1String("SharedFunctionReference")) {
+        const QString strShared = function.attribute(strName);
+        const Shared* pShared = m_sharedFunctions.find(strShared);
         if (!pShared) {
             qWarning() << kLog << "skipped a reference to the unknown shared function" << strShared;
             return;
         }
-        qDebug() << kLog << "found shared function" << strShared << "referencing" << pShared->strDefinitionName;
-        pFunction = &pShared->definition;
-        m_strFunctionName = pShared->strDefinitionName;
-        logAttributes(*pFunction);
-        if (pFunction->hasAttribute(strId))
-            m_uFunctionId = ushort(TranslatorImportXml::number(pFunction->attribute(strId), 10));
-    } else if (pFunction->hasAttribute(strName)) {
-        m_strFunctionName = pFunction->attribute(strName);
+        function = pShared->definition;
+        m_strFunctionName = pShared->definitionName();
+        qDebug() << kLog << "found shared function" << strShared << "referencing" << m_strFunctionName;
+        logAttributes(function);
+        if (function.hasAttribute(strId))
+            m_uFunctionId = ushort(TranslatorImportXml::number(function.attribute(strId), 10));
+    } else if (function.hasAttribute(strName)) {
+        m_strFunctionName = function.attribute(strName);
         qDebug() << kLog << "found function" << m_strFunctionName;
     }
 
-    for (const TranslatorImportXml::Element& child : pFunction->children) {
-        const QString& strTag = child.strName;
+    for (TranslatorImportXml::Element child : function.children()) {
+        const QString& strTag = child.name();
         if (strTag.contains(QLatin1String("Property")))
             m_strFunctionKind = QStringLiteral("Property");
         else if (strTag.contains(QLatin1String("Method")))
@@ -142,52 +143,60 @@ void TranslatorImportVoComXml::readFunction(const TranslatorImportXml::Element* 
         else if (strTag == QLatin1String("Parameters"))
             readParameters(child);
     }
-    for (const TranslatorImportXml::Element& child : pFunction->children)
+    for (TranslatorImportXml::Element child : function.children())
         readClass(child);
 }
 
-void TranslatorImportVoComXml::readParameters(const TranslatorImportXml::Element& parameters)
+void TranslatorImportVoComXml::readParameters(TranslatorImportXml::Element parameters)
 {
     const QString strName = QStringLiteral("Name");
-    for (const TranslatorImportXml::Element& parameter : parameters.children) {
+    for (TranslatorImportXml::Element parameter : parameters.children()) {
         if (!parameter.hasAttribute(strName))
             continue;
         const QString strParameter = parameter.attribute(strName);
-        if (parameter.strName != QLatin1String("SharedParameterReference")) {
+        if (parameter.name() != QLatin1String("SharedParameterReference")) {
             qDebug() << kLog << "found parameter" << strParameter;
-            m_lParameters.append({strParameter, &parameter});
+            appendParameter(strParameter, parameter);
             continue;
         }
-        const Shared* pShared = findShared(m_lSharedParameters, strParameter);
+        const Shared* pShared = m_sharedParameters.find(strParameter);
         if (!pShared) {
             qWarning() << kLog << "skipped a reference to the unknown shared parameter" << strParameter;
             continue;
         }
-        qDebug() << kLog << "found shared parameter" << strParameter << "referencing" << pShared->strDefinitionName;
-        m_lParameters.append({pShared->strDefinitionName, &pShared->definition});
+        const QString strDefinitionName = pShared->definitionName();
+        qDebug() << kLog << "found shared parameter" << strParameter << "referencing" << strDefinitionName;
+        appendParameter(strDefinitionName, pShared->definition);
     }
 }
 
-void TranslatorImportVoComXml::readClass(const TranslatorImportXml::Element& classElement)
+void TranslatorImportVoComXml::appendParameter(const QString& strName, TranslatorImportXml::Element definition)
+{
+    if (!m_hFirstParameter.contains(strName))
+        m_hFirstParameter.insert(strName, m_lParameters.size());
+    m_lParameters.append({strName, definition});
+}
+
+void TranslatorImportVoComXml::readClass(TranslatorImportXml::Element classElement)
 {
     QString strParameterName;
     QString strDataType;
-    qDebug() << "functionChild.nodeName=" << classElement.strName << " contains strFunctionClass="
+    qDebug() << "functionChild.nodeName=" << classElement.name() << " contains strFunctionClass="
              << m_strFunctionKind << " ?";
     // Before the first class element there is no kind, and no child is a class element.
-    if (m_strFunctionKind.isEmpty() || !classElement.strName.contains(m_strFunctionKind))
+    if (m_strFunctionKind.isEmpty() || !classElement.name().contains(m_strFunctionKind))
         return;
     m_uOpTypeMask = 0;
-    for (const TranslatorImportXml::Element& opType : classElement.children)
+    for (TranslatorImportXml::Element opType : classElement.children())
         readOpType(opType, strParameterName, strDataType);
 }
 
-void TranslatorImportVoComXml::readOpType(const TranslatorImportXml::Element& opTypeElement, QString& strParameterName,
+void TranslatorImportVoComXml::readOpType(TranslatorImportXml::Element opTypeElement, QString& strParameterName,
                                           QString& strDataType)
 {
-    qDebug() << kLog << "found opyte" << opTypeElement.strName;
+    qDebug() << kLog << "found opyte" << opTypeElement.name();
     const TranslatorOpType& opType =
-        TranslatorOpType::find(opTypeElement.strName, m_strFunctionKind != QLatin1String("Property"));
+        TranslatorOpType::find(opTypeElement.name(), m_strFunctionKind != QLatin1String("Property"));
     m_uOpTypeMask |= opType.maskBit();
     if (opType.isError())
         return;
@@ -196,8 +205,8 @@ void TranslatorImportVoComXml::readOpType(const TranslatorImportXml::Element& op
         uId, idText(uId), QStringLiteral("%1.%2.%3").arg(m_strFBlockName, m_strFunctionName, opType.strName));
 
     const QString strReference = QStringLiteral("ParameterReference");
-    for (const TranslatorImportXml::Element& reference : opTypeElement.children) {
-        if (reference.strName != strReference || !reference.hasAttribute(QStringLiteral("Name")))
+    for (TranslatorImportXml::Element reference : opTypeElement.children()) {
+        if (reference.name() != strReference || !reference.hasAttribute(QStringLiteral("Name")))
             continue;
         strParameterName = reference.attribute(QStringLiteral("Name"));
         qDebug() << kLog << "parameter reference" << strParameterName;
@@ -207,14 +216,14 @@ void TranslatorImportVoComXml::readOpType(const TranslatorImportXml::Element& op
                 lNames.append(parameter.first);
             qDebug() << kLog << "lParameterNames" << lNames;
         }
-        const TranslatorImportXml::Element* pDefinition = findParameter(strParameterName);
-        if (!pDefinition) {
+        const TranslatorImportXml::Element definition = findParameter(strParameterName);
+        if (definition.isNull()) {
             qWarning() << kLog << "skipped a reference to the unknown parameter" << strParameterName;
             continue;
         }
-        const TranslatorImportXml::Element& dataType = pDefinition->firstChild(QStringLiteral("DataType"));
+        TranslatorImportXml::Element dataType = definition.firstChild(QStringLiteral("DataType"));
         if (!dataType.isNull()) {
-            strDataType = dataType.firstChild().strName;
+            strDataType = dataType.firstChild().name();
             qDebug() << kLog << "data type" << strDataType;
         }
         if (strParameterName.isEmpty() || strDataType.isEmpty())
@@ -224,35 +233,36 @@ void TranslatorImportVoComXml::readOpType(const TranslatorImportXml::Element& op
     }
 }
 
-void TranslatorImportVoComXml::logAttributes(const TranslatorImportXml::Element& function)
+void TranslatorImportVoComXml::logAttributes(TranslatorImportXml::Element function)
 {
     if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
         return;
-    for (const QXmlStreamAttribute& attribute : function.attributes)
-        qDebug() << kLog << "found Function attribute" << attribute.qualifiedName();
+    for (const QString& strAttribute : function.attributeNames())
+        qDebug() << kLog << "found Function attribute" << strAttribute;
 }
 
-const TranslatorImportXml::Element* TranslatorImportVoComXml::findParameter(QString& strParameterName) const
+TranslatorImportXml::Element TranslatorImportVoComXml::findParameter(QString& strParameterName) const
 {
-    for (const Parameter& parameter : m_lParameters) {
-        if (parameter.first == strParameterName)
-            return parameter.second;
+    const auto it = m_hFirstParameter.constFind(strParameterName);
+    if (it != m_hFirstParameter.cend())
+        return m_lParameters.at(*it).second;
+    if (const Shared* pShared = m_sharedParameters.find(strParameterName)) {
+        strParameterName = pShared->definitionName();
+        return pShared->definition;
     }
-    if (const Shared* pShared = findShared(m_lSharedParameters, strParameterName)) {
-        strParameterName = pShared->strDefinitionName;
-        return &pShared->definition;
-    }
-    return nullptr;
+    return {};
 }
 
-const TranslatorImportVoComXml::Shared* TranslatorImportVoComXml::findShared(const QList<Shared>& lTable,
-                                                                             const QString& strSharedName)
+void TranslatorImportVoComXml::SharedTable::append(const QString& strSharedName, const Shared& shared)
 {
-    for (const Shared& shared : lTable) {
-        if (shared.strSharedName == strSharedName)
-            return &shared;
-    }
-    return nullptr;
+    if (!hFirst.contains(strSharedName))
+        hFirst.insert(strSharedName, shared);
+}
+
+const TranslatorImportVoComXml::Shared* TranslatorImportVoComXml::SharedTable::find(const QString& strSharedName) const
+{
+    const auto it = hFirst.constFind(strSharedName);
+    return it == hFirst.cend() ? nullptr : &*it;
 }
 
 TranslatorMessage* TranslatorImportVoComXml::messageFor(quint32 uId, const QString& strKey, const QString& strName)

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QString>
 
 #include "translation/translatorimportxml.h"
+
+#include <memory>
+#include <vector>
 
 class Translator;
 class TranslatorMessage;
@@ -33,34 +37,46 @@ public:
                                           const QString& strName, ushort uMask);
 
 private:
+    // A shared definition; its name is read from it when needed rather than held beside it.
     struct Shared
     {
-        QString strSharedName;
-        QString strDefinitionName;
         TranslatorImportXml::Element definition;
+        QString definitionName() const { return definition.attribute(QStringLiteral("Name")); }
+    };
+    // Shared definitions by shared name: the first of a name counts, found in one lookup however many there are.
+    struct SharedTable
+    {
+        QHash<QString, Shared> hFirst;
+
+        void append(const QString& strSharedName, const Shared& shared);
+        const Shared* find(const QString& strSharedName) const;
     };
     // Name and definition; the definition lives in the FBlock being read or in a shared table.
-    using Parameter = QPair<QString, const TranslatorImportXml::Element*>;
+    using Parameter = QPair<QString, TranslatorImportXml::Element>;
 
-    void readShared(const TranslatorImportXml::Element& list, const QString& strEntryName, QList<Shared>& lTable);
-    void readFBlock(const TranslatorImportXml::Element& fblock);
-    void readFunction(const TranslatorImportXml::Element* pFunction);
-    void readParameters(const TranslatorImportXml::Element& parameters);
-    static void logAttributes(const TranslatorImportXml::Element& function);
-    void readClass(const TranslatorImportXml::Element& classElement);
-    void readOpType(const TranslatorImportXml::Element& opTypeElement, QString& strParameterName, QString& strDataType);
+    void readShared(TranslatorImportXml::Element list, const QString& strEntryName, SharedTable& table);
+    void readFBlock(TranslatorImportXml::Element fblock);
+    void readFunction(TranslatorImportXml::Element function);
+    void readParameters(TranslatorImportXml::Element parameters);
+    void appendParameter(const QString& strName, TranslatorImportXml::Element definition);
+    static void logAttributes(TranslatorImportXml::Element function);
+    void readClass(TranslatorImportXml::Element classElement);
+    void readOpType(TranslatorImportXml::Element opTypeElement, QString& strParameterName, QString& strDataType);
     // The definition of a parameter reference; null when no entry has that name.
-    const TranslatorImportXml::Element* findParameter(QString& strParameterName) const;
-    static const Shared* findShared(const QList<Shared>& lTable, const QString& strSharedName);
+    TranslatorImportXml::Element findParameter(QString& strParameterName) const;
     // The message of an id text: made in this import, or new (one of an earlier import is replaced).
     TranslatorMessage* messageFor(quint32 uId, const QString& strKey, const QString& strName);
     void addMandatoryFunctions();
 
     Translator* m_pTranslator = nullptr;
     TranslatorProtocol* m_pProtocol = nullptr;
-    QList<Shared> m_lSharedParameters;
-    QList<Shared> m_lSharedFunctions;
-    QList<Parameter> m_lParameters; // of the function being read
+    // The shared lists, kept for the whole run: the tables' definitions live in them.
+    std::vector<std::unique_ptr<TranslatorImportXml::Tree>> m_lSharedTrees;
+    SharedTable m_sharedParameters;
+    SharedTable m_sharedFunctions;
+    // Of the function being read, with the first entry of each name.
+    QList<Parameter> m_lParameters;
+    QHash<QString, qsizetype> m_hFirstParameter;
     // Carried over from one FBlock and function to the next.
     uchar m_uFBlockId = 0xFF;
     ushort m_uFunctionId = 0xFFFF;
