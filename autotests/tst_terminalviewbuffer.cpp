@@ -1,5 +1,6 @@
 // The text on its way into a terminal's view: the lines a refresh pushes out of the view's block limit go
-// without being laid out, and the view ends as the document's own limit would leave it.
+// without being laid out, and the view ends as the document's own limit would leave it; the view keeps no more
+// characters than its bound, also of a line that never ends.
 
 #include "viewers/terminaltext.h"
 #include "viewers/terminalviewbuffer.h"
@@ -35,6 +36,27 @@ QString lines(int iFirst, int iCount, bool bLastEnds = true)
     if (!bLastEnds)
         strText.chop(1);
     return strText;
+}
+
+// iLength characters counting on from iFrom, so that every part of a long line reads differently.
+QString digits(qsizetype iFrom, qsizetype iLength)
+{
+    QString str(iLength, Qt::Uninitialized);
+    for (qsizetype i = 0; i < iLength; ++i)
+        str[i] = QLatin1Char(char('0' + (iFrom + i) % 10));
+    return str;
+}
+
+// The last lines of strText that the view keeps: at most iMaxLines lines, and of those the last whole ones that
+// fit into iMaxChars characters.
+QString lastLinesThatFit(const QString& strText, qsizetype iMaxLines, qsizetype iMaxChars)
+{
+    QStringList lLines = strText.split(QLatin1Char('\n'));
+    if (lLines.size() > iMaxLines)
+        lLines = lLines.mid(lLines.size() - iMaxLines);
+    while (lLines.size() > 1 && lLines.join(QLatin1Char('\n')).size() > iMaxChars)
+        lLines.removeFirst();
+    return lLines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -101,6 +123,52 @@ private Q_SLOTS:
                 QVERIFY2(!pLayout->m_lLaidOut.contains(strLine), qPrintable(strLine));
             }
         }
+        QCOMPARE(view.textCursor().position(), pDocument->characterCount() - 1);
+    }
+
+    void viewKeepsNoMoreCharactersThanItsBound_data()
+    {
+        QTest::addColumn<int>("iMessages");
+        QTest::addColumn<int>("iLength");
+        QTest::addColumn<bool>("bLineEnds");
+        QTest::addColumn<int>("iRefreshEvery");
+        QTest::newRow("endless line in one message") << 1 << 100000 << false << 1;
+        QTest::newRow("endless line, a refresh after each message") << 40 << 3000 << false << 1;
+        QTest::newRow("endless line, one refresh") << 40 << 3000 << false << 40;
+        QTest::newRow("long lines, some refreshes") << 60 << 2500 << true << 7;
+        QTest::newRow("short lines: the line limit decides") << 300 << 20 << true << 9;
+    }
+
+    // The view keeps 50 lines and 20000 characters. A line longer than a terminal's line goes on in the next line,
+    // and what no longer fits goes as whole lines, oldest first.
+    void viewKeepsNoMoreCharactersThanItsBound()
+    {
+        QFETCH(int, iMessages);
+        QFETCH(int, iLength);
+        QFETCH(bool, bLineEnds);
+        QFETCH(int, iRefreshEvery);
+        constexpr int iMaxLines = 50;
+        constexpr qsizetype iMaxChars = 20000;
+        QPlainTextEdit view;
+        view.document()->setMaximumBlockCount(iMaxLines);
+        TerminalViewBuffer buffer(&view, iMaxLines, iMaxChars);
+        TerminalTextState state;
+        QString strAll; // everything as a view without bounds would show it
+        TerminalTextState allState;
+        for (int i = 0; i < iMessages; ++i) {
+            QString strText = digits(qsizetype(i) * iLength, iLength);
+            if (bLineEnds)
+                strText += QLatin1Char('\n');
+            buffer.take(TerminalText::process(strText, state, buffer));
+            TerminalText::apply(strAll, TerminalText::process(strText, allState, TerminalTextString(strAll)));
+            if ((i + 1) % iRefreshEvery == 0 || i + 1 == iMessages)
+                QVERIFY(!buffer.flush());
+            QVERIFY(buffer.pending().size() <= 2 * iMaxChars + strText.size());
+        }
+        QTextDocument* pDocument = view.document();
+        QVERIFY(pDocument->characterCount() - 1 <= iMaxChars);
+        QVERIFY(pDocument->blockCount() <= iMaxLines);
+        QCOMPARE(pDocument->toPlainText(), lastLinesThatFit(strAll, iMaxLines, iMaxChars));
         QCOMPARE(view.textCursor().position(), pDocument->characterCount() - 1);
     }
 };
