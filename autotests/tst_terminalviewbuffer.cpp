@@ -1,6 +1,7 @@
 // The text on its way into a terminal's view: the lines a refresh pushes out of the view's block limit go
 // without being laid out, and the view ends as the document's own limit would leave it; the view keeps no more
-// characters than its bound, also of a line that never ends.
+// characters than its bound, also of a line that never ends; and what several messages change between two
+// refreshes adds up as the same text in one message would.
 
 #include "viewers/terminaltext.h"
 #include "viewers/terminalviewbuffer.h"
@@ -37,6 +38,8 @@ QString lines(int iFirst, int iCount, bool bLastEnds = true)
         strText.chop(1);
     return strText;
 }
+
+const QString g_strEsc = QStringLiteral("\x1b");
 
 // iLength characters counting on from iFrom, so that every part of a long line reads differently.
 QString digits(qsizetype iFrom, qsizetype iLength)
@@ -170,6 +173,70 @@ private Q_SLOTS:
         QVERIFY(pDocument->blockCount() <= iMaxLines);
         QCOMPARE(pDocument->toPlainText(), lastLinesThatFit(strAll, iMaxLines, iMaxChars));
         QCOMPARE(view.textCursor().position(), pDocument->characterCount() - 1);
+    }
+
+    void changesBetweenRefreshesAddUp_data()
+    {
+        QTest::addColumn<QString>("strShown");
+        QTest::addColumn<QStringList>("lMessages");
+        QTest::addColumn<QString>("strExpected");
+        QTest::newRow("two backspaces") << QStringLiteral("abc") << QStringList{QStringLiteral("\b"), QStringLiteral("\b")}
+                                        << QStringLiteral("a");
+        QTest::newRow("three backspaces") << QStringLiteral("abc")
+                                          << QStringList{QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("\b")}
+                                          << QString();
+        QTest::newRow("more backspaces than shown, then text")
+            << QStringLiteral("ab") << QStringList{QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("c")}
+            << QStringLiteral("c");
+        QTest::newRow("into new text and what is shown")
+            << QStringLiteral("abc") << QStringList{QStringLiteral("de"), QStringLiteral("\b\b\b"), QStringLiteral("\b")}
+            << QStringLiteral("a");
+        QTest::newRow("erasure after erasure") << QStringLiteral("> pass")
+                                               << QStringList{QStringLiteral("\b \b"), QStringLiteral("\b \b")}
+                                               << QStringLiteral("> pa");
+        QTest::newRow("backspace joins the lines") << QStringLiteral("x\n")
+                                                   << QStringList{QStringLiteral("\b"), QStringLiteral("y")}
+                                                   << QStringLiteral("xy");
+        QTest::newRow("CR, then LF") << QStringLiteral("AT") << QStringList{QStringLiteral("\r"), QStringLiteral("\nOK\r"), QStringLiteral("\n")}
+                                     << QStringLiteral("AT\nOK\n");
+        QTest::newRow("line ends after line ends") << QStringLiteral("a\n")
+                                                   << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("b\r"), QStringLiteral("\r")}
+                                                   << QStringLiteral("a\nb\n");
+        QTest::newRow("clear screen in parts") << QStringLiteral("old ")
+                                               << QStringList{g_strEsc + QStringLiteral("[2"), QStringLiteral("J") + g_strEsc,
+                                                              QStringLiteral("[H>")}
+                                               << QStringLiteral("old >");
+        QTest::newRow("erase line, then backspaces") << QStringLiteral("ab")
+                                                     << QStringList{QStringLiteral("c") + g_strEsc, QStringLiteral("[K\b"), QStringLiteral("\b")}
+                                                     << QStringLiteral("a");
+    }
+
+    // Messages that reach the terminal between two refreshes leave the view as the same text in one message does,
+    // and as a refresh after each of them does.
+    void changesBetweenRefreshesAddUp()
+    {
+        QFETCH(QString, strShown);
+        QFETCH(QStringList, lMessages);
+        QFETCH(QString, strExpected);
+        // 0: one refresh after all messages, 1: a refresh after each, 2: the messages joined into one.
+        for (int iWay = 0; iWay < 3; ++iWay) {
+            QPlainTextEdit view;
+            view.document()->setMaximumBlockCount(50);
+            TerminalViewBuffer buffer(&view, 50);
+            TerminalTextState state;
+            buffer.take(TerminalText::process(strShown, state, buffer));
+            QVERIFY(!buffer.flush());
+            QCOMPARE(view.toPlainText(), strShown);
+            const QStringList lTexts = iWay == 2 ? QStringList{lMessages.join(QString())} : lMessages;
+            for (const QString& strText : lTexts) {
+                buffer.take(TerminalText::process(strText, state, buffer));
+                if (iWay == 1)
+                    QVERIFY(!buffer.flush());
+            }
+            QVERIFY(!buffer.flush());
+            QVERIFY2(view.toPlainText() == strExpected,
+                     qPrintable(QStringLiteral("way %1: %2").arg(iWay).arg(view.toPlainText().toHtmlEscaped())));
+        }
     }
 };
 
