@@ -35,8 +35,8 @@ public:
     static inline int s_iSliceMs = 10;
     // The most characters inserted in one step of a sliced flush.
     static constexpr qsizetype s_iPortionChars = 16384;
-    // The most characters the view keeps: 10000 lines of 400 characters, or 1024 lines at the longest length.
-    static constexpr qsizetype s_iMaxChars = qsizetype(1) << 22;
+    // The most characters the view keeps: 10000 lines of 200 characters, or 512 lines at the longest length.
+    static constexpr qsizetype s_iMaxChars = qsizetype(1) << 21;
 
     qsizetype size() const override;
     QChar fromEnd(qsizetype i) const override;
