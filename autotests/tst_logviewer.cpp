@@ -184,28 +184,88 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("iLength");
         QTest::addColumn<QString>("strExtra");
+        QTest::addColumn<int>("iShown");
         QTest::addColumn<QString>("strSuffix");
-        QTest::newRow("2047") << 2047 << QString() << QString();
-        QTest::newRow("2048") << 2048 << QString() << QStringLiteral("...");
-        QTest::newRow("3000") << 3000 << QString() << QStringLiteral("...");
-        QTest::newRow("3000 donotcut") << 3000 << QStringLiteral("donotcut") << QString();
+        QTest::newRow("2047") << 2047 << QString() << 2047 << QString();
+        QTest::newRow("2048") << 2048 << QString() << 2048 << QStringLiteral("...");
+        QTest::newRow("3000") << 3000 << QString() << 2048 << QStringLiteral("...");
+        QTest::newRow("3000 donotcut") << 3000 << QStringLiteral("donotcut") << 3000 << QString();
+        QTest::newRow("endless") << 300000 << QString() << 2048 << QStringLiteral("...");
+        // Nobody reads further: the start and the size.
+        QTest::newRow("readable donotcut") << 65536 << QStringLiteral("donotcut") << 65536 << QString();
+        QTest::newRow("endless donotcut") << 300000 << QStringLiteral("donotcut") << 65536
+                                          << QStringLiteral("... (300000 characters)");
     }
 
     void longLinesCutUnlessDoNotCut()
     {
         QFETCH(int, iLength);
         QFETCH(QString, strExtra);
+        QFETCH(int, iShown);
         QFETCH(QString, strSuffix);
         ChildWindowLogViewer* pWindow = openViewer();
         QVERIFY(pWindow);
         const QString strPrefix = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ") + strExtra;
-        const QString strPayload = strExtra + QString(iLength - strPrefix.size(), QLatin1Char('a'));
+        QString strPayload = strExtra;
+        for (int i = strPrefix.size(); i < iLength; ++i)
+            strPayload += QLatin1Char(char('a' + i % 26));
         const QString strLine = strPrefix + strPayload.mid(strExtra.size());
         QCOMPARE(strLine.size(), iLength);
         pWindow->processMessage(message(strPayload));
+        // What waits for the view holds no more of the line than the view shows.
+        QCOMPARE(pWindow->m_lPendingLines, QStringList{strLine.left(iShown) + strSuffix});
         pWindow->slotActualize();
-        const QString strExpected = strSuffix.isEmpty() ? strLine : strLine.left(2048) + strSuffix;
-        QCOMPARE(viewLines(pWindow), QStringList{strExpected});
+        QTRY_COMPARE(viewLines(pWindow), QStringList{strLine.left(iShown) + strSuffix});
+    }
+
+    void endlessLineWholeInTheLogFile_data()
+    {
+        QTest::addColumn<QVariantMap>("mKeys");
+        QTest::addColumn<QString>("strExtra");
+        const QVariantMap mPlain{{QStringLiteral("WriteSynchronousToFile"), true},
+                                 {QStringLiteral("FileName"), QStringLiteral("out.log")}};
+        QVariantMap mMetadata = mPlain;
+        mMetadata.insert(QStringLiteral("ShowMetadata"), true);
+        QVariantMap mOwn = mPlain;
+        mOwn.insert(QStringLiteral("IsVorantisFile"), true);
+        QTest::newRow("plain") << mPlain << QString();
+        QTest::newRow("plain donotcut") << mPlain << QStringLiteral("donotcut");
+        QTest::newRow("with metadata") << mMetadata << QString();
+        QTest::newRow("own records donotcut") << mOwn << QStringLiteral("donotcut");
+    }
+
+    // The view shows a readable part of a line that never ends, but the log file gets all of it.
+    void endlessLineWholeInTheLogFile()
+    {
+        QFETCH(QVariantMap, mKeys);
+        QFETCH(QString, strExtra);
+        ChildWindowLogViewer* pWindow = openViewer(mKeys);
+        QVERIFY(pWindow);
+        QString strPayload = strExtra;
+        for (int i = 0; i < 500000; ++i)
+            strPayload += QLatin1Char(char('A' + i % 26));
+        strPayload += QString::fromUtf8("\xc3\xa9nd");
+        pWindow->processMessage(message(strPayload, QStringLiteral("meta")));
+        pWindow->processMessage(message(QStringLiteral("next"), QStringLiteral("meta")));
+        const QByteArray baHead = "2024.03.05 14:07:09.042:  Process1:  ";
+        QByteArray baExpected;
+        for (const QString& strText : {strPayload, QStringLiteral("next")}) {
+            if (mKeys.value(QStringLiteral("IsVorantisFile")).toBool()) {
+                baExpected += "Message:   " + baHead + strText.toUtf8() + "\n";
+                baExpected += "Metadata:  " + baHead + "meta\n";
+                continue;
+            }
+            baExpected += baHead + strText.toUtf8() + "\n";
+            if (mKeys.value(QStringLiteral("ShowMetadata")).toBool())
+                baExpected += baHead + "meta\n";
+        }
+        QCOMPARE(readAll(dir(QStringLiteral("out.log"))), baExpected);
+        pWindow->slotActualize();
+        QTRY_COMPARE(viewLines(pWindow).size(), 2);
+        const QStringList lLines = viewLines(pWindow);
+        QVERIFY(lLines.first().size() <= ViewerLine::s_iMaxShownLength + 30);
+        QVERIFY(lLines.first().startsWith(QString::fromLatin1(baHead)));
+        QVERIFY(lLines.last().endsWith(QStringLiteral("next")));
     }
 
     void refreshShowsTheLastTenThousand()

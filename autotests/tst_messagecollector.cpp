@@ -557,8 +557,8 @@ private Q_SLOTS:
             iLongest = qMax(iLongest, msg.m_strPayload.size());
         });
         // "xé" is three bytes and a chunk 65536: chunks end inside characters, so a cut at the bound would too.
-        // A little over the bound (16 Mi bytes, or characters of decoded text) shows the cut and the line going
-        // on; more only costs time under the sanitizers.
+        // Many times the bound (1 Mi bytes, or characters of decoded text): a stream that never ends its line gives
+        // lines of the bound's size, each taken in a share of a turn, and no line of the stream's size.
         QByteArray baSent;
         while (baSent.size() < 400 * 65536)
             baSent += "x\xc3\xa9";
@@ -569,9 +569,9 @@ private Q_SLOTS:
             iMostHeld = qMax(iMostHeld, collector.pendingBytes());
         }
         collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
-        QVERIFY(iLongest <= 16 * 1024 * 1024);
+        QVERIFY2(iLongest <= 1024 * 1024 + baChunk.size(), qPrintable(QString::number(iLongest)));
         // Decoded text is bounded in characters: at most three bytes each.
-        QVERIFY(iMostHeld <= 3 * 16 * 1024 * 1024 + baChunk.size());
+        QVERIFY(iMostHeld <= 3 * 1024 * 1024 + baChunk.size());
         QVERIFY(!strJoined.contains(QChar::ReplacementCharacter));
         QVERIFY(strJoined == QString::fromUtf8(baSent));
     }

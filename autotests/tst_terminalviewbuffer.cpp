@@ -1,5 +1,7 @@
 // The text on its way into a terminal's view: the lines a refresh pushes out of the view's block limit go
-// without being laid out, and the view ends as the document's own limit would leave it.
+// without being laid out, and the view ends as the document's own limit would leave it; the view keeps no more
+// characters than its bound, also of a line that never ends; and what several messages change between two
+// refreshes adds up as the same text in one message would.
 
 #include "viewers/terminaltext.h"
 #include "viewers/terminalviewbuffer.h"
@@ -35,6 +37,29 @@ QString lines(int iFirst, int iCount, bool bLastEnds = true)
     if (!bLastEnds)
         strText.chop(1);
     return strText;
+}
+
+const QString g_strEsc = QStringLiteral("\x1b");
+
+// iLength characters counting on from iFrom, so that every part of a long line reads differently.
+QString digits(qsizetype iFrom, qsizetype iLength)
+{
+    QString str(iLength, Qt::Uninitialized);
+    for (qsizetype i = 0; i < iLength; ++i)
+        str[i] = QLatin1Char(char('0' + (iFrom + i) % 10));
+    return str;
+}
+
+// The last lines of strText that the view keeps: at most iMaxLines lines, and of those the last whole ones that
+// fit into iMaxChars characters.
+QString lastLinesThatFit(const QString& strText, qsizetype iMaxLines, qsizetype iMaxChars)
+{
+    QStringList lLines = strText.split(QLatin1Char('\n'));
+    if (lLines.size() > iMaxLines)
+        lLines = lLines.mid(lLines.size() - iMaxLines);
+    while (lLines.size() > 1 && lLines.join(QLatin1Char('\n')).size() > iMaxChars)
+        lLines.removeFirst();
+    return lLines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -102,6 +127,116 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(view.textCursor().position(), pDocument->characterCount() - 1);
+    }
+
+    void viewKeepsNoMoreCharactersThanItsBound_data()
+    {
+        QTest::addColumn<int>("iMessages");
+        QTest::addColumn<int>("iLength");
+        QTest::addColumn<bool>("bLineEnds");
+        QTest::addColumn<int>("iRefreshEvery");
+        QTest::newRow("endless line in one message") << 1 << 100000 << false << 1;
+        QTest::newRow("endless line, a refresh after each message") << 40 << 3000 << false << 1;
+        QTest::newRow("endless line, one refresh") << 40 << 3000 << false << 40;
+        QTest::newRow("long lines, some refreshes") << 60 << 2500 << true << 7;
+        QTest::newRow("short lines: the line limit decides") << 300 << 20 << true << 9;
+    }
+
+    // The view keeps 50 lines and 20000 characters. A line longer than a terminal's line goes on in the next line,
+    // and what no longer fits goes as whole lines, oldest first.
+    void viewKeepsNoMoreCharactersThanItsBound()
+    {
+        QFETCH(int, iMessages);
+        QFETCH(int, iLength);
+        QFETCH(bool, bLineEnds);
+        QFETCH(int, iRefreshEvery);
+        constexpr int iMaxLines = 50;
+        constexpr qsizetype iMaxChars = 20000;
+        QPlainTextEdit view;
+        view.document()->setMaximumBlockCount(iMaxLines);
+        TerminalViewBuffer buffer(&view, iMaxLines, iMaxChars);
+        TerminalTextState state;
+        QString strAll; // everything as a view without bounds would show it
+        TerminalTextState allState;
+        for (int i = 0; i < iMessages; ++i) {
+            QString strText = digits(qsizetype(i) * iLength, iLength);
+            if (bLineEnds)
+                strText += QLatin1Char('\n');
+            buffer.take(TerminalText::process(strText, state, buffer));
+            TerminalText::apply(strAll, TerminalText::process(strText, allState, TerminalTextString(strAll)));
+            if ((i + 1) % iRefreshEvery == 0 || i + 1 == iMessages)
+                QVERIFY(!buffer.flush());
+            QVERIFY(buffer.pending().size() <= 2 * iMaxChars + strText.size());
+        }
+        QTextDocument* pDocument = view.document();
+        QVERIFY(pDocument->characterCount() - 1 <= iMaxChars);
+        QVERIFY(pDocument->blockCount() <= iMaxLines);
+        QCOMPARE(pDocument->toPlainText(), lastLinesThatFit(strAll, iMaxLines, iMaxChars));
+        QCOMPARE(view.textCursor().position(), pDocument->characterCount() - 1);
+    }
+
+    void changesBetweenRefreshesAddUp_data()
+    {
+        QTest::addColumn<QString>("strShown");
+        QTest::addColumn<QStringList>("lMessages");
+        QTest::addColumn<QString>("strExpected");
+        QTest::newRow("two backspaces") << QStringLiteral("abc") << QStringList{QStringLiteral("\b"), QStringLiteral("\b")}
+                                        << QStringLiteral("a");
+        QTest::newRow("three backspaces") << QStringLiteral("abc")
+                                          << QStringList{QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("\b")}
+                                          << QString();
+        QTest::newRow("more backspaces than shown, then text")
+            << QStringLiteral("ab") << QStringList{QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("\b"), QStringLiteral("c")}
+            << QStringLiteral("c");
+        QTest::newRow("into new text and what is shown")
+            << QStringLiteral("abc") << QStringList{QStringLiteral("de"), QStringLiteral("\b\b\b"), QStringLiteral("\b")}
+            << QStringLiteral("a");
+        QTest::newRow("erasure after erasure") << QStringLiteral("> pass")
+                                               << QStringList{QStringLiteral("\b \b"), QStringLiteral("\b \b")}
+                                               << QStringLiteral("> pa");
+        QTest::newRow("backspace joins the lines") << QStringLiteral("x\n")
+                                                   << QStringList{QStringLiteral("\b"), QStringLiteral("y")}
+                                                   << QStringLiteral("xy");
+        QTest::newRow("CR, then LF") << QStringLiteral("AT") << QStringList{QStringLiteral("\r"), QStringLiteral("\nOK\r"), QStringLiteral("\n")}
+                                     << QStringLiteral("AT\nOK\n");
+        QTest::newRow("line ends after line ends") << QStringLiteral("a\n")
+                                                   << QStringList{QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("b\r"), QStringLiteral("\r")}
+                                                   << QStringLiteral("a\nb\n");
+        QTest::newRow("clear screen in parts") << QStringLiteral("old ")
+                                               << QStringList{g_strEsc + QStringLiteral("[2"), QStringLiteral("J") + g_strEsc,
+                                                              QStringLiteral("[H>")}
+                                               << QStringLiteral("old >");
+        QTest::newRow("erase line, then backspaces") << QStringLiteral("ab")
+                                                     << QStringList{QStringLiteral("c") + g_strEsc, QStringLiteral("[K\b"), QStringLiteral("\b")}
+                                                     << QStringLiteral("a");
+    }
+
+    // Messages that reach the terminal between two refreshes leave the view as the same text in one message does,
+    // and as a refresh after each of them does.
+    void changesBetweenRefreshesAddUp()
+    {
+        QFETCH(QString, strShown);
+        QFETCH(QStringList, lMessages);
+        QFETCH(QString, strExpected);
+        // 0: one refresh after all messages, 1: a refresh after each, 2: the messages joined into one.
+        for (int iWay = 0; iWay < 3; ++iWay) {
+            QPlainTextEdit view;
+            view.document()->setMaximumBlockCount(50);
+            TerminalViewBuffer buffer(&view, 50);
+            TerminalTextState state;
+            buffer.take(TerminalText::process(strShown, state, buffer));
+            QVERIFY(!buffer.flush());
+            QCOMPARE(view.toPlainText(), strShown);
+            const QStringList lTexts = iWay == 2 ? QStringList{lMessages.join(QString())} : lMessages;
+            for (const QString& strText : lTexts) {
+                buffer.take(TerminalText::process(strText, state, buffer));
+                if (iWay == 1)
+                    QVERIFY(!buffer.flush());
+            }
+            QVERIFY(!buffer.flush());
+            QVERIFY2(view.toPlainText() == strExpected,
+                     qPrintable(QStringLiteral("way %1: %2").arg(iWay).arg(view.toPlainText().toHtmlEscaped())));
+        }
     }
 };
 

@@ -1,7 +1,11 @@
 // What a log viewer takes: messages of 80 characters through the window (line building, batches for the view
 // every 333 ms, and the log file written and flushed per message), in messages per second; the longest time
 // one refresh blocks the event loop; and the memory held after ten million messages while the view is paused.
+// Then a line that never ends (base64 text without line breaks, as `base64 -w0` writes it) in 64 KiB chunks
+// through a line-framing collector into the window, with and without the log file: the longest single step (a
+// chunk framed and taken, or a refresh) and the resident memory at the end.
 #include "app/message.h"
+#include "app/messagecollector.h"
 #include "app/settings.h"
 #include "viewers/childwindowlogviewer.h"
 
@@ -137,6 +141,56 @@ void BM_LogViewerFullRefreshRules(benchmark::State& state)
     state.counters["rules"] = iRules;
 }
 BENCHMARK(BM_LogViewerFullRefreshRules)->Arg(0)->Arg(10)->ArgName("rules")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LogViewerEndlessLine(benchmark::State& state)
+{
+    const bool bLogFile = state.range(0) != 0;
+    constexpr qsizetype kChunk = 64 * 1024;
+    constexpr qint64 kBytes = qint64(96) * 1024 * 1024;
+    QByteArray baRandom(3 * kChunk / 4, Qt::Uninitialized);
+    quint32 uSeed = 4711;
+    for (char& c : baRandom) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        c = char(uSeed >> 24);
+    }
+    const QByteArray baChunk = baRandom.toBase64();
+    qint64 iLongestNs = 0;
+    qint64 iLines = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = window(dir, bLogFile);
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("\\n");
+        QObject::connect(&collector, &MessageCollector::signalMessage, [&](const Message& mMsg) {
+            ++iLines;
+            pWindow->processMessage(mMsg);
+        });
+        QElapsedTimer since;
+        since.start();
+        auto timed = [&](auto fnStep) {
+            QElapsedTimer step;
+            step.start();
+            fnStep();
+            iLongestNs = qMax(iLongestNs, step.nsecsElapsed());
+        };
+        for (qint64 iSent = 0; iSent < kBytes; iSent += baChunk.size()) {
+            Message mMsg;
+            mMsg.m_baPayload = baChunk;
+            timed([&]() { collector.collect(QStringLiteral("Process1"), mMsg, QString()); });
+            // The refresh and the insertion's turns, as the event loop would give them.
+            if (since.elapsed() >= 333) {
+                timed([&]() { pWindow->slotActualize(); });
+                since.restart();
+            }
+            timed([&]() { QCoreApplication::processEvents(); });
+        }
+        state.counters["rss_MB"] = residentMB();
+    }
+    state.counters["longest_step_ms"] = double(iLongestNs) / 1e6;
+    state.counters["lines"] = double(iLines);
+}
+BENCHMARK(BM_LogViewerEndlessLine)->Arg(0)->Arg(1)->ArgName("logfile")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LogViewerMemoryPaused(benchmark::State& state)
 {

@@ -4,7 +4,8 @@
 // 80-character lines into a terminal in a real project, offscreen: MB/s, the longest event-loop stall seen by a
 // 10 ms probe timer, the longest turn of the event loop (wall clock, and the GUI thread's processor time in it)
 // and the most processor time of any turn, and the resident memory at the end; the same device into a counting receiver is the
-// reference. Set VORANTIS_BENCH_MB for another file size.
+// reference. The same terminal once more with a line that never ends (base64 text without line breaks), which
+// the terminal breaks at its longest line length. Set VORANTIS_BENCH_MB for another file size.
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/project.h"
@@ -113,6 +114,26 @@ QString writeLines(const QTemporaryDir& dir, qint64 iBytes)
     return strFile;
 }
 
+// iBytes of base64 text without a line break, and some more so that the last line is not cut at a line length.
+QString writeEndless(const QTemporaryDir& dir, qint64 iBytes)
+{
+    const QString strFile = dir.filePath(QStringLiteral("endless.txt"));
+    QFile file(strFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray baBytes(3 * 1024 * 1024, Qt::Uninitialized);
+    quint32 uSeed = 12345;
+    for (char& c : baBytes) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        c = char(uSeed >> 24);
+    }
+    const QByteArray baBlock = baBytes.toBase64();
+    for (qint64 iDone = 0; iDone < iBytes; iDone += baBlock.size())
+        file.write(baBlock);
+    file.write(baBlock.left(1000));
+    return strFile;
+}
+
 // A project with cat on strInput wired to a terminal (bTerminal) or to a counting receiver.
 QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTerminal)
 {
@@ -150,8 +171,10 @@ struct RunFigures
     bool bComplete = false;
 };
 
-RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, bool bTerminal)
+// strLastLine: the view's last line once everything is shown (empty for no terminal).
+RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, const QString& strLastLine)
 {
+    const bool bTerminal = !strLastLine.isEmpty();
     RunFigures figures;
     Project* pProject = mainWindow.m_pProjectExplorer->openProject(strProject);
     if (!pProject)
@@ -192,8 +215,12 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
     // The last refresh of the view belongs to the run.
     if (bTerminal) {
         QTextDocument* pDocument = pTerminal->window()->m_pPlainTextEdit->document();
-        while (pDocument->lastBlock().previous().text() != QStringLiteral("00000999 ") + QString(70, QLatin1Char('a' + 999 % 26))
-               && deadline.elapsed() < 600000)
+        // A text that ends with a line end leaves an empty last line.
+        auto lastLine = [pDocument]() {
+            const QTextBlock last = pDocument->lastBlock();
+            return last.text().isEmpty() && last.previous().isValid() ? last.previous().text() : last.text();
+        };
+        while (!lastLine().endsWith(strLastLine) && deadline.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
@@ -223,12 +250,21 @@ void endToEnd()
         ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
     MainWindow mainWindow{QStringList()};
     const double dStartMB = residentMB();
-    const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false), iBytes, false);
-    const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true), iBytes, true);
+    const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false), iBytes, QString());
+    const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true), iBytes,
+                                           QStringLiteral("00000999 ") + QString(70, QLatin1Char('a' + 999 % 26)));
+    const QString strEndless = writeEndless(dir, iMB * 1048576);
+    QFile endlessFile(strEndless);
+    const QString strEndlessTail = endlessFile.open(QIODevice::ReadOnly) && endlessFile.seek(endlessFile.size() - 100)
+                                       ? QString::fromLatin1(endlessFile.read(100))
+                                       : QString();
+    const RunFigures endless = runProject(mainWindow, writeProject(dir, strEndless, true), endlessFile.size(),
+                                          strEndlessTail);
     ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
     std::printf("\nEnd to end, cat on %lld MiB of 80-character lines (line mode off), resident %.0f MB before:\n",
                 static_cast<long long>(iBytes / 1048576), dStartMB);
-    for (const auto& [pszName, run] : {std::pair{"counting receiver:", reference}, std::pair{"terminal:", terminal}})
+    for (const auto& [pszName, run] : {std::pair{"counting receiver:", reference}, std::pair{"terminal:", terminal},
+                                       std::pair{"endless line:", endless}})
         std::printf("  %-18s %7.1f MB/s, longest stall %4.0f ms, longest turn %5.1f ms (GUI thread CPU %5.1f ms), "
                     "most CPU in a turn %5.1f ms (at %.1f s), resident %6.0f MB%s\n",
                     pszName, run.dMBps, run.dMaxStallMs, run.turns.dLongestMs, run.turns.dLongestCpuMs,

@@ -21,6 +21,11 @@ constexpr qsizetype kRegexLookBehind = 1024;
 // The most a line (bytes, or characters once decoded) or a frame may hold before its end arrives. A peer that
 // never sends a line end (or a frame's end marker) would otherwise grow the rest for as long as it sends.
 constexpr qsizetype kMaxUnframedBytes = qsizetype(1) << 24;
+// The most a line may hold before its end arrives: a longer one is cut there and goes on in the next line. Far
+// below the frame bound, so that a peer that never ends its lines gives a flood of lines of bounded size, each
+// decoded and taken by the receivers in a share of one event-loop turn, rather than one line whose decoding,
+// logging and display stall the program.
+constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -643,7 +648,7 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
 // a rest that grew past the bound, at once: the line goes on in the next one.
 void MessageCollector::finishLines(Framing& framing)
 {
-    if (m_baRxRest.size() + m_strRxBuffer.size() >= kMaxUnframedBytes) {
+    if (m_baRxRest.size() + m_strRxBuffer.size() >= kMaxLineBytes) {
         moveRestToBytes();
         const qsizetype iCut = utf8CutPoint(m_baRxRest);
         QByteArray baLine = std::exchange(m_baRxRest, m_baRxRest.sliced(iCut));

@@ -175,20 +175,19 @@ void ChildWindowLogViewer::processMessage(Message mMsg)
     ++m_iMessageCount;
     if (m_iState == 3)
         return;
-    // The head "T:  S:  " is built once and serves the file's records and the display line alike.
-    QString strLine;
-    ViewerLine::appendHead(strLine, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
-    const qsizetype iHead = strLine.size();
-    ViewerLine::appendPayloadText(strLine, mMsg);
-    writeToLogFile(mMsg, strLine, iHead);
+    // The head "T:  S:  " serves the file's records and the display line alike; the payload is joined to it only
+    // as far as the view shows it, so that an endless line is not copied for the view.
+    m_strHead.resize(0);
+    ViewerLine::appendHead(m_strHead, mMsg, m_bAbsoluteDateAndTime, m_iStartTime);
+    const QString strPayload = mMsg.m_strPayload.isEmpty() && !mMsg.m_baPayload.isEmpty()
+                                   ? ViewerLine::payloadText(mMsg)
+                                   : mMsg.m_strPayload;
+    writeToLogFile(mMsg, m_strHead, strPayload);
     if (g_bDaemon)
         ViewerLine::logInformation(mMsg);
-    if (m_bShowMetadata && !mMsg.m_strMetadata.isEmpty()) {
-        strLine.truncate(iHead);
-        strLine += mMsg.m_strMetadata;
-        strLine += QStringLiteral(", ");
-        strLine += mMsg.m_strPayload;
-    }
+    QString strLine = m_bShowMetadata && !mMsg.m_strMetadata.isEmpty()
+                          ? ViewerLine::shownOfParts({m_strHead, mMsg.m_strMetadata, u", ", mMsg.m_strPayload})
+                          : ViewerLine::shownOfParts({m_strHead, strPayload});
     // Only the last m_iMaxWidgetSize lines can ever reach the view, also after a long pause.
     ViewerLine::appendBounded(m_lPendingLines, std::move(strLine), m_iMaxWidgetSize);
 }
@@ -210,7 +209,8 @@ void ChildWindowLogViewer::slotActualize()
     m_iMessageCount = 0;
 
     if (m_iState == 1) {
-        m_pInsertion->take(m_lPendingLines, m_iMaxWidgetSize, true);
+        // The lines were cut as the view shows them when they were taken.
+        m_pInsertion->take(m_lPendingLines, m_iMaxWidgetSize, false);
         m_lPendingLines.clear();
     }
     if (m_iState != 3)
@@ -368,7 +368,7 @@ qint64 ChildWindowLogViewer::logFileSize()
     return m_iLogFileSize;
 }
 
-void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, const QString& strMessageLine, qsizetype iHead)
+void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, QStringView head, QStringView payload)
 {
     if (!m_pLogFile)
         return;
@@ -385,14 +385,14 @@ void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, const QString& st
     }
     if (!m_pLogFile->isOpen())
         return;
-    const QStringView head = QStringView(strMessageLine).left(iHead);
     m_baRecord.resize(0);
     if (m_bIsVorantisFile) {
         m_strRecord.resize(0);
-        LogFileRecord::appendRecord(m_strRecord, head, QStringView(strMessageLine).mid(iHead), mMsg.m_strMetadata);
+        LogFileRecord::appendRecord(m_strRecord, head, payload, mMsg.m_strMetadata);
         ViewerLine::appendUtf8(m_baRecord, m_strRecord);
     } else {
-        ViewerLine::appendUtf8(m_baRecord, strMessageLine);
+        ViewerLine::appendUtf8(m_baRecord, head);
+        ViewerLine::appendUtf8(m_baRecord, payload);
         m_baRecord += '\n';
         if (m_bShowMetadata) {
             ViewerLine::appendUtf8(m_baRecord, head);
@@ -407,6 +407,11 @@ void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, const QString& st
     if (iWritten != m_baRecord.size() || !m_pLogFile->flush())
         qWarning().noquote() << QStringLiteral("ChildWindowLogViewer::writeToLogFile: writing failed:")
                              << m_pLogFile->fileName() << m_pLogFile->errorString();
+    // The buffers are kept for the next record, but not at the size of an endless line.
+    if (m_baRecord.capacity() > s_iRecordKept)
+        m_baRecord = QByteArray();
+    if (m_strRecord.capacity() > s_iRecordKept)
+        m_strRecord = QString();
 }
 
 void ChildWindowLogViewer::reportLater(const QString& strText)

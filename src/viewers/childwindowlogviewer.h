@@ -76,8 +76,8 @@ public Q_SLOTS:
 private:
     void resetGraph();
     void updateGraph();
-    // Writes the records of a message whose message line (head "T:  S:  " of iHead characters) is built.
-    void writeToLogFile(const Message& mMsg, const QString& strMessageLine, qsizetype iHead);
+    // Writes the records of a message: its message line is head ("T:  S:  ") and payload.
+    void writeToLogFile(const Message& mMsg, QStringView head, QStringView payload);
     qint64 logFileSize();
     void closeLogFile();
     // Raised after the current message has been handled, so that no modal loop runs inside it.
@@ -87,8 +87,10 @@ private:
     QTimer* m_pTimer = nullptr;
     ViewerInsertion* m_pInsertion = nullptr; // owned through the window
     // Buffers reused for every message.
+    QString m_strHead;
     QString m_strRecord;
     QByteArray m_baRecord;
+    static constexpr qsizetype s_iRecordKept = qsizetype(1) << 22;
     // Bytes in the log file as counted from the writes, and when the file was last asked.
     qint64 m_iLogFileSize = 0;
     qint64 m_iLogFileSizeChecked = 0;

@@ -19,9 +19,10 @@ qsizetype countBreaks(QStringView text)
 
 } // namespace
 
-TerminalViewBuffer::TerminalViewBuffer(QPlainTextEdit* pView, qsizetype iMaxLines)
+TerminalViewBuffer::TerminalViewBuffer(QPlainTextEdit* pView, qsizetype iMaxLines, qsizetype iMaxChars)
     : m_pView(pView)
     , m_iMaxLines(iMaxLines)
+    , m_iMaxChars(std::max<qsizetype>(iMaxChars, 1))
 {
 }
 
@@ -72,28 +73,32 @@ void TerminalViewBuffer::take(const TerminalTextResult& result)
     m_strPending += result.m_strAppend;
     m_iPendingBreaks += result.m_iBreaks;
     // Trimmed in steps, so that a long stream between two refreshes costs each character one copy at most.
-    if (m_iPendingBreaks >= 2 * m_iMaxLines)
+    if (overBounds(2))
         trim();
 }
 
 void TerminalViewBuffer::trim()
 {
-    // With iMaxLines line breaks pending, the view will hold nothing but pending lines.
-    qsizetype iDrop = m_iPendingBreaks - m_iMaxLines + 1;
+    // With iMaxLines line breaks or more than iMaxChars characters pending, the view will hold nothing but
+    // pending lines.
     qsizetype iPos = 0;
-    while (iDrop > 0) {
+    for (qsizetype iDrop = m_iPendingBreaks - m_iMaxLines + 1; iDrop > 0; --iDrop)
         iPos = m_strPending.indexOf(QLatin1Char('\n'), iPos) + 1;
-        --iDrop;
+    const qsizetype iCharsFrom = m_strPending.size() - m_iMaxChars;
+    if (iPos < iCharsFrom) {
+        // From the first line that fits whole; a last line longer than the bound alone keeps its end.
+        const qsizetype iBreak = m_strPending.indexOf(QLatin1Char('\n'), iCharsFrom - 1);
+        iPos = iBreak >= 0 && iBreak + 1 < m_strPending.size() ? iBreak + 1 : iCharsFrom;
     }
+    m_iPendingBreaks -= countBreaks(QStringView(m_strPending).left(iPos));
     m_strPending.remove(0, iPos);
-    m_iPendingBreaks = m_iMaxLines - 1;
     m_bReplace = true;
     m_iErase = 0;
 }
 
 bool TerminalViewBuffer::flush(bool bSliced)
 {
-    if (m_iPendingBreaks >= m_iMaxLines)
+    if (overBounds(1))
         trim();
     QElapsedTimer clock;
     clock.start();
@@ -115,7 +120,7 @@ bool TerminalViewBuffer::flush(bool bSliced)
     while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
         const qsizetype iBreaksBefore = m_iPendingBreaks;
         const QString strPortion = takePortion();
-        dropLinesPushedOutBy(cursor, iBreaksBefore - m_iPendingBreaks);
+        dropLinesPushedOutBy(cursor, iBreaksBefore - m_iPendingBreaks, strPortion.size());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(strPortion);
         bFirst = false;
@@ -126,18 +131,28 @@ bool TerminalViewBuffer::flush(bool bSliced)
     return hasPending();
 }
 
-void TerminalViewBuffer::dropLinesPushedOutBy(QTextCursor& cursor, qsizetype iBreaks)
+void TerminalViewBuffer::dropLinesPushedOutBy(QTextCursor& cursor, qsizetype iBreaks, qsizetype iChars)
 {
     // The document's own block limit would drop the same lines after the insertion, but it walks a cursor over
     // them block by block and lays out every one: tens of milliseconds for a few hundred lines. Selected by
     // position inside an edit block, no line is laid out.
     const QTextDocument* pDocument = m_pView->document();
     const qsizetype iBlocks = pDocument->blockCount();
-    const qsizetype iDrop = iBlocks + iBreaks - pDocument->maximumBlockCount();
-    if (pDocument->maximumBlockCount() <= 0 || iDrop <= 0)
+    const qsizetype iDrop = pDocument->maximumBlockCount() > 0 ? iBlocks + iBreaks - pDocument->maximumBlockCount() : 0;
+    const qsizetype iExcess = documentLength() + iChars - m_iMaxChars;
+    if (iDrop <= 0 && iExcess <= 0)
         return;
     // One block stays for the text to go on from; the limit takes care of a portion that fills the view alone.
-    const QTextBlock firstKept = pDocument->findBlockByNumber(int(std::min(iDrop, iBlocks - 1)));
+    QTextBlock firstKept = pDocument->findBlockByNumber(int(std::clamp<qsizetype>(iDrop, 0, iBlocks - 1)));
+    if (iExcess > firstKept.position()) {
+        // The first line that begins at or after the excess, as far as one is left.
+        QTextBlock block = pDocument->findBlock(int(std::min(iExcess, documentLength())));
+        if (block.position() < iExcess && block.next().isValid())
+            block = block.next();
+        firstKept = block.isValid() ? block : pDocument->lastBlock();
+    }
+    if (firstKept.position() <= 0)
+        return;
     cursor.beginEditBlock();
     cursor.setPosition(0);
     cursor.setPosition(firstKept.position(), QTextCursor::KeepAnchor);

@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QStringEncoder>
 
+#include <initializer_list>
+
 namespace {
 
 const QString g_strSeparator = QStringLiteral(":  ");
@@ -97,10 +99,59 @@ QString ViewerLine::join(const QString& strTime, const QString& strSource, const
     return strLine;
 }
 
+namespace {
+
+const QString g_strDoNotCut = QStringLiteral("donotcut");
+
+// Whether the parts joined hold "donotcut", also across the joins, without joining them.
+bool holdsDoNotCut(std::initializer_list<QStringView> lParts)
+{
+    const qsizetype iOverlap = g_strDoNotCut.size() - 1;
+    QString strJoin;
+    for (const QStringView part : lParts) {
+        if (part.contains(g_strDoNotCut))
+            return true;
+        // What ends the parts so far and begins this one.
+        strJoin += part.left(iOverlap);
+        if (strJoin.contains(g_strDoNotCut))
+            return true;
+        strJoin = part.size() >= iOverlap ? part.right(iOverlap).toString() : strJoin.right(iOverlap);
+    }
+    return false;
+}
+
+// The first iLength characters of the parts joined.
+QString joinedStart(std::initializer_list<QStringView> lParts, qsizetype iLength)
+{
+    QString str;
+    str.reserve(iLength + 32);
+    for (const QStringView part : lParts) {
+        str += part.left(iLength - str.size());
+        if (str.size() >= iLength)
+            break;
+    }
+    return str;
+}
+
+} // namespace
+
+QString ViewerLine::shownOfParts(std::initializer_list<QStringView> lParts)
+{
+    qsizetype iSize = 0;
+    for (const QStringView part : lParts)
+        iSize += part.size();
+    if (iSize < s_iCutLength)
+        return joinedStart(lParts, iSize);
+    if (!holdsDoNotCut(lParts))
+        return joinedStart(lParts, s_iCutLength) + QStringLiteral("...");
+    if (iSize <= s_iMaxShownLength)
+        return joinedStart(lParts, iSize);
+    return joinedStart(lParts, s_iMaxShownLength) + QStringLiteral("... (%1 characters)").arg(iSize);
+}
+
 QString ViewerLine::shown(const QString& strLine, bool bCut)
 {
-    static const QString strDoNotCut = QStringLiteral("donotcut");
-    if (!bCut || strLine.size() < s_iCutLength || strLine.contains(strDoNotCut))
+    if (!bCut || strLine.size() < s_iCutLength || strLine.contains(g_strDoNotCut))
         return strLine;
     QString strShown;
     strShown.reserve(s_iCutLength + 3);

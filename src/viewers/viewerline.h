@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <initializer_list>
+
 // The text forms the log and trace viewer windows give a message: time, source and payload joined by ":  ",
 // and the form in which a line reaches the view.
 class ViewerLine
@@ -34,8 +36,13 @@ public:
     // A line as the view shows it: with bCut a line of 2048 characters or more that does not hold "donotcut"
     // becomes its first 2048 characters and "...".
     static QString shown(const QString& strLine, bool bCut);
+    // The line joined from lParts as the view shows it (as shown with bCut), built without copying what the view
+    // does not show. A line that holds "donotcut" is shown whole up to s_iMaxShownLength characters; a longer one
+    // shows that many and its size, for nobody reads further and laying out an endless line would stall the view.
+    static QString shownOfParts(std::initializer_list<QStringView> lParts);
     // Appends a line and drops the oldest so that at most iMax remain.
     static void appendBounded(QStringList& lLines, QString strLine, qsizetype iMax);
 
     static constexpr qsizetype s_iCutLength = 2048;
+    static constexpr qsizetype s_iMaxShownLength = 65536;
 };
