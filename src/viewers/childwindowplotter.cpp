@@ -227,6 +227,10 @@ void ChildWindowPlotter::processMessage(Message mMsg)
         double dValue = 0.0;
         if (!m_lValues.at(i).extract(mMsg, &dValue))
             continue;
+        // A dynamic axis spans every value taken; one it cannot span with them would leave it where it is.
+        if (m_lYRangeDyn.value(i) && i < m_lYMin.size() && i < m_lYMax.size()
+            && !m_lValues.at(i).fitsOneAxis(dValue, m_lYMin.at(i), m_lYMax.at(i)))
+            continue;
         if (i < m_lYMax.size() && dValue > m_lYMax.at(i))
             m_lYMax[i] = dValue;
         if (i < m_lYMin.size() && m_lYMin.at(i) > dValue)
