@@ -218,8 +218,9 @@ void ChildWindowPlotter::processMessage(Message mMsg)
     }
     if (m_iState == 3)
         return;
+    const TurnBudget::Charge charge(m_turn);
     // A message without a valid time stamp is plotted when it arrives.
-    const qint64 iMs = mMsg.m_tTimestamp.isValid() ? mMsg.m_tTimestamp.toMSecsSinceEpoch()
+    const qint64 iMs = mMsg.m_tTimestamp.isValid() ? m_epoch.toMSecsSinceEpoch(mMsg.m_tTimestamp)
                                                    : QDateTime::currentMSecsSinceEpoch();
     const double dKey = double(iMs - qint64(m_uStartMs)) / 1000.0;
     bool bAdded = false;
@@ -280,6 +281,7 @@ void ChildWindowPlotter::replot()
 
 void ChildWindowPlotter::redrawTimerFired()
 {
+    const TurnBudget::Charge charge(m_turn);
     if (m_redraw.isRunning()) {
         if (m_redraw.step())
             m_pReplotTimer->start(0);
