@@ -6,18 +6,9 @@
 
 #include <QtTest>
 
-#include <ctime>
+#include "localtimezone.h"
 
 namespace {
-
-void setTimeZone(const QByteArray& baZone)
-{
-    if (baZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", baZone);
-    ::tzset();
-}
 
 qint64 utcMs(int iYear, int iMonth, int iDay, int iHour, int iMinute)
 {
@@ -37,7 +28,7 @@ private Q_SLOTS:
             m_baSavedZone = qgetenv("TZ");
     }
 
-    void cleanup() { setTimeZone(m_baSavedZone); }
+    void cleanup() { setLocalTimeZone(m_baSavedZone); }
 
     // Every row walks one converter through twelve hours around a change of the zone's offset, in steps that are
     // no divisor of an hour, forwards and then backwards, so that the kept hour changes in both directions.
@@ -64,7 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, zone);
         QFETCH(qint64, around);
-        setTimeZone(zone);
+        setLocalTimeZone(zone);
         LocalEpochConverter converter;
         constexpr qint64 iStepMs = 7 * 60000 + 13500;
         const qint64 iFirst = around - 6 * 3600000;
@@ -107,7 +98,7 @@ private Q_SLOTS:
     void otherTimeSpecs()
     {
         QFETCH(QDateTime, time);
-        setTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+        setLocalTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
         LocalEpochConverter converter;
         // Kept hour of a local stamp first: the other specs must not use it.
         converter.toMSecsSinceEpoch(QDateTime(time.date(), time.time(), Qt::LocalTime));
@@ -117,11 +108,11 @@ private Q_SLOTS:
     // The zone of the process changes while a converter keeps an hour: a new hour is learnt in the new zone.
     void zoneChangeTakesEffectAtTheNextHour()
     {
-        setTimeZone("UTC0");
+        setLocalTimeZone("UTC0");
         LocalEpochConverter converter;
         const qint64 iMs = utcMs(2026, 12, 13, 10, 30);
         QCOMPARE(converter.toMSecsSinceEpoch(QDateTime::fromMSecsSinceEpoch(iMs, Qt::LocalTime)), iMs);
-        setTimeZone("IST-5:30");
+        setLocalTimeZone("IST-5:30");
         const qint64 iLater = iMs + 3600000;
         QCOMPARE(converter.toMSecsSinceEpoch(QDateTime::fromMSecsSinceEpoch(iLater, Qt::LocalTime)), iLater);
     }

@@ -72,6 +72,30 @@ QList<QByteArray> splitAt(const QByteArray& ba, const QList<qsizetype>& lCuts)
     return lChunks;
 }
 
+// One configuration of each framing, as the tests of a peer change use them.
+struct PeerChangeConfigs
+{
+    PeerChangeConfigs()
+    {
+        literal.strDelimiter = QStringLiteral("\\n");
+        expression.strDelimiter = QStringLiteral("\\r?\\n");
+        stuffing.eFraming = ByteStuffing;
+        stuffing.bBinary = true;
+        runLength.eFraming = RunLength;
+        runLength.bBinary = true;
+        runLengthLines.eFraming = RunLengthLines;
+        runLengthLines.bBinary = true;
+        runLengthLines.strDelimiter = QStringLiteral("XX");
+        none.eFraming = NoFraming;
+    }
+    Config literal;
+    Config expression;
+    Config stuffing;
+    Config runLength;
+    Config runLengthLines;
+    Config none;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Config)
@@ -452,33 +476,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("framed");
         QTest::addColumn<int>("dropped");
 
-        Config literal;
-        literal.strDelimiter = QStringLiteral("\\n");
-        Config expression;
-        expression.strDelimiter = QStringLiteral("\\r?\\n");
-        Config stuffing;
-        stuffing.eFraming = ByteStuffing;
-        stuffing.bBinary = true;
-        Config runLength;
-        runLength.eFraming = RunLength;
-        runLength.bBinary = true;
-        Config runLengthLines;
-        runLengthLines.eFraming = RunLengthLines;
-        runLengthLines.bBinary = true;
-        runLengthLines.strDelimiter = QStringLiteral("XX");
+        const PeerChangeConfigs c;
 
-        QTest::newRow("line, literal delimiter") << literal << QByteArray("peer1-partial")
+        QTest::newRow("line, literal delimiter") << c.literal << QByteArray("peer1-partial")
                                                  << QByteArray("peer2-line\n") << QStringList{"peer2-line"} << 13;
-        QTest::newRow("line, expression delimiter") << expression << QByteArray("peer1-partial")
+        QTest::newRow("line, expression delimiter") << c.expression << QByteArray("peer1-partial")
                                                     << QByteArray("peer2-line\r\n") << QStringList{"peer2-line"}
                                                     << 13;
-        QTest::newRow("line, half a UTF-8 character") << literal << QByteArray("caf\xC3") << QByteArray("x\n")
+        QTest::newRow("line, half a UTF-8 character") << c.literal << QByteArray("caf\xC3") << QByteArray("x\n")
                                                       << QStringList{"x"} << 4;
-        QTest::newRow("byte stuffing") << stuffing << QByteArray::fromHex("FD0102") << QByteArray::fromHex("FD05FE")
+        QTest::newRow("byte stuffing") << c.stuffing << QByteArray::fromHex("FD0102") << QByteArray::fromHex("FD05FE")
                                        << QStringList{"05"} << 3;
-        QTest::newRow("run-length") << runLength << QByteArray::fromHex("0006AA")
+        QTest::newRow("run-length") << c.runLength << QByteArray::fromHex("0006AA")
                                     << QByteArray::fromHex("0004BBCC") << QStringList{"0004BBCC"} << 3;
-        QTest::newRow("run-length lines") << runLengthLines << QByteArray::fromHex("0004AA")
+        QTest::newRow("run-length lines") << c.runLengthLines << QByteArray::fromHex("0004AA")
                                           << QByteArray::fromHex("0002BBCC") << QStringList{"0002BBCC"} << 3;
     }
 
@@ -523,45 +534,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("dropped");
 
         auto hex = [](const char* p) { return QByteArray::fromHex(p); };
-        Config literal;
-        literal.strDelimiter = QStringLiteral("\\n");
-        Config expression;
-        expression.strDelimiter = QStringLiteral("\\r?\\n");
-        Config stuffing;
-        stuffing.eFraming = ByteStuffing;
-        stuffing.bBinary = true;
-        Config runLength;
-        runLength.eFraming = RunLength;
-        runLength.bBinary = true;
-        Config runLengthLines;
-        runLengthLines.eFraming = RunLengthLines;
-        runLengthLines.bBinary = true;
-        runLengthLines.strDelimiter = QStringLiteral("XX");
-        Config none;
-        none.eFraming = NoFraming;
+        const PeerChangeConfigs c;
         const QList<QByteArray> lStrayEndInTheMiddle{hex("FD0102FE"), hex("0708FEFD090AFE"), hex("FD0B0CFE"),
                                                     hex("FD0D")};
 
-        QTest::newRow("line, literal delimiter") << literal << false << QList<QByteArray>{"a\n", "b\nc"}
+        QTest::newRow("line, literal delimiter") << c.literal << false << QList<QByteArray>{"a\n", "b\nc"}
                                                  << QStringList{"a", "b"} << 1;
-        QTest::newRow("line, expression delimiter") << expression << false << QList<QByteArray>{"a\r\nb", "\r\ncd"}
+        QTest::newRow("line, expression delimiter") << c.expression << false << QList<QByteArray>{"a\r\nb", "\r\ncd"}
                                                     << QStringList{"a", "b"} << 2;
         QTest::newRow("byte stuffing, stray end marker in the middle chunk")
-            << stuffing << false << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
+            << c.stuffing << false << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
         QTest::newRow("byte stuffing on hex text, stray end marker in the middle chunk")
-            << stuffing << true << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
+            << c.stuffing << true << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
         QTest::newRow("byte stuffing, frames behind a stray end marker in the last chunk")
-            << stuffing << false << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
+            << c.stuffing << false << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
             << QStringList{"0102", "03", "04"} << 0;
         QTest::newRow("byte stuffing on hex text, frames behind a stray end marker in the last chunk")
-            << stuffing << true << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
+            << c.stuffing << true << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
             << QStringList{"0102", "03", "04"} << 0;
-        QTest::newRow("run-length") << runLength << false << QList<QByteArray>{hex("0004AA"), hex("BB0004CC")}
+        QTest::newRow("run-length") << c.runLength << false << QList<QByteArray>{hex("0004AA"), hex("BB0004CC")}
                                     << QStringList{"0004AABB"} << 3;
-        QTest::newRow("run-length lines") << runLengthLines << false
+        QTest::newRow("run-length lines") << c.runLengthLines << false
                                           << QList<QByteArray>{hex("0001AA"), hex("0002BB")} << QStringList{"0001AA"}
                                           << 3;
-        QTest::newRow("no framing") << none << false << QList<QByteArray>{"ab", "c"} << QStringList{"ab", "c"} << 0;
+        QTest::newRow("no framing") << c.none << false << QList<QByteArray>{"ab", "c"} << QStringList{"ab", "c"} << 0;
     }
 
     void completeFramesAreOutWhenThePeerChanges()

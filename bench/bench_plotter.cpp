@@ -258,27 +258,6 @@ void BM_PlotterRunningWindow(benchmark::State& state)
 }
 BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-struct PhaseFigures
-{
-    TurnWatch::Figures turns;
-    double dPerSecond = 0;
-};
-
-// Runs the event loop for iMs, timing its turns, and the messages counted in *piCount meanwhile per second.
-PhaseFigures runPhase(const qint64* piCount, qint64 iMs)
-{
-    PhaseFigures figures;
-    const qint64 iBefore = *piCount;
-    QElapsedTimer run;
-    run.start();
-    TurnWatch turns;
-    while (run.elapsed() < iMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    figures.turns = turns.figures();
-    figures.dPerSecond = double(*piCount - iBefore) * 1000.0 / double(run.elapsed());
-    return figures;
-}
-
 // A process device ("yes" writing one line of the three kinds of values without end) framed in line mode into a
 // running window of four variables, as a project wires them: the received chunks reach the window in portions,
 // each framed into many messages. Five seconds beside whatever else the machine runs, then five with a second
@@ -312,13 +291,13 @@ void BM_PlotterFedByProcessDevice(benchmark::State& state)
         if (!device.open(QStringLiteral("ComDevice1")))
             return state.SkipWithError("the process device did not open");
         device.startDevice();
-        const PhaseFigures quiet = runPhase(&iMessages, 5000);
+        const PhaseFigures quiet = runPhase(5000, [&iMessages]() { return iMessages; });
         PhaseFigures loaded;
         {
             CoreLoad load;
             if (!load.running())
                 return state.SkipWithError("the load process did not start");
-            loaded = runPhase(&iMessages, 5000);
+            loaded = runPhase(5000, [&iMessages]() { return iMessages; });
         }
         device.stopDevice();
         device.close();

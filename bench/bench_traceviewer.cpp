@@ -56,27 +56,6 @@ std::unique_ptr<ChildWindowTraceViewer> window(const QTemporaryDir& dir)
     return pWindow;
 }
 
-struct PhaseFigures
-{
-    TurnWatch::Figures turns;
-    double dPerSecond = 0;
-};
-
-// Lets the feeder flood the window for iMs and times the event loop's turns meanwhile.
-PhaseFigures runPhase(WindowFeeder<ChildWindowTraceViewer>& feeder, qint64 iMs)
-{
-    PhaseFigures figures;
-    const qint64 iDoneBefore = feeder.done();
-    QElapsedTimer run;
-    run.start();
-    TurnWatch turns;
-    while (run.elapsed() < iMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    figures.turns = turns.figures();
-    figures.dPerSecond = double(feeder.done() - iDoneBefore) * 1000.0 / double(run.elapsed());
-    return figures;
-}
-
 std::vector<Message> traces(int iCount)
 {
     std::vector<Message> lTraces;
@@ -98,13 +77,13 @@ void BM_TraceViewerFlood(benchmark::State& state)
         state.counters["loadavg_before"] = loadAverage();
         WindowFeeder feeder(pWindow.get(), traces(10000));
         // The same window and flood, first beside what else runs on the machine, then with the other cores busy.
-        const PhaseFigures quiet = runPhase(feeder, 5000);
+        const PhaseFigures quiet = runPhase(5000, [&feeder]() { return feeder.done(); });
         PhaseFigures loaded;
         {
             CoreLoad load;
             if (!load.running())
                 return state.SkipWithError("the load process did not start");
-            loaded = runPhase(feeder, 5000);
+            loaded = runPhase(5000, [&feeder]() { return feeder.done(); });
         }
         feeder.stop();
         QCoreApplication::processEvents();

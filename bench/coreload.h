@@ -5,7 +5,10 @@
 // calls runCoreLoadIfAsked first, which spins one thread per core but one until the process is killed (or its
 // parent goes).
 
+#include "turnwatch.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -72,4 +75,28 @@ inline double loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     return file.readAll().split(' ').value(0).toDouble();
+}
+
+// What one phase of a run gave: the event loop's turns, and how many things (messages, traces) a second went
+// through, counted by the caller.
+struct PhaseFigures
+{
+    TurnWatch::Figures turns;
+    double dPerSecond = 0;
+};
+
+// Runs the event loop for iMs, timing its turns; fnCount tells how many things have gone through so far.
+template <class Count>
+PhaseFigures runPhase(qint64 iMs, Count fnCount)
+{
+    PhaseFigures figures;
+    const qint64 iBefore = fnCount();
+    QElapsedTimer run;
+    run.start();
+    TurnWatch turns;
+    while (run.elapsed() < iMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    figures.turns = turns.figures();
+    figures.dPerSecond = double(fnCount() - iBefore) * 1000.0 / double(run.elapsed());
+    return figures;
 }
