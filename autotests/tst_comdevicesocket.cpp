@@ -592,6 +592,51 @@ private Q_SLOTS:
         pServer->close();
     }
 
+    // Stuffed frames (start FD, end FE, escape FC) that a client sends in three writes, the middle one behind a
+    // stray end marker, and then an unfinished frame before it leaves: every complete frame arrives, in order,
+    // and only the unfinished rest is dropped, with its size.
+    void completeFramesOfALeavingPeerArrive_data()
+    {
+        addServerKinds();
+    }
+
+    void completeFramesOfALeavingPeerArrive()
+    {
+        QFETCH(bool, local);
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(m_strProject);
+        QFile::remove(localName());
+        QVariantMap keys = serverKeys(local, uPort);
+        keys.insert(QStringLiteral("BinaryMode"), true);
+        keys.insert(QStringLiteral("ByteStuffingMode"), true);
+        keys.insert(QStringLiteral("LineDelimiterReceive"), QStringLiteral("FC"));
+        keys.insert(QStringLiteral("LineDelimiterSend"), QStringLiteral("FDFE"));
+        auto pServer = openObject(QStringLiteral("ComDevice1"), keys);
+        QVERIFY(pServer);
+        MessageSink frames;
+        connect(pServer.get(), &ComObject::signalVMessage, &frames, &MessageSink::receive);
+        LogCapture log;
+
+        auto pPeer = connectClient(local, uPort, localName());
+        QVERIFY(pPeer);
+        pPeer->write(QByteArray::fromHex("FD0102FE"));
+        QTRY_COMPARE(textsOf(frames), QStringList{QStringLiteral("0102")});
+        pPeer->write(QByteArray::fromHex("0708FEFD090AFE"));
+        QTRY_COMPARE(textsOf(frames), (QStringList{QStringLiteral("0102"), QStringLiteral("090A")}));
+        pPeer->write(QByteArray::fromHex("FD0B0CFE"));
+        QTRY_COMPARE(textsOf(frames).size(), 3);
+        pPeer->write(QByteArray::fromHex("FD0D"));
+        QTRY_COMPARE(pServer->pendingBytes(), qsizetype(2));
+        closeClient(*pPeer);
+        QTRY_COMPARE(pServer->pendingBytes(), qsizetype(0));
+        QCOMPARE(textsOf(frames),
+                 (QStringList{QStringLiteral("0102"), QStringLiteral("090A"), QStringLiteral("0B0C")}));
+        const QStringList lDrops = log.lines().filter(QStringLiteral("MessageCollector::dropUnframed"));
+        QCOMPARE(lDrops, QStringList{QStringLiteral("MessageCollector::dropUnframed: ComDevice1: the link's peer "
+                                                    "changed, 2 byte(s) of an unfinished line or frame dropped")});
+        pServer->close();
+    }
+
     // A TCP client that connects anew ("reopen") starts without the rest of the old connection.
     void reconnectedClientStartsWithoutTheOldRest()
     {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QTest>
 
 class TestComThread : public QObject
@@ -223,6 +224,40 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < lTurns.size(); ++i)
             QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+    }
+
+    // Receivers that take long per byte get smaller portions, so that the turn's budget is looked at often enough:
+    // after a portion that took far longer than the portion target, the next ones are cut to match it.
+    void costlyReceiversGetSmallerPortions()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        thread.m_fnPortionEnd = [&thread](const QByteArray& baChunk, qsizetype iFrom) {
+            return qMin(baChunk.size(), iFrom + thread.portionBytes());
+        };
+        QList<qsizetype> lPortions;
+        connect(&thread, &ComThread::signalMessageReceived, [&lPortions](const Message& msg) {
+            lPortions.append(msg.m_baPayload.size());
+            // Two microseconds a byte: a portion of 8 KiB takes over 16 ms, eight times the target.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < 2000 * msg.m_baPayload.size()) {
+            }
+        });
+        const QByteArray baChunk(64 * 1024, 'x');
+        const Message msg(QString(), QString(), QDateTime(), baChunk, QString());
+        thread.m_receiveBudget.add(ReceiveBudget::costOf(msg));
+        thread.receiveMessage(msg);
+        QTRY_COMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+        qsizetype iTotal = 0;
+        for (const qsizetype iSize : std::as_const(lPortions))
+            iTotal += iSize;
+        QCOMPARE(iTotal, baChunk.size());
+        QCOMPARE(lPortions.first(), ReceivedPortions::s_iPortionBytes);
+        for (qsizetype i = 1; i < lPortions.size() - 1; ++i) {
+            QVERIFY2(lPortions.at(i) <= ReceivedPortions::s_iPortionBytes / 8
+                         && lPortions.at(i) >= ComThread::s_iMinPortionBytes,
+                     qPrintable(QString::number(lPortions.at(i))));
+        }
     }
 };
 

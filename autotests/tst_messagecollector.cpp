@@ -72,6 +72,30 @@ QList<QByteArray> splitAt(const QByteArray& ba, const QList<qsizetype>& lCuts)
     return lChunks;
 }
 
+// One configuration of each framing, as the tests of a peer change use them.
+struct PeerChangeConfigs
+{
+    PeerChangeConfigs()
+    {
+        literal.strDelimiter = QStringLiteral("\\n");
+        expression.strDelimiter = QStringLiteral("\\r?\\n");
+        stuffing.eFraming = ByteStuffing;
+        stuffing.bBinary = true;
+        runLength.eFraming = RunLength;
+        runLength.bBinary = true;
+        runLengthLines.eFraming = RunLengthLines;
+        runLengthLines.bBinary = true;
+        runLengthLines.strDelimiter = QStringLiteral("XX");
+        none.eFraming = NoFraming;
+    }
+    Config literal;
+    Config expression;
+    Config stuffing;
+    Config runLength;
+    Config runLengthLines;
+    Config none;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Config)
@@ -225,10 +249,14 @@ private Q_SLOTS:
                                                   << QStringList{"0102"};
         QTest::newRow("several frames") << QList<QByteArray>{hex("FD01FEFD02FEBBFD03FE")}
                                         << QStringList{"01", "02", "03"};
-        // An end marker in front of the first start marker ends the call; the frame behind it waits for the next.
-        QTest::newRow("end marker without start") << QList<QByteArray>{hex("01FEFD02FE")} << QStringList();
+        // An end marker in front of the first start marker is dropped with what precedes it; the frame behind it
+        // is complete and goes out at once.
+        QTest::newRow("end marker without start") << QList<QByteArray>{hex("01FEFD02FE")} << QStringList{"02"};
         QTest::newRow("end marker without start, next chunk") << QList<QByteArray>{hex("01FEFD02FE"), QByteArray()}
                                                               << QStringList{"02"};
+        QTest::newRow("stray end markers between frames")
+            << QList<QByteArray>{hex("FD01FEAAFEFEFD02FEBBFEFD03FE")} << QStringList{"01", "02", "03"};
+        QTest::newRow("start and end byte alike") << QList<QByteArray>{hex("FD01FEFD02FD")} << QStringList{"01"};
         QTest::newRow("escape at the end is kept") << QList<QByteArray>{hex("FD01FCFE")} << QStringList{"01FC"};
         QTest::newRow("markers only at byte boundaries") << QList<QByteArray>{hex("FD0FDEFE")}
                                                          << QStringList{"0FDE"};
@@ -448,33 +476,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("framed");
         QTest::addColumn<int>("dropped");
 
-        Config literal;
-        literal.strDelimiter = QStringLiteral("\\n");
-        Config expression;
-        expression.strDelimiter = QStringLiteral("\\r?\\n");
-        Config stuffing;
-        stuffing.eFraming = ByteStuffing;
-        stuffing.bBinary = true;
-        Config runLength;
-        runLength.eFraming = RunLength;
-        runLength.bBinary = true;
-        Config runLengthLines;
-        runLengthLines.eFraming = RunLengthLines;
-        runLengthLines.bBinary = true;
-        runLengthLines.strDelimiter = QStringLiteral("XX");
+        const PeerChangeConfigs c;
 
-        QTest::newRow("line, literal delimiter") << literal << QByteArray("peer1-partial")
+        QTest::newRow("line, literal delimiter") << c.literal << QByteArray("peer1-partial")
                                                  << QByteArray("peer2-line\n") << QStringList{"peer2-line"} << 13;
-        QTest::newRow("line, expression delimiter") << expression << QByteArray("peer1-partial")
+        QTest::newRow("line, expression delimiter") << c.expression << QByteArray("peer1-partial")
                                                     << QByteArray("peer2-line\r\n") << QStringList{"peer2-line"}
                                                     << 13;
-        QTest::newRow("line, half a UTF-8 character") << literal << QByteArray("caf\xC3") << QByteArray("x\n")
+        QTest::newRow("line, half a UTF-8 character") << c.literal << QByteArray("caf\xC3") << QByteArray("x\n")
                                                       << QStringList{"x"} << 4;
-        QTest::newRow("byte stuffing") << stuffing << QByteArray::fromHex("FD0102") << QByteArray::fromHex("FD05FE")
+        QTest::newRow("byte stuffing") << c.stuffing << QByteArray::fromHex("FD0102") << QByteArray::fromHex("FD05FE")
                                        << QStringList{"05"} << 3;
-        QTest::newRow("run-length") << runLength << QByteArray::fromHex("0006AA")
+        QTest::newRow("run-length") << c.runLength << QByteArray::fromHex("0006AA")
                                     << QByteArray::fromHex("0004BBCC") << QStringList{"0004BBCC"} << 3;
-        QTest::newRow("run-length lines") << runLengthLines << QByteArray::fromHex("0004AA")
+        QTest::newRow("run-length lines") << c.runLengthLines << QByteArray::fromHex("0004AA")
                                           << QByteArray::fromHex("0002BBCC") << QStringList{"0002BBCC"} << 3;
     }
 
@@ -505,6 +520,76 @@ private Q_SLOTS:
         QCOMPARE(lTexts, framed);
         // Nothing held: nothing dropped, nothing logged.
         QCOMPARE(collector.dropUnframed(QStringLiteral("Link")), qsizetype(0));
+    }
+
+    // When the link's peer changes, every line or frame that was complete is out already; only a truly
+    // unfinished rest is dropped, with its size. The chunks come as bytes, or as text whose hex digits decode to
+    // the chunk's hex text, so that the framing works on text.
+    void completeFramesAreOutWhenThePeerChanges_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<bool>("asHexText");
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("framed");
+        QTest::addColumn<int>("dropped");
+
+        auto hex = [](const char* p) { return QByteArray::fromHex(p); };
+        const PeerChangeConfigs c;
+        const QList<QByteArray> lStrayEndInTheMiddle{hex("FD0102FE"), hex("0708FEFD090AFE"), hex("FD0B0CFE"),
+                                                    hex("FD0D")};
+
+        QTest::newRow("line, literal delimiter") << c.literal << false << QList<QByteArray>{"a\n", "b\nc"}
+                                                 << QStringList{"a", "b"} << 1;
+        QTest::newRow("line, expression delimiter") << c.expression << false << QList<QByteArray>{"a\r\nb", "\r\ncd"}
+                                                    << QStringList{"a", "b"} << 2;
+        QTest::newRow("byte stuffing, stray end marker in the middle chunk")
+            << c.stuffing << false << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
+        QTest::newRow("byte stuffing on hex text, stray end marker in the middle chunk")
+            << c.stuffing << true << lStrayEndInTheMiddle << QStringList{"0102", "090A", "0B0C"} << 2;
+        QTest::newRow("byte stuffing, frames behind a stray end marker in the last chunk")
+            << c.stuffing << false << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
+            << QStringList{"0102", "03", "04"} << 0;
+        QTest::newRow("byte stuffing on hex text, frames behind a stray end marker in the last chunk")
+            << c.stuffing << true << QList<QByteArray>{hex("FD01"), hex("02FEAAFEFD03FEFD04FE")}
+            << QStringList{"0102", "03", "04"} << 0;
+        QTest::newRow("run-length") << c.runLength << false << QList<QByteArray>{hex("0004AA"), hex("BB0004CC")}
+                                    << QStringList{"0004AABB"} << 3;
+        QTest::newRow("run-length lines") << c.runLengthLines << false
+                                          << QList<QByteArray>{hex("0001AA"), hex("0002BB")} << QStringList{"0001AA"}
+                                          << 3;
+        QTest::newRow("no framing") << c.none << false << QList<QByteArray>{"ab", "c"} << QStringList{"ab", "c"} << 0;
+    }
+
+    void completeFramesAreOutWhenThePeerChanges()
+    {
+        QFETCH(Config, config);
+        QFETCH(bool, asHexText);
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, framed);
+        QFETCH(int, dropped);
+
+        MessageCollector collector;
+        configure(collector, config);
+        QStringList lTexts;
+        QObject::connect(&collector, &MessageCollector::signalMessage,
+                         [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+        for (const QByteArray& baChunk : chunks) {
+            collector.collect(QStringLiteral("Link"), asHexText ? textMessage(QString::fromLatin1(baChunk.toHex().toUpper().toHex()))
+                                                                : bytesMessage(baChunk),
+                              QString());
+        }
+        QCOMPARE(lTexts, framed);
+        QCOMPARE(collector.pendingBytes(), qsizetype(dropped));
+        if (dropped > 0) {
+            QTest::ignoreMessage(QtInfoMsg, QStringLiteral("MessageCollector::dropUnframed: Link: the link's peer "
+                                                           "changed, %1 byte(s) of an unfinished line or frame "
+                                                           "dropped")
+                                                .arg(dropped)
+                                                .toUtf8()
+                                                .constData());
+        }
+        QCOMPARE(collector.dropUnframed(QStringLiteral("Link")), qsizetype(dropped));
+        QCOMPARE(lTexts, framed);
     }
 
     // A line far longer than its chunks comes out whole, however it is cut.

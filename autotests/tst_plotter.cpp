@@ -348,6 +348,63 @@ private Q_SLOTS:
         QVERIFY(pWindow->m_pCustomPlot->graph(0)->dataCount() <= 100);
     }
 
+    // A dynamic axis spans the values taken; a value that would widen it beyond what any axis can show is skipped
+    // and logged once, so that the axis keeps showing the others. A fixed axis takes every value.
+    void valuesNoAxisCanSpanAreSkipped_data()
+    {
+        QTest::addColumn<bool>("dynamic");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<double>>("plotted");
+        QTest::addColumn<QCPRange>("axis");
+        QTest::addColumn<bool>("logged");
+
+        QTest::newRow("alternating +-6e249 on a dynamic axis")
+            << true << QList<double>{6e249, -6e249, 6e249, -6e249} << QList<double>{6e249, 6e249}
+            << QCPRange(0, 6e249) << true;
+        QTest::newRow("+-4e249 on a dynamic axis") << true << QList<double>{4e249, -4e249}
+                                                   << QList<double>{4e249, -4e249} << QCPRange(-4e249, 4e249)
+                                                   << false;
+        QTest::newRow("a later value too far from the earlier ones") << true << QList<double>{-9.9e249, 1, 5e248}
+                                                     << QList<double>{-9.9e249, 1} << QCPRange(-9.9e249, 30)
+                                                     << true;
+        QTest::newRow("alternating +-6e249 on a fixed axis")
+            << false << QList<double>{6e249, -6e249} << QList<double>{6e249, -6e249} << QCPRange(0, 30) << false;
+    }
+
+    void valuesNoAxisCanSpanAreSkipped()
+    {
+        QFETCH(bool, dynamic);
+        QFETCH(QList<double>, values);
+        QFETCH(QList<double>, plotted);
+        QFETCH(QCPRange, axis);
+        QFETCH(bool, logged);
+        writeItem(file(), QStringLiteral("ConfigItem1"), QStringLiteral("Plot"), QStringLiteral("PlotterObject"),
+                  QStringList(), QPointF(), true, QStringLiteral("PlotterObject1"));
+        {
+            Settings settings(file());
+            settings.beginGroup(QStringLiteral("PlotterObject1"));
+            writeVariable(settings, 0, QStringLiteral("V"), QStringLiteral("V=(\\S+)"), QString(), QBrush(Qt::red),
+                          QStringLiteral("0"), QStringLiteral("30"));
+            settings.setValue(QStringLiteral("VariableYRangeDyn0"), dynamic);
+        }
+        ChildWindowPlotter* pWindow = openPlotter();
+        QVERIFY(pWindow);
+        const QRegularExpression reLog(QStringLiteral("^Plotter variable \"V\": .* no axis can show together; such "
+                                                      "values are skipped$"));
+        if (logged)
+            QTest::ignoreMessage(QtWarningMsg, reLog);
+        else
+            QTest::failOnWarning(reLog);
+        for (int i = 0; i < values.size(); ++i)
+            pWindow->processMessage(at(1000 * i, QStringLiteral("V=%1").arg(values.at(i))));
+        QList<double> lPlotted;
+        for (const Point& point : points(pWindow->m_pCustomPlot->graph(0)))
+            lPlotted.append(point.dValue);
+        QCOMPARE(lPlotted, plotted);
+        pWindow->slotActualize();
+        QCOMPARE(pWindow->m_pAxisRect->axis(QCPAxis::atLeft, 0)->range(), axis);
+    }
+
     void clockSteppingBackGivesNegativeKeys()
     {
         writeTwoVariables();

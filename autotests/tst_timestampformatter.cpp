@@ -7,20 +7,11 @@
 #include <QTimeZone>
 #include <QtTest>
 
-#include <ctime>
+#include "localtimezone.h"
 
 namespace {
 
 const QString g_strFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz");
-
-void setTimeZone(const QByteArray& baZone)
-{
-    if (baZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", baZone);
-    ::tzset();
-}
 
 } // namespace
 
@@ -53,7 +44,7 @@ void TestTimeStampFormatter::initTestCase()
 
 void TestTimeStampFormatter::cleanup()
 {
-    setTimeZone(m_baSavedZone);
+    setLocalTimeZone(m_baSavedZone);
 }
 
 // Each row is a sequence of times formatted one after the other by the same formatter, so that the kept second
@@ -116,7 +107,7 @@ void TestTimeStampFormatter::localMomentsSameAsToString()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QList<qint64>, moments);
-    setTimeZone(zone);
+    setLocalTimeZone(zone);
     TimeStampFormatter formatter;
     for (const qint64 iMoment : moments) {
         QByteArray baLine("> ");
@@ -129,7 +120,7 @@ void TestTimeStampFormatter::localMomentsSameAsToString()
 // from the same formatter.
 void TestTimeStampFormatter::timeZoneChange()
 {
-    setTimeZone("UTC0");
+    setLocalTimeZone("UTC0");
     TimeStampFormatter formatter;
     const qint64 iMoment = QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0, 123), Qt::UTC).toMSecsSinceEpoch();
     const QDateTime tBefore = QDateTime::fromMSecsSinceEpoch(iMoment);
@@ -138,7 +129,7 @@ void TestTimeStampFormatter::timeZoneChange()
     formatter.appendLocal(baBefore, iMoment);
     QCOMPARE(baBefore, QByteArray("2026.06.01 12:00:00.123"));
 
-    setTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    setLocalTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
     const QDateTime tAfter = QDateTime::fromMSecsSinceEpoch(iMoment + 1000);
     QCOMPARE(formatter.format(tAfter), tAfter.toString(g_strFormat));
     QCOMPARE(formatter.format(tAfter), QStringLiteral("2026.06.01 14:00:01.123"));

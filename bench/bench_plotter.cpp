@@ -7,6 +7,7 @@
 // and the memory after ten million messages.
 #include "app/message.h"
 #include "app/settings.h"
+#include "devices/comobject.h"
 #include "viewers/childwindowplotter.h"
 #include "viewers/plottervalue.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QStringTokenizer>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "coreload.h"
 #include "turnwatch.h"
 #include "windowfeeder.h"
 
@@ -255,6 +258,59 @@ void BM_PlotterRunningWindow(benchmark::State& state)
 }
 BENCHMARK(BM_PlotterRunningWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A process device ("yes" writing one line of the three kinds of values without end) framed in line mode into a
+// running window of four variables, as a project wires them: the received chunks reach the window in portions,
+// each framed into many messages. Five seconds beside whatever else the machine runs, then five with a second
+// process keeping the other cores busy: messages per second and the longest turn of the event loop for both,
+// with the GUI thread's processor time in that turn, and the load average before the run.
+void BM_PlotterFedByProcessDevice(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        auto pWindow = plotter(dir, 4);
+        const QString strProject = dir.filePath(QStringLiteral("bench.vop"));
+        {
+            Settings settings(strProject);
+            settings.beginGroup(QStringLiteral("ComDevice1"));
+            settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+            settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("yes")));
+            settings.setValue(QStringLiteral("Parameters"), line(12345));
+            settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
+            settings.setValue(QStringLiteral("Title"), QStringLiteral("Yes"));
+            settings.setValue(QStringLiteral("LineMode"), true);
+            settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
+        }
+        state.counters["loadavg_before"] = loadAverage();
+        pWindow->startDevice();
+        ComObject device(strProject, QStringLiteral("ComDevice1"));
+        qint64 iMessages = 0;
+        QObject::connect(&device, &ComObject::signalVMessage, pWindow.get(), [&iMessages, &pWindow](const Message& msg) {
+            ++iMessages;
+            pWindow->processMessage(msg);
+        });
+        if (!device.open(QStringLiteral("ComDevice1")))
+            return state.SkipWithError("the process device did not open");
+        device.startDevice();
+        const PhaseFigures quiet = runPhase(5000, [&iMessages]() { return iMessages; });
+        PhaseFigures loaded;
+        {
+            CoreLoad load;
+            if (!load.running())
+                return state.SkipWithError("the load process did not start");
+            loaded = runPhase(5000, [&iMessages]() { return iMessages; });
+        }
+        device.stopDevice();
+        device.close();
+        state.counters["msg/s"] = quiet.dPerSecond;
+        state.counters["msg/s_load"] = loaded.dPerSecond;
+        state.counters["longest_turn_ms"] = quiet.turns.dLongestMs;
+        state.counters["longest_turn_load_ms"] = loaded.turns.dLongestMs;
+        state.counters["longest_turn_cpu_ms"] = quiet.turns.dLongestCpuMs;
+        state.counters["longest_turn_cpu_load_ms"] = loaded.turns.dLongestCpuMs;
+    }
+}
+BENCHMARK(BM_PlotterFedByProcessDevice)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 8 graphs holding the cap of points each, the time axis showing them all.
 std::unique_ptr<ChildWindowPlotter> fullRangePlotter(const QTemporaryDir& dir)
 {
@@ -333,6 +389,7 @@ BENCHMARK(BM_PlotterMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
+    runCoreLoadIfAsked(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,13 +1,15 @@
 // A trace viewer with ten highlighting rules under a flood: a worker thread hands trace commands to a shown
-// window (offscreen) as fast as it takes them, for ten seconds. Printed: the traces per second, and the longest
-// turn of the GUI thread's event loop in wall-clock time with the thread's processor time in that turn, and the
-// most processor time any turn took.
+// window (offscreen) as fast as it takes them, five seconds beside whatever else the machine runs and five more
+// with a second process keeping the other cores busy. Printed for both: the traces per second, and the longest
+// turn of the GUI thread's event loop in wall-clock time with the thread's processor time in that turn; the most
+// processor time any turn took, and the load average before the run.
 #include "app/message.h"
 #include "app/settings.h"
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowtraceviewer.h"
 
 #include "benchsupport.h"
+#include "coreload.h"
 #include "turnwatch.h"
 #include "windowfeeder.h"
 
@@ -72,19 +74,26 @@ void BM_TraceViewerFlood(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir dir;
         auto pWindow = window(dir);
-        QElapsedTimer run;
-        run.start();
-        TurnWatch turns;
+        state.counters["loadavg_before"] = loadAverage();
         WindowFeeder feeder(pWindow.get(), traces(10000));
-        while (run.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        const TurnWatch::Figures figures = turns.figures();
+        // The same window and flood, first beside what else runs on the machine, then with the other cores busy.
+        const PhaseFigures quiet = runPhase(5000, [&feeder]() { return feeder.done(); });
+        PhaseFigures loaded;
+        {
+            CoreLoad load;
+            if (!load.running())
+                return state.SkipWithError("the load process did not start");
+            loaded = runPhase(5000, [&feeder]() { return feeder.done(); });
+        }
         feeder.stop();
         QCoreApplication::processEvents();
-        state.counters["traces/s"] = double(feeder.done()) * 1000.0 / double(run.elapsed());
-        state.counters["longest_turn_ms"] = figures.dLongestMs;
-        state.counters["longest_turn_cpu_ms"] = figures.dLongestCpuMs;
-        state.counters["most_turn_cpu_ms"] = figures.dMostCpuMs;
+        state.counters["traces/s"] = quiet.dPerSecond;
+        state.counters["traces/s_load"] = loaded.dPerSecond;
+        state.counters["longest_turn_ms"] = quiet.turns.dLongestMs;
+        state.counters["longest_turn_load_ms"] = loaded.turns.dLongestMs;
+        state.counters["longest_turn_cpu_ms"] = quiet.turns.dLongestCpuMs;
+        state.counters["longest_turn_cpu_load_ms"] = loaded.turns.dLongestCpuMs;
+        state.counters["most_turn_cpu_ms"] = qMax(quiet.turns.dMostCpuMs, loaded.turns.dMostCpuMs);
         state.counters["view_lines"] = pWindow->m_pPlainTextEdit->document()->blockCount();
     }
 }
@@ -94,6 +103,7 @@ BENCHMARK(BM_TraceViewerFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
+    runCoreLoadIfAsked(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -778,8 +778,9 @@ void MessageCollector::keepStreamRest(QString strWork, qsizetype iRest)
 
 // Frames run from a start marker to the next end marker; markers count only at byte boundaries (even positions
 // of the hex text). Text in front of the first start marker can never become part of a frame and is dropped
-// (keeping it would change no result, but would let the buffer grow without bound on a noisy link). Returns
-// where the rest that waits begins.
+// (keeping it would change no result, but would let the buffer grow without bound on a noisy link), and so is an
+// end marker that no start marker precedes: the frames behind it are cut in the same call, for a complete frame
+// must not wait for data that may never come (the link may end first). Returns where the rest that waits begins.
 qsizetype MessageCollector::cutStuffedFrames(Framing& framing, const QString& strWork)
 {
     const qsizetype iScanned = m_iStuffingScanned;
@@ -790,30 +791,25 @@ qsizetype MessageCollector::cutStuffedFrames(Framing& framing, const QString& st
 
     qsizetype iEnd = findMarker(strWork, end, iScanned);
     qsizetype iStart = findMarker(strWork, start, 0);
-    if (iEnd < 0) {
-        if (iStart < 0)
-            return iAll;
-        m_iStuffingScanned = (iAll - iStart) & ~qsizetype(1);
-        return iStart;
-    }
-    // Without any start marker every end marker is dropped with what precedes it, and so is the rest.
-    if (iStart < 0)
-        return iAll;
-    if (iStart >= iEnd)
-        return iEnd + 2;
-    while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
-        emitFramed(framing, unstuffedHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2), m_ucEscape));
-        const qsizetype iNext = iEnd + 2;
-        iStart = findMarker(strWork, start, iNext);
-        iEnd = findMarker(strWork, end, iNext);
+    for (;;) {
         if (iEnd < 0) {
             if (iStart < 0)
                 return iAll;
             m_iStuffingScanned = (iAll - iStart) & ~qsizetype(1);
             return iStart;
         }
+        // Without a start marker every end marker is dropped with what precedes it, and so is the rest.
+        if (iStart < 0)
+            return iAll;
+        if (iStart < iEnd) {
+            emitFramed(framing, unstuffedHex(QStringView(strWork).mid(iStart + 2, iEnd - iStart - 2), m_ucEscape));
+            iStart = findMarker(strWork, start, iEnd + 2);
+        } else if (iStart == iEnd) {
+            // Start and end byte alike: the marker ends nothing and is dropped as a stray end marker.
+            iStart = findMarker(strWork, start, iEnd + 2);
+        }
+        iEnd = findMarker(strWork, end, iEnd + 2);
     }
-    return iEnd + 2;
 }
 
 // The bytes that wait for the end of their frame, as hex text where the text framing goes on with them.
@@ -874,29 +870,23 @@ qsizetype MessageCollector::cutStuffedBytes(Framing& framing, const char* p, qsi
     };
     qsizetype iEnd = find(cEnd, iScanned);
     qsizetype iStart = find(cStart, 0);
-    if (iEnd < 0) {
-        if (iStart < 0)
-            return n;
-        m_iFrameRestScanned = n - iStart;
-        return iStart;
-    }
-    if (iStart < 0)
-        return n;
-    if (iStart >= iEnd)
-        return iEnd + 1;
-    while (iStart >= 0 && iEnd >= 0 && iStart < iEnd) {
-        emitFramed(framing, unstuffedHexOfBytes(p + iStart + 1, iEnd - iStart - 1, m_ucEscape));
-        const qsizetype iNext = iEnd + 1;
-        iStart = find(cStart, iNext);
-        iEnd = find(cEnd, iNext);
+    for (;;) {
         if (iEnd < 0) {
             if (iStart < 0)
                 return n;
             m_iFrameRestScanned = n - iStart;
             return iStart;
         }
+        if (iStart < 0)
+            return n;
+        if (iStart < iEnd) {
+            emitFramed(framing, unstuffedHexOfBytes(p + iStart + 1, iEnd - iStart - 1, m_ucEscape));
+            iStart = find(cStart, iEnd + 1);
+        } else if (iStart == iEnd) {
+            iStart = find(cStart, iEnd + 1);
+        }
+        iEnd = find(cEnd, iEnd + 1);
     }
-    return iEnd + 1;
 }
 
 void MessageCollector::boundOpenByteFrame()

@@ -3,45 +3,50 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <QtGlobal>
 
-// The time one kind of work has taken in the current turn of the event loop, so that work which grows with its
-// input (framing a flood, highlighting thousands of lines) stops after a bounded share of a turn and goes on in
-// the next one. A turn begins with the first use after the event loop has turned; only the time added counts.
+// The time that work growing with its input (framing a flood, inserting and highlighting thousands of lines,
+// plotting) has taken in the current turn of a thread's event loop, so that it stops after a bounded share of
+// the turn and goes on in the next one. Every TurnBudget of one thread counts into the same turn: the framing of
+// a device, the viewers' insertion and the highlighting share one budget per pass of the event loop instead of
+// each taking its own. A turn begins with the first use after the event loop has turned; only the time charged
+// counts.
 class TurnBudget
 {
 public:
-    // pOwner owns this budget and lives in the thread whose event loop is meant.
-    explicit TurnBudget(QObject* pOwner)
-        : m_pOwner(pOwner)
-    {
-    }
+    // The turn counted is always that of the thread that asks or charges; an owner is accepted for the users
+    // that name the object the budget serves, and changes nothing.
+    TurnBudget() = default;
+    explicit TurnBudget(QObject*) {}
 
-    bool spent(int iBudgetMs)
-    {
-        open();
-        return m_iSpentNs >= qint64(iBudgetMs) * 1000000;
-    }
+    // Whether the turn has taken iBudgetMs, the charge running now included.
+    bool spent(int iBudgetMs);
+    void add(qint64 iNs);
 
-    void add(qint64 iNs)
+    // Charges the time from its construction to its end to the turn. A charge inside another (a view's insertion
+    // that highlights the inserted lines) adds nothing of its own: the outer one counts that time once.
+    class Charge
     {
-        open();
-        m_iSpentNs += iNs;
-    }
+    public:
+        explicit Charge(TurnBudget& budget);
+        ~Charge();
+        Charge(const Charge&) = delete;
+        Charge& operator=(const Charge&) = delete;
+
+    private:
+        TurnBudget& m_budget;
+    };
+
+    // The state of one thread's turn; trivially destructible, so that it may live in thread-local storage.
+    struct Turn
+    {
+        bool bOpen = false;
+        qint64 iSpentNs = 0;
+        int iCharges = 0;  // charges running now, nested
+        qint64 iChargeStartNs = 0;  // of the outermost one
+    };
 
 private:
-    void open()
-    {
-        if (m_bOpen)
-            return;
-        m_bOpen = true;
-        m_iSpentNs = 0;
-        // Runs once the event loop turns again.
-        QTimer::singleShot(0, m_pOwner, [this]() { m_bOpen = false; });
-    }
-
-    QObject* m_pOwner = nullptr;
-    bool m_bOpen = false;
-    qint64 m_iSpentNs = 0;
+    static Turn& open();
+    static qint64 nowNs();
 };

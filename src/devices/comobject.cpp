@@ -74,7 +74,7 @@ void ComObject::attachThread(ComThread* pThread)
     // Only this object frames what its own thread receives; a shared thread hands its chunks on whole.
     if (!m_bSharedThread)
         m_pThread->m_fnPortionEnd = [this](const QByteArray& baChunk, qsizetype iFrom) {
-            return ReceivedPortions::portionEnd(*this, baChunk, iFrom);
+            return ReceivedPortions::portionEnd(*this, baChunk, iFrom, m_pThread->portionBytes());
         };
     connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
 }

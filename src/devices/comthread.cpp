@@ -197,11 +197,26 @@ void ComThread::deliver(const Message& msg, qint64 iCost)
 {
     QElapsedTimer clock;
     clock.start();
-    // Every receiver is called directly and has framed the portion when the emission returns.
-    Q_EMIT signalMessageReceived(msg);
-    m_turn.add(clock.nsecsElapsed());
+    {
+        // Every receiver is called directly and has framed the portion when the emission returns.
+        const TurnBudget::Charge charge(m_turn);
+        Q_EMIT signalMessageReceived(msg);
+    }
+    adaptPortionBytes(msg, clock.nsecsElapsed());
     if (m_receiveBudget.release(iCost))
         Q_EMIT signalResumeRead();
+}
+
+// The receivers' cost per byte differs by orders of magnitude (a plotter with many variables against a log
+// file): the next portion is sized so that it takes about s_iPortionTargetNs at the cost the last one had, so
+// that the turn's budget is looked at often enough whatever the receivers do.
+void ComThread::adaptPortionBytes(const Message& msg, qint64 iNs)
+{
+    const qsizetype iBytes = msg.m_baPayload.size();
+    if (!m_fnPortionEnd || msg.m_bRaw || iBytes == 0)
+        return;
+    const double dBytes = double(iBytes) * double(s_iPortionTargetNs) / double(qMax<qint64>(iNs, 1));
+    m_iPortionBytes = qsizetype(qBound(double(s_iMinPortionBytes), dBytes, double(ReceivedPortions::s_iPortionBytes)));
 }
 
 void ComThread::relayPeerChanged()

@@ -6,6 +6,7 @@
 #include "app/turnbudget.h"
 #include "devices/devicetype.h"
 #include "devices/receivebudget.h"
+#include "devices/receivedportions.h"
 #include "devices/thread.h"
 
 #include <QList>
@@ -55,6 +56,11 @@ public:
     // Unset, chunks are handed on whole. A chunk that frames into thousands of messages is thus handed on in
     // portions, with the turn's budget looked at between them.
     std::function<qsizetype(const QByteArray& baChunk, qsizetype iFrom)> m_fnPortionEnd;
+    // About how many bytes the next portion should hold: as many as the receivers took about
+    // s_iPortionTargetNs for in the last one, between s_iMinPortionBytes and ReceivedPortions::s_iPortionBytes.
+    qsizetype portionBytes() const { return m_iPortionBytes; }
+    static constexpr qint64 s_iPortionTargetNs = 2000000;
+    static constexpr qsizetype s_iMinPortionBytes = 256;
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -105,10 +111,13 @@ private:
     void deliver(const Message& msg, qint64 iCost);
     void deliverWaiting();
     void relayPeerChanged();
+    // Sizes the next portion by what msg cost the receivers (iNs).
+    void adaptPortionBytes(const Message& msg, qint64 iNs);
     // Created on first use, in the thread that delivers (the one this object lives in).
     QTimer* waitingTimer();
 
     QList<Waiting> m_lWaiting;
     QTimer* m_pWaitingTimer = nullptr;
-    TurnBudget m_turn{this};
+    TurnBudget m_turn;
+    qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;
 };

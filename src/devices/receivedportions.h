@@ -14,9 +14,10 @@ class MessageCollector;
 class ReceivedPortions
 {
 public:
-    // The end of the portion of baChunk that begins at iFrom: about s_iPortionBytes long where the framing allows a
+    // The end of the portion of baChunk that begins at iFrom: about iPortionBytes long where the framing allows a
     // cut, else the end of the chunk.
-    static qsizetype portionEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom);
+    static qsizetype portionEnd(const MessageCollector& collector, const QByteArray& baChunk, qsizetype iFrom,
+                                qsizetype iPortionBytes = s_iPortionBytes);
 
     static constexpr qsizetype s_iPortionBytes = 8192;
 };

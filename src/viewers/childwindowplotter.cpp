@@ -218,14 +218,19 @@ void ChildWindowPlotter::processMessage(Message mMsg)
     }
     if (m_iState == 3)
         return;
+    const TurnBudget::Charge charge(m_turn);
     // A message without a valid time stamp is plotted when it arrives.
-    const qint64 iMs = mMsg.m_tTimestamp.isValid() ? mMsg.m_tTimestamp.toMSecsSinceEpoch()
+    const qint64 iMs = mMsg.m_tTimestamp.isValid() ? m_epoch.toMSecsSinceEpoch(mMsg.m_tTimestamp)
                                                    : QDateTime::currentMSecsSinceEpoch();
     const double dKey = double(iMs - qint64(m_uStartMs)) / 1000.0;
     bool bAdded = false;
     for (int i = 0; i < m_lValues.size(); ++i) {
         double dValue = 0.0;
         if (!m_lValues.at(i).extract(mMsg, &dValue))
+            continue;
+        // A dynamic axis spans every value taken; one it cannot span with them would leave it where it is.
+        if (m_lYRangeDyn.value(i) && i < m_lYMin.size() && i < m_lYMax.size()
+            && !m_lValues.at(i).fitsOneAxis(dValue, m_lYMin.at(i), m_lYMax.at(i)))
             continue;
         if (i < m_lYMax.size() && dValue > m_lYMax.at(i))
             m_lYMax[i] = dValue;
@@ -276,6 +281,7 @@ void ChildWindowPlotter::replot()
 
 void ChildWindowPlotter::redrawTimerFired()
 {
+    const TurnBudget::Charge charge(m_turn);
     if (m_redraw.isRunning()) {
         if (m_redraw.step())
             m_pReplotTimer->start(0);

@@ -1,6 +1,8 @@
 // The plotter's window: draws the numbers its variables take out of messages as graphs over time.
 #pragma once
 
+#include "app/localepochconverter.h"
+#include "app/turnbudget.h"
 #include "scene/childwindow.h"
 #include "viewers/plotterredraw.h"
 #include "viewers/plottervalue.h"
@@ -106,4 +108,8 @@ private:
     // that the layers of one redraw share their ranges.
     bool m_bReplotWaiting = false;
     bool m_bRangesWaiting = false;
+    // The messages' local time stamps as keys, without a call into the C library per message.
+    LocalEpochConverter m_epoch;
+    // Taking messages and redrawing count into the turn that every window's work shares.
+    TurnBudget m_turn;
 };

@@ -6,6 +6,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,24 @@ bool PlotterValue::valueOfText(const QString& strText, double* pdValue) const
     }
     *pdValue = dValue;
     return true;
+}
+
+bool PlotterValue::fitsOneAxis(double dValue, double dLow, double dHigh) const
+{
+    const double dLower = std::min(dLow, dValue);
+    const double dUpper = std::max(dHigh, dValue);
+    if (dUpper - dLower < s_dMaxMagnitude)
+        return true;
+    if (!m_bTooWideLogged)
+        qWarning().noquote() << QStringLiteral("Plotter variable \"%1\": %2 and the range %3 to %4 of its axis span more "
+                                               "than %5, which no axis can show together; such values are skipped")
+                                    .arg(m_strName)
+                                    .arg(dValue)
+                                    .arg(dLow)
+                                    .arg(dHigh)
+                                    .arg(s_dMaxMagnitude);
+    m_bTooWideLogged = true;
+    return false;
 }
 
 double PlotterValue::hexValue(const QString& strText, quint64 uBytes, bool bLittleEndian, bool bSigned)

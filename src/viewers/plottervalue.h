@@ -27,6 +27,10 @@ public:
     // The same for a text found by the search.
     bool valueOfText(const QString& strText, double* pdValue) const;
 
+    // Whether dValue can share one axis with the range dLow to dHigh that the values before it have spanned: a
+    // range wider than s_dMaxMagnitude is one no axis can show. The first value that cannot is logged.
+    bool fitsOneAxis(double dValue, double dLow, double dHigh) const;
+
     // The hexadecimal reading: the last uBytes bytes of the text (missing digits read as 0), optionally in
     // reversed byte order, as an unsigned number, or signed by the width of 1, 2, 4 or 8 bytes (other widths
     // give 0). A text that is no hexadecimal number, or beyond 64 bits, gives 0.
@@ -34,13 +38,14 @@ public:
 
     const ParameterFinder& finder() const { return m_finder; }
 
-    // The largest magnitude a plot axis can show; a point beyond it would never be in view.
+    // The largest magnitude a plot axis can show, and the widest range; a point beyond it would never be in view.
     static constexpr double s_dMaxMagnitude = 1e250;
 
 private:
     QString m_strName;
     // One log line per variable, not one per message.
     mutable bool m_bBeyondLogged = false;
+    mutable bool m_bTooWideLogged = false;
     ParameterFinder m_finder;
     bool m_bHex = false;
     bool m_bSigned = false;

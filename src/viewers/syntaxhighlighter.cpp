@@ -30,7 +30,6 @@ SyntaxHighlighter::SyntaxHighlighter(QTextDocument* pDocument, const QString& st
     : QSyntaxHighlighter(pDocument)
     , m_strSettingsFile(strSettingsFile)
     , m_strSettingsKey(strSettingsKey)
-    , m_turn(this)
 {
     m_timerPending.setSingleShot(true);
     m_timerPending.setInterval(0);
@@ -147,10 +146,8 @@ void SyntaxHighlighter::highlightBlock(const QString& strText)
     }
     if (currentBlockUserData())
         setCurrentBlockUserData(nullptr);
-    QElapsedTimer spent;
-    spent.start();
+    const TurnBudget::Charge charge(m_turn);
     highlightRules(strText);
-    m_turn.add(spent.nsecsElapsed());
 }
 
 void SyntaxHighlighter::highlightRules(const QString& strText)

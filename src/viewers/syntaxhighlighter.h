@@ -4,7 +4,6 @@
 #include "app/turnbudget.h"
 #include "viewers/syntaxhighlighterrule.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>

@@ -3,13 +3,11 @@
 
 #include "viewers/viewerline.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 
 ViewerInsertion::ViewerInsertion(QPlainTextEdit* pView, QObject* pParent)
     : QObject(pParent)
     , m_pView(pView)
-    , m_turn(this)
 {
     m_timerNext.setSingleShot(true);
     m_timerNext.setInterval(0);
@@ -63,10 +61,8 @@ void ViewerInsertion::insertSome()
     }
     bool bFirst = true;
     while (!m_lLines.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
-        QElapsedTimer clock;
-        clock.start();
+        const TurnBudget::Charge charge(m_turn);
         insertPortion();
-        m_turn.add(clock.nsecsElapsed());
         bFirst = false;
     }
     if (!m_lLines.isEmpty())

@@ -2,6 +2,7 @@
 // or hexadecimal, and the bounded refresh batch.
 #include "viewers/viewerline.h"
 
+#include "app/localepochconverter.h"
 #include "app/timestampformatter.h"
 
 #include <QLoggingCategory>
@@ -31,7 +32,10 @@ void ViewerLine::appendTimeText(QString& str, const Message& mMsg, bool bAbsolut
         formatter.append(str, mMsg.m_tTimestamp);
         return;
     }
-    TimeStampFormatter::appendRelative(str, mMsg.m_tTimestamp.toMSecsSinceEpoch() - iStartTime);
+    thread_local LocalEpochConverter epoch;
+    const qint64 iMs = mMsg.m_tTimestamp.isValid() ? epoch.toMSecsSinceEpoch(mMsg.m_tTimestamp)
+                                                   : mMsg.m_tTimestamp.toMSecsSinceEpoch();
+    TimeStampFormatter::appendRelative(str, iMs - iStartTime);
 }
 
 QString ViewerLine::payloadText(const Message& mMsg)
