@@ -216,13 +216,19 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
     double dPeak = dBefore;
     qint64 iNext = 0;
     bool bInOrder = true;
+    QString strFirstWrong;
     {
         ComObject object(m_strProject, QStringLiteral("ComDevice1"));
         QVERIFY(object.m_pThread);
         connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) {
             const qint64 iNumber = msg.m_strPayload.left(8).toLongLong();
-            if (iNumber != iNext || msg.m_strPayload.size() != kLineBytes - 1)
+            if (bInOrder && (iNumber != iNext || msg.m_strPayload.size() != kLineBytes - 1)) {
                 bInOrder = false;
+                strFirstWrong = QStringLiteral("line %1 came as number %2 with %3 characters")
+                                    .arg(iNext)
+                                    .arg(iNumber)
+                                    .arg(msg.m_strPayload.size());
+            }
             ++iNext;
             // The slow consumer.
             QThread::usleep(200);
@@ -232,7 +238,7 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
         QVERIFY(object.open(QStringLiteral("ComDevice1")));
         object.startDevice();
         QTRY_VERIFY_WITH_TIMEOUT(iNext == kLines || !bInOrder, 240000);
-        QVERIFY(bInOrder);
+        QVERIFY2(bInOrder, qPrintable(strFirstWrong));
         QCOMPARE(object.m_pThread->m_receiveBudget.inFlight(), 0);
         object.close();
     }
