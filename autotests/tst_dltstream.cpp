@@ -1,7 +1,9 @@
 #include "dltfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -449,6 +451,61 @@ private Q_SLOTS:
         dlt_message_free(&msg, 0);
         QVERIFY(buffer.droppedRuns() >= 1);
         QVERIFY(buffer.heldBytes() <= baBytes.size());
+    }
+
+    // Random bytes make thousands of drops: the log gets a line at most once a second, and its counts add up to
+    // what was dropped.
+    void dropsAreLoggedOnceASecondWithCounts()
+    {
+        static QStringList s_lLines;
+        s_lLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& strText) {
+            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
+                s_lLines.append(strText);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype iDroppedBytes = 0;
+        int iDroppedRuns = 0;
+        {
+            QRandomGenerator rng(5110);
+            DltStreamBuffer buffer;
+            DltMessage msg;
+            dlt_message_init(&msg, 0);
+            QByteArray baChunk(4096, '\0');
+            for (int i = 0; i < 512; ++i) {
+                rng.fillRange(reinterpret_cast<quint32*>(baChunk.data()), baChunk.size() / 4);
+                buffer.append(baChunk);
+                while (buffer.nextMessage(&msg)) {
+                }
+            }
+            buffer.endStream();
+            while (buffer.nextMessage(&msg)) {
+            }
+            dlt_message_free(&msg, 0);
+            iDroppedBytes = buffer.droppedBytes();
+            iDroppedRuns = buffer.droppedRuns();
+        }
+        const qint64 iSeconds = timer.elapsed() / 1000;
+        qInstallMessageHandler(previous);
+        QVERIFY(iDroppedRuns > 1000);
+        // One line when the first drop comes, one per second after it, one for the rest.
+        QVERIFY2(s_lLines.size() <= iSeconds + 2, qPrintable(QStringLiteral("%1 lines in %2 s, %3 drops")
+                                                                 .arg(s_lLines.size())
+                                                                 .arg(iSeconds)
+                                                                 .arg(iDroppedRuns)));
+        const QRegularExpression reCounts(QStringLiteral("dropped (\\d+) byte\\(s\\) in (\\d+) run\\(s\\)"));
+        qsizetype iLoggedBytes = 0;
+        int iLoggedRuns = 0;
+        for (const QString& strLine : std::as_const(s_lLines)) {
+            const QRegularExpressionMatch match = reCounts.match(strLine);
+            QVERIFY2(match.hasMatch(), qPrintable(strLine));
+            iLoggedBytes += match.captured(1).toLongLong();
+            iLoggedRuns += match.captured(2).toInt();
+        }
+        QCOMPARE(iLoggedBytes, iDroppedBytes);
+        QCOMPARE(iLoggedRuns, iDroppedRuns);
     }
 
     void randomBytesKeepTheBound()

@@ -427,7 +427,7 @@ void DltStreamBuffer::advance(qsizetype iCount)
     m_iCheckCredit = qMin(kMaxCheckCredit, m_iCheckCredit + iCount * kCheckCreditPerByte);
 }
 
-void DltStreamBuffer::dropToNextStart(const char* pszReason)
+void DltStreamBuffer::dropToNextStart()
 {
     const uchar* pData = reinterpret_cast<const uchar*>(m_baData.constData());
     const qsizetype iEnd = m_baData.size();
@@ -439,16 +439,15 @@ void DltStreamBuffer::dropToNextStart(const char* pszReason)
     }
     if (i + 4 > iEnd)
         i = qMax(m_iOffset + 1, iEnd - 3);
-    drop(i - m_iOffset, pszReason, " that cannot start a DLT message");
+    drop(i - m_iOffset);
 }
 
-void DltStreamBuffer::drop(qsizetype iCount, const char* pszReason, const char* pszWhat)
+void DltStreamBuffer::drop(qsizetype iCount)
 {
     m_iDroppedBytes += iCount;
     ++m_iDroppedRuns;
-    qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes%2 (%3)")
-                                .arg(iCount)
-                                .arg(QLatin1String(pszWhat), QLatin1String(pszReason));
+    // Random bytes make thousands of drops a second: they are counted and logged once a second.
+    m_dropReport.add(iCount);
     advance(iCount);
     m_bResynchronising = true;
 }
@@ -464,7 +463,7 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         return true;
     // Whatever is left when the stream has ended can never become a message.
     if (m_bEnded && size() > 0)
-        drop(size(), "the stream ended");
+        drop(size());
     return false;
 }
 
@@ -489,18 +488,18 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         }
         const quint8 uHtyp = p[0];
         if (versionOf(uHtyp) != 1) {
-            dropToNextStart("version other than 1");
+            dropToNextStart();
             continue;
         }
         const qsizetype iLength = bigEndian16(p + 2);
         const int iHeaders = announcedHeaderSize(uHtyp);
         if (iLength < iHeaders) {
-            dropToNextStart("length below its headers");
+            dropToNextStart();
             continue;
         }
         // A header whose message the end of the stream cuts covers no message of its own; what it covers may be.
         if (m_bEnded && iAvailable < iLength) {
-            dropToNextStart("the stream ended inside it");
+            dropToNextStart();
             continue;
         }
         // The candidate's own headers first: every later step may rely on them.
@@ -509,7 +508,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.
         if (m_bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
-            dropToNextStart("no message behind it");
+            dropToNextStart();
             continue;
         }
         View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
@@ -556,17 +555,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                     return false;
                 if (eRun != Verdict::Yes) {
                     // No, or a run reaching past what may be held: waiting is bounded by one message's worth.
-                    dropToNextStart("no message behind it");
+                    dropToNextStart();
                     continue;
                 }
             }
         }
         if (iCovered > 0) {
-            drop(iCovered, "a stray header over real messages");
+            drop(iCovered);
             continue;
         }
         if (dlt_message_read(pMsg, p, static_cast<unsigned int>(iLength), 0, 0) != DLT_MESSAGE_ERROR_OK) {
-            dropToNextStart("unreadable message");
+            dropToNextStart();
             continue;
         }
         // Link data carries no storage header: the storage time is 0 and the storage ECU id empty.

@@ -2,6 +2,8 @@
 // good messages behind it.
 #pragma once
 
+#include "devices/dropreport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -97,10 +99,10 @@ private:
     void compact();
     // Passes iCount bytes, which earns work for the search.
     void advance(qsizetype iCount);
-    // Drops bytes from the read offset up to the next possible start, with one log line.
-    void dropToNextStart(const char* pszReason);
-    // Drops iCount bytes from the read offset, with one log line naming what they were (pszWhat) and why.
-    void drop(qsizetype iCount, const char* pszReason, const char* pszWhat = "");
+    // Drops bytes from the read offset up to the next possible start.
+    void dropToNextStart();
+    // Drops iCount bytes from the read offset, counted for the log.
+    void drop(qsizetype iCount);
     qint64 frontPosition() const { return m_iPassed + m_iOffset; }
 
     QByteArray m_baData;
@@ -115,6 +117,8 @@ private:
     quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;
     int m_iDroppedRuns = 0;
+    DropReport m_dropReport{QStringLiteral("DltStreamBuffer"),
+                            QStringLiteral("dropped %1 byte(s) in %2 run(s) that form no DLT message")};
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
     // The search for covered messages of the message at m_iSearchFront: where it goes on, and whether it ran
     // out of work; up to where the message at m_iHidesFront hides no start.
