@@ -336,9 +336,11 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     }
     if (m_bSearchSpent)
         return Verdict::No;
-    // The run behind the candidate, as far as it goes: where its messages start.
+    // The run behind the candidate, as far as it goes: where its messages start. A run that counts only inside
+    // the candidate looks no further than its end.
     QVarLengthArray<qsizetype, kResyncLevels> aRun;
-    for (qsizetype iPos = iLength; aRun.size() < iLevels && iPos <= iLength + kMaxMessage;) {
+    const int iRunLevels = starts == Starts::Inside ? 1 : iLevels;
+    for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
         aRun.append(iPos);
         if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
             break;
@@ -522,11 +524,11 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
         qsizetype iCovered = 0;
         // A message whose own fields look right, or in step a short one (many streams send short messages
-        // without an extended header; it can hide only a few messages), is taken once complete unless a run of
-        // messages inside it proves it a message cut short or a stray header: a run of the stream's own messages
-        // where what follows it does not line up, or for a message that cannot vouch for itself one its own
-        // bytes prove. Where nothing inside it could start a run of the stream's messages, what follows cannot
-        // change that: a message complete at a pause is shown at once.
+        // without an extended header; it can hide only a few messages), is taken once complete unless what
+        // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
+        // header: a run of the stream's own messages, or for a message that cannot vouch for itself one its own
+        // bytes prove. Where nothing inside it could start such a run, what follows cannot change that: a
+        // message complete at a pause is shown at once.
         const bool bVouched = vouchesForItself(p, iHeaders);
         if (bVouched || (!m_bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
@@ -534,11 +536,15 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
-            const bool bRunBreaks = eRun == Verdict::No || eRun == Verdict::Undecided;
-            if (bRunBreaks || !bVouched) {
-                const Starts starts = !bRunBreaks ? Starts::Inside : bVouched ? Starts::Known : Starts::All;
+            if (eRun == Verdict::No || eRun == Verdict::Undecided) {
+                const Starts starts = bVouched ? Starts::Known : Starts::All;
                 const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
                 if (eCovered == Verdict::NeedMore)
+                    return false;
+            } else if (eRun == Verdict::NeedMore && !bVouched) {
+                // Its own bytes prove it a stray header should what follows not line up: that waits to be seen.
+                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, Starts::Inside, &iCovered);
+                if (eCovered == Verdict::NeedMore || iCovered > 0)
                     return false;
             }
         } else {
