@@ -154,7 +154,7 @@ inline QByteArray stringBody(const QByteArray& baText, bool bTerminated = true, 
     return value<quint16>(quint16(baData.size()), bBigEndian) + baData;
 }
 
-// Texts of every message cut from bytes fed as the given chunks.
+// Texts of every message cut from bytes fed as the given chunks, the stream ending after the last.
 inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlugin* pPlugin = nullptr)
 {
     QStringList lTexts;
@@ -167,6 +167,9 @@ inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlu
         while (buffer.nextMessage(&msg))
             lTexts.append(text.text(msg, pPlugin));
     }
+    buffer.endStream();
+    while (buffer.nextMessage(&msg))
+        lTexts.append(text.text(msg, pPlugin));
     dlt_message_free(&msg, 0);
     return lTexts;
 }

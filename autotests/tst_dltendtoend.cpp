@@ -91,6 +91,38 @@ private Q_SLOTS:
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
 
+    // A peer that pauses between messages and then closes: each complete message is shown by the next pause.
+    // libdlt writes 3,000 non-verbose messages of 268-408 bytes with binary payloads and no extended header.
+    void pausingPeerThenClosing()
+    {
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
+        QVERIFY(dltfixture::writeWithLibdlt(QStringLiteral("binary"), strFile));
+        const QList<QByteArray> lMessages = dltfixture::linkMessagesOf(strFile);
+        QCOMPARE(lMessages.size(), 3000);
+        QStringList lExpected;
+        for (const QByteArray& baMessage : lMessages)
+            lExpected += dltfixture::textsOf(baMessage);
+        TestTcpServer server;
+        QVERIFY(server.listen());
+        Recorder* pLog = openProject(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(pLog);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.count(), 1, 20000);
+        int iSent = 0;
+        for (int iBurst = 1; iSent < lMessages.size(); iBurst = iBurst % 37 + 5) {
+            QByteArray baBurst;
+            for (int i = 0; i < iBurst && iSent < lMessages.size(); ++i)
+                baBurst += lMessages.at(iSent++);
+            server.send(baBurst);
+            QTRY_COMPARE_WITH_TIMEOUT(texts(pLog).size(), iSent, 20000);
+        }
+        server.connection()->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.connection()->state(), QAbstractSocket::UnconnectedState, 20000);
+        QCOMPARE(texts(pLog), lExpected);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+
     void realDaemon()
     {
         const QString strDaemon = QStandardPaths::findExecutable(QStringLiteral("dlt-daemon"));

@@ -1,7 +1,9 @@
 #include "dltfixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,17 +146,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QByteArray>>("lGlitches");
         QTest::addColumn<int>("iCutMessages"); // glitches more: the start of a message, its rest never sent
+        QTest::addColumn<QByteArray>("baCutEcu"); // the ECU id the cut messages carry; empty: their own
         QTest::addColumn<bool>("bStorageHeaders"); // the recording's own storage headers stay in
         QTest::addColumn<int>("iMaxLost");
         QTest::addColumn<int>("iMaxBogus"); // messages shown that were never sent
-        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << 0 << true << 0 << 0;
+        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << 0 << QByteArray() << true << 0 << 0;
         QTest::newRow("one storage header")
-            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << 0 << false << 0
-            << 0;
+            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << 0
+            << QByteArray() << false << 0 << 0;
         // Version 1, extended header, ECU id, session id and time stamp announced, 65535 bytes long.
         QTest::newRow("one header announcing 65535 bytes")
             << QList<QByteArray>{QByteArray("\x3d\x00\xff\xff" "ECU1" "\x00\x00\x00\x01" "\x00\x00\x00\x02", 16)}
-            << 0 << false << 2 << 0;
+            << 0 << QByteArray() << false << 2 << 0;
         // Short runs of random bytes now and then, several patterns. A run may hold what passes for a header
         // whose length ends on a real message far behind, or a message may hold one whose length reaches past
         // the run: decoding must neither let it swallow what it covers nor drop the message before the run.
@@ -173,19 +176,61 @@ private Q_SLOTS:
         };
         for (quint32 uSeed : {44u, 45u, 46u, 47u, 48u}) {
             QTest::addRow("60 short garbage runs, one in 100 messages, pattern %u", uSeed)
-                << garbageRuns(uSeed, 60) << 0 << false << 0 << 0;
+                << garbageRuns(uSeed, 60) << 0 << QByteArray() << false << 0 << 0;
         }
-        QTest::newRow("597 short garbage runs, one in 10 messages") << garbageRuns(44, 597) << 0 << false << 0 << 0;
+        QTest::newRow("597 short garbage runs, one in 10 messages")
+            << garbageRuns(44, 597) << 0 << QByteArray() << false << 0 << 0;
         // A message cut short (a peer leaving mid-message): the messages behind it are not swallowed. Where its
         // length ends inside the next message, that one may be lost with it, or the cut one shown garbled (in
         // 200 streams at most 9 lost and 8 shown).
-        QTest::newRow("60 messages cut short, one in 100") << QList<QByteArray>() << 60 << false << 20 << 15;
+        QTest::newRow("60 messages cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray() << false << 20 << 15;
+        QTest::newRow("60 messages of another ECU cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray("ZZZZ") << false << 20 << 15;
+        // A header whose own fields look right, under an ECU id the stream does not use, or none, announcing
+        // 65535 bytes: the messages it covers line up, whatever its id.
+        const auto strayHeader = [](const QByteArray& baEcu, quint8 uMsin) {
+            Header h;
+            h.baEcu = baEcu;
+            h.iTimestamp = 7;
+            h.uMsin = uMsin;
+            QByteArray ba = message(h, QByteArray());
+            ba[2] = char(0xFF);
+            ba[3] = char(0xFF);
+            return ba;
+        };
+        QTest::newRow("a stray header of another ECU over 64 KiB")
+            << QList<QByteArray>{strayHeader("ZZZZ", 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        QTest::newRow("a stray header without ECU id over 64 KiB")
+            << QList<QByteArray>{strayHeader(QByteArray(), 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        // Bursts of one to four bare headers, each with a random ECU id, message type and length.
+        QList<QByteArray> lBursts;
+        QRandomGenerator rngBursts(5102);
+        for (int i = 0; i < 30; ++i) {
+            QByteArray baBurst;
+            for (int j = 0, iCount = 1 + rngBursts.bounded(4); j < iCount; ++j) {
+                QByteArray baEcu(4, '\0');
+                for (char& c : baEcu)
+                    c = char('A' + rngBursts.bounded(26));
+                // Verbose, any of the four message types, one of its first three subtypes.
+                const int iType = rngBursts.bounded(4);
+                const int iSubtype = 1 + rngBursts.bounded(3);
+                QByteArray baHeader = strayHeader(baEcu, quint8(0x01 | iType << 1 | iSubtype << 4));
+                const quint16 uLength = quint16(baHeader.size() + rngBursts.bounded(65536 - int(baHeader.size())));
+                baHeader[2] = char(uLength >> 8);
+                baHeader[3] = char(uLength & 0xFF);
+                baBurst += baHeader;
+            }
+            lBursts.append(baBurst);
+        }
+        QTest::newRow("30 bursts of bare headers with random ids") << lBursts << 0 << QByteArray() << false << 0 << 0;
     }
 
     void resynchronisesAfterGlitches()
     {
         QFETCH(QList<QByteArray>, lGlitches);
         QFETCH(int, iCutMessages);
+        QFETCH(QByteArray, baCutEcu);
         QFETCH(bool, bStorageHeaders);
         QFETCH(int, iMaxLost);
         QFETCH(int, iMaxBogus);
@@ -227,7 +272,11 @@ private Q_SLOTS:
                 if (iGlitch < lGlitches.size()) {
                     baStream += lGlitches.at(iGlitch);
                 } else {
-                    const QByteArray& baCut = lMessages.at(int(rng.bounded(quint32(lMessages.size()))));
+                    QByteArray baCut = lMessages.at(int(rng.bounded(quint32(lMessages.size()))));
+                    if (!baCutEcu.isEmpty()) {
+                        QVERIFY(baCut.at(0) & DLT_HTYP_WEID);
+                        baCut.replace(4, 4, baCutEcu);
+                    }
                     baStream += baCut.left(1 + rng.bounded(int(baCut.size()) - 1));
                 }
                 ++iGlitch;
@@ -253,6 +302,48 @@ private Q_SLOTS:
         const QString strCounts = QStringLiteral("%1 of %2 decoded, %3 not sent").arg(iDecoded).arg(iTotal).arg(iBogus);
         QVERIFY2(iDecoded >= iTotal - iMaxLost && iDecoded <= iTotal, qPrintable(strCounts));
         QVERIFY2(iBogus <= iMaxBogus, qPrintable(strCounts));
+    }
+
+    // A clean stream that pauses between messages: at every pause each complete message has been shown, whatever
+    // the messages carry. libdlt writes 3,000 non-verbose messages of 268-408 bytes with binary payloads.
+    void completeMessagesShownAtPauses_data()
+    {
+        QTest::addColumn<QString>("strMode");
+        QTest::newRow("no extended header") << QStringLiteral("binary");
+        QTest::newRow("no extended header, no ECU id") << QStringLiteral("binary-noecu");
+        QTest::newRow("extended header") << QStringLiteral("binary-extended");
+    }
+
+    void completeMessagesShownAtPauses()
+    {
+        QFETCH(QString, strMode);
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
+        QVERIFY(writeWithLibdlt(strMode, strFile));
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile);
+        QCOMPARE(lMessages.size(), 3000);
+        DltStreamBuffer buffer;
+        DltText text;
+        DltMessage msg;
+        dlt_message_init(&msg, 0);
+        QRandomGenerator rng(5101);
+        int iSent = 0;
+        int iPauses = 0;
+        for (int iShown = 0; iSent < lMessages.size(); ++iPauses) {
+            for (int iBurst = 1 + rng.bounded(40); iBurst > 0 && iSent < lMessages.size(); --iBurst)
+                buffer.append(lMessages.at(iSent++));
+            for (; buffer.nextMessage(&msg); ++iShown) {
+                QVERIFY(iShown < iSent);
+                QCOMPARE(text.text(msg), textsOf(lMessages.at(iShown)).value(0));
+            }
+            QVERIFY2(iShown == iSent, qPrintable(QStringLiteral("pause %1: %2 messages sent, %3 shown")
+                                                     .arg(iPauses)
+                                                     .arg(iSent)
+                                                     .arg(iShown)));
+        }
+        dlt_message_free(&msg, 0);
+        QCOMPARE(buffer.size(), 0);
+        QCOMPARE(buffer.droppedBytes(), 0);
     }
 
     // The same link bytes show the same messages whether they come in one chunk or cut anywhere (TCP may deliver
@@ -360,6 +451,61 @@ private Q_SLOTS:
         dlt_message_free(&msg, 0);
         QVERIFY(buffer.droppedRuns() >= 1);
         QVERIFY(buffer.heldBytes() <= baBytes.size());
+    }
+
+    // Random bytes make thousands of drops: the log gets a line at most once a second, and its counts add up to
+    // what was dropped.
+    void dropsAreLoggedOnceASecondWithCounts()
+    {
+        static QStringList s_lLines;
+        s_lLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& strText) {
+            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
+                s_lLines.append(strText);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype iDroppedBytes = 0;
+        int iDroppedRuns = 0;
+        {
+            QRandomGenerator rng(5110);
+            DltStreamBuffer buffer;
+            DltMessage msg;
+            dlt_message_init(&msg, 0);
+            QByteArray baChunk(4096, '\0');
+            for (int i = 0; i < 512; ++i) {
+                rng.fillRange(reinterpret_cast<quint32*>(baChunk.data()), baChunk.size() / 4);
+                buffer.append(baChunk);
+                while (buffer.nextMessage(&msg)) {
+                }
+            }
+            buffer.endStream();
+            while (buffer.nextMessage(&msg)) {
+            }
+            dlt_message_free(&msg, 0);
+            iDroppedBytes = buffer.droppedBytes();
+            iDroppedRuns = buffer.droppedRuns();
+        }
+        const qint64 iSeconds = timer.elapsed() / 1000;
+        qInstallMessageHandler(previous);
+        QVERIFY(iDroppedRuns > 1000);
+        // One line when the first drop comes, one per second after it, one for the rest.
+        QVERIFY2(s_lLines.size() <= iSeconds + 2, qPrintable(QStringLiteral("%1 lines in %2 s, %3 drops")
+                                                                 .arg(s_lLines.size())
+                                                                 .arg(iSeconds)
+                                                                 .arg(iDroppedRuns)));
+        const QRegularExpression reCounts(QStringLiteral("dropped (\\d+) byte\\(s\\) in (\\d+) run\\(s\\)"));
+        qsizetype iLoggedBytes = 0;
+        int iLoggedRuns = 0;
+        for (const QString& strLine : std::as_const(s_lLines)) {
+            const QRegularExpressionMatch match = reCounts.match(strLine);
+            QVERIFY2(match.hasMatch(), qPrintable(strLine));
+            iLoggedBytes += match.captured(1).toLongLong();
+            iLoggedRuns += match.captured(2).toInt();
+        }
+        QCOMPARE(iLoggedBytes, iDroppedBytes);
+        QCOMPARE(iLoggedRuns, iDroppedRuns);
     }
 
     void randomBytesKeepTheBound()

@@ -40,6 +40,11 @@ QStringList texts(const QList<QByteArray>& lChunks)
         if (buffer.heldBytes() > DltStreamBuffer::kMaxMessage + 4 + iLargestChunk)
             fail("buffer grew past its bound");
     }
+    buffer.endStream();
+    while (buffer.nextMessage(&msg))
+        lTexts.append(text.text(msg));
+    if (buffer.size() != 0)
+        fail("bytes held after the end of the stream");
     dlt_message_free(&msg, 0);
     return lTexts;
 }

@@ -34,6 +34,7 @@ void DropReport::add(qint64 iBytes)
     if (iBytes <= 0)
         return;
     m_iPending += iBytes;
+    ++m_iPendingDrops;
     m_iTotal += iBytes;
     if (m_timerFlush.isActive())
         return;
@@ -49,7 +50,11 @@ void DropReport::flush()
     m_timerFlush.stop();
     if (m_iPending == 0)
         return;
-    qInfo().noquote() << m_strWhere + QStringLiteral(": ") + m_strWhat.arg(m_iPending);
+    QString strWhat = m_strWhat.arg(m_iPending);
+    if (m_strWhat.contains(QLatin1String("%2")))
+        strWhat = strWhat.arg(m_iPendingDrops);
+    qInfo().noquote() << m_strWhere + QStringLiteral(": ") + strWhat;
     m_iPending = 0;
+    m_iPendingDrops = 0;
     m_clockLastLine.start();
 }

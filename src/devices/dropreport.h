@@ -16,7 +16,8 @@ class DropReport : public QObject
     Q_OBJECT
 
 public:
-    // strWhere begins each log line (class, operation and device); strWhat follows it, with %1 for the count.
+    // strWhere begins each log line (class, operation and device); strWhat follows it, with %1 for the count and,
+    // where it holds one, %2 for the number of drops it adds up.
     explicit DropReport(const QString& strWhere, QObject* pParent = nullptr);
     DropReport(const QString& strWhere, const QString& strWhat, QObject* pParent = nullptr);
     ~DropReport() override;
@@ -33,6 +34,7 @@ private:
     QString m_strWhere;
     QString m_strWhat;
     qint64 m_iPending = 0;
+    qint64 m_iPendingDrops = 0;
     qint64 m_iTotal = 0;
     QElapsedTimer m_clockLastLine;
     QTimer m_timerFlush;

@@ -202,7 +202,11 @@ void ConfigItemDltObject::startDevice()
 void ConfigItemDltObject::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemDltObject::stopDevice");
+    // The link ends here: every message still held is decided and sent on before the buffer is cleared.
+    m_streamBuffer.endStream();
+    sendMessages(m_mLastReceived);
     m_streamBuffer.clear();
+    m_mLastReceived = Message();
 }
 
 void ConfigItemDltObject::startSimulation()
@@ -250,6 +254,12 @@ void ConfigItemDltObject::processMessage(Message mMsg)
     } else {
         m_streamBuffer.append(mMsg.m_baPayload);
     }
+    m_mLastReceived = mMsg;
+    sendMessages(mMsg);
+}
+
+void ConfigItemDltObject::sendMessages(Message mMsg)
+{
     DltMessage msg;
     dlt_message_init(&msg, 0);
     while (m_streamBuffer.nextMessage(&msg)) {

@@ -86,4 +86,9 @@ private:
     void showFibexWarning();
     // Builds a request with the payload bytes and sends it with the default ids.
     void sendControlPayload(const QByteArray& baPayload);
+    // Sends one copy of mMsg per message the stream buffer yields, its payload text the message's text.
+    void sendMessages(Message mMsg);
+
+    // The last received message: what the messages decided when the link ends are sent as.
+    Message m_mLastReceived;
 };

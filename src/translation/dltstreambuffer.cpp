@@ -39,6 +39,12 @@ int versionOf(quint8 uHtyp)
     return (uHtyp >> 5) & 0x07;
 }
 
+// The version and the headers a message carries; the byte order of its payload may change from one to the next.
+quint8 headerFlags(quint8 uHtyp)
+{
+    return quint8(uHtyp & ~DLT_HTYP_MSBF);
+}
+
 // The message type in the extended header of the message at p, whose headers are iHeaders long.
 int messageType(const uchar* p, int iHeaders)
 {
@@ -122,8 +128,20 @@ struct DltStreamBuffer::View
     // The view ends where a decision stops looking, not where the received bytes end: what lies past it is
     // never waited for.
     bool bFinal;
-    // The ECU id a covered run must start with, or nullptr.
+    // What makes a start inside the candidate count wherever its run leads: an ECU id of the candidate's or the
+    // stream's (the last one a message taken carried; nullptr where there is none), or, for a start that vouches
+    // for itself, the header flags of the last message taken (the candidate's before the first). Any other start
+    // counts only inside the candidate, so that chance bytes in a message never make it wait for what follows.
     const uchar* pEcu = nullptr;
+    const uchar* pStreamEcu = nullptr;
+    quint8 uStreamFlags = 0;
+
+    bool isKnownEcu(const uchar* pId) const
+    {
+        return (pEcu && std::memcmp(pId, pEcu, DLT_ID_SIZE) == 0)
+            || (pStreamEcu && std::memcmp(pId, pStreamEcu, DLT_ID_SIZE) == 0);
+    }
+    bool hasStreamFlags(quint8 uHtyp) const { return headerFlags(uHtyp) == uStreamFlags; }
 
     bool has(qsizetype iPos, qsizetype iCount) const { return iPos + iCount <= iSeen; }
     // What a check gives for bytes that are missing: wait for them, or, past the view's end, eAtEnd.
@@ -184,8 +202,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
     return runFrom(view, iPos + iLength, iLevels - 1, true, iAllLevels);
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength)
+DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength,
+                                                           bool* pbStrong)
 {
+    *pbStrong = false;
     // The bytes inside the message come before the view's end, so a missing one is waited for.
     if (!view.has(iPos, 1))
         return Verdict::NeedMore;
@@ -197,33 +217,33 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     if (!isPlausibleHeader(p))
         return Verdict::No;
     const int iHeaders = announcedHeaderSize(p[0]);
-    if (view.pEcu) {
-        if (!(p[0] & DLT_HTYP_WEID) || iPos + kStandardHeaderSize + DLT_ID_SIZE > iLength)
-            return Verdict::No;
+    // A start carrying a known ECU id is the stream's own message; the bytes of another are only looked at where
+    // they lie inside the candidate.
+    bool bKnownEcu = false;
+    if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
         if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
             return Verdict::NeedMore;
-        if (std::memcmp(p + kStandardHeaderSize, view.pEcu, DLT_ID_SIZE) != 0)
-            return Verdict::No;
+        bKnownEcu = view.isKnownEcu(p + kStandardHeaderSize);
     }
     if (p[0] & DLT_HTYP_UEH) {
         if (iPos + iHeaders <= iLength) {
             if (!view.has(iPos, iHeaders))
                 return Verdict::NeedMore;
-            if (vouchesForItself(p, iHeaders))
+            if (vouchesForItself(p, iHeaders)) {
+                *pbStrong = bKnownEcu || view.hasStreamFlags(p[0]);
                 return Verdict::Yes;
-        } else if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
-            // Headers the message's end cuts (a message cut short just before them): the ECU id must be inside
-            // and be one, so that a few chance bytes at the end of a message do not hold it back.
-            if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
-                return Verdict::NeedMore;
-            if (isIdSoFar(p + kStandardHeaderSize, DLT_ID_SIZE)) {
-                if (view.has(iPos, iHeaders)) {
-                    if (vouchesForItself(p, iHeaders))
-                        return Verdict::Yes;
-                } else if (vouchesSoFar(p, view.iSeen - iPos)) {
-                    return view.missing(Verdict::No);
-                }
             }
+        } else if (bKnownEcu) {
+            // Headers the message's end cuts (a message cut short just before them): the ECU id inside is one
+            // of the stream's, so that a few chance bytes at the end of a message do not hold it back.
+            *pbStrong = true;
+            if (view.has(iPos, iHeaders)) {
+                if (vouchesForItself(p, iHeaders))
+                    return Verdict::Yes;
+            } else if (vouchesSoFar(p, view.iSeen - iPos)) {
+                return view.missing(Verdict::No);
+            }
+            *pbStrong = false;
         }
     }
     // A short message followed by another, both inside: a chance header's long length must not make the search
@@ -248,12 +268,25 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         return Verdict::No;
     if (!view.has(iSecond, iSecondHeaders))
         return Verdict::NeedMore;
-    return (pSecond[0] & DLT_HTYP_UEH) && messageType(pSecond, iSecondHeaders) > 3 ? Verdict::No : Verdict::Yes;
+    if ((pSecond[0] & DLT_HTYP_UEH) && messageType(pSecond, iSecondHeaders) > 3)
+        return Verdict::No;
+    *pbStrong = bKnownEcu;
+    return Verdict::Yes;
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetype iStart, qsizetype iLength,
-                                                      const qsizetype* pRun, int iRunSize, Verdict eProven)
+DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsizetype iStart, qsizetype iLength,
+                                                      const qsizetype* pRun, int iRunSize, Verdict eProven,
+                                                      bool bStrong)
 {
+    // A run that starts like any other counts only by the candidate's own bytes: it must join the candidate's
+    // end or have many messages inside it, and never waits for what follows.
+    View view = viewAll;
+    if (!bStrong) {
+        view.iSeen = qMin(view.iSeen, iLength);
+        view.bFinal = view.bFinal || view.iSeen == iLength;
+        iRunSize = 1;
+        eProven = Verdict::No;
+    }
     // Follow the run message by message; each rule decides as soon as the bytes it needs are here, so the
     // answer does not depend on how far the stream has arrived.
     qsizetype iPos = iStart;
@@ -266,6 +299,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetyp
             if (iPos == pRun[i])
                 return iMessages > i + 1 ? Verdict::Yes : Verdict::No;
         }
+        if (!bStrong && iPos >= iLength)
+            return Verdict::No;
         const Verdict eStart = runFrom(view, iPos, 1, true, 1);
         if (eStart == Verdict::NeedMore)
             return eStart;
@@ -291,7 +326,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& view, qsizetyp
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype iLength, int iLevels,
-                                                     Verdict eProven, qsizetype* piStart)
+                                                     Verdict eProven, Starts starts, qsizetype* piStart)
 {
     *piStart = 0;
     if (m_iSearchFront != frontPosition()) {
@@ -301,9 +336,11 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     }
     if (m_bSearchSpent)
         return Verdict::No;
-    // The run behind the candidate, as far as it goes: where its messages start.
+    // The run behind the candidate, as far as it goes: where its messages start. A run that counts only inside
+    // the candidate looks no further than its end.
     QVarLengthArray<qsizetype, kResyncLevels> aRun;
-    for (qsizetype iPos = iLength; aRun.size() < iLevels && iPos <= iLength + kMaxMessage;) {
+    const int iRunLevels = starts == Starts::Inside ? 1 : iLevels;
+    for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
         aRun.append(iPos);
         if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
             break;
@@ -316,12 +353,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
             m_bSearchSpent = true;
             return Verdict::No;
         }
-        const Verdict eStarts = startsCoveredRun(view, m_iSearchNext, iLength);
-        if (eStarts == Verdict::NeedMore)
+        bool bStrong = false;
+        const Verdict eStarts = startsCoveredRun(view, m_iSearchNext, iLength, &bStrong);
+        if (eStarts == Verdict::NeedMore && starts != Starts::Inside)
             return eStarts;
-        if (eStarts == Verdict::Yes) {
+        if (eStarts == Verdict::Yes && (bStrong ? starts != Starts::Inside : starts != Starts::Known)) {
             const Verdict eStray =
-                provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven);
+                provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven, bStrong);
             if (eStray == Verdict::NeedMore)
                 return eStray;
             // The same charge whatever was known of the candidate's run, so that the credit left does not depend
@@ -345,7 +383,9 @@ bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
     }
     // A start that the bytes here do not settle yet could hide one too. Positions settled as none stay so.
     for (; m_iHidesNext < iLength; ++m_iHidesNext) {
-        if (startsCoveredRun(view, m_iHidesNext, iLength) != Verdict::No)
+        bool bStrong = false;
+        const Verdict eStarts = startsCoveredRun(view, m_iHidesNext, iLength, &bStrong);
+        if (eStarts == Verdict::NeedMore || (eStarts == Verdict::Yes && bStrong))
             return true;
     }
     return false;
@@ -353,6 +393,7 @@ bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
 {
+    m_bEnded = false;
     compact();
     if (iSize > 0)
         m_baData.append(pData, iSize);
@@ -364,6 +405,10 @@ void DltStreamBuffer::clear()
     m_baData.clear();
     m_iOffset = 0;
     m_bResynchronising = false;
+    m_bEnded = false;
+    // The next bytes may come from another peer.
+    m_bStreamEcu = false;
+    m_uStreamFlags = 0;
 }
 
 void DltStreamBuffer::compact()
@@ -384,7 +429,7 @@ void DltStreamBuffer::advance(qsizetype iCount)
     m_iCheckCredit = qMin(kMaxCheckCredit, m_iCheckCredit + iCount * kCheckCreditPerByte);
 }
 
-void DltStreamBuffer::dropToNextStart(const char* pszReason)
+void DltStreamBuffer::dropToNextStart()
 {
     const uchar* pData = reinterpret_cast<const uchar*>(m_baData.constData());
     const qsizetype iEnd = m_baData.size();
@@ -396,21 +441,35 @@ void DltStreamBuffer::dropToNextStart(const char* pszReason)
     }
     if (i + 4 > iEnd)
         i = qMax(m_iOffset + 1, iEnd - 3);
-    drop(i - m_iOffset, pszReason, " that cannot start a DLT message");
+    drop(i - m_iOffset);
 }
 
-void DltStreamBuffer::drop(qsizetype iCount, const char* pszReason, const char* pszWhat)
+void DltStreamBuffer::drop(qsizetype iCount)
 {
     m_iDroppedBytes += iCount;
     ++m_iDroppedRuns;
-    qWarning().noquote() << QStringLiteral("DltStreamBuffer: dropped %1 bytes%2 (%3)")
-                                .arg(iCount)
-                                .arg(QLatin1String(pszWhat), QLatin1String(pszReason));
+    // Random bytes make thousands of drops a second: they are counted and logged once a second.
+    m_dropReport.add(iCount);
     advance(iCount);
     m_bResynchronising = true;
 }
 
+void DltStreamBuffer::endStream()
+{
+    m_bEnded = true;
+}
+
 bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
+{
+    if (cutNextMessage(pMsg))
+        return true;
+    // Whatever is left when the stream has ended can never become a message.
+    if (m_bEnded && size() > 0)
+        drop(size());
+    return false;
+}
+
+bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
 {
     for (;;) {
         const qsizetype iAvailable = m_baData.size() - m_iOffset;
@@ -431,13 +490,18 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         }
         const quint8 uHtyp = p[0];
         if (versionOf(uHtyp) != 1) {
-            dropToNextStart("version other than 1");
+            dropToNextStart();
             continue;
         }
         const qsizetype iLength = bigEndian16(p + 2);
         const int iHeaders = announcedHeaderSize(uHtyp);
         if (iLength < iHeaders) {
-            dropToNextStart("length below its headers");
+            dropToNextStart();
+            continue;
+        }
+        // A header whose message the end of the stream cuts covers no message of its own; what it covers may be.
+        if (m_bEnded && iAvailable < iLength) {
+            dropToNextStart();
             continue;
         }
         // The candidate's own headers first: every later step may rely on them.
@@ -446,10 +510,15 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.
         if (m_bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
-            dropToNextStart("no message behind it");
+            dropToNextStart();
             continue;
         }
-        View view{p, qMin(iAvailable, kMaxHeld), iAvailable >= kMaxHeld};
+        View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
+        if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize))
+            view.pEcu = p + kStandardHeaderSize;
+        if (m_bStreamEcu)
+            view.pStreamEcu = m_aStreamEcu;
+        view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
@@ -457,29 +526,32 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
         // A message whose own fields look right, or in step a short one (many streams send short messages
         // without an extended header; it can hide only a few messages), is taken once complete unless what
         // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
-        // header. Where nothing inside it could start such a run, what follows cannot change that: the last
-        // message of a burst is shown at once.
+        // header: a run of the stream's own messages, or for a message that cannot vouch for itself one its own
+        // bytes prove. Where nothing inside it could start such a run, what follows cannot change that: a
+        // message complete at a pause is shown at once.
         const bool bVouched = vouchesForItself(p, iHeaders);
         if (bVouched || (!m_bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            // The messages behind a message cut short come from the same ECU; chance bytes inside a message's
-            // fields rarely repeat its ECU id.
-            if (bVouched && (uHtyp & DLT_HTYP_WEID))
-                view.pEcu = p + kStandardHeaderSize;
             const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             if (eRun == Verdict::No || eRun == Verdict::Undecided) {
-                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, &iCovered);
+                const Starts starts = bVouched ? Starts::Known : Starts::All;
+                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
                 if (eCovered == Verdict::NeedMore)
+                    return false;
+            } else if (eRun == Verdict::NeedMore && !bVouched) {
+                // Its own bytes prove it a stray header should what follows not line up: that waits to be seen.
+                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, Starts::Inside, &iCovered);
+                if (eCovered == Verdict::NeedMore || iCovered > 0)
                     return false;
             }
         } else {
             // Any other header must not cover a run of real messages, whether or not all of it is here yet. In step
             // it is then shown once complete; after a glitch the messages behind it must line up.
             const Verdict eRun = runFrom(view, 0, iLevels, m_bResynchronising, iLevels);
-            const Verdict eCovered = coveredRun(view, iLength, iLevels, eRun, &iCovered);
+            const Verdict eCovered = coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
             if (iCovered == 0 && !m_bResynchronising && iAvailable < iLength)
@@ -489,23 +561,28 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
                     return false;
                 if (eRun != Verdict::Yes) {
                     // No, or a run reaching past what may be held: waiting is bounded by one message's worth.
-                    dropToNextStart("no message behind it");
+                    dropToNextStart();
                     continue;
                 }
             }
         }
         if (iCovered > 0) {
-            drop(iCovered, "a stray header over real messages");
+            drop(iCovered);
             continue;
         }
         if (dlt_message_read(pMsg, p, static_cast<unsigned int>(iLength), 0, 0) != DLT_MESSAGE_ERROR_OK) {
-            dropToNextStart("unreadable message");
+            dropToNextStart();
             continue;
         }
         // Link data carries no storage header: the storage time is 0 and the storage ECU id empty.
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         advance(iLength);
+        m_uStreamFlags = headerFlags(uHtyp);
+        if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)) {
+            std::memcpy(m_aStreamEcu, p + kStandardHeaderSize, DLT_ID_SIZE);
+            m_bStreamEcu = true;
+        }
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
         // glitch a few messages behind does not cost the messages before it.
         m_bResynchronising = false;

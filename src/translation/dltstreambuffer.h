@@ -2,6 +2,8 @@
 // good messages behind it.
 #pragma once
 
+#include "devices/dropreport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,11 +12,12 @@
 // Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are
 // passed by a read offset and removed once per append, so cutting many small messages from one chunk stays
 // linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
-// bad byte does not hold back the good messages behind it. A message is taken when the messages behind it
-// line up, or when its own fields vouch for it and nothing inside it could start a run of real messages. A
-// glitch that looks like a header cannot swallow the real messages it covers: a header that could hide
-// messages (without a sane extended header, or with a run behind it that does not hold) is refused when a run
-// of messages inside it proves better than it, and decoding goes on from there. Storage headers (a recording
+// bad byte does not hold back the good messages behind it. In step a message is taken once complete unless a
+// run of messages inside it proves it a stray header: a glitch that looks like a header cannot swallow the real
+// messages it covers, whatever its ECU id, and decoding goes on from there. Only a run that starts like the
+// stream's own messages (their ECU id, or their headers vouching for themselves) may make a complete message
+// wait for what follows; any other run must prove it with the message's own bytes, so chance bytes in a payload
+// never hold a message back. When the stream ends every held message is decided. Storage headers (a recording
 // sent as bytes) are passed over.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
@@ -35,6 +38,9 @@ public:
     void append(const QByteArray& baData) { append(baData.constData(), baData.size()); }
     // Fills pMsg with the next complete message and drops its bytes; false when none is complete yet.
     bool nextMessage(DltMessage* pMsg);
+    // The stream has ended (the peer left, the link stops): the next calls of nextMessage decide on every held
+    // message with the bytes here, and drop the unfinished rest. Appending starts a stream again.
+    void endStream();
     void clear();
     // Bytes held that are not yet cut into messages.
     qsizetype size() const { return m_baData.size() - m_iOffset; }
@@ -63,42 +69,56 @@ private:
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
     // may look at.
     enum class Verdict { Yes, No, Undecided, NeedMore };
+    // Which starts a search for covered messages follows: those of the stream's own messages, which may lead
+    // past the candidate, those that count only inside it, or both.
+    enum class Starts { Known, Inside, All };
 
     // Whether the bytes at iPos start a message and, for iLevels above 1, the messages behind it too, of a run
     // of iAllLevels. bStrict: the message type must be a known one (always so for the messages behind the first).
     static Verdict runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict, int iAllLevels);
     // Whether a run of messages proving the message at the front a stray header could start at iPos inside it,
-    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside;
-    // where the view names an ECU id, the first message carries it.
-    // NeedMore where the bytes here fit a start but do not settle it.
-    static Verdict startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength);
+    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside.
+    // *pbStrong: the start is one of the stream's own messages (a known ECU id, or vouching with the stream's
+    // header flags), so its run may be followed past the message. NeedMore where the bytes here fit a start but
+    // do not settle it.
+    static Verdict startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength, bool* pbStrong);
     // Whether the run starting at iStart proves the message at the front, whose run behind starts at aRun,
-    // a stray header.
+    // a stray header. A run that is not bStrong is judged on the message's own bytes.
     static Verdict provesStray(const View& view, qsizetype iStart, qsizetype iLength, const qsizetype* pRun,
-                               int iRunSize, Verdict eProven);
+                               int iRunSize, Verdict eProven, bool bStrong);
     // Where a run of messages inside the message at the front, of length iLength, starts that proves it a stray
     // header (0: none), or NeedMore; eProven is whether the run behind it lines up (NeedMore: not known yet).
     // Resumes where the last call for the same message stopped.
-    Verdict coveredRun(const View& view, qsizetype iLength, int iLevels, Verdict eProven, qsizetype* piStart);
-    // Whether a position inside the message could start a run that proves it a stray header, as far as the bytes
-    // here tell. Resumes where the last call for the same message stopped.
+    Verdict coveredRun(const View& view, qsizetype iLength, int iLevels, Verdict eProven, Starts starts,
+                       qsizetype* piStart);
+    // Whether a position inside the complete message could start a run of the stream's own messages that proves
+    // it a stray header, as far as the bytes here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
 
+    bool cutNextMessage(DltMessage* pMsg);
     void compact();
     // Passes iCount bytes, which earns work for the search.
     void advance(qsizetype iCount);
-    // Drops bytes from the read offset up to the next possible start, with one log line.
-    void dropToNextStart(const char* pszReason);
-    // Drops iCount bytes from the read offset, with one log line naming what they were (pszWhat) and why.
-    void drop(qsizetype iCount, const char* pszReason, const char* pszWhat = "");
+    // Drops bytes from the read offset up to the next possible start.
+    void dropToNextStart();
+    // Drops iCount bytes from the read offset, counted for the log.
+    void drop(qsizetype iCount);
     qint64 frontPosition() const { return m_iPassed + m_iOffset; }
 
     QByteArray m_baData;
     qsizetype m_iOffset = 0;
     qint64 m_iPassed = 0; // stream bytes removed from the front of m_baData
     bool m_bResynchronising = false; // bytes were dropped and no message was taken since
+    bool m_bEnded = false;
+    // What the stream's messages look like: the last ECU id a message taken carried, and the header flags of the
+    // last message taken (0: none yet).
+    uchar m_aStreamEcu[DLT_ID_SIZE] = {};
+    bool m_bStreamEcu = false;
+    quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;
     int m_iDroppedRuns = 0;
+    DropReport m_dropReport{QStringLiteral("DltStreamBuffer"),
+                            QStringLiteral("dropped %1 byte(s) in %2 run(s) that form no DLT message")};
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
     // The search for covered messages of the message at m_iSearchFront: where it goes on, and whether it ran
     // out of work; up to where the message at m_iHidesFront hides no start.
