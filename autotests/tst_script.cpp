@@ -4,6 +4,7 @@
 #include "scripting/scriptincludefiles.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QJSEngine>
@@ -1489,6 +1490,8 @@ void TestScript::dropsAreTracedAtMostOncePerSecond()
 {
     ScriptRig rig;
     Script* pScript = rig.open("function processMessage(t, s, p, m) { if (p === 'sleep') so.sleep(20); }\n");
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (int iRound = 0; iRound < 5; ++iRound) {
         QTimer::singleShot(2, pScript, [pScript]() {
             for (int i = 0; i < 5000; ++i)
@@ -1506,7 +1509,10 @@ void TestScript::dropsAreTracedAtMostOncePerSecond()
         return uSum;
     };
     QTRY_COMPARE(counted(), pScript->droppedWhileBusy());
-    QVERIFY2(rig.traces().size() <= 2, qPrintable(rig.traces().join(QLatin1Char('|'))));
+    // Five rounds of drops within a few seconds: one line per second begun, not one per round (a loaded machine
+    // may stretch the rounds over more seconds).
+    const qint64 iLines = elapsed.elapsed() / 1000 + 2;
+    QVERIFY2(rig.traces().size() <= iLines, qPrintable(rig.traces().join(QLatin1Char('|'))));
 }
 
 void TestScript::blockingOrEndlessIncludesAreRefused_data()
