@@ -1324,16 +1324,18 @@ void TestScript::promiseReactionsAreWatchedAndReported_data()
     QTest::addColumn<QByteArray>("chain");
     QTest::addColumn<QString>("reported");
     QTest::addColumn<QString>("caught");
+    // The last frame of the report: the user's reaction, never the host's own wrapper around it.
+    QTest::addColumn<QString>("lastFrame");
     QTest::newRow("endless reaction") << QByteArray("Promise.resolve(1).then(function spin() { while (true) {} })")
-                                      << Script::timeoutText() << Script::timeoutText();
+                                      << Script::timeoutText() << Script::timeoutText() << QString();
     QTest::newRow("throwing reaction")
-        << QByteArray("Promise.resolve(1).then(function () { throw new Error('in then'); })")
-        << QStringLiteral("in then") << QStringLiteral("in then");
+        << QByteArray("Promise.resolve(1).then(function thrower() { throw new Error('in then'); })")
+        << QStringLiteral("in then") << QStringLiteral("in then") << QStringLiteral("thrower@main.js:3");
     QTest::newRow("throwing catch")
-        << QByteArray("Promise.reject(new Error('first')).catch(function () { throw new Error('in catch'); })")
-        << QStringLiteral("in catch") << QStringLiteral("in catch");
+        << QByteArray("Promise.reject(new Error('first')).catch(function rethrow() { throw new Error('in catch'); })")
+        << QStringLiteral("in catch") << QStringLiteral("in catch") << QStringLiteral("rethrow@main.js:3");
     QTest::newRow("value passes on") << QByteArray("Promise.resolve(41).then(function (v) { return v + 1; })")
-                                     << QString() << QString();
+                                     << QString() << QString() << QString();
 }
 
 void TestScript::promiseReactionsAreWatchedAndReported()
@@ -1341,6 +1343,7 @@ void TestScript::promiseReactionsAreWatchedAndReported()
     QFETCH(QByteArray, chain);
     QFETCH(QString, reported);
     QFETCH(QString, caught);
+    QFETCH(QString, lastFrame);
     ScriptRig rig;
     Script* pScript = rig.make("var caught = '', last = '';\n"
                                "function connect() {\n  " + chain + "\n"
@@ -1357,6 +1360,10 @@ void TestScript::promiseReactionsAreWatchedAndReported()
     QTRY_VERIFY(rig.global(QStringLiteral("caught")).contains(caught));
     QCOMPARE(rig.traces().size(), 1);
     QVERIFY2(rig.traces().constFirst().contains(reported), qPrintable(rig.traces().constFirst()));
+    if (!lastFrame.isEmpty()) {
+        const QString strLast = rig.traces().constFirst().section(QLatin1Char('\n'), -1);
+        QCOMPARE(strLast.section(QLatin1Char('@'), 0, 0) + QLatin1Char('@') + QFileInfo(strLast).fileName(), lastFrame);
+    }
     // The engine works on.
     QCOMPARE(rig.eval(QStringLiteral("1 + 1")).toInt(), 2);
 }

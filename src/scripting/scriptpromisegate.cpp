@@ -2,6 +2,7 @@
 #include "scripting/scriptpromisegate.h"
 
 #include "scene/scriptvalues.h"
+#include "scripting/errorposition.h"
 #include "scripting/script.h"
 
 #include <QJSEngine>
@@ -40,7 +41,7 @@ ScriptPromiseGate::ScriptPromiseGate(Script* pScript)
 
 QJSValue ScriptPromiseGate::install(QJSEngine* pEngine)
 {
-    QJSValue fnInstall = pEngine->evaluate(QString::fromUtf8(g_szInstall));
+    QJSValue fnInstall = pEngine->evaluate(QString::fromUtf8(g_szInstall), hostCodeFileName());
     if (fnInstall.isError())
         return fnInstall;
     return fnInstall.call({toScriptValue(pEngine, this)});
