@@ -37,7 +37,7 @@ public:
     // The memory the resolved script may take, each line counted with its record: an include that would take it
     // beyond is not read. A file of many empty lines costs as much as one of long ones.
     static constexpr qint64 s_iMaxTotalBytes = 128 * 1024 * 1024;
-    static constexpr qint64 lineCost(const QString& strText)
+    static qint64 lineCost(const QString& strText)
     {
         return qint64(sizeof(IncludeLine)) + qint64(sizeof(QChar)) * strText.size();
     }
