@@ -29,10 +29,8 @@ private Q_SLOTS:
 
     void usersShareOneTurn()
     {
-        QObject insertion;
-        QObject highlighting;
-        TurnBudget insertionBudget(&insertion);
-        TurnBudget highlightingBudget(&highlighting);
+        TurnBudget insertionBudget;
+        TurnBudget highlightingBudget;
         QVERIFY(!highlightingBudget.spent(10));
         insertionBudget.add(6000000);
         QVERIFY(!highlightingBudget.spent(10));

@@ -2,7 +2,6 @@
 // responsive under a flood of data.
 #pragma once
 
-#include <QObject>
 #include <QtGlobal>
 
 // The time that work growing with its input (framing a flood, inserting and highlighting thousands of lines,
@@ -14,11 +13,6 @@
 class TurnBudget
 {
 public:
-    // The turn counted is always that of the thread that asks or charges; an owner is accepted for the users
-    // that name the object the budget serves, and changes nothing.
-    TurnBudget() = default;
-    explicit TurnBudget(QObject*) {}
-
     // Whether the turn has taken iBudgetMs, the charge running now included.
     bool spent(int iBudgetMs);
     void add(qint64 iNs);
