@@ -272,20 +272,27 @@ private Q_SLOTS:
     {
         ChildWindowLogViewer* pWindow = openViewer();
         QVERIFY(pWindow);
-        pWindow->m_iLastActualize = QDateTime::currentMSecsSinceEpoch() - 1000;
+        const qint64 iStart = QDateTime::currentMSecsSinceEpoch() - 1000;
+        pWindow->m_iLastActualize = iStart;
         for (int i = 0; i < 20000; ++i)
             pWindow->processMessage(message(QString::number(i)));
+        const qint64 iBefore = QDateTime::currentMSecsSinceEpoch();
         pWindow->slotActualize();
-        // All 20000 count for the rate of this refresh, over about one second (read now: while the lines go in,
-        // the window's own timer may refresh again, with a rate of its own).
+        const qint64 iAfter = QDateTime::currentMSecsSinceEpoch();
+        // All 20000 count for the rate of this refresh, over the time since the last one; on a loaded machine
+        // the loop above takes a while, so the bounds come from the clock, not from the one second set above
+        // (read now: while the lines go in, the window's own timer may refresh again, with a rate of its own).
         const int iRate = pWindow->m_lRates.last();
+        const qint64 iHighest = 20000 * 1000 / (iBefore - iStart);
+        const qint64 iLowest = 20000 * 1000 / (iAfter - iStart);
         // So many lines go into the view over the next turns of the event loop.
         QTRY_COMPARE(viewLines(pWindow).size(), 10000);
         const QStringList lLines = viewLines(pWindow);
         QCOMPARE(lLines.size(), 10000);
         QVERIFY(lLines.first().endsWith(QStringLiteral(":  10000")));
         QVERIFY(lLines.last().endsWith(QStringLiteral(":  19999")));
-        QVERIFY2(iRate > 10000 && iRate <= 20000, qPrintable(QString::number(iRate)));
+        QVERIFY2(iRate >= iLowest && iRate <= iHighest,
+                 qPrintable(QStringLiteral("%1 not in %2..%3").arg(iRate).arg(iLowest).arg(iHighest)));
         QVERIFY(pWindow->m_pStatusBar->currentMessage().endsWith(QStringLiteral(" msg/s    State: running")));
     }
 
