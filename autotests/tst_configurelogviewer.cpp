@@ -10,6 +10,7 @@
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
 #include "viewers/configurelogviewer.h"
+#include "viewers/syntaxhighlighter.h"
 #include "viewers/syntaxhighlighterruleimexportbase.h"
 #include "viewers/syntaxhighlighterruletablebase.h"
 
@@ -582,6 +583,9 @@ private Q_SLOTS:
         pWindow->processMessage(Message(QStringLiteral("Counter"), QString(), QDateTime::currentDateTime(), strLine,
                                         QString()));
         pWindow->slotActualize();
+        // A loaded machine may spend the turn's budget before the line is coloured; it is coloured in a later turn.
+        if (pWindow->m_pSyntaxHighlighter)
+            pWindow->m_pSyntaxHighlighter->highlightPending();
         const QTextBlock block = pWindow->m_pPlainTextEdit->document()->lastBlock();
         QVERIFY(block.text().endsWith(strLine));
         const QList<QTextLayout::FormatRange> lFormats = block.layout()->formats();

@@ -6,6 +6,7 @@
 #include "devicetestsupport.h"
 
 #include "app/globals.h"
+#include "app/messagecollector.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
 #include "devices/receivebudget.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
 #include <thread>
 
 // Freed memory is handed back at once under the address sanitizer too, so that the resident size measures what
@@ -179,6 +181,9 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
 {
     constexpr qsizetype kLineBytes = 16384;
     constexpr qint64 kLines = 200 * 1024 * 1024 / kLineBytes;
+    // A loaded machine may keep the peer from sending for longer than the silence that flushes a line's rest.
+    const int iDelimiterTimeout = std::exchange(MessageCollector::s_iDelimiterTimeoutMs, 600000);
+    const auto restore = qScopeGuard([iDelimiterTimeout] { MessageCollector::s_iDelimiterTimeoutMs = iDelimiterTimeout; });
     quint16 uPort = 0;
     const int iListen = listeningSocket(SOCK_STREAM, &uPort);
     std::atomic<qint64> iSent{0};

@@ -250,6 +250,8 @@ private Q_SLOTS:
         document.setPlainText(QStringLiteral("plain\n12.5:  Src:  ERROR 42\n1.0:  Src:  fine\nnothing"));
         SyntaxHighlighter highlighter(&document, m_fixture.projectFile(), QStringLiteral("ConfigItem9"));
         highlighter.rehighlight();
+        // A loaded machine may spend the turn's budget before the last line; those lines wait for a later turn.
+        highlighter.highlightPending();
         QVERIFY(formats(&document, 0).isEmpty());
 
         const QList<QTextLayout::FormatRange> lError = formats(&document, 1);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kDelimiterTimeoutMs = 333;
 // How far back into the unterminated rest a receive delimiter given as a regular expression is searched again
 // when more data arrives, so that a delimiter split across two chunks is still found. Bounded, so that a long
 // line arriving in many small chunks is not rescanned from its start each time.
@@ -408,7 +407,7 @@ void MessageCollector::slotDelimiterTimeout()
     // The line may go on in what is on its way: the time-out counts from the last data the link delivered, not
     // from the last this collector has seen. Once that data is collected, the time-out starts anew anyway.
     if (m_fnDataOnTheWay && m_fnDataOnTheWay()) {
-        m_timerDelimiter.start(kDelimiterTimeoutMs);
+        m_timerDelimiter.start(s_iDelimiterTimeoutMs);
         return;
     }
     m_iDelimiterTimerState = 2;
@@ -671,7 +670,7 @@ void MessageCollector::finishLines(Framing& framing)
     }
     if (bRest && m_iDelimiterTimerState == 0) {
         m_iDelimiterTimerState = 1;
-        m_timerDelimiter.start(kDelimiterTimeoutMs);
+        m_timerDelimiter.start(s_iDelimiterTimeoutMs);
     }
 }
 

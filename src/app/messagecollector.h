@@ -28,6 +28,9 @@ public:
     MessageCollector();
     ~MessageCollector() override;
 
+    // The silence after which an unterminated rest is flushed as a line of its own.
+    static inline int s_iDelimiterTimeoutMs = 333;
+
     // Frames one received message. Every message emitted by this call carries strSource as its source, the time
     // of framing and strMetadataPrefix followed by the received message's metadata.
     void collect(const QString& strSource, const Message& mMsg, const QString& strMetadataPrefix);
