@@ -3,7 +3,10 @@
 #include "app/globals.h"
 #include "app/message.h"
 #include "app/settings.h"
+#include "devices/comobject.h"
+#include "devices/comthread.h"
 #include "devices/receivebudget.h"
+#include "devices/receivedportions.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
@@ -11,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -118,6 +122,122 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 60000);
         QCOMPARE(payloads(spy), QStringList({QStringLiteral("%1 true").arg(iMessages)}));
         QTRY_COMPARE(budget.inFlight(), qint64(0));
+    }
+
+    // A process device streams numbered lines into a simulation whose script sleeps while they arrive: the
+    // lines wait, counted against the hand-over's budget (which holds the device back, not the GUI thread), and
+    // every one reaches the script once, in order; nothing is dropped.
+    void streamIntoSleepingSimulationLosesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("baSleeper");
+        QTest::newRow("sleep on the first message")
+            << QByteArray("function processMessage(t, s, p, m) {\n"
+                          "  if (n === 0 && p !== 'count') so.sleep(1000);\n"
+                          "  take(p);\n"
+                          "}\n");
+        QTest::newRow("sleep in a timer")
+            << QByteArray("function doze() { so.sleep(1000); }\n"
+                          "function processMessage(t, s, p, m) {\n"
+                          "  if (n === 0 && p !== 'count') so.timerStartSingle(so.timerCreate('doze', ''), 0);\n"
+                          "  take(p);\n"
+                          "}\n");
+    }
+
+    void streamIntoSleepingSimulationLosesNothing()
+    {
+        QFETCH(QByteArray, baSleeper);
+        constexpr int kLines = 20000;
+        auto pSim = openSimulation("var n = 0, inOrder = true;\n"
+                                   "function take(p) {\n"
+                                   "  if (p === 'count') { so.sendMessage(n + ' ' + inOrder); return; }\n"
+                                   "  n++;\n"
+                                   "  if (Number(p) !== n) inOrder = false;\n"
+                                   "}\n"
+                                   + baSleeper);
+        QVERIFY(pSim->m_bIsOpen);
+        writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Counter")}},
+                   QStringLiteral("ComDevice1"));
+        QSignalSpy spyMessages(pSim.get(), &SimObject::signalVMessage);
+        QSignalSpy spyTraces(pSim.get(), &SimObject::signalVCommand);
+        pSim->startDevice();
+
+        ComObject device(projectFile(), QStringLiteral("ComDevice1"));
+        QVERIFY(device.m_pThread);
+        // Wired as a scene object wires a device to a simulation.
+        connect(&device, &ComObject::signalVMessage, pSim.get(), &SimObject::sendMessage);
+        const ReceiveBudget& budget = pSim->m_pThread->m_heldBudget;
+        int iDelivered = 0;
+        qint64 iMostWaiting = 0;
+        connect(&device, &ComObject::signalVMessage, this, [&](const Message&) {
+            ++iDelivered;
+            iMostWaiting = qMax(iMostWaiting, budget.inFlight());
+        });
+        QVERIFY(device.open(QStringLiteral("ComDevice1")));
+        device.startDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(iDelivered, kLines, 60000);
+        device.close();
+
+        pSim->sendMessage(message(QStringLiteral("count")));
+        QTRY_VERIFY2_WITH_TIMEOUT(spyMessages.size() == 1, qPrintable(payloads(spyTraces).join(QLatin1Char('\n'))),
+                                  20000);
+        QCOMPARE(payloads(spyMessages), QStringList({QStringLiteral("%1 true").arg(kLines)}));
+        for (const QString& strTrace : payloads(spyTraces))
+            QVERIFY2(!strTrace.contains(QLatin1String("dropped")), qPrintable(strTrace));
+        // What waited for the sleeping script stayed within the budget and the lines of one portion of the stream
+        // (the hold takes effect between portions; the shortest line is two bytes), whatever the device had to send.
+        const qint64 iPortionLines = ReceivedPortions::s_iPortionBytes / 2;
+        const qint64 iBound = budget.limit() + iPortionLines * ReceiveBudget::costOf(message(QString::number(kLines)));
+        QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2").arg(iMostWaiting).arg(iBound)));
+        QVERIFY(iBound < kLines * ReceiveBudget::costOf(message(QString::number(kLines))) / 2);
+        QTRY_COMPARE(budget.inFlight(), qint64(0));
+    }
+
+    // A simulation that never wakes: the device feeding it is held, the GUI thread goes on (this test's own event
+    // loop runs), nothing is dropped, and once the simulation is gone the device delivers the rest to the others.
+    void deviceHeldForASimulationThatNeverWakesGoesOnWithoutIt()
+    {
+        constexpr int kLines = 100000;
+        auto pSim = openSimulation("function processMessage(t, s, p, m) { so.sleep(1e9); }\n");
+        QVERIFY(pSim->m_bIsOpen);
+        pSim->startDevice();
+        QSignalSpy spyTraces(pSim.get(), &SimObject::signalVCommand);
+        writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Counter")}},
+                   QStringLiteral("ComDevice1"));
+        ComObject device(projectFile(), QStringLiteral("ComDevice1"));
+        QVERIFY(device.m_pThread);
+        connect(&device, &ComObject::signalVMessage, pSim.get(), &SimObject::sendMessage);
+        int iDelivered = 0;
+        int iLast = 0;
+        bool bInOrder = true;
+        connect(&device, &ComObject::signalVMessage, this, [&](const Message& msg) {
+            ++iDelivered;
+            bInOrder = bInOrder && msg.m_strPayload.trimmed().toInt() == iLast + 1;
+            iLast = msg.m_strPayload.trimmed().toInt();
+        });
+        QVERIFY(device.open(QStringLiteral("ComDevice1")));
+        device.startDevice();
+        // Held: the driver has filled its own budget and reads no more.
+        QTRY_VERIFY_WITH_TIMEOUT(device.m_pThread->m_receiveBudget.full(), 20000);
+        QVERIFY(iDelivered < kLines);
+        QVERIFY(pSim->m_pThread->m_heldBudget.full());
+        pSim.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(iDelivered, kLines, 60000);
+        QVERIFY(bInOrder);
+        device.close();
+        for (const QString& strTrace : payloads(spyTraces))
+            QVERIFY2(!strTrace.contains(QLatin1String("dropped")), qPrintable(strTrace));
     }
 
     void initTestCase()

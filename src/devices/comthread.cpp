@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <utility>
+
 ComThread::ComThread(const QString& strSettingsFile, const QString& strKey, device_t eDeviceType,
                      const QString& strDevice)
     : m_strSettingsFile(strSettingsFile)
@@ -173,9 +175,33 @@ void ComThread::receiveMessage(const Message& msg)
 {
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
+    if (!m_holders.isEmpty())
+        return;
     if (bNow)
         deliverWaiting();
     else
+        waitingTimer()->start();
+}
+
+namespace {
+
+thread_local ComThread* t_pDelivering = nullptr;
+
+} // namespace
+
+ComThread* ComThread::delivering()
+{
+    return t_pDelivering;
+}
+
+void ComThread::holdDelivery(const void* pHolder)
+{
+    m_holders.insert(pHolder);
+}
+
+void ComThread::resumeDelivery(const void* pHolder)
+{
+    if (m_holders.remove(pHolder) && m_holders.isEmpty() && !m_lWaiting.isEmpty())
         waitingTimer()->start();
 }
 
@@ -200,7 +226,9 @@ void ComThread::deliver(const Message& msg, qint64 iCost)
     {
         // Every receiver is called directly and has framed the portion when the emission returns.
         const TurnBudget::Charge charge(m_turn);
+        ComThread* const pOuter = std::exchange(t_pDelivering, this);
         Q_EMIT signalMessageReceived(msg);
+        t_pDelivering = pOuter;
     }
     adaptPortionBytes(msg, clock.nsecsElapsed());
     if (m_receiveBudget.release(iCost))
@@ -243,7 +271,7 @@ void ComThread::deliverWaiting()
 {
     // At least one portion per turn, so that the waiting ones always get on.
     bool bFirst = true;
-    while (!m_lWaiting.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
+    while (!m_lWaiting.isEmpty() && m_holders.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
         Waiting waiting = m_lWaiting.takeFirst();
         bFirst = false;
         if (waiting.bPeerChanged) {
@@ -260,7 +288,7 @@ void ComThread::deliverWaiting()
             m_lWaiting.prepend(std::move(waiting));
         deliver(portion, iCost);
     }
-    if (!m_lWaiting.isEmpty())
+    if (!m_lWaiting.isEmpty() && m_holders.isEmpty())
         waitingTimer()->start();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QSemaphore>
+#include <QSet>
 #include <QTimer>
 #include <QString>
 
@@ -61,6 +62,14 @@ public:
     qsizetype portionBytes() const { return m_iPortionBytes; }
     static constexpr qint64 s_iPortionTargetNs = 2000000;
     static constexpr qsizetype s_iMinPortionBytes = 256;
+
+    // GUI thread: the device whose message the receivers are being handed right now, or null. A receiver that
+    // queues for a slower consumer holds that device instead of waiting for the consumer.
+    static ComThread* delivering();
+    // GUI thread: no more messages are handed on while any holder holds; what the driver reads meanwhile waits
+    // here, counted against the receive budget, which slows (stream) or drops (datagram) at the driver.
+    void holdDelivery(const void* pHolder);
+    void resumeDelivery(const void* pHolder);
 
 Q_SIGNALS:
     void signalOpen(const QString& strKey);
@@ -117,6 +126,7 @@ private:
     QTimer* waitingTimer();
 
     QList<Waiting> m_lWaiting;
+    QSet<const void*> m_holders;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn;
     qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;

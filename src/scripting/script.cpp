@@ -320,7 +320,8 @@ void Script::pumpEvents()
     m_iPumpDepth -= bInCall ? 1 : 0;
 }
 
-Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bTimer)
+Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bOutsideBudget,
+                                std::function<void()> fnRelease)
 {
     // Being stopped: nothing enters any more, and nothing new waits.
     if (RunningScriptCalls::isStopping(this))
@@ -330,11 +331,12 @@ Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bTi
     if (!bInsideCall && (m_lWaiting.isEmpty() || m_bRunningWaiting))
         return Admission::Now;
     // A timer's expiry is no message: it waits outside the budget (one per timer at most) and is never dropped.
-    if (!bTimer && m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
+    // A held message is bounded by its sender's budget, which slows the sender instead.
+    if (!bOutsideBudget && m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
         ++m_uDroppedWhileBusy;
         return Admission::Dropped;
     }
-    m_lWaiting.append(Waiting{std::move(fn), iCost});
+    m_lWaiting.append(Waiting{std::move(fn), iCost, std::move(fnRelease)});
     m_iWaitingCost += iCost;
     if (!bInsideCall)
         scheduleWaiting();
@@ -348,7 +350,11 @@ bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost)
 
 void Script::dropWaiting()
 {
-    m_lWaiting.clear();
+    const QList<Waiting> lDropped = std::exchange(m_lWaiting, {});
+    for (const Waiting& waiting : lDropped) {
+        if (waiting.fnRelease)
+            waiting.fnRelease();
+    }
     m_iWaitingCost = 0;
     for (TimerEntry* pEntry : std::as_const(m_timer.m_lEntries))
         pEntry->m_bExpiryWaiting = false;
@@ -398,6 +404,8 @@ void Script::runWaiting()
         const bool bWasRunning = std::exchange(m_bRunningWaiting, true);
         waiting.fn();
         m_bRunningWaiting = bWasRunning;
+        if (waiting.fnRelease)
+            waiting.fnRelease();
     }
 }
 

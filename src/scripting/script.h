@@ -78,6 +78,10 @@ public:
     void processCommand(const Message& mMsg);
     void processResponse(const Message& mMsg);
     int processMessage(const Message& mMsg);
+    // A message its sender keeps counted against a budget of its own until fnRelease runs: while the host is
+    // busy it waits, in order with the others, and is never dropped for the host's budget (the sender is held
+    // instead). fnRelease runs once, when the message has been taken or forgotten.
+    void processHeldMessage(const Message& mMsg, const std::function<void()>& fnRelease);
 
     // The error report: an error result becomes one trace with the script position the user wrote.
     bool checkError(const QJSValue& result, const IncludeLineList& lLines);
@@ -228,9 +232,11 @@ private:
     // (true); while the host is being stopped it is dropped (true); false: the caller runs it now.
     bool waitWhilePumping(std::function<void()> fn, qint64 iCost);
     enum class Admission { Now, Waits, Dropped };
-    // The gate itself; a timer's expiry (bTimer) waits outside the budget and is never dropped for it.
-    Admission admit(std::function<void()> fn, qint64 iCost, bool bTimer);
-    // Forgets what waits, timer expiries included.
+    // The gate itself; a timer's expiry and a held message (bOutsideBudget) wait outside the budget and are
+    // never dropped for it. fnRelease of what waits runs once it has been run or forgotten.
+    Admission admit(std::function<void()> fn, qint64 iCost, bool bOutsideBudget,
+                    std::function<void()> fnRelease = {});
+    // Forgets what waits, timer expiries and held messages included (their senders get them back).
     void dropWaiting();
     // Whether the running call has opened an event loop of its own (a dialog's or menu's exec) or pumps events.
     bool isInsideCall() const;
@@ -276,6 +282,7 @@ private:
     {
         std::function<void()> fn;
         qint64 iCost = 0;
+        std::function<void()> fnRelease;
     };
     QList<Waiting> m_lWaiting;
     bool m_bWaitingScheduled = false;

@@ -187,6 +187,18 @@ void Script::processResponse(const Message& mMsg)
     processCommand(mMsg);
 }
 
+void Script::processHeldMessage(const Message& mMsg, const std::function<void()>& fnRelease)
+{
+    if (m_pEngine) {
+        const Admission admission = admit([this, mMsg]() { processMessage(mMsg); }, 0, true, fnRelease);
+        if (admission == Admission::Waits)
+            return;
+        if (admission == Admission::Now)
+            processMessage(mMsg);
+    }
+    fnRelease();
+}
+
 QJSValueList Script::messageArguments(const Message& mMsg, bool bNumericTime) const
 {
     QJSValueList args;

@@ -3,6 +3,7 @@
 #include "scripting/simthread.h"
 
 #include "app/threadsanitizer.h"
+#include "devices/comthread.h"
 #include "scripting/simtypescript.h"
 
 #include <QDebug>
@@ -31,6 +32,8 @@ SimThread::SimThread(const QString& strSettingsFile, const QString& strKey, int 
 SimThread::~SimThread()
 {
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread:") << static_cast<const void*>(this);
+    // A device held for this simulation outlives it: it must deliver to the others again.
+    resumeHeldSources();
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread: finished");
 }
 
@@ -85,6 +88,7 @@ void SimThread::connectType()
     connect(this, &SimThread::signalStopRead, pType, &SimType::slotStopRead);
     connect(this, &SimThread::signalPause, pType, &SimType::slotPause);
     connect(this, &SimThread::signalResponse, pType, &SimType::slotSendMessage);
+    connect(this, &SimThread::signalHeldMessage, pType, &SimType::slotHeldMessage);
     if (auto* pScript = qobject_cast<SimTypeScript*>(pType)) {
         connect(pScript, &SimTypeScript::message, this, &SimThread::slotMessageReceived);
         connect(pScript, &SimTypeScript::response, this, &SimThread::slotResponseReceived);
@@ -201,6 +205,17 @@ void SimThread::slotResponseReceived(Message mMsg)
 
 void SimThread::slotSendMessage(Message mMsg)
 {
+    // A device's stream is held back at the device while the script is busy or sleeps; the GUI thread never
+    // waits for the script on its behalf.
+    ComThread* pSource = ComThread::delivering();
+    if (pSource && isRunning() && !isFinished()) {
+        m_heldBudget.add(ReceiveBudget::costOf(mMsg));
+        markHandOver(this);
+        Q_EMIT signalHeldMessage(mMsg);
+        if (m_heldBudget.full())
+            holdSource(pSource);
+        return;
+    }
     waitForRoom();
     m_budget.add(ReceiveBudget::costOf(mMsg));
     markHandOver(this);
@@ -219,9 +234,36 @@ void SimThread::waitForRoom()
     m_bWaitingForRoom = false;
 }
 
-void SimThread::releaseMessage(const Message& mMsg)
+void SimThread::holdSource(ComThread* pSource)
 {
-    m_budget.release(ReceiveBudget::costOf(mMsg));
+    if (!m_lHeldSources.contains(pSource)) {
+        m_lHeldSources.append(pSource);
+        pSource->holdDelivery(this);
+    }
+    // The script may have caught up between full() and here; then no resume would come.
+    if (!m_heldBudget.hold())
+        return;
+    resumeHeldSources();
+}
+
+void SimThread::resumeHeldSources()
+{
+    const QList<QPointer<ComThread>> lHeld = std::exchange(m_lHeldSources, {});
+    for (const QPointer<ComThread>& pSource : lHeld) {
+        if (pSource)
+            pSource->resumeDelivery(this);
+    }
+}
+
+void SimThread::releaseHeldMessage(qint64 iCost)
+{
+    if (m_heldBudget.release(iCost))
+        QMetaObject::invokeMethod(this, &SimThread::resumeHeldSources, Qt::QueuedConnection);
+}
+
+void SimThread::releaseMessage(qint64 iCost)
+{
+    m_budget.release(iCost);
     if (m_bWaitingForRoom && m_budget.inFlight() * 2 <= m_budget.limit())
         m_semRoom.release();
 }

@@ -5,11 +5,14 @@
 #include "devices/receivebudget.h"
 #include "devices/thread.h"
 
+#include <QList>
+#include <QPointer>
 #include <QSemaphore>
 #include <QString>
 
 #include <atomic>
 
+class ComThread;
 class SimType;
 
 // The worker thread of a simulated device. run() creates the simulation type in the worker, so the simulation
@@ -32,12 +35,18 @@ public:
     void waitForWorker();
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
-    // Worker: a message handed over has been taken by the simulation.
-    void releaseMessage(const Message& mMsg);
+    // Worker: a message handed over, of cost iCost, has been taken by the simulation (or dropped by it).
+    void releaseMessage(qint64 iCost);
+    // Worker: a message a device delivered, of cost iCost, has been taken by the script (or forgotten by it).
+    void releaseHeldMessage(qint64 iCost);
 
-    // What was handed into the worker and not taken yet. When it is used up the GUI thread waits before the
-    // next message, so that the device feeding the simulation is slowed in turn and nothing is lost.
+    // What was handed into the worker and not taken yet, for senders that cannot be held back (scripts and
+    // simulations in the GUI thread). When it is used up the GUI thread waits before the next message.
     ReceiveBudget m_budget;
+    // What devices delivered into the worker that the script has not taken yet, also while it sleeps. When it
+    // is used up the delivering device is held, not the GUI thread: its own budget then slows its driver, and
+    // it goes on once the script has caught up.
+    ReceiveBudget m_heldBudget;
 
     QSemaphore m_semStarted{0};
     QSemaphore m_semWaitForComplete{0};
@@ -62,6 +71,7 @@ Q_SIGNALS:
     void signalMessageReceived(Message mMsg);
     void signalResponseReceived(Message mMsg);
     void signalResponse(Message mMsg);
+    void signalHeldMessage(Message mMsg);
 
 public Q_SLOTS:
     void startDevice();
@@ -82,7 +92,12 @@ protected:
 private:
     void connectType();
     void waitForRoom();
+    // GUI thread: the device now delivering is held until the script has caught up.
+    void holdSource(ComThread* pSource);
+    // GUI thread: every held device delivers again.
+    void resumeHeldSources();
 
     QSemaphore m_semRoom{0};
     std::atomic<bool> m_bWaitingForRoom{false};
+    QList<QPointer<ComThread>> m_lHeldSources;
 };

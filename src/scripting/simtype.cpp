@@ -80,9 +80,25 @@ void SimType::slotTimerRead()
 
 void SimType::cancelRead() {}
 
+void SimType::takeHandedMessage(const Message& mMsg, const std::function<void()>& fnRelease)
+{
+    processMessage(mMsg);
+    fnRelease();
+}
+
 void SimType::slotSendMessage(Message mMsg)
 {
     processMessage(mMsg);
     if (m_pThread)
-        m_pThread->releaseMessage(mMsg);
+        m_pThread->releaseMessage(ReceiveBudget::costOf(mMsg));
+}
+
+void SimType::slotHeldMessage(Message mMsg)
+{
+    SimThread* pThread = m_pThread;
+    const qint64 iCost = ReceiveBudget::costOf(mMsg);
+    takeHandedMessage(mMsg, [pThread, iCost]() {
+        if (pThread)
+            pThread->releaseHeldMessage(iCost);
+    });
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class SimThread;
 
 // The part of a simulated device that lives in the worker thread of its SimThread: it receives the thread's
@@ -25,6 +27,9 @@ public:
     virtual void readSettings() = 0;
     virtual bool open(const QString& strKey) = 0;
     virtual void close() = 0;
+    // A message a device delivered, counted against the thread's budget for devices until fnRelease runs:
+    // once it has been taken, or dropped. The base takes it at once.
+    virtual void takeHandedMessage(const Message& mMsg, const std::function<void()>& fnRelease);
 
     SimThread* m_pThread = nullptr; // not owned
     QString m_strSettingsFile;
@@ -56,4 +61,5 @@ public Q_SLOTS:
     virtual void processResponse(Message mMsg) = 0;
     void cancelRead();
     void slotSendMessage(Message mMsg);
+    void slotHeldMessage(Message mMsg);
 };

@@ -160,6 +160,16 @@ void SimTypeScript::processMessage(Message mMsg)
         m_script.processMessage(mMsg);
 }
 
+void SimTypeScript::takeHandedMessage(const Message& mMsg, const std::function<void()>& fnRelease)
+{
+    markTakeOver(m_pThread);
+    if (m_bStopped) {
+        fnRelease();
+        return;
+    }
+    m_script.processHeldMessage(mMsg, fnRelease);
+}
+
 void SimTypeScript::processResponse(Message mMsg)
 {
     if (!m_bStopped)

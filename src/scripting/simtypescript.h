@@ -23,6 +23,9 @@ public:
     void readSettings() override;
     bool open(const QString& strKey) override;
     void close() override;
+    // While the script is busy the message waits in its host, still counted against the thread's budget, so
+    // that the device feeding the simulation is slowed rather than the message dropped.
+    void takeHandedMessage(const Message& mMsg, const std::function<void()>& fnRelease) override;
 
     // GUI thread: hands pItem and a copy of its scene to the host in the worker, in call order.
     void bindConfigItem(ConfigItem* pItem);
