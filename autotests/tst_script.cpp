@@ -10,7 +10,9 @@
 #include <QJSEngine>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void messagesWaitWhileTheCallSleeps();
     void floodWhileTheCallSleepsKeepsTheBudget();
     void signalHandlersAreWatchedAndReported();
+    void watchdogFiringDuringOpenLeavesNoHandlerUnwatched();
     void failingSignalHandlerIsReportedWithItsOwnNameAndLine_data();
     void failingSignalHandlerIsReportedWithItsOwnNameAndLine();
     void stoppedCallEndsItsSleepAndDeferredWorkRunsAfter();
@@ -646,8 +649,8 @@ void TestScript::loopAfterNestedCallStillEnds()
     ScriptRig rig;
     Script* pScript = rig.make("function inner(p) { return p; }\n"
                                "function outer() { so.timerElapsed('inner', 'x'); while (true) {} }\n");
-    pScript->m_watchdog.setInterval(200);
     QVERIFY(pScript->open(nullptr, QString()));
+    pScript->m_watchdog.setInterval(200);
     pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("outer"));
     QElapsedTimer timer;
     timer.start();
@@ -1204,8 +1207,8 @@ void TestScript::signalHandlersAreWatchedAndReported()
                                "function boom() { n++; throw new Error('boom in handler'); }\n"
                                "function endless() { while (true) {} }\n"
                                "function counter() { n += 100; }\n");
-    pScript->m_watchdog.setInterval(200);
     QVERIFY(pScript->open(nullptr, QString()));
+    pScript->m_watchdog.setInterval(200);
     QTimer timer;
     timer.setSingleShot(true);
     pScript->setGlobalObject(&timer, QStringLiteral("t"));
@@ -1216,6 +1219,37 @@ void TestScript::signalHandlersAreWatchedAndReported()
     QVERIFY2(rig.traces().at(0).contains(QStringLiteral("boom in handler")), qPrintable(rig.traces().at(0)));
     QVERIFY2(rig.traces().at(1).contains(Script::timeoutText()), qPrintable(rig.traces().at(1)));
     QCOMPARE(rig.eval(QStringLiteral("n")).toInt(), 1);
+}
+
+// A loaded machine may hold the host's thread past the interval while it opens. The watchdog then must not leave
+// a host open whose handlers would run unwatched: here it fires in the first watched call of the open.
+void TestScript::watchdogFiringDuringOpenLeavesNoHandlerUnwatched()
+{
+    for (int i = 0; i < 20; ++i) {
+        ScriptRig rig;
+        Script* pScript = rig.make("function boom() { throw new Error('boom in handler'); }\n");
+        std::atomic<bool> bOpening{true};
+        std::thread interrupter([pScript, &bOpening]() {
+            while (bOpening.load() && !pScript->m_watchdog.isArmed()) {
+            }
+            pScript->m_watchdog.interruptNow();
+        });
+        const bool bOpen = pScript->open(nullptr, QString());
+        bOpening = false;
+        interrupter.join();
+        if (!bOpen)
+            continue;
+        // Through the gate, a failing handler is reported by the host; without it the engine would only warn.
+        rig.clear();
+        QTimer timer;
+        timer.setSingleShot(true);
+        pScript->setGlobalObject(&timer, QStringLiteral("t"));
+        rig.eval(QStringLiteral("t.timeout.connect(boom);"));
+        timer.start(0);
+        QTRY_COMPARE(rig.traces().size(), 1);
+        QVERIFY2(rig.traces().constFirst().contains(QStringLiteral("boom in handler")),
+                 qPrintable(rig.traces().constFirst()));
+    }
 }
 
 void TestScript::failingSignalHandlerIsReportedWithItsOwnNameAndLine_data()
@@ -1694,8 +1728,8 @@ void TestScript::readingAnEndlessDeviceLineByLineIsStoppedByTheWatchdog()
                                "  while (true) { so.fileReadLine(h); lines++; }\n"
                                "}\n"
                                "function ok() { return 42; }\n");
-    pScript->m_watchdog.setInterval(200);
     QVERIFY(pScript->open(nullptr, QString()));
+    pScript->m_watchdog.setInterval(200);
     pScript->callbackCreate(QStringLiteral("go"), QStringLiteral("readForever"));
     pScript->processMessage(scriptTestMessage(QStringLiteral("go")));
     QVERIFY(!rig.traces().isEmpty());
@@ -1710,8 +1744,8 @@ void TestScript::programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded()
 {
     ScriptRig rig;
     Script* pScript = rig.make("");
-    pScript->m_watchdog.setInterval(300);
     QVERIFY(pScript->open(nullptr, QString()));
+    pScript->m_watchdog.setInterval(300);
     const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
     pScript->processSetParameter(h, QStringLiteral("-c"));
     pScript->processSetParameter(h, QStringLiteral("i=0; while [ $i -lt 20 ]; do head -c 1000000 /dev/zero | tr '\\\\0' x;"
@@ -1730,8 +1764,8 @@ void TestScript::watchdogStopNamesTheFileAndLineOfTheFunction()
     ScriptRig rig;
     rig.writeFile(QStringLiteral("lib.js"), "var a = 1;\n\nfunction spin() {\n  while (true) {}\n}\n");
     Script* pScript = rig.make("#include \"lib.js\"\nvar b = 2;\n");
-    pScript->m_watchdog.setInterval(200);
     QVERIFY(pScript->open(nullptr, QString()));
+    pScript->m_watchdog.setInterval(200);
     pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("spin"), QString()), 0);
     QTRY_COMPARE(rig.traces().size(), 1);
     const QString strTrace = rig.traces().constFirst();

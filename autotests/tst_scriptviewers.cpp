@@ -82,8 +82,8 @@ private Q_SLOTS:
         Script script(nullptr, pSim);
         connect(&script, &Script::command, pSim, &ConfigItem::sendCommand);
         script.readSettings(strFile, QStringLiteral("Filter1"), m_fixture.m_pDir->path());
-        script.m_watchdog.setInterval(200);
         QVERIFY(script.open(nullptr, QString()));
+        script.m_watchdog.setInterval(200);
         QCOMPARE(script.m_lIncludeLines.size(), 9);
 
         script.processMessage(scriptTestMessage(QStringLiteral("hello")));

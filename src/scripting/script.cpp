@@ -155,10 +155,16 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
         publish(pObject, strObjectName);
     delete m_pSignalGate;
     m_pSignalGate = new ScriptSignalGate(this);
-    runWatched([this]() { return m_pSignalGate->install(m_pEngine); }, QStringLiteral("signal handlers"), nullptr);
     delete m_pPromiseGate;
     m_pPromiseGate = new ScriptPromiseGate(this);
-    runWatched([this]() { return m_pPromiseGate->install(m_pEngine); }, QStringLiteral("promise reactions"), nullptr);
+    // The gates are the host's own code and run before any of the user's, so the watchdog is not asked: on a
+    // loaded machine it could stop them half-way, and the user's handlers and reactions would then run unwatched.
+    // A host without them is not opened.
+    if (checkError(m_pSignalGate->install(m_pEngine), m_lIncludeLines)
+        || checkError(m_pPromiseGate->install(m_pEngine), m_lIncludeLines)) {
+        qDebug().noquote() << QStringLiteral("Script::startDevice: the host's gates could not be installed");
+        return false;
+    }
     bool bError = false;
     runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
                m_strScriptFileName, &bError);
