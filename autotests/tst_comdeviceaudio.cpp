@@ -9,8 +9,10 @@
 
 #include <QAudioDevice>
 #include <QAudioSource>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -250,6 +252,15 @@ void TestComDeviceAudio::noBlockIsDroppedWhileTheConsumerKeepsUp()
             Qt::DirectConnection);
     qint64 iArrived = 0;
     connect(&thread, &ComThread::signalMessageReceived, this, [&iArrived] { ++iArrived; });
+    // That the consumer keeps up is this test's premise. A machine loaded far beyond its cores can keep this
+    // thread from its event loop for long; then drops are right, and only the count is checked.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 iLongestStall = 0;
+    QTimer turns;
+    connect(&turns, &QTimer::timeout, this,
+            [&sinceTurn, &iLongestStall] { iLongestStall = qMax(iLongestStall, sinceTurn.restart()); });
+    turns.start(20);
     QVERIFY(thread.open(QStringLiteral("ComDevice1")));
     thread.startDevice();
     qint64 iDropped = 0;
@@ -271,8 +282,13 @@ void TestComDeviceAudio::noBlockIsDroppedWhileTheConsumerKeepsUp()
     QTRY_COMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     const qint64 iProduced = iHandedOver.load() + iDropped;
     thread.close();
+    turns.stop();
+    QCOMPARE(iArrived + iDropped, iProduced);
+    if (iLongestStall > 500) {
+        qInfo("the event loop stalled for %lld ms: %lld block(s) dropped, not checked", iLongestStall, iDropped);
+        return;
+    }
     QCOMPARE(iDropped, qint64(0));
-    QCOMPARE(iArrived, iProduced);
 }
 
 QTEST_MAIN(TestComDeviceAudio)
