@@ -126,7 +126,12 @@ void SyntaxHighlighter::highlightPendingUntil(bool bBudget)
             bLeft = true;
             break;
         }
-        rehighlightBlock(block);
+        {
+            // Most of a line's cost is the document's own work after the rules (its layout, the view's update):
+            // all of it counts.
+            const TurnBudget::Charge charge(m_turn);
+            rehighlightBlock(block);
+        }
         bDone = true;
     }
     m_bCatchingUp = false;
