@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/messagecollector.h"
+#include "app/threadsanitizer.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
 #include "devices/receivebudget.h"
@@ -21,8 +22,15 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <utility>
 #include <thread>
+#include <utility>
+
+// ThreadSanitizer's shadow memory counts in the resident size several times over what the program holds.
+#if defined(VORANTIS_THREAD_SANITIZER)
+constexpr double kShadowFactor = 3.0;
+#else
+constexpr double kShadowFactor = 1.0;
+#endif
 
 // Freed memory is handed back at once under the address sanitizer too, so that the resident size measures what
 // the program holds.
@@ -253,7 +261,7 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
     QCOMPARE(iNext, kLines);
     // What waits is bounded by the budget and the socket's own buffer (a few hundred KiB), not by the 200 MB sent.
     std::fprintf(stderr, "resident memory grew by %.1f MB at most\n", dPeak - dBefore);
-    QVERIFY2(dPeak - dBefore < 80.0, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
+    QVERIFY2(dPeak - dBefore < 80.0 * kShadowFactor, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
 }
 
 // The start of a line waits in the device object; the chunk that ends it has been received, but waits in the
@@ -375,7 +383,7 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
     std::fprintf(stderr, "%lld of %lld datagrams arrived, %lld dropped by the device, %lld by the kernel; memory "
                          "grew by %.1f MB at most\n",
                  iArrived, kDatagrams, iLogged, iKernelDrops, dPeak - dBefore);
-    QVERIFY2(dPeak - dBefore < 60.0, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
+    QVERIFY2(dPeak - dBefore < 60.0 * kShadowFactor, qPrintable(QStringLiteral("grew by %1 MB").arg(dPeak - dBefore)));
 }
 
 QTEST_GUILESS_MAIN(TestReceiveBudget)
