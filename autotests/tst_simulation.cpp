@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -136,6 +137,75 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("GET 1"), QStringLiteral("GET 2"), QStringLiteral("GET 3"),
                               QStringLiteral("GET 4"), QStringLiteral("GET 5")}));
         QCOMPARE(textsOf(lLines, QStringLiteral("Peer"), QStringLiteral("ECHO")).mid(0, 5), lEchoes);
+    }
+
+    // The case in the real program: a process streams numbered lines into a simulation that sleeps on the
+    // first one. The device is held while the script sleeps; every line reaches the script, in order, none dropped.
+    void streamIntoASleepingSimulationArrivesWhole()
+    {
+        constexpr int kLines = 100000;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeAll(dir.filePath(QStringLiteral("count.js")),
+                 "var n = 0, inOrder = true;\n"
+                 "function processMessage(time, source, payload, metadata) {\n"
+                 "  if (n === 0) so.sleep(2000);\n"
+                 "  n++;\n"
+                 "  if (Number(payload) !== n) inOrder = false;\n"
+                 "  if (n === " + QByteArray::number(kLines) + ") { so.sendMessage('COUNT ' + n + ' ' + inOrder);"
+                 " so.closeLogger(3); }\n"
+                 "}\n");
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("Title"), QStringLiteral("Counter")},
+                    {QStringLiteral("Active"), true},
+                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2")}}});
+        writeGroup(strProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Counter")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ConfigItem2"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
+                    {QStringLiteral("Title"), QStringLiteral("Sleeper")},
+                    {QStringLiteral("Active"), true},
+                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
+        writeGroup(strProject, QStringLiteral("SimObject1"),
+                   {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                    {QStringLiteral("FileName"), QStringLiteral("count.js")},
+                    {QStringLiteral("Title"), QStringLiteral("Sleeper")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ConfigItem3"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
+                    {QStringLiteral("Title"), QStringLiteral("Log")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("LogViewer1"),
+                   {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
+                    {QStringLiteral("WriteSynchronousToFile"), true},
+                    {QStringLiteral("AbsoluteDateAndTime"), true},
+                    {QStringLiteral("Title"), QStringLiteral("Log")},
+                    {QStringLiteral("Active"), true}});
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
+        const QByteArray baOutput = program.readAll();
+        QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
+        QVERIFY2(!baOutput.contains("dropped"), baOutput.right(3000).constData());
+        const auto lLines = logLines(dir.filePath(QStringLiteral("sim.log")));
+        QCOMPARE(textsOf(lLines, QStringLiteral("Sleeper"), QStringLiteral("COUNT")),
+                 QStringList{QStringLiteral("COUNT %1 true").arg(kLines)});
     }
 
     void demoLogsTemperatures()
