@@ -89,6 +89,19 @@ private:
         return pSim;
     }
 
+    // "ComDevice1": a process device that writes the lines 1 to iLines, framed by line.
+    void writeCountingDevice(int iLines)
+    {
+        writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(iLines)},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Counter")}},
+                   QStringLiteral("ComDevice1"));
+    }
+
     static SimTypeScript* scriptType(const SimObject& sim)
     {
         return sim.m_pThread ? qobject_cast<SimTypeScript*>(sim.m_pThread->m_pSimType) : nullptr;
@@ -155,14 +168,7 @@ private Q_SLOTS:
                                    "}\n"
                                    + baSleeper);
         QVERIFY(pSim->m_bIsOpen);
-        writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
-                    {QStringLiteral("LineMode"), true},
-                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
-                    {QStringLiteral("Title"), QStringLiteral("Counter")}},
-                   QStringLiteral("ComDevice1"));
+        writeCountingDevice(kLines);
         QSignalSpy spyMessages(pSim.get(), &SimObject::signalVMessage);
         QSignalSpy spyTraces(pSim.get(), &SimObject::signalVCommand);
         pSim->startDevice();
@@ -207,14 +213,7 @@ private Q_SLOTS:
         QVERIFY(pSim->m_bIsOpen);
         pSim->startDevice();
         QSignalSpy spyTraces(pSim.get(), &SimObject::signalVCommand);
-        writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
-                    {QStringLiteral("LineMode"), true},
-                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
-                    {QStringLiteral("Title"), QStringLiteral("Counter")}},
-                   QStringLiteral("ComDevice1"));
+        writeCountingDevice(kLines);
         ComObject device(projectFile(), QStringLiteral("ComDevice1"));
         QVERIFY(device.m_pThread);
         connect(&device, &ComObject::signalVMessage, pSim.get(), &SimObject::sendMessage);

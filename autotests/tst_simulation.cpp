@@ -22,6 +22,47 @@ void writeGroup(const QString& strFile, const QString& strGroup, const QVariantM
     settings.endGroup();
 }
 
+// A project of a device (its own keys besides line framing), a script simulation and a log viewer writing
+// "sim.log": the device sends to lDeviceTargets, the simulation to the log.
+void writeProject(const QString& strProject, const QString& strDevice, const QStringList& lDeviceTargets,
+                  QVariantMap deviceKeys, const QString& strSimulation, const QString& strScript)
+{
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+    writeGroup(strProject, QStringLiteral("ConfigItem1"),
+               {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                {QStringLiteral("Title"), strDevice},
+                {QStringLiteral("Active"), true},
+                {QStringLiteral("TargetItem"), lDeviceTargets}});
+    deviceKeys.insert({{QStringLiteral("LineMode"), true},
+                       {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                       {QStringLiteral("Title"), strDevice},
+                       {QStringLiteral("Active"), true}});
+    writeGroup(strProject, QStringLiteral("ComDevice1"), deviceKeys);
+    writeGroup(strProject, QStringLiteral("ConfigItem2"),
+               {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
+                {QStringLiteral("Title"), strSimulation},
+                {QStringLiteral("Active"), true},
+                {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
+    writeGroup(strProject, QStringLiteral("SimObject1"),
+               {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                {QStringLiteral("FileName"), strScript},
+                {QStringLiteral("Title"), strSimulation},
+                {QStringLiteral("Active"), true}});
+    writeGroup(strProject, QStringLiteral("ConfigItem3"),
+               {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
+                {QStringLiteral("Title"), QStringLiteral("Log")},
+                {QStringLiteral("Active"), true}});
+    writeGroup(strProject, QStringLiteral("LogViewer1"),
+               {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
+                {QStringLiteral("WriteSynchronousToFile"), true},
+                {QStringLiteral("AbsoluteDateAndTime"), true},
+                {QStringLiteral("Title"), QStringLiteral("Log")},
+                {QStringLiteral("Active"), true}});
+}
+
 // Source and text of each line of a log file ("time:  source:  text").
 QList<QPair<QString, QString>> logLines(const QString& strFile)
 {
@@ -51,6 +92,19 @@ class TestSimulation : public QObject
 {
     Q_OBJECT
 
+    // Runs the program as a daemon on strProject until a script ends it with exit code 3; its output in baOutput.
+    void runUntilTheScriptEndsIt(const QString& strProject, QByteArray& baOutput)
+    {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
+        baOutput = program.readAll();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
+    }
+
 private Q_SLOTS:
     void scriptObjectAnswersAProcessAndEndsTheProgram()
     {
@@ -75,55 +129,19 @@ private Q_SLOTS:
                  "  so.sendResponse('ACK ' + m[1]);\n"
                  "  if (answers === 5) so.closeLogger(3);\n"
                  "}\n");
-        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
-        writeGroup(strProject, QStringLiteral("ConfigItem1"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
-                    {QStringLiteral("Title"), QStringLiteral("Peer")},
-                    {QStringLiteral("Active"), true},
-                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")}}});
-        writeGroup(strProject, QStringLiteral("ComDevice1"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
-                    {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                    {QStringLiteral("LineMode"), true},
-                    {QStringLiteral("BinaryMode"), false},
-                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
-                    {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")},
-                    {QStringLiteral("Title"), QStringLiteral("Peer")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("ConfigItem2"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
-                    {QStringLiteral("Title"), QStringLiteral("Responder")},
-                    {QStringLiteral("Active"), true},
-                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
-        writeGroup(strProject, QStringLiteral("SimObject1"),
-                   {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
-                    {QStringLiteral("FileName"), QStringLiteral("answer.js")},
-                    {QStringLiteral("Title"), QStringLiteral("Responder")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("ConfigItem3"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
-                    {QStringLiteral("Title"), QStringLiteral("Log")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("LogViewer1"),
-                   {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
-                    {QStringLiteral("WriteSynchronousToFile"), true},
-                    {QStringLiteral("AbsoluteDateAndTime"), true},
-                    {QStringLiteral("Title"), QStringLiteral("Log")},
-                    {QStringLiteral("Active"), true}});
+        writeProject(strProject, QStringLiteral("Peer"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
+                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
+                      {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                      {QStringLiteral("BinaryMode"), false},
+                      {QStringLiteral("LineDelimiterSend"), QStringLiteral("\n")}},
+                     QStringLiteral("Responder"), QStringLiteral("answer.js"));
 
-        QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
-        QVERIFY(program.waitForStarted(30000));
-        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
-        const QByteArray baOutput = program.readAll();
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
+        QByteArray baOutput;
+        runUntilTheScriptEndsIt(strProject, baOutput);
+        if (QTest::currentTestFailed())
+            return;
 
         const auto lLines = logLines(dir.filePath(QStringLiteral("sim.log")));
         QStringList lAnswers;
@@ -156,52 +174,17 @@ private Q_SLOTS:
                  "  if (n === " + QByteArray::number(kLines) + ") { so.sendMessage('COUNT ' + n + ' ' + inOrder);"
                  " so.closeLogger(3); }\n"
                  "}\n");
-        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
-        writeGroup(strProject, QStringLiteral("ConfigItem1"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
-                    {QStringLiteral("Title"), QStringLiteral("Counter")},
-                    {QStringLiteral("Active"), true},
-                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem2")}}});
-        writeGroup(strProject, QStringLiteral("ComDevice1"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
-                    {QStringLiteral("LineMode"), true},
-                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
-                    {QStringLiteral("Title"), QStringLiteral("Counter")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("ConfigItem2"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
-                    {QStringLiteral("Title"), QStringLiteral("Sleeper")},
-                    {QStringLiteral("Active"), true},
-                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
-        writeGroup(strProject, QStringLiteral("SimObject1"),
-                   {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
-                    {QStringLiteral("FileName"), QStringLiteral("count.js")},
-                    {QStringLiteral("Title"), QStringLiteral("Sleeper")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("ConfigItem3"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
-                    {QStringLiteral("Title"), QStringLiteral("Log")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strProject, QStringLiteral("LogViewer1"),
-                   {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
-                    {QStringLiteral("WriteSynchronousToFile"), true},
-                    {QStringLiteral("AbsoluteDateAndTime"), true},
-                    {QStringLiteral("Title"), QStringLiteral("Log")},
-                    {QStringLiteral("Active"), true}});
+        writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2")},
+                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                      {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     QStringLiteral("Sleeper"), QStringLiteral("count.js"));
 
-        QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
-        QVERIFY(program.waitForStarted(30000));
-        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
-        const QByteArray baOutput = program.readAll();
-        QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
+        QByteArray baOutput;
+        runUntilTheScriptEndsIt(strProject, baOutput);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(!baOutput.contains("dropped"), baOutput.right(3000).constData());
         const auto lLines = logLines(dir.filePath(QStringLiteral("sim.log")));
         QCOMPARE(textsOf(lLines, QStringLiteral("Sleeper"), QStringLiteral("COUNT")),
