@@ -2,6 +2,8 @@
 #include "devices/comdevice.h"
 #include "inthreadof.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -103,6 +105,29 @@ Message text(const QString& strText, const QString& strMetadata = QString())
 
 } // namespace
 
+namespace {
+
+// Blocks the thread it lives in, on its event, until m_gate is released; then deletes itself there.
+class ThreadBlocker : public QObject
+{
+public:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::User)
+            return QObject::event(pEvent);
+        markTakeOver(this);
+        m_entered.release();
+        m_gate.acquire();
+        deleteLater();
+        return true;
+    }
+
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+};
+
+} // namespace
+
 class TestComDevice : public QObject
 {
     Q_OBJECT
@@ -141,17 +166,15 @@ private:
     }
 
     // Holds the driver's thread until the returned semaphore is released, so that sends pile up in the queue.
+    // Only a bare event goes through Qt's queue (see inthreadof.h); the blocker's hand-over is marked.
     QSemaphore* blockDriverThread()
     {
-        auto* pGate = new QSemaphore;
-        QSemaphore entered;
-        QMetaObject::invokeMethod(m_pWorkerContext, [pGate, &entered] {
-            entered.release();
-            pGate->acquire();
-            delete pGate;
-        });
-        entered.acquire();
-        return pGate;
+        auto* pBlocker = new ThreadBlocker;
+        pBlocker->moveToThread(m_pWorkerContext->thread());
+        markHandOver(pBlocker);
+        QCoreApplication::postEvent(pBlocker, new QEvent(QEvent::User));
+        pBlocker->m_entered.acquire();
+        return &pBlocker->m_gate;
     }
 
 private Q_SLOTS:
