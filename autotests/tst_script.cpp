@@ -1419,7 +1419,7 @@ void TestScript::dialogOpenedByTheCallIsASleep()
                                "  got.push(p); depth--;\n"
                                "}\n");
     QVERIFY(pScript->open(nullptr, QString()));
-    pScript->m_watchdog.setInterval(100);
+    pScript->m_watchdog.setInterval(200);
     QDialog dialog;
     pScript->setGlobalObject(&dialog, QStringLiteral("dlg"));
     for (int i = 1; i <= 5; ++i) {
@@ -1427,7 +1427,8 @@ void TestScript::dialogOpenedByTheCallIsASleep()
             pScript->processMessage(scriptTestMessage(QString::number(i)));
         });
     }
-    QTimer::singleShot(400, &dialog, &QDialog::accept);
+    // Held open for several intervals.
+    QTimer::singleShot(1000, &dialog, &QDialog::accept);
     pScript->processMessage(scriptTestMessage(QStringLiteral("open")));
     QCOMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open"));
     QTRY_COMPARE(rig.global(QStringLiteral("got")), QStringLiteral("open,1,2,3,4,5"));
@@ -1518,7 +1519,7 @@ void TestScript::menuHeldOpenDuringASleepIsNotTheScripts()
 {
     ScriptRig rig;
     Script* pScript = rig.open("var done = 'no';\nfunction sleeper() { so.sleep(30); done = 'yes'; }\n");
-    pScript->m_watchdog.setInterval(100);
+    pScript->m_watchdog.setInterval(150);
     QMenu menu;
     menu.addAction(QStringLiteral("Delete"));
     QTimer::singleShot(5, &menu, [&menu]() {

@@ -14,8 +14,10 @@
 namespace {
 // Checks without a call in between before the check timer stops.
 constexpr int g_iIdleChecksBeforeStop = 40;
-// How long the host's thread has to answer whether it waits for events.
-constexpr qint64 g_iAnswerMs = 50;
+// How long the host's thread has at least to answer whether it waits for events; half the interval when that
+// is longer, so that a loaded machine that keeps the thread from running for a moment does not end a call that
+// only waits (a dialog held open), while a runaway still ends within one and a half intervals.
+constexpr qint64 g_iLeastAnswerMs = 50;
 } // namespace
 
 Watchdog::Watchdog()
@@ -181,7 +183,7 @@ void Watchdog::watchdogTimeout()
             QMetaObject::invokeMethod(m_pScript, &Script::answerWatchdog, Qt::QueuedConnection);
         return;
     }
-    if (iNow - m_iAskedAt < g_iAnswerMs)
+    if (iNow - m_iAskedAt < qMax<qint64>(g_iLeastAnswerMs, m_iIntervalMs.load() / 2))
         return;
     qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: interrupt");
     m_bFired = true;
