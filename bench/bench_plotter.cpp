@@ -5,7 +5,6 @@
 // longest turn in wall-clock time with the GUI thread's processor time in that turn, and the most processor time
 // of any turn); one full-range redraw of 8 graphs at the point cap, at once and over turns (its longest step);
 // and the memory after ten million messages.
-#include "app/largeallocations.h"
 #include "app/message.h"
 #include "app/settings.h"
 #include "devices/comobject.h"
@@ -308,7 +307,6 @@ void BM_PlotterFedByProcessDevice(benchmark::State& state)
         state.counters["longest_turn_load_ms"] = loaded.turns.dLongestMs;
         state.counters["longest_turn_cpu_ms"] = quiet.turns.dLongestCpuMs;
         state.counters["longest_turn_cpu_load_ms"] = loaded.turns.dLongestCpuMs;
-        state.counters["most_turn_cpu_at_s"] = quiet.turns.dMostCpuAtS;
     }
 }
 BENCHMARK(BM_PlotterFedByProcessDevice)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -391,8 +389,6 @@ BENCHMARK(BM_PlotterMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv)
 {
-    // As the program does: a large container grows by moving its pages.
-    mapLargeAllocations();
     runCoreLoadIfAsked(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

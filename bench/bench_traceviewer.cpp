@@ -3,7 +3,6 @@
 // with a second process keeping the other cores busy. Printed for both: the traces per second, and the longest
 // turn of the GUI thread's event loop in wall-clock time with the thread's processor time in that turn; the most
 // processor time any turn took, and the load average before the run.
-#include "app/largeallocations.h"
 #include "app/message.h"
 #include "app/settings.h"
 #include "scene/plaintextedit.h"
@@ -104,8 +103,6 @@ BENCHMARK(BM_TraceViewerFlood)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    // As the program does: a large container grows by moving its pages.
-    mapLargeAllocations();
     runCoreLoadIfAsked(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

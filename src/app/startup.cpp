@@ -4,7 +4,6 @@
 
 #include "app/commandline.h"
 #include "app/globals.h"
-#include "app/largeallocations.h"
 #include "app/mainwindow.h"
 #include "app/message.h"
 #include "app/messagehandler.h"
@@ -52,7 +51,6 @@ void openLog(const CommandLine& cmd)
 
 int runVorantis(int argc, char* argv[])
 {
-    mapLargeAllocations();
     g_strProgramPath = programDirectory(argv[0]);
     QDir::setCurrent(g_strProgramPath);
 
