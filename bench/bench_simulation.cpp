@@ -4,6 +4,7 @@
 // simulation blocks the GUI thread (thread start, open and "connect" hand-shakes).
 #include "app/message.h"
 #include "benchsupport.h"
+#include "devices/comobject.h"
 #include "scripting/script.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -169,6 +171,68 @@ void BM_SimulationFloodStaysBounded(benchmark::State& state)
     sim.stopDevice();
 }
 BENCHMARK(BM_SimulationFloodStaysBounded)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A process device ("seq") streaming a million numbered lines into a simulation that only counts, wired as a
+// project wires them: the device is held while the script falls behind, never the GUI thread. Messages per
+// second, the most the script had not taken yet, and what was lost. Reference: the flood above, handed over from
+// the GUI thread, in the same run.
+void BM_ProcessDeviceIntoSimulation(benchmark::State& state)
+{
+    BenchProject project("var n = 0;\n"
+                         "function processMessage(t, s, p, m) { if (p === 'count') so.sendMessage('' + n); else n++; }\n");
+    {
+        QSettings settings(project.m_strFile, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("ComDevice1"));
+        settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+        settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq")));
+        settings.setValue(QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kMessages));
+        settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+        settings.setValue(QStringLiteral("LineMode"), true);
+        settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
+        settings.setValue(QStringLiteral("Title"), QStringLiteral("Counter"));
+    }
+    SimObject sim(nullptr, project.m_strFile, QStringLiteral("SimObject1"));
+    if (!sim.open(QStringLiteral("SimObject1"))) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    sim.startDevice();
+    QString strCount;
+    QObject::connect(&sim, &SimObject::signalVMessage, &sim, [&strCount](const Message& mMsg) { strCount = mMsg.m_strPayload; });
+    const ReceiveBudget& budget = sim.m_pThread->m_heldBudget;
+    qint64 iMaxHeld = 0;
+    double dSeconds = 0;
+    for (auto _ : state) {
+        ComObject device(project.m_strFile, QStringLiteral("ComDevice1"));
+        int iDelivered = 0;
+        QObject::connect(&device, &ComObject::signalVMessage, &sim, &SimObject::sendMessage);
+        QObject::connect(&device, &ComObject::signalVMessage, &sim, [&](const Message&) {
+            ++iDelivered;
+            iMaxHeld = qMax(iMaxHeld, budget.inFlight());
+        });
+        QElapsedTimer timer;
+        timer.start();
+        if (!device.open(QStringLiteral("ComDevice1"))) {
+            state.SkipWithError("the process device did not open");
+            return;
+        }
+        device.startDevice();
+        while (iDelivered < kMessages && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        sim.sendMessage(Message(QStringLiteral("Scene"), QString(), QDateTime::currentDateTime(), QStringLiteral("count"),
+                                QString()));
+        while (strCount.isEmpty() && timer.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        dSeconds = timer.nsecsElapsed() / 1e9;
+        device.close();
+    }
+    state.counters["messages_per_s"] = kMessages / dSeconds;
+    state.counters["max_held_bytes"] = double(iMaxHeld);
+    state.counters["budget_bytes"] = double(budget.limit());
+    state.counters["lost"] = kMessages - strCount.toInt();
+    sim.stopDevice();
+}
+BENCHMARK(BM_ProcessDeviceIntoSimulation)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The GUI thread waits for the worker to start, to load the script and to run "connect".
 void BM_ConnectBlocksTheGuiThread(benchmark::State& state)
