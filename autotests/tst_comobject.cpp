@@ -148,13 +148,9 @@ private Q_SLOTS:
                           .arg(strRecorded)
                           .toUtf8());
         log.close();
-        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("File")},
-                                   {QStringLiteral("DeviceName"), QStringLiteral("log.vof")},
-                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
-                                   {QStringLiteral("IsVorantisFile"), true},
-                                   {QStringLiteral("MetaDataReceive"), strPrefix}});
-        MessageSink sink;
-        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
+        // The device thread logs through this handler: it and the previous handler it passes on to are stored
+        // before that thread exists, so no log line can meet a handler whose previous one is not yet known.
+        // The handler goes again only after the object, and with it its thread, is gone.
         static QAtomicInt s_iWarnings;
         static QtMessageHandler s_previous = nullptr;
         s_iWarnings = 0;
@@ -168,6 +164,13 @@ private Q_SLOTS:
         {
             ~Restore() { qInstallMessageHandler(s_previous); }
         } restore;
+        auto pObject = makeObject({{QStringLiteral("DeviceType"), QStringLiteral("File")},
+                                   {QStringLiteral("DeviceName"), QStringLiteral("log.vof")},
+                                   {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                                   {QStringLiteral("IsVorantisFile"), true},
+                                   {QStringLiteral("MetaDataReceive"), strPrefix}});
+        MessageSink sink;
+        connect(pObject.get(), &ComObject::signalVMessage, &sink, &MessageSink::receive);
         QVERIFY2(pObject->open(QStringLiteral("ComDevice1")), qPrintable(pObject->getErrorString()));
         pObject->m_pThread->startRead();
         QTRY_COMPARE(sink.m_lMessages.size(), 2);
