@@ -2,6 +2,7 @@
 // handling, and the transmit queue packed into bounded writes.
 #include "devices/comdevice.h"
 
+#include "app/handedover.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
@@ -9,6 +10,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -236,7 +238,13 @@ void ComDevice::cancelRead()
 
 void ComDevice::slotHandleCommand(const Message& mMsg)
 {
-    Q_EMIT signalCommand(mMsg);
+    if (QThread::currentThread() == thread()) {
+        Q_EMIT signalCommand(mMsg);
+        return;
+    }
+    // Queued into the driver's thread as a marked copy: the signal's own queued copy of the message is one that
+    // ThreadSanitizer cannot see handed over.
+    invokeHandedOver(this, [this, mMsg]() { Q_EMIT signalCommand(mMsg); });
 }
 
 void ComDevice::slotCommand(const Message& mMsg)

@@ -2,6 +2,7 @@
 // what is sent to it as records.
 #include "devices/comdevicefile.h"
 
+#include "app/handedover.h"
 #include "app/settings.h"
 
 #include <QDebug>
@@ -358,7 +359,7 @@ void ComDeviceFile::slotStopDevice() {}
 
 void ComDeviceFile::slotSendMessage(const Message& mMsg)
 {
-    QMetaObject::invokeMethod(this, [this, mMsg] { record(mMsg); }, Qt::QueuedConnection);
+    invokeHandedOver(this, [this, mMsg] { record(mMsg); });
 }
 
 bool ComDeviceFile::isRecording() const

@@ -2,6 +2,7 @@
 #include "devices/comdevicerawsocket.h"
 
 #include "app/globals.h"
+#include "app/handedover.h"
 #include "app/msgbox.h"
 #include "app/settings.h"
 #include "devices/pcap.h"
@@ -52,9 +53,8 @@ void ComDeviceRawSocket::announceMissingLibrary() const
         MsgBox::information(nullptr, strTitle, strText);
         return;
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [strTitle, strText] { MsgBox::information(nullptr, strTitle, strText); },
-        Qt::QueuedConnection);
+    invokeHandedOver(QCoreApplication::instance(),
+                     [strTitle, strText] { MsgBox::information(nullptr, strTitle, strText); });
 }
 
 bool ComDeviceRawSocket::refuseOpen(const QString& strError)

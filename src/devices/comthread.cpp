@@ -86,7 +86,13 @@ void ComThread::connectDriver()
     connect(this, &ComThread::signalStartRead, pDevice, qOverload<>(&ComDevice::slotStartRead));
     connect(this, &ComThread::signalStopRead, pDevice, &ComDevice::slotStopRead);
     connect(this, &ComThread::signalPause, pDevice, &ComDevice::slotPause);
-    connect(pDevice, &ComDevice::signalMessageReceived, this, &ComThread::receiveMessage);
+    // The driver's signal carries a plain message, whose copy for the queued call ThreadSanitizer cannot see
+    // handed over: it crosses into this thread as a marked copy instead, still in order with the peer changes.
+    connect(
+        pDevice, &ComDevice::signalMessageReceived, pDevice,
+        [this](const Message& msg) { Q_EMIT signalMessageHandedOver(HandedOver<Message>(msg)); },
+        Qt::DirectConnection);
+    connect(this, &ComThread::signalMessageHandedOver, this, &ComThread::receiveHandedOver);
     connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::relayPeerChanged);
     connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
     connect(this, &ComThread::signalResumeRead, pDevice, &ComDevice::slotResumeRead, Qt::QueuedConnection);
@@ -181,6 +187,11 @@ void ComThread::receiveMessage(const Message& msg)
         deliverWaiting();
     else
         waitingTimer()->start();
+}
+
+void ComThread::receiveHandedOver(const HandedOver<Message>& msg)
+{
+    receiveMessage(msg.value());
 }
 
 namespace {

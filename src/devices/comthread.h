@@ -2,6 +2,7 @@
 // and waits for open and close.
 #pragma once
 
+#include "app/handedover.h"
 #include "app/message.h"
 #include "app/turnbudget.h"
 #include "devices/devicetype.h"
@@ -82,6 +83,8 @@ Q_SIGNALS:
     void signalStopRead();
     void signalPause();
     void signalMessageReceived(const Message& msg);
+    // Emitted in the driver's thread with what the driver received, queued into this object's thread.
+    void signalMessageHandedOver(HandedOver<Message> msg);
     // Relayed from the driver in order with the received messages (both are queued into this thread).
     void signalPeerChanged();
     void signalResponse(const Message& msg);
@@ -113,6 +116,7 @@ private:
         qsizetype iDone = 0; // bytes of the payload already handed on
     };
     void connectDriver();
+    void receiveHandedOver(const HandedOver<Message>& msg);
     void waitForWorker();
     // The next portion of waiting.msg to hand on (all of it unless m_fnPortionEnd cuts it); advances waiting.iDone.
     Message takePortion(Waiting& waiting) const;

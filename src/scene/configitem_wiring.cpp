@@ -2,6 +2,7 @@
 // object while the project is connected.
 #include "scene/configitem.h"
 
+#include "app/handedover.h"
 #include "app/simobjectinterface.h"
 #include "app/threadobjecthandle.h"
 #include "scene/callbackhost.h"
@@ -159,6 +160,6 @@ bool ConfigItem::hopToOwnThread(std::function<void()> fnCall)
 {
     if (QThread::currentThread() == thread())
         return false;
-    QMetaObject::invokeMethod(this, std::move(fnCall), Qt::QueuedConnection);
+    invokeHandedOver(this, std::move(fnCall));
     return true;
 }

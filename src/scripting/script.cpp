@@ -3,6 +3,7 @@
 #include "scripting/script.h"
 
 #include "app/globals.h"
+#include "app/handedover.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
 #include "app/settings.h"
@@ -506,7 +507,7 @@ void Script::flushAfterCall()
     const QList<std::function<void()>> lPending = std::exchange(m_lAfterCall, {});
     QObject* pContext = g_pProjectExplorer ? static_cast<QObject*>(g_pProjectExplorer) : QCoreApplication::instance();
     for (const std::function<void()>& fn : lPending)
-        QMetaObject::invokeMethod(pContext, fn, Qt::QueuedConnection);
+        invokeHandedOver(pContext, fn);
 }
 
 // ---- error report ----------------------------------------------------------------------------------------------

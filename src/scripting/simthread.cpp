@@ -185,22 +185,22 @@ void SimThread::pause()
     Q_EMIT signalPause();
 }
 
-void SimThread::slotCommandReceived(Message mMsg)
+void SimThread::slotCommandReceived(const HandedOver<Message>& mMsg)
 {
     markTakeOver(this);
-    Q_EMIT signalCommandReceived(mMsg);
+    Q_EMIT signalCommandReceived(mMsg.value());
 }
 
-void SimThread::slotMessageReceived(Message mMsg)
+void SimThread::slotMessageReceived(const HandedOver<Message>& mMsg)
 {
     markTakeOver(this);
-    Q_EMIT signalMessageReceived(mMsg);
+    Q_EMIT signalMessageReceived(mMsg.value());
 }
 
-void SimThread::slotResponseReceived(Message mMsg)
+void SimThread::slotResponseReceived(const HandedOver<Message>& mMsg)
 {
     markTakeOver(this);
-    Q_EMIT signalResponseReceived(mMsg);
+    Q_EMIT signalResponseReceived(mMsg.value());
 }
 
 void SimThread::slotSendMessage(Message mMsg)
@@ -211,7 +211,7 @@ void SimThread::slotSendMessage(Message mMsg)
     if (pSource && isRunning() && !isFinished()) {
         m_heldBudget.add(ReceiveBudget::costOf(mMsg));
         markHandOver(this);
-        Q_EMIT signalHeldMessage(mMsg);
+        Q_EMIT signalHeldMessage(HandedOver<Message>(std::move(mMsg)));
         if (m_heldBudget.full())
             holdSource(pSource);
         return;
@@ -219,7 +219,7 @@ void SimThread::slotSendMessage(Message mMsg)
     waitForRoom();
     m_budget.add(ReceiveBudget::costOf(mMsg));
     markHandOver(this);
-    Q_EMIT signalResponse(mMsg);
+    Q_EMIT signalResponse(HandedOver<Message>(std::move(mMsg)));
 }
 
 void SimThread::waitForRoom()

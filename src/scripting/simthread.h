@@ -1,6 +1,7 @@
 // The worker thread of a simulated device, in which its simulation and script engine live.
 #pragma once
 
+#include "app/handedover.h"
 #include "app/message.h"
 #include "devices/receivebudget.h"
 #include "devices/thread.h"
@@ -70,8 +71,9 @@ Q_SIGNALS:
     void signalCommandReceived(Message mMsg);
     void signalMessageReceived(Message mMsg);
     void signalResponseReceived(Message mMsg);
-    void signalResponse(Message mMsg);
-    void signalHeldMessage(Message mMsg);
+    // Into the worker, each copy marked as handed over.
+    void signalResponse(HandedOver<Message> mMsg);
+    void signalHeldMessage(HandedOver<Message> mMsg);
 
 public Q_SLOTS:
     void startDevice();
@@ -81,9 +83,9 @@ public Q_SLOTS:
     void startRead();
     void stopRead();
     void pause();
-    void slotCommandReceived(Message mMsg);
-    void slotMessageReceived(Message mMsg);
-    void slotResponseReceived(Message mMsg);
+    void slotCommandReceived(const HandedOver<Message>& mMsg);
+    void slotMessageReceived(const HandedOver<Message>& mMsg);
+    void slotResponseReceived(const HandedOver<Message>& mMsg);
     void slotSendMessage(Message mMsg);
 
 protected:

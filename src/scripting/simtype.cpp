@@ -86,15 +86,17 @@ void SimType::takeHandedMessage(const Message& mMsg, const std::function<void()>
     fnRelease();
 }
 
-void SimType::slotSendMessage(Message mMsg)
+void SimType::slotSendMessage(const HandedOver<Message>& handed)
 {
+    const Message& mMsg = handed.value();
     processMessage(mMsg);
     if (m_pThread)
         m_pThread->releaseMessage(ReceiveBudget::costOf(mMsg));
 }
 
-void SimType::slotHeldMessage(Message mMsg)
+void SimType::slotHeldMessage(const HandedOver<Message>& handed)
 {
+    const Message& mMsg = handed.value();
     SimThread* pThread = m_pThread;
     const qint64 iCost = ReceiveBudget::costOf(mMsg);
     takeHandedMessage(mMsg, [pThread, iCost]() {

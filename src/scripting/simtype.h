@@ -2,6 +2,7 @@
 // back up, in the manner of a device driver.
 #pragma once
 
+#include "app/handedover.h"
 #include "app/message.h"
 
 #include <QDir>
@@ -60,6 +61,6 @@ public Q_SLOTS:
     virtual void processMessage(Message mMsg) = 0;
     virtual void processResponse(Message mMsg) = 0;
     void cancelRead();
-    void slotSendMessage(Message mMsg);
-    void slotHeldMessage(Message mMsg);
+    void slotSendMessage(const HandedOver<Message>& handed);
+    void slotHeldMessage(const HandedOver<Message>& handed);
 };

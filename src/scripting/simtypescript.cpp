@@ -15,15 +15,15 @@ SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile,
     // What the script sends crosses into the GUI thread as queued signals.
     connect(&m_script, &Script::command, this, [this](const Message& mMsg) {
         markHandOver(m_pThread);
-        Q_EMIT command(mMsg);
+        Q_EMIT command(HandedOver<Message>(mMsg));
     });
     connect(&m_script, &Script::message, this, [this](const Message& mMsg) {
         markHandOver(m_pThread);
-        Q_EMIT message(mMsg);
+        Q_EMIT message(HandedOver<Message>(mMsg));
     });
     connect(&m_script, &Script::response, this, [this](const Message& mMsg) {
         markHandOver(m_pThread);
-        Q_EMIT response(mMsg);
+        Q_EMIT response(HandedOver<Message>(mMsg));
     });
     readSettings();
 }
@@ -206,14 +206,11 @@ void SimTypeScript::bindConfigItem(ConfigItem* pItem)
     const SceneSnapshot snapshot = SceneSnapshot::capture(pItem);
     // The script may already run timers from its top level: the host changes only in its own thread.
     markHandOver(m_pThread);
-    QMetaObject::invokeMethod(
-        this,
-        [this, pItem, snapshot]() {
-            markTakeOver(m_pThread);
-            setConfigItem(pItem);
-            m_script.setSceneSnapshot(snapshot);
-        },
-        Qt::QueuedConnection);
+    invokeHandedOver(this, [this, pItem, snapshot]() {
+        markTakeOver(m_pThread);
+        setConfigItem(pItem);
+        m_script.setSceneSnapshot(snapshot);
+    });
 }
 
 void SimTypeScript::interrupt()

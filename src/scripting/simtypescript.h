@@ -43,9 +43,10 @@ public:
     QString m_strOpenError;
 
 Q_SIGNALS:
-    void command(Message mMsg);
-    void message(Message mMsg);
-    void response(Message mMsg);
+    // Up into the GUI thread, each copy marked as handed over.
+    void command(HandedOver<Message> mMsg);
+    void message(HandedOver<Message> mMsg);
+    void response(HandedOver<Message> mMsg);
 
 public Q_SLOTS:
     void slotOpen(QString strKey) override;

@@ -2,6 +2,7 @@
 // writes PNG snapshots.
 #include "viewers/childwindowplotter.h"
 
+#include "app/handedover.h"
 #include "app/msgbox.h"
 #include "app/settings.h"
 #include "scene/configitem.h"
@@ -212,8 +213,7 @@ void ChildWindowPlotter::processMessage(Message mMsg)
 {
     // The plot is a widget: a message from a device or script thread is handled in the window's thread.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, mMsg]() { processMessage(mMsg); }, Qt::QueuedConnection);
+        invokeHandedOver(this, [this, mMsg]() { processMessage(mMsg); });
         return;
     }
     if (m_iState == 3)
