@@ -672,8 +672,8 @@ private Q_SLOTS:
         QTest::newRow("literal") << QStringLiteral("\\n") << false << qsizetype(400) * 65536;
         QTest::newRow("expression") << QStringLiteral("\\r?\\n") << false << qsizetype(400) * 65536;
         // Silence just after the bound: most of what is held then leaves through the delimiter time-out, in
-        // portions too (decoded text is bounded in characters, here two for three bytes).
-        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 16 * iMiB + 2 * 65536;
+        // portions too (a line is bounded in characters once decoded, here two for three bytes).
+        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536;
         QTest::newRow("expression, then silence") << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536;
     }
 

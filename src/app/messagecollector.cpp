@@ -21,8 +21,8 @@ constexpr qsizetype kRegexLookBehind = 1024;
 // never sends a line end (or a frame's end marker) would otherwise grow the rest for as long as it sends. A line
 // that ends within it is one message, however long.
 constexpr qsizetype kMaxUnframedBytes = qsizetype(1) << 24;
-// A line that has not ended within kMaxUnframedBytes goes on in portions of this size (and the part held so far
-// leaves in such portions too), so that a peer that never ends its lines gives a flood of messages of bounded
+// A line that has not ended within kMaxUnframedBytes goes on in portions of this many characters (and the part held
+// so far leaves in such portions too), so that a peer that never ends its lines gives a flood of messages of bounded
 // size, each taken by the receivers in a share of one event-loop turn.
 constexpr qsizetype kLinePortionBytes = qsizetype(1) << 20;
 // A rest of bytes longer than this is decoded as it grows, so that the end of a long line costs no more than its
