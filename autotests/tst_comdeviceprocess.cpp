@@ -150,8 +150,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strPid = dir.filePath(QStringLiteral("helper.pid"));
-        const QString strScript = writeScript(dir.path(), QStringLiteral("device.sh"),
-                                              scriptWithHelper(strPid, false, "while :; do echo tick; sleep 1; done\n"));
+        const QByteArray baScript = scriptWithHelper(strPid, false, "while :; do echo tick; sleep 1; done\n");
+        const QString strScript = writeScript(dir.path(), QStringLiteral("device.sh"), baScript);
         const QString strProject = dir.filePath(QStringLiteral("helper.vop"));
         writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("helper")}});
         writeGroup(strProject, QStringLiteral("ConfigItem1"),

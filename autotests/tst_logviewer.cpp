@@ -206,8 +206,8 @@ private Q_SLOTS:
         const QString strMisses = QStringLiteral("donotcu donotcuT dOnotcut onotcut tttttttt cut t ");
         QTest::newRow("at the end") << QString() << QStringLiteral("donotcut") << true;
         QTest::newRow("after near misses") << strMisses << QStringLiteral("xdonotcut.") << true;
-        QTest::newRow("after other scripts") << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80\xe6\x97\xa5") << QStringLiteral("donotcut")
-                                             << true;
+        QTest::newRow("after other scripts")
+            << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80\xe6\x97\xa5") << QStringLiteral("donotcut") << true;
         QTest::newRow("near misses only") << strMisses << strMisses << false;
     }
 

@@ -624,17 +624,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<qsizetype>("iBytes");
+        QTest::addColumn<QByteArray>("baEnd");
+        QTest::addColumn<QByteArray>("baNext");
         for (const QString& strDelimiter : {QStringLiteral("\\n"), QStringLiteral("\\r?\\n")}) {
             const QByteArray baKind = strDelimiter.size() == 2 ? "literal" : "expression";
-            QTest::addRow("%s, 2.6 MB", baKind.constData()) << strDelimiter << qsizetype(2600000);
-            QTest::addRow("%s, just within 16 MiB", baKind.constData()) << strDelimiter << qsizetype(16 * 1024 * 1024 - 1);
+            QTest::addRow("%s, 2.6 MB", baKind.constData()) << strDelimiter << qsizetype(2600000) << QByteArray()
+                                                           << QByteArray("\nnext\n");
+            QTest::addRow("%s, just within 16 MiB", baKind.constData())
+                << strDelimiter << qsizetype(16 * 1024 * 1024 - 1) << QByteArray() << QByteArray("\nnext\n");
         }
+        // The delimiter's first bytes end one chunk, the rest begin the next.
+        QTest::newRow("delimiter across chunks") << QStringLiteral("<END>") << qsizetype(2600000)
+                                                 << QByteArray("<EN") << QByteArray("D>next<END>");
     }
 
     void lineEndingWithinTheBoundIsOneMessage()
     {
         QFETCH(QString, delimiter);
         QFETCH(qsizetype, iBytes);
+        QFETCH(QByteArray, baEnd);
+        QFETCH(QByteArray, baNext);
         MessageCollector collector;
         Config config;
         config.strDelimiter = delimiter;
@@ -651,10 +660,12 @@ private Q_SLOTS:
         if (quint8(baLine.back()) == 0xc3)
             baLine.back() = 'x';
         const qsizetype iChunk = 8191;
-        for (qsizetype i = 0; i < baLine.size(); i += iChunk)
-            collector.collect(QStringLiteral("S"), bytesMessage(baLine.mid(i, iChunk)), QString());
+        for (qsizetype i = 0; i < baLine.size(); i += iChunk) {
+            const QByteArray baChunk = baLine.mid(i, iChunk) + (i + iChunk >= baLine.size() ? baEnd : QByteArray());
+            collector.collect(QStringLiteral("S"), bytesMessage(baChunk), QString());
+        }
         QVERIFY(lLines.isEmpty());
-        collector.collect(QStringLiteral("S"), bytesMessage("\nnext\n"), QString());
+        collector.collect(QStringLiteral("S"), bytesMessage(baNext), QString());
         QCOMPARE(lLines.size(), 2);
         QVERIFY(lLines.at(0) == QString::fromUtf8(baLine));
         QCOMPARE(lLines.at(1), QStringLiteral("next"));

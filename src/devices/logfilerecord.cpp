@@ -184,7 +184,8 @@ std::array<QStringView, 8> LogFileRecord::recordParts(QStringView head, QStringV
 {
     static constexpr char16_t kMessagePrefixText[] = u"Message:   ";
     static constexpr char16_t kMetadataPrefixText[] = u"Metadata:  ";
-    static_assert(std::size(kMessagePrefixText) == kPrefixLength + 1 && std::size(kMetadataPrefixText) == kPrefixLength + 1);
+    static_assert(std::size(kMessagePrefixText) == kPrefixLength + 1
+                  && std::size(kMetadataPrefixText) == kPrefixLength + 1);
     auto lineEnd = [](QStringView field) { return field.endsWith(u'\n') ? QStringView() : QStringView(u"\n"); };
     return {QStringView(kMessagePrefixText), head, payload, lineEnd(payload),
             QStringView(kMetadataPrefixText), head, metadata, lineEnd(metadata)};
