@@ -63,6 +63,35 @@ inline bool processExists(qint64 iPid)
     return iPid > 0 && ::kill(pid_t(iPid), 0) == 0;
 }
 
+// Whether the process runs: it exists and has not ended (a process that ended but has not been reaped yet, as one
+// whose parent has gone may stay, does not run).
+inline bool processRuns(qint64 iPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(iPid));
+    if (iPid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray baStat = stat.readAll();
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const qsizetype iState = baStat.lastIndexOf(')') + 2;
+    return iState >= 2 && iState < baStat.size() && baStat.at(iState) != 'Z' && baStat.at(iState) != 'X';
+}
+
+// A shell script body that starts a helper in the background (ignoring SIGTERM when asked to), writes the
+// helper's process number to strPidFile and goes on as baThen says.
+inline QByteArray scriptWithHelper(const QString& strPidFile, bool bHelperIgnoresTerm, const QByteArray& baThen)
+{
+    return QByteArray(bHelperIgnoresTerm ? "( trap '' TERM; " : "( ") + "while :; do sleep 1; done ) &\n"
+           + "echo $! > '" + strPidFile.toUtf8() + ".tmp' && mv '" + strPidFile.toUtf8() + ".tmp' '"
+           + strPidFile.toUtf8() + "'\n" + baThen;
+}
+
+// The process number a script wrote to strPidFile, 0 while there is none.
+inline qint64 pidInFile(const QString& strPidFile)
+{
+    QFile file(strPidFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
 // The test's end of a pseudo-terminal; the driver opens the other end by its name.
 class PtyMaster
 {

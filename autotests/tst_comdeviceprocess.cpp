@@ -4,6 +4,8 @@
 #include "devices/comthread.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -91,6 +93,94 @@ private Q_SLOTS:
         m_pThread->close();
         QVERIFY(!m_pThread->m_pComDevice->m_bIsOpen);
         QVERIFY(!processExists(iPid));
+    }
+
+    // Closing the device ends the program's whole process group: what the program started in the background goes
+    // too, also when it ignores SIGTERM or the program itself has ended before. A helper that left the group on
+    // purpose (a session of its own) is left running.
+    void closeEndsTheProgramsGroup_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("bProgramEndsFirst");
+        QTest::addColumn<bool>("bHelperStays");
+        const QString strPid = m_dir.filePath(QStringLiteral("helper.pid"));
+        QTest::newRow("helper") << scriptWithHelper(strPid, false, "exec cat\n") << false << false;
+        QTest::newRow("helper ignores SIGTERM") << scriptWithHelper(strPid, true, "exec cat\n") << false << false;
+        QTest::newRow("program and helper ignore SIGTERM")
+            << "trap '' TERM\n" + scriptWithHelper(strPid, true, "while :; do sleep 1; done\n") << false << false;
+        QTest::newRow("program ended before") << scriptWithHelper(strPid, false, "echo $$\n") << true << false;
+        const QByteArray baPid = strPid.toUtf8();
+        QTest::newRow("helper in a session of its own")
+            << "setsid sh -c 'echo $$ > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"; while :; do sleep 1; done' '" + baPid
+                   + "' &\nexec cat\n"
+            << false << true;
+    }
+
+    void closeEndsTheProgramsGroup()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, bProgramEndsFirst);
+        QFETCH(bool, bHelperStays);
+        const QString strPid = m_dir.filePath(QStringLiteral("helper.pid"));
+        QFile::remove(strPid);
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("helper.sh"), script);
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
+        QTRY_VERIFY(pidInFile(strPid) > 0);
+        const qint64 iHelper = pidInFile(strPid);
+        const auto guard = qScopeGuard([iHelper] { ::kill(pid_t(iHelper), SIGKILL); });
+        QVERIFY(processRuns(iHelper));
+        if (bProgramEndsFirst) {
+            QTRY_VERIFY(m_sink.bytes(QStringLiteral("stdout")).endsWith('\n'));
+            const qint64 iProgram = m_sink.bytes(QStringLiteral("stdout")).trimmed().toLongLong();
+            QTRY_VERIFY(!processRuns(iProgram));
+            QVERIFY(processRuns(iHelper));
+        }
+        m_pThread->close();
+        if (bHelperStays) {
+            QTest::qWait(200);
+            QVERIFY(processRuns(iHelper));
+        } else {
+            QTRY_VERIFY(!processRuns(iHelper));
+        }
+    }
+
+    // The real program, ended by SIGTERM, closes its device: the helper the device's program started goes with it.
+    void signalledProgramLeavesNoHelper()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strPid = dir.filePath(QStringLiteral("helper.pid"));
+        const QByteArray baScript = scriptWithHelper(strPid, false, "while :; do echo tick; sleep 1; done\n");
+        const QString strScript = writeScript(dir.path(), QStringLiteral("device.sh"), baScript);
+        const QString strProject = dir.filePath(QStringLiteral("helper.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("helper")}});
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("Title"), QStringLiteral("Device")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), strScript},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("Title"), QStringLiteral("Device")},
+                    {QStringLiteral("Active"), true}});
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        const auto ending = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pidInFile(strPid) > 0, 60000);
+        const qint64 iHelper = pidInFile(strPid);
+        const auto guard = qScopeGuard([iHelper] { ::kill(pid_t(iHelper), SIGKILL); });
+        QVERIFY(processRuns(iHelper));
+        ::kill(pid_t(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(60000), program.readAll().right(3000).constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QTRY_VERIFY(!processRuns(iHelper));
     }
 
     void missingProgramFailsToOpen()

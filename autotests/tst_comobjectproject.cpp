@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void cleanup();
 
     void processDeviceOnTheScene();
+    void helperOfTheDeviceProgramEndsWithTheProject_data();
+    void helperOfTheDeviceProgramEndsWithTheProject();
     void replayActionsReachTheFileDevice();
 
 private:
@@ -223,6 +226,43 @@ void TestComObjectProject::processDeviceOnTheScene()
     QCOMPARE(readAll(strInput), QByteArray("ping\nAB\npong\n"));
 
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+}
+
+void TestComObjectProject::helperOfTheDeviceProgramEndsWithTheProject_data()
+{
+    QTest::addColumn<bool>("bCloseProject");
+    QTest::newRow("stopped and disconnected") << false;
+    QTest::newRow("closed") << true;
+}
+
+// What the device's program started in the background ends when the project lets the device go.
+void TestComObjectProject::helperOfTheDeviceProgramEndsWithTheProject()
+{
+    QFETCH(bool, bCloseProject);
+    const QString strFile = m_pDir->filePath(QStringLiteral("helper.vop"));
+    const QString strPid = m_pDir->filePath(QStringLiteral("helper.pid"));
+    const QString strChild = writeScript(m_pDir->path(), QStringLiteral("child.sh"),
+                                         scriptWithHelper(strPid, false, "while :; do echo tick; sleep 1; done\n"));
+    writeObject(strFile, {{QStringLiteral("Title"), QStringLiteral("Child")},
+                          {QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                          {QStringLiteral("DeviceName"), strChild},
+                          {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+    QVERIFY(m_pProject);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+    m_pMainWindow->m_pProjectExplorer->startProject(m_pProject);
+    QTRY_VERIFY_WITH_TIMEOUT(pidInFile(strPid) > 0, 20000);
+    const qint64 iHelper = pidInFile(strPid);
+    const auto guard = qScopeGuard([iHelper] { ::kill(pid_t(iHelper), SIGKILL); });
+    QVERIFY(processRuns(iHelper));
+    m_pMainWindow->m_pProjectExplorer->stopProject(m_pProject);
+    if (bCloseProject) {
+        QVERIFY(m_pMainWindow->m_pProjectExplorer->closeProject(m_pProject));
+        m_pProject = nullptr;
+    } else {
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+    QTRY_VERIFY(!processRuns(iHelper));
 }
 
 void TestComObjectProject::writeObject(const QString& strFile, const QVariantMap& deviceKeys)

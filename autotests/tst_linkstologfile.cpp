@@ -1,7 +1,8 @@
 // A busy link into a log viewer, set up as a user would: a TCP peer on loopback streams numbered lines as fast as
 // it can into a socket device (client, line framing) wired to a real log viewer whose log file is on. Nothing is
 // lost and nothing is reordered: every number is in the log file once, in order, and the view's last lines are
-// the last numbers; with the window and in daemon mode (where each line also goes to standard output).
+// the last numbers; with the window and in daemon mode (where each line also goes to standard output). And a
+// program printing lines of megabytes into the log file through a process device.
 
 #include "devicetestsupport.h"
 #include "programfixture.h"
@@ -98,9 +99,11 @@ private Q_SLOTS:
 
     void everyLineOnceInOrder_data();
     void everyLineOnceInOrder();
+    void longLinesAreOneRecordEach_data();
+    void longLinesAreOneRecordEach();
 
 private:
-    void writeProject(const QString& strFile, quint16 uPort);
+    void writeProject(const QString& strFile, QVariantMap deviceKeys, QVariantMap logKeys);
     ConfigItem* item(const QString& strKey) const;
 
     Project* m_pProject = nullptr;
@@ -133,7 +136,8 @@ ConfigItem* TestLinksToLogFile::item(const QString& strKey) const
     return nullptr;
 }
 
-void TestLinksToLogFile::writeProject(const QString& strFile, quint16 uPort)
+// A device "Link" with line framing, its own keys besides, into a log viewer writing "link.log".
+void TestLinksToLogFile::writeProject(const QString& strFile, QVariantMap deviceKeys, QVariantMap logKeys)
 {
     writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("stream")}});
     writeGroup(strFile, QStringLiteral("ConfigItem1"),
@@ -145,19 +149,14 @@ void TestLinksToLogFile::writeProject(const QString& strFile, quint16 uPort)
                {{QStringLiteral("Title"), QStringLiteral("Log")},
                 {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
                 {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
-    writeGroup(strFile, QStringLiteral("ComDevice1"),
-               {{QStringLiteral("Title"), QStringLiteral("Link")},
-                {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                {QStringLiteral("DeviceName"), QString()},
-                {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                {QStringLiteral("Mode"), QStringLiteral("Client")},
-                {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("RemotePort"), uPort},
-                {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                {QStringLiteral("LineMode"), true},
-                {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
-    writeGroup(strFile, QStringLiteral("LogViewer1"),
-               {{QStringLiteral("WriteSynchronousToFile"), true}, {QStringLiteral("FileName"), QStringLiteral("link.log")}});
+    deviceKeys.insert({{QStringLiteral("Title"), QStringLiteral("Link")},
+                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                       {QStringLiteral("LineMode"), true},
+                       {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+    writeGroup(strFile, QStringLiteral("ComDevice1"), deviceKeys);
+    logKeys.insert({{QStringLiteral("WriteSynchronousToFile"), true},
+                    {QStringLiteral("FileName"), QStringLiteral("link.log")}});
+    writeGroup(strFile, QStringLiteral("LogViewer1"), logKeys);
 }
 
 void TestLinksToLogFile::everyLineOnceInOrder_data()
@@ -174,7 +173,14 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     const QString strFile = m_pDir->filePath(QStringLiteral("stream.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
     LineFloodPeer peer(kLines);
-    writeProject(strFile, peer.port());
+    writeProject(strFile,
+                 {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                  {QStringLiteral("DeviceName"), QString()},
+                  {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                  {QStringLiteral("Mode"), QStringLiteral("Client")},
+                  {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                  {QStringLiteral("RemotePort"), peer.port()}},
+                 {});
     m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
     QVERIFY(m_pProject);
     auto* pLog = dynamic_cast<ConfigItemLogViewer*>(item(QStringLiteral("ConfigItem2")));
@@ -211,6 +217,55 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     for (qsizetype i = 0; i < lView.size(); ++i)
         QCOMPARE(lView.at(i).mid(23 + 10).toLongLong(), kLines - lView.size() + 1 + i);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+}
+
+void TestLinksToLogFile::longLinesAreOneRecordEach_data()
+{
+    QTest::addColumn<bool>("bOwnFormat");
+    QTest::newRow("plain text") << false;
+    QTest::newRow("own format") << true;
+}
+
+// A program printing JSON documents of a few megabytes, one a line, into a log file: one record each, every byte
+// kept, so that a reader of one document a line reads them back.
+void TestLinksToLogFile::longLinesAreOneRecordEach()
+{
+    QFETCH(bool, bOwnFormat);
+    const QString strFile = m_pDir->filePath(QStringLiteral("documents.vop"));
+    const QString strDocuments = m_pDir->filePath(QStringLiteral("documents.json"));
+    const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
+    QList<QByteArray> lDocuments;
+    QByteArray baAll;
+    for (int i = 1; i <= 3; ++i) {
+        QByteArray baDocument = "{\"n\":" + QByteArray::number(i) + ",\"values\":[";
+        for (int j = 0; baDocument.size() < 2600000; ++j)
+            baDocument += "{\"k\":" + QByteArray::number(j) + ",\"t\":\"caf\xc3\xa9\"},";
+        baDocument += "{}]}";
+        lDocuments.append(baDocument);
+        baAll += baDocument + '\n';
+    }
+    writeAll(strDocuments, baAll);
+    writeProject(strFile,
+                 {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                  {QStringLiteral("DeviceName"), QStringLiteral("/bin/cat")},
+                  {QStringLiteral("Parameters"), strDocuments}},
+                 {{QStringLiteral("IsVorantisFile"), bOwnFormat}});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+    QVERIFY(m_pProject);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+    const int iLinesPerRecord = bOwnFormat ? 2 : 1;
+    // Each document ends in "{}]}", once.
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("{}]}") == lDocuments.size(), 60000);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+
+    const QList<QByteArray> lLines = readAll(strLog).chopped(1).split('\n');
+    QCOMPARE(lLines.size(), lDocuments.size() * iLinesPerRecord);
+    for (qsizetype i = 0; i < lDocuments.size(); ++i) {
+        const QByteArray& baLine = lLines.at(i * iLinesPerRecord);
+        QVERIFY(baLine.startsWith(bOwnFormat ? "Message:   " : ""));
+        QVERIFY2(baLine.endsWith(":  Link:  " + lDocuments.at(i)), qPrintable(QString::number(i)));
+        QCOMPARE(baLine.size(), (bOwnFormat ? 11 : 0) + 23 + 10 + lDocuments.at(i).size());
+    }
 }
 
 QTEST_MAIN(TestLinksToLogFile)

@@ -197,6 +197,37 @@ private Q_SLOTS:
                                           << QStringLiteral("... (300000 characters)");
     }
 
+    // "donotcut" counts wherever it stands in a long line, after near misses and other scripts too.
+    void doNotCutFoundAnywhere_data()
+    {
+        QTest::addColumn<QString>("strBefore");
+        QTest::addColumn<QString>("strAfter");
+        QTest::addColumn<bool>("bWhole");
+        const QString strMisses = QStringLiteral("donotcu donotcuT dOnotcut onotcut tttttttt cut t ");
+        QTest::newRow("at the end") << QString() << QStringLiteral("donotcut") << true;
+        QTest::newRow("after near misses") << strMisses << QStringLiteral("xdonotcut.") << true;
+        QTest::newRow("after other scripts")
+            << QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80\xe6\x97\xa5") << QStringLiteral("donotcut") << true;
+        QTest::newRow("near misses only") << strMisses << strMisses << false;
+    }
+
+    void doNotCutFoundAnywhere()
+    {
+        QFETCH(QString, strBefore);
+        QFETCH(QString, strAfter);
+        QFETCH(bool, bWhole);
+        ChildWindowLogViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        QString strPayload = strBefore;
+        while (strPayload.size() < 5000)
+            strPayload += strBefore + QStringLiteral("ab");
+        strPayload += strAfter;
+        pWindow->processMessage(message(strPayload));
+        const QString strLine = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ") + strPayload;
+        QCOMPARE(pWindow->m_lPendingLines,
+                 QStringList{bWhole ? strLine : strLine.left(ViewerLine::s_iCutLength) + QStringLiteral("...")});
+    }
+
     void longLinesCutUnlessDoNotCut()
     {
         QFETCH(int, iLength);
@@ -245,6 +276,9 @@ private Q_SLOTS:
         for (int i = 0; i < 500000; ++i)
             strPayload += QLatin1Char(char('A' + i % 26));
         strPayload += QString::fromUtf8("\xc3\xa9nd");
+        // Characters beyond the first plane where the file's encoding works in slices: none is broken in two.
+        for (qsizetype i = 65535; i < strPayload.size(); i += 65536)
+            strPayload.insert(i, QString::fromUtf8("\xf0\x9f\x98\x80"));
         pWindow->processMessage(message(strPayload, QStringLiteral("meta")));
         pWindow->processMessage(message(QStringLiteral("next"), QStringLiteral("meta")));
         const QByteArray baHead = "2024.03.05 14:07:09.042:  Process1:  ";

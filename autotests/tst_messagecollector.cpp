@@ -619,44 +619,119 @@ private Q_SLOTS:
         QCOMPARE(lLines.at(1), QStringLiteral("next"));
     }
 
-    // A peer that never ends its line: the line is cut at the bound (never inside a character) and goes on in the
-    // next one; nothing is lost and what waits stays bounded.
+    // A line that ends within the bound (16 MiB) is one message, however many chunks and bytes it takes.
+    void lineEndingWithinTheBoundIsOneMessage_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<qsizetype>("iBytes");
+        QTest::addColumn<QByteArray>("baEnd");
+        QTest::addColumn<QByteArray>("baNext");
+        for (const QString& strDelimiter : {QStringLiteral("\\n"), QStringLiteral("\\r?\\n")}) {
+            const QByteArray baKind = strDelimiter.size() == 2 ? "literal" : "expression";
+            QTest::addRow("%s, 2.6 MB", baKind.constData()) << strDelimiter << qsizetype(2600000) << QByteArray()
+                                                           << QByteArray("\nnext\n");
+            QTest::addRow("%s, just within 16 MiB", baKind.constData())
+                << strDelimiter << qsizetype(16 * 1024 * 1024 - 1) << QByteArray() << QByteArray("\nnext\n");
+        }
+        // The delimiter's first bytes end one chunk, the rest begin the next.
+        QTest::newRow("delimiter across chunks") << QStringLiteral("<END>") << qsizetype(2600000)
+                                                 << QByteArray("<EN") << QByteArray("D>next<END>");
+    }
+
+    void lineEndingWithinTheBoundIsOneMessage()
+    {
+        QFETCH(QString, delimiter);
+        QFETCH(qsizetype, iBytes);
+        QFETCH(QByteArray, baEnd);
+        QFETCH(QByteArray, baNext);
+        MessageCollector collector;
+        Config config;
+        config.strDelimiter = delimiter;
+        configure(collector, config);
+        QStringList lLines;
+        connect(&collector, &MessageCollector::signalMessage,
+                [&lLines](const Message& msg) { lLines.append(msg.m_strPayload); });
+        // Characters of one and of two bytes, so that chunks end inside characters.
+        QByteArray baLine;
+        baLine.reserve(iBytes + 3);
+        while (baLine.size() < iBytes)
+            baLine += "{\"k\":\"\xc3\xa9\"},";
+        baLine.truncate(iBytes);
+        if (quint8(baLine.back()) == 0xc3)
+            baLine.back() = 'x';
+        const qsizetype iChunk = 8191;
+        for (qsizetype i = 0; i < baLine.size(); i += iChunk) {
+            const QByteArray baChunk = baLine.mid(i, iChunk) + (i + iChunk >= baLine.size() ? baEnd : QByteArray());
+            collector.collect(QStringLiteral("S"), bytesMessage(baChunk), QString());
+        }
+        QVERIFY(lLines.isEmpty());
+        collector.collect(QStringLiteral("S"), bytesMessage(baNext), QString());
+        QCOMPARE(lLines.size(), 2);
+        QVERIFY(lLines.at(0) == QString::fromUtf8(baLine));
+        QCOMPARE(lLines.at(1), QStringLiteral("next"));
+    }
+
+    // A peer that never ends its line: once the line has passed the bound it leaves in portions of 1 MiB (never
+    // cut inside a character), the part held so far too, and goes on so until it ends; nothing is lost and what
+    // waits stays bounded.
     void endlessLineIsCutAtTheBound_data()
     {
         QTest::addColumn<QString>("delimiter");
-        QTest::newRow("literal") << QStringLiteral("\\n");
-        QTest::newRow("expression") << QStringLiteral("\\r?\\n");
+        QTest::addColumn<bool>("bFallsSilent");
+        QTest::addColumn<qsizetype>("iBytes");
+        const qsizetype iMiB = 1024 * 1024;
+        QTest::newRow("literal") << QStringLiteral("\\n") << false << qsizetype(400) * 65536;
+        QTest::newRow("expression") << QStringLiteral("\\r?\\n") << false << qsizetype(400) * 65536;
+        // Silence just after the bound: most of what is held then leaves through the delimiter time-out, in
+        // portions too (a line is bounded in characters once decoded, here two for three bytes).
+        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536;
+        QTest::newRow("expression, then silence") << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536;
     }
 
     void endlessLineIsCutAtTheBound()
     {
         QFETCH(QString, delimiter);
+        QFETCH(bool, bFallsSilent);
+        QFETCH(qsizetype, iBytes);
         MessageCollector collector;
         Config config;
         config.strDelimiter = delimiter;
         configure(collector, config);
         QString strJoined;
         qsizetype iLongest = 0;
+        qsizetype iLines = 0;
         connect(&collector, &MessageCollector::signalMessage, [&](const Message& msg) {
             strJoined += msg.m_strPayload;
             iLongest = qMax(iLongest, msg.m_strPayload.size());
+            ++iLines;
         });
         // "xé" is three bytes and a chunk 65536: chunks end inside characters, so a cut at the bound would too.
-        // Many times the bound (1 Mi bytes, or characters of decoded text): a stream that never ends its line gives
-        // lines of the bound's size, each taken in a share of a turn, and no line of the stream's size.
+        // Beyond the bound of 16 Mi bytes (or characters of decoded text): a stream that never ends its line gives
+        // lines of 1 Mi, each taken in a share of a turn, and no line of the stream's size.
         QByteArray baSent;
-        while (baSent.size() < 400 * 65536)
+        while (baSent.size() < iBytes)
             baSent += "x\xc3\xa9";
-        const QByteArray baChunk = baSent.first(65536);
+        const qsizetype iChunk = 65536;
+        const qsizetype iBound = 16 * 1024 * 1024;
         qsizetype iMostHeld = 0;
-        for (qsizetype i = 0; i < baSent.size(); i += baChunk.size()) {
-            collector.collect(QStringLiteral("S"), bytesMessage(baSent.mid(i, baChunk.size())), QString());
-            iMostHeld = qMax(iMostHeld, collector.pendingBytes());
+        qsizetype iSentBeforeFirst = -1;
+        for (qsizetype i = 0; i < baSent.size(); i += iChunk) {
+            collector.collect(QStringLiteral("S"), bytesMessage(baSent.mid(i, iChunk)), QString());
+            if (iLines > 0 && iSentBeforeFirst < 0)
+                iSentBeforeFirst = i + iChunk;
+            if ((i / iChunk) % 16 == 0)
+                iMostHeld = qMax(iMostHeld, collector.pendingBytes());
         }
-        collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
-        QVERIFY2(iLongest <= 1024 * 1024 + baChunk.size(), qPrintable(QString::number(iLongest)));
-        // Decoded text is bounded in characters: at most three bytes each.
-        QVERIFY(iMostHeld <= 3 * 1024 * 1024 + baChunk.size());
+        if (bFallsSilent)
+            QTRY_VERIFY_WITH_TIMEOUT(strJoined.size() == QString::fromUtf8(baSent).size(), 30000);
+        else
+            collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
+        // Nothing leaves before the line has passed the bound (in bytes, or in characters of three bytes at most).
+        QVERIFY2(iSentBeforeFirst >= iBound, qPrintable(QString::number(iSentBeforeFirst)));
+        QVERIFY2(iSentBeforeFirst <= 3 * iBound + iChunk, qPrintable(QString::number(iSentBeforeFirst)));
+        QVERIFY2(iLongest <= 1024 * 1024 + iChunk, qPrintable(QString::number(iLongest)));
+        QVERIFY(iLines >= baSent.size() / 3 / (1024 * 1024 + iChunk));
+        QVERIFY(iMostHeld <= 3 * iBound + iChunk);
         QVERIFY(!strJoined.contains(QChar::ReplacementCharacter));
         QVERIFY(strJoined == QString::fromUtf8(baSent));
     }

@@ -1,8 +1,9 @@
 // What a log viewer takes: messages of 80 characters through the window (line building, batches for the view
 // every 333 ms, and the log file written and flushed per message), in messages per second; the longest time
 // one refresh blocks the event loop; and the memory held after ten million messages while the view is paused.
-// Then a line that never ends (base64 text without line breaks, as `base64 -w0` writes it) in 64 KiB chunks
-// through a line-framing collector into the window, with and without the log file: the longest single step (a
+// Then multi-megabyte lines (base64 text, as `base64 -w0` writes it) in 64 KiB chunks through a line-framing
+// collector into the window, with and without the log file, with line ends after 2.6 MB or just within 16 MiB, or
+// none at all, with the machine's other cores idle or kept busy by a second process: the longest single step (a
 // chunk framed and taken, or a refresh) and the resident memory at the end.
 #include "app/message.h"
 #include "app/messagecollector.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "coreload.h"
 
 namespace {
 
@@ -142,9 +144,12 @@ void BM_LogViewerFullRefreshRules(benchmark::State& state)
 }
 BENCHMARK(BM_LogViewerFullRefreshRules)->Arg(0)->Arg(10)->ArgName("rules")->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LogViewerEndlessLine(benchmark::State& state)
+// Base64 text (as `base64 -w0` writes it) in 64 KiB chunks, with a line end after every iLineBytes bytes, or none.
+void BM_LogViewerLongLines(benchmark::State& state)
 {
     const bool bLogFile = state.range(0) != 0;
+    const qint64 iLineBytes = state.range(1);
+    const bool bLoad = state.range(2) != 0;
     constexpr qsizetype kChunk = 64 * 1024;
     constexpr qint64 kBytes = qint64(96) * 1024 * 1024;
     QByteArray baRandom(3 * kChunk / 4, Qt::Uninitialized);
@@ -153,10 +158,11 @@ void BM_LogViewerEndlessLine(benchmark::State& state)
         uSeed = uSeed * 1103515245u + 12345u;
         c = char(uSeed >> 24);
     }
-    const QByteArray baChunk = baRandom.toBase64();
+    const QByteArray baText = baRandom.toBase64();
     qint64 iLongestNs = 0;
     qint64 iLines = 0;
     for (auto _ : state) {
+        std::unique_ptr<CoreLoad> pLoad(bLoad ? new CoreLoad : nullptr);
         QTemporaryDir dir;
         auto pWindow = window(dir, bLogFile);
         MessageCollector collector;
@@ -174,7 +180,17 @@ void BM_LogViewerEndlessLine(benchmark::State& state)
             fnStep();
             iLongestNs = qMax(iLongestNs, step.nsecsElapsed());
         };
-        for (qint64 iSent = 0; iSent < kBytes; iSent += baChunk.size()) {
+        qint64 iInLine = 0;
+        for (qint64 iSent = 0; iSent < kBytes;) {
+            QByteArray baChunk = baText;
+            // The line end goes where the line is full, inside the chunk.
+            if (iLineBytes > 0 && iInLine + baChunk.size() > iLineBytes) {
+                baChunk[iLineBytes - iInLine] = '\n';
+                iInLine = baChunk.size() - (iLineBytes - iInLine) - 1;
+            } else {
+                iInLine += baChunk.size();
+            }
+            iSent += baChunk.size();
             Message mMsg;
             mMsg.m_baPayload = baChunk;
             timed([&]() { collector.collect(QStringLiteral("Process1"), mMsg, QString()); });
@@ -186,11 +202,17 @@ void BM_LogViewerEndlessLine(benchmark::State& state)
             timed([&]() { QCoreApplication::processEvents(); });
         }
         state.counters["rss_MB"] = residentMB();
+        state.counters["load"] = loadAverage();
     }
     state.counters["longest_step_ms"] = double(iLongestNs) / 1e6;
     state.counters["lines"] = double(iLines);
 }
-BENCHMARK(BM_LogViewerEndlessLine)->Arg(0)->Arg(1)->ArgName("logfile")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogViewerLongLines)
+    ->ArgsProduct({{0, 1}, {0, 2600000, 16 * 1024 * 1024 - 1}, {0, 1}})
+    ->ArgNames({"logfile", "line_bytes", "load"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LogViewerMemoryPaused(benchmark::State& state)
 {
@@ -212,6 +234,7 @@ BENCHMARK(BM_LogViewerMemoryPaused)->Iterations(1)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
+    runCoreLoadIfAsked(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -18,13 +18,18 @@ namespace {
 // line arriving in many small chunks is not rescanned from its start each time.
 constexpr qsizetype kRegexLookBehind = 1024;
 // The most a line (bytes, or characters once decoded) or a frame may hold before its end arrives. A peer that
-// never sends a line end (or a frame's end marker) would otherwise grow the rest for as long as it sends.
+// never sends a line end (or a frame's end marker) would otherwise grow the rest for as long as it sends. A line
+// that ends within it is one message, however long.
 constexpr qsizetype kMaxUnframedBytes = qsizetype(1) << 24;
-// The most a line may hold before its end arrives: a longer one is cut there and goes on in the next line. Far
-// below the frame bound, so that a peer that never ends its lines gives a flood of lines of bounded size, each
-// decoded and taken by the receivers in a share of one event-loop turn, rather than one line whose decoding,
-// logging and display stall the program.
-constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+// A line that has not ended within kMaxUnframedBytes goes on in portions of this many characters (and the part held
+// so far leaves in such portions too), so that a peer that never ends its lines gives a flood of messages of bounded
+// size, each taken by the receivers in a share of one event-loop turn.
+constexpr qsizetype kLinePortionBytes = qsizetype(1) << 20;
+// A rest of bytes longer than this is decoded as it grows, so that the end of a long line costs no more than its
+// last chunk: the whole line decoded at once would touch all its memory in one turn.
+constexpr qsizetype kDecodeAheadBytes = 64 * 1024;
+// From this length on, the decoded start of a line gets the room for the longest line.
+constexpr qsizetype kReserveFromCharacters = 4 * 1024 * 1024;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -290,8 +295,20 @@ qsizetype findLastMarker(const QString& str, QStringView marker, qsizetype iBefo
     return -1;
 }
 
+// The size of the text in UTF-8, counted without encoding it.
+qsizetype utf8Size(QStringView str)
+{
+    qsizetype iBytes = 0;
+    for (const QChar c : str) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is four bytes, two for each half.
+        iBytes += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return iBytes;
+}
+
 // Where a flush of the bytes may cut without splitting a UTF-8 character: before an unfinished one at the end.
-qsizetype utf8CutPoint(const QByteArray& ba)
+qsizetype utf8CutPoint(QByteArrayView ba)
 {
     const qsizetype n = ba.size();
     for (qsizetype i = n - 1; i >= 0 && i >= n - 3; --i) {
@@ -354,6 +371,7 @@ void MessageCollector::emitFramed(Framing& framing, const QString& strText)
 void MessageCollector::clearRxBuffer()
 {
     m_strRxBuffer.clear();
+    m_strRxHead.clear();
     m_baRxRest.clear();
     m_baUtf8Pending.clear();
     m_iStuffingScanned = 0;
@@ -361,13 +379,14 @@ void MessageCollector::clearRxBuffer()
     m_iFrameRestScanned = 0;
     m_timerDelimiter.stop();
     m_iDelimiterTimerState = 0;
+    m_bLineInPortions = false;
 }
 
 qsizetype MessageCollector::pendingBytes() const
 {
     // In binary mode the buffer holds two hex digits per byte.
-    const qsizetype iBuffered = m_bBinaryMode ? m_strRxBuffer.size() / 2 : m_strRxBuffer.toUtf8().size();
-    return iBuffered + m_baRxRest.size() + m_baUtf8Pending.size() + m_baFrameRest.size();
+    const qsizetype iBuffered = m_bBinaryMode ? m_strRxBuffer.size() / 2 : utf8Size(m_strRxBuffer);
+    return iBuffered + utf8Size(m_strRxHead) + m_baRxRest.size() + m_baUtf8Pending.size() + m_baFrameRest.size();
 }
 
 qsizetype MessageCollector::dropUnframed(const QString& strSource)
@@ -526,7 +545,37 @@ void MessageCollector::moveRestToText()
 {
     if (m_baRxRest.isEmpty())
         return;
+    m_strRxBuffer += std::exchange(m_strRxHead, QString());
     m_strRxBuffer += decodeUtf8(std::exchange(m_baRxRest, QByteArray()));
+}
+
+// Once the byte rest holds iAtLeast bytes, decodes all of it into the decoded head but its last bytes, in which a
+// delimiter may begin or a character may be unfinished.
+void MessageCollector::decodeRestAhead(qsizetype iAtLeast)
+{
+    const qsizetype iKeep = qMax<qsizetype>(m_baDelimiterLiteral.size(), 4);
+    if (m_baRxRest.size() < iAtLeast + iKeep || m_baRxRest.size() <= iKeep)
+        return;
+    const qsizetype iDecode = utf8CutPoint(QByteArrayView(m_baRxRest).first(m_baRxRest.size() - iKeep));
+    // A line this long gets the room for the longest at once: growing on would copy all it holds in one turn,
+    // twice over. Only what is written is touched.
+    if (m_strRxHead.size() >= kReserveFromCharacters && m_strRxHead.capacity() < kMaxUnframedBytes)
+        m_strRxHead.reserve(kMaxUnframedBytes + kDecodeAheadBytes);
+    m_strRxHead += QString::fromUtf8(m_baRxRest.constData(), iDecode);
+    m_baRxRest.remove(0, iDecode);
+}
+
+// The decoded head, the byte rest and the bytes [p, p + n) as one text; head and rest are left empty.
+QString MessageCollector::takeRestWith(const char* p, qsizetype n)
+{
+    QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
+    // Completed in place: a long line is not copied once more for its end.
+    baRest.append(p, n);
+    if (m_strRxHead.isEmpty())
+        return QString::fromUtf8(baRest);
+    QString strLine = std::exchange(m_strRxHead, QString());
+    strLine += QString::fromUtf8(baRest);
+    return strLine;
 }
 
 // The first line end (a CR, an LF or the whole delimiter) in [p, pEnd); null when there is none.
@@ -571,26 +620,26 @@ qsizetype MessageCollector::delimiterAcross(const QByteArray& baRest, const QByt
 // line that continues the rest of the previous chunk is put together.
 void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChunk)
 {
-    // Taken out of the member, so that a receiver that feeds this collector again cannot change it under us.
-    QByteArray baRest = std::exchange(m_baRxRest, QByteArray());
     const char* pBegin = baChunk.constData();
     const char* pEnd = pBegin + baChunk.size();
     const char* pLine = pBegin;
     const char* pEndOfLineEnd = nullptr;
-    if (!baRest.isEmpty()) {
+    if (!m_baRxRest.isEmpty() || !m_strRxHead.isEmpty()) {
         // The rest holds no line end, only possibly the first bytes of a delimiter.
-        const qsizetype iAcross = delimiterAcross(baRest, baChunk);
+        const qsizetype iAcross = delimiterAcross(m_baRxRest, baChunk);
         if (iAcross > 0) {
-            if (baRest.size() > iAcross)
-                emitFramed(framing, QString::fromUtf8(baRest.constData(), baRest.size() - iAcross));
+            m_baRxRest.chop(iAcross);
+            // Taken out of the members first, so that a receiver that feeds this collector again cannot change it.
+            const QString strLine = takeRestWith(nullptr, 0);
+            if (!strLine.isEmpty())
+                emitFramed(framing, strLine);
             pLine = pBegin + (m_baDelimiterLiteral.size() - iAcross);
         } else if (const char* p = nextLineEnd(pBegin, pEnd, &pEndOfLineEnd)) {
-            emitFramed(framing, QString::fromUtf8(baRest + QByteArray::fromRawData(pBegin, p - pBegin)));
+            emitFramed(framing, takeRestWith(pBegin, p - pBegin));
             pLine = pEndOfLineEnd;
         } else {
             // Appended in place: a long line arriving in small chunks is copied once, not once per chunk.
-            baRest.append(baChunk);
-            m_baRxRest = std::move(baRest);
+            m_baRxRest.append(baChunk);
             finishLines(framing);
             return;
         }
@@ -600,6 +649,9 @@ void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChu
             emitFramed(framing, QString::fromUtf8(pLine, p - pLine));
         pLine = pEndOfLineEnd;
     }
+    // A line has ended here: what waits now is a new line.
+    if (pLine != pBegin)
+        m_bLineInPortions = false;
     if (pLine < pEnd)
         m_baRxRest = pLine == pBegin ? baChunk : baChunk.sliced(pLine - pBegin);
     finishLines(framing);
@@ -638,32 +690,45 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
             emitFramed(framing, strWork.mid(iLine, iEnd - iLine));
         iLine = iEnd + 1;
     }
+    if (iLastEnd >= 0)
+        m_bLineInPortions = false;
     if (iLine < strWork.size())
         m_strRxBuffer = iLine == 0 ? std::move(strWork) : strWork.mid(iLine);
     finishLines(framing);
 }
 
-// A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own. So is
-// a rest that grew past the bound, at once: the line goes on in the next one.
+// A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own. A line
+// that grows past the bound without ending leaves in portions: one each call, and from then on whenever a portion
+// has come together, until it ends. One portion a call keeps each call's share of a turn bounded; the rest of a
+// line that then falls silent leaves a portion a turn, through time-outs of no delay.
 void MessageCollector::finishLines(Framing& framing)
 {
-    if (m_baRxRest.size() + m_strRxBuffer.size() >= kMaxLineBytes) {
-        moveRestToBytes();
-        const qsizetype iCut = utf8CutPoint(m_baRxRest);
-        QByteArray baLine = std::exchange(m_baRxRest, m_baRxRest.sliced(iCut));
-        baLine.truncate(iCut);
-        qDebug().noquote() << QStringLiteral("MessageCollector: no line end within %1 bytes, the line is cut there")
-                                  .arg(baLine.size());
-        emitFramed(framing, QString::fromUtf8(baLine));
+    decodeRestAhead(kDecodeAheadBytes);
+    bool bPortionsLeft = false;
+    const qsizetype iBound = m_bLineInPortions ? kLinePortionBytes : kMaxUnframedBytes;
+    if (restSize() >= iBound) {
+        if (!m_bLineInPortions) {
+            qDebug().noquote() << QStringLiteral("MessageCollector: no line end within %1 bytes, the line goes on "
+                                                 "in portions of %2 characters")
+                                      .arg(kMaxUnframedBytes)
+                                      .arg(kLinePortionBytes);
+        }
+        m_bLineInPortions = true;
+        bPortionsLeft = emitPortion(framing) && restSize() >= kLinePortionBytes;
     }
-    const bool bRest = !m_baRxRest.isEmpty() || !m_strRxBuffer.isEmpty();
+    const bool bRest = restSize() > 0;
     if (m_iDelimiterTimerState == 2) {
+        if (bPortionsLeft) {
+            m_iDelimiterTimerState = 1;
+            m_timerDelimiter.start(0);
+            return;
+        }
         if (bRest) {
-            const QString strRest = m_strRxBuffer + QString::fromUtf8(m_baRxRest);
-            m_strRxBuffer.clear();
-            m_baRxRest.clear();
+            QString strRest = std::exchange(m_strRxBuffer, QString());
+            strRest += takeRestWith(nullptr, 0);
             emitFramed(framing, strRest);
         }
+        m_bLineInPortions = false;
         m_timerDelimiter.stop();
         m_iDelimiterTimerState = 0;
         return;
@@ -672,6 +737,31 @@ void MessageCollector::finishLines(Framing& framing)
         m_iDelimiterTimerState = 1;
         m_timerDelimiter.start(s_iDelimiterTimeoutMs);
     }
+}
+
+qsizetype MessageCollector::restSize() const
+{
+    return m_strRxBuffer.size() + m_strRxHead.size() + m_baRxRest.size();
+}
+
+// The first kLinePortionBytes characters of what waits leave as one message (a surrogate pair is not split);
+// false when fewer than those are decoded yet.
+bool MessageCollector::emitPortion(Framing& framing)
+{
+    const bool bText = !m_strRxBuffer.isEmpty();
+    QString& strRest = bText ? m_strRxBuffer : m_strRxHead;
+    if (!bText)
+        decodeRestAhead(0);
+    if (strRest.size() < kLinePortionBytes)
+        return false;
+    qsizetype iTake = kLinePortionBytes;
+    if (strRest.at(iTake - 1).isHighSurrogate())
+        --iTake;
+    const QString strPortion = strRest.first(iTake);
+    // Settled before the emission: a receiver may feed this collector again.
+    strRest.remove(0, iTake);
+    emitFramed(framing, strPortion);
+    return true;
 }
 
 // Turns frames of a 16-bit big-endian byte count (4 hex digits) and that many bytes into lines of their own,

@@ -94,11 +94,15 @@ private:
     void updateDelimiter();
     void moveRestToBytes();
     void moveRestToText();
+    void decodeRestAhead(qsizetype iAtLeast);
+    QString takeRestWith(const char* p, qsizetype n);
     const char* nextLineEnd(const char* p, const char* pEnd, const char** ppEndOfLineEnd) const;
     qsizetype delimiterAcross(const QByteArray& baRest, const QByteArray& baChunk) const;
     void frameLinesBytes(Framing& framing, const QByteArray& baChunk);
     void frameLinesText(Framing& framing, const QString& strChunk);
     void finishLines(Framing& framing);
+    bool emitPortion(Framing& framing);
+    qsizetype restSize() const;
     bool cutRunLengthLines(QString& strBuffer) const;
 
     void frameStream(Framing& framing, const Message& mMsg);
@@ -113,8 +117,12 @@ private:
                               char cEnd);
     void boundOpenByteFrame();
 
-    // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding.
+    // Line framing of a receive delimiter that is plain text: done on the bytes, before decoding. A long rest is
+    // decoded as it grows: m_strRxHead holds its start decoded, m_baRxRest what follows.
+    QString m_strRxHead;
     QByteArray m_baRxRest;
+    // The line that waits has not ended within the bound: it leaves in portions until it ends.
+    bool m_bLineInPortions = false;
     // The start of a UTF-8 character whose other bytes have not arrived yet.
     QByteArray m_baUtf8Pending;
     QString m_strParsedDelimiter;

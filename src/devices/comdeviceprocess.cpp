@@ -8,6 +8,10 @@
 #include <QDebug>
 #include <QDir>
 
+#include <utility>
+
+#include <csignal>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -15,6 +19,9 @@ namespace {
 constexpr int kStartTimeoutMs = 30000;
 // A killed child ends at once; the wait only reaps it, so that no zombie and no warning remain.
 constexpr int kKillTimeoutMs = 5000;
+// How long a closing program may take to end on SIGTERM before its group is killed. Short: the caller waits for
+// the close in the GUI thread.
+constexpr int kTerminateGraceMs = 50;
 constexpr int kMaxIdleIntervalMs = 5;
 
 } // namespace
@@ -62,7 +69,9 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     m_pProcess->setProcessChannelMode(QProcess::ForwardedChannels);
     const int iStdout = m_stdout.writeEnd();
     const int iStderr = m_stderr.writeEnd();
+    // A group of its own, so that closing the device also ends what the program started in the background.
     m_pProcess->setChildProcessModifier([iStdout, iStderr]() {
+        ::setpgid(0, 0);
         ::dup2(iStdout, STDOUT_FILENO);
         ::dup2(iStderr, STDERR_FILENO);
     });
@@ -76,6 +85,8 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     m_stdout.closeWriteEnd();
     m_stderr.closeWriteEnd();
     m_bIsOpen = m_pProcess->waitForStarted(kStartTimeoutMs);
+    if (m_bIsOpen)
+        m_iProgramGroup = pid_t(m_pProcess->processId());
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::startDevice: try to open ") + m_strProgram
                        << lArguments;
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::startDevice: working dir ")
@@ -86,16 +97,33 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
 void ComDeviceProcess::close()
 {
     if (m_pProcess) {
-        if (m_pProcess->state() != QProcess::NotRunning) {
-            m_pProcess->kill();
-            m_pProcess->waitForFinished(kKillTimeoutMs);
-        }
+        endProgram();
         delete m_pProcess;
         m_pProcess = nullptr;
     }
     m_stdout.close();
     m_stderr.close();
     m_bIsOpen = false;
+}
+
+// The program and everything of its group (helpers it started in the background, also once the program itself
+// has ended) get SIGTERM, then SIGKILL after the grace. A helper that left the group on purpose is left alone.
+void ComDeviceProcess::endProgram()
+{
+    const pid_t iGroup = std::exchange(m_iProgramGroup, 0);
+    const bool bRunning = m_pProcess->state() != QProcess::NotRunning;
+    // The group's number is the program's, taken as long as the program or anything of its group lives; once all
+    // have gone the signal finds no group (numbers are given out again only after all others have been used).
+    if (iGroup > 0 && ::kill(-iGroup, SIGTERM) == 0) {
+        if (bRunning)
+            m_pProcess->waitForFinished(kTerminateGraceMs);
+        ::kill(-iGroup, SIGKILL);
+    } else if (bRunning) {
+        // No group of its own after all: the program alone.
+        m_pProcess->kill();
+    }
+    if (m_pProcess->state() != QProcess::NotRunning)
+        m_pProcess->waitForFinished(kKillTimeoutMs);
 }
 
 void ComDeviceProcess::read()

@@ -6,6 +6,8 @@
 
 #include <QProcess>
 
+#include <sys/types.h>
+
 // A child process as a link: what the program writes to its standard output and standard error is received
 // (metadata "stdout" or "stderr"), and sent data goes to its standard input. The read loop polls the two output
 // pipes, backing off to 5 ms while the program is silent. QProcess starts the program and carries its standard
@@ -45,7 +47,10 @@ public:
 
 private:
     void readChannel(ChildOutputPipe& pipe, const QString& strMetadata);
+    void endProgram();
 
     ChildOutputPipe m_stdout;
     ChildOutputPipe m_stderr;
+    // The process group the program leads (0: none known); it outlives the program while helpers remain in it.
+    pid_t m_iProgramGroup = 0;
 };

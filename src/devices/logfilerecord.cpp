@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -144,15 +145,6 @@ void appendLine(QString& strRecord, const char* pPrefix, const QString& strTime,
         strRecord += u'\n';
 }
 
-void appendField(QString& strRecord, const char* pPrefix, QStringView head, QStringView field)
-{
-    strRecord += QLatin1String(pPrefix, kPrefixLength);
-    strRecord += head;
-    strRecord += field;
-    if (!field.endsWith(u'\n'))
-        strRecord += u'\n';
-}
-
 // The line end that ended the last line of a field.
 QStringView withoutLineEnd(QStringView str)
 {
@@ -188,10 +180,15 @@ QByteArray LogFileRecord::format(const QString& strTime, const QString& strSourc
     return strRecord.toUtf8();
 }
 
-void LogFileRecord::appendRecord(QString& strRecord, QStringView head, QStringView payload, QStringView metadata)
+std::array<QStringView, 8> LogFileRecord::recordParts(QStringView head, QStringView payload, QStringView metadata)
 {
-    appendField(strRecord, kMessagePrefix, head, payload);
-    appendField(strRecord, kMetadataPrefix, head, metadata);
+    static constexpr char16_t kMessagePrefixText[] = u"Message:   ";
+    static constexpr char16_t kMetadataPrefixText[] = u"Metadata:  ";
+    static_assert(std::size(kMessagePrefixText) == kPrefixLength + 1
+                  && std::size(kMetadataPrefixText) == kPrefixLength + 1);
+    auto lineEnd = [](QStringView field) { return field.endsWith(u'\n') ? QStringView() : QStringView(u"\n"); };
+    return {QStringView(kMessagePrefixText), head, payload, lineEnd(payload),
+            QStringView(kMetadataPrefixText), head, metadata, lineEnd(metadata)};
 }
 
 QByteArray LogFileRecord::format(const Message& msg)

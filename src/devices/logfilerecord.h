@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+
 class Message;
 class QIODevice;
 class QRegularExpression;
@@ -37,8 +39,9 @@ public:
     static QByteArray format(const QString& strTime, const QString& strSource, const QString& strPayload,
                              const QString& strMetadata);
     static QByteArray format(const Message& msg);
-    // The two lines of a record appended to a buffer the writer reuses; head is "T:  S:  ", which both share.
-    static void appendRecord(QString& strRecord, QStringView head, QStringView payload, QStringView metadata);
+    // The two lines of a record as parts in order, for a writer that encodes them without joining them first (a
+    // payload of megabytes is not copied); head is "T:  S:  ", which both lines share.
+    static std::array<QStringView, 8> recordParts(QStringView head, QStringView payload, QStringView metadata);
 
     // ---- reading --------------------------------------------------------------------------------------------
     // UTF-8, or Latin-1 when the bytes are not valid UTF-8.

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QToolBar>
 
@@ -385,33 +386,52 @@ void ChildWindowLogViewer::writeToLogFile(const Message& mMsg, QStringView head,
     }
     if (!m_pLogFile->isOpen())
         return;
-    m_baRecord.resize(0);
+    bool bWritten = true;
     if (m_bIsVorantisFile) {
-        m_strRecord.resize(0);
-        LogFileRecord::appendRecord(m_strRecord, head, payload, mMsg.m_strMetadata);
-        ViewerLine::appendUtf8(m_baRecord, m_strRecord);
+        const auto lParts = LogFileRecord::recordParts(head, payload, mMsg.m_strMetadata);
+        bWritten = writeParts(lParts.data(), lParts.size());
     } else {
-        ViewerLine::appendUtf8(m_baRecord, head);
-        ViewerLine::appendUtf8(m_baRecord, payload);
-        m_baRecord += '\n';
-        if (m_bShowMetadata) {
-            ViewerLine::appendUtf8(m_baRecord, head);
-            ViewerLine::appendUtf8(m_baRecord, mMsg.m_strMetadata);
-            m_baRecord += '\n';
-        }
+        const QStringView lineEnd(u"\n");
+        const QStringView lParts[] = {head, payload, lineEnd, head, mMsg.m_strMetadata, lineEnd};
+        bWritten = writeParts(lParts, m_bShowMetadata ? 6 : 3);
     }
-    // The file is unbuffered: the write hands the record to the system at once.
-    const qint64 iWritten = m_pLogFile->write(m_baRecord);
-    if (iWritten > 0)
-        m_iLogFileSize += iWritten;
-    if (iWritten != m_baRecord.size() || !m_pLogFile->flush())
+    if (!bWritten || !m_pLogFile->flush())
         qWarning().noquote() << QStringLiteral("ChildWindowLogViewer::writeToLogFile: writing failed:")
                              << m_pLogFile->fileName() << m_pLogFile->errorString();
-    // The buffers are kept for the next record, but not at the size of an endless line.
-    if (m_baRecord.capacity() > s_iRecordKept)
-        m_baRecord = QByteArray();
-    if (m_strRecord.capacity() > s_iRecordKept)
-        m_strRecord = QString();
+}
+
+// The parts are encoded as UTF-8 through one kept buffer of bounded size and handed to the system slice by slice
+// (the file is unbuffered): a record of megabytes costs no memory of its size, whose first touch alone would
+// hold up the turn.
+bool ChildWindowLogViewer::writeParts(const QStringView* pParts, size_t iParts)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    m_baRecord.resize(0);
+    auto writeOut = [this]() {
+        const qint64 iWritten = m_pLogFile->write(m_baRecord);
+        if (iWritten > 0)
+            m_iLogFileSize += iWritten;
+        const bool bWritten = iWritten == m_baRecord.size();
+        m_baRecord.resize(0);
+        return bWritten;
+    };
+    for (size_t i = 0; i < iParts; ++i) {
+        QStringView part = pParts[i];
+        while (!part.isEmpty()) {
+            // A slice never ends between the two halves of a surrogate pair.
+            qsizetype iSlice = qMin(part.size(), s_iRecordSlice);
+            if (iSlice < part.size() && part.at(iSlice - 1).isHighSurrogate())
+                --iSlice;
+            const qsizetype iOld = m_baRecord.size();
+            m_baRecord.resize(iOld + encoder.requiredSpace(iSlice));
+            char* pEnd = encoder.appendToBuffer(m_baRecord.data() + iOld, part.first(iSlice));
+            m_baRecord.resize(pEnd - m_baRecord.constData());
+            part = part.sliced(iSlice);
+            if (m_baRecord.size() >= s_iRecordSlice && !writeOut())
+                return false;
+        }
+    }
+    return m_baRecord.isEmpty() || writeOut();
 }
 
 void ChildWindowLogViewer::reportLater(const QString& strText)

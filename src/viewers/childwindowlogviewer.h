@@ -78,6 +78,8 @@ private:
     void updateGraph();
     // Writes the records of a message: its message line is head ("T:  S:  ") and payload.
     void writeToLogFile(const Message& mMsg, QStringView head, QStringView payload);
+    // Writes the parts one after the other; false when the file took less than all.
+    bool writeParts(const QStringView* pParts, size_t iParts);
     qint64 logFileSize();
     void closeLogFile();
     // Raised after the current message has been handled, so that no modal loop runs inside it.
@@ -88,9 +90,9 @@ private:
     ViewerInsertion* m_pInsertion = nullptr; // owned through the window
     // Buffers reused for every message.
     QString m_strHead;
-    QString m_strRecord;
     QByteArray m_baRecord;
-    static constexpr qsizetype s_iRecordKept = qsizetype(1) << 22;
+    // Characters encoded at a time, and bytes gathered before they are written.
+    static constexpr qsizetype s_iRecordSlice = 64 * 1024;
     // Bytes in the log file as counted from the writes, and when the file was last asked.
     qint64 m_iLogFileSize = 0;
     qint64 m_iLogFileSizeChecked = 0;

@@ -6,8 +6,8 @@
 #include "app/timestampformatter.h"
 
 #include <QLoggingCategory>
-#include <QStringEncoder>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -82,15 +82,6 @@ void ViewerLine::logInformation(const Message& mMsg)
     qt_message_output(QtInfoMsg, QMessageLogContext(), strLine);
 }
 
-void ViewerLine::appendUtf8(QByteArray& ba, QStringView str)
-{
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    const qsizetype iOld = ba.size();
-    ba.resize(iOld + encoder.requiredSpace(str.size()));
-    char* pEnd = encoder.appendToBuffer(ba.data() + iOld, str);
-    ba.resize(pEnd - ba.constData());
-}
-
 QString ViewerLine::join(const QString& strTime, const QString& strSource, const QString& strText)
 {
     QString strLine;
@@ -107,13 +98,47 @@ namespace {
 
 const QString g_strDoNotCut = QStringLiteral("donotcut");
 
+constexpr char16_t kDoNotCut[] = u"donotcut";
+constexpr qsizetype kDoNotCutLength = 8;
+static_assert(sizeof(kDoNotCut) / sizeof(kDoNotCut[0]) == kDoNotCutLength + 1);
+
+// How far the search may move on when the last character it looks at is the one given (ASCII; any other: all).
+struct DoNotCutSkips
+{
+    constexpr DoNotCutSkips()
+    {
+        for (quint8& u : values)
+            u = quint8(kDoNotCutLength);
+        for (qsizetype i = 0; i < kDoNotCutLength - 1; ++i)
+            values[kDoNotCut[i]] = quint8(kDoNotCutLength - 1 - i);
+    }
+    quint8 values[128] = {};
+};
+constexpr DoNotCutSkips kDoNotCutSkips;
+
+// Whether the text holds "donotcut". A search of Horspool's kind: it looks at about one character in three to
+// eight of a line, where the general search looks at every one (a line of megabytes is searched whole for it).
+bool containsDoNotCut(QStringView str)
+{
+    constexpr qsizetype m = kDoNotCutLength;
+    const char16_t* p = str.utf16();
+    const qsizetype n = str.size();
+    for (qsizetype i = m - 1; i < n;) {
+        const char16_t c = p[i];
+        if (c == kDoNotCut[m - 1] && std::equal(kDoNotCut, kDoNotCut + m - 1, p + i - (m - 1)))
+            return true;
+        i += c < 128 ? kDoNotCutSkips.values[c] : m;
+    }
+    return false;
+}
+
 // Whether the parts joined hold "donotcut", also across the joins, without joining them.
 bool holdsDoNotCut(std::initializer_list<QStringView> lParts)
 {
     const qsizetype iOverlap = g_strDoNotCut.size() - 1;
     QString strJoin;
     for (const QStringView part : lParts) {
-        if (part.contains(g_strDoNotCut))
+        if (containsDoNotCut(part))
             return true;
         // What ends the parts so far and begins this one.
         strJoin += part.left(iOverlap);
@@ -155,7 +180,7 @@ QString ViewerLine::shownOfParts(std::initializer_list<QStringView> lParts)
 
 QString ViewerLine::shown(const QString& strLine, bool bCut)
 {
-    if (!bCut || strLine.size() < s_iCutLength || strLine.contains(g_strDoNotCut))
+    if (!bCut || strLine.size() < s_iCutLength || containsDoNotCut(strLine))
         return strLine;
     QString strShown;
     strShown.reserve(s_iCutLength + 3);

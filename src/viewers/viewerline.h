@@ -31,8 +31,6 @@ public:
     // The information line of a daemon for a message, "S:  P", written straight to the message handler (which
     // adds its time stamp): no debug stream is built per message.
     static void logInformation(const Message& mMsg);
-    // Appends the UTF-8 bytes of str to ba without a temporary.
-    static void appendUtf8(QByteArray& ba, QStringView str);
     // A line as the view shows it: with bCut a line of 2048 characters or more that does not hold "donotcut"
     // becomes its first 2048 characters and "...".
     static QString shown(const QString& strLine, bool bCut);
