@@ -149,8 +149,23 @@ private Q_SLOTS:
         QCOMPARE(lExpected.size(), 150);
         QTest::newRow("comes back and stays") << baFifty + baCut << baHundred << lExpected << int(baCut.size());
 
-        // After a glitch two complete messages wait for the run behind them; a third is cut short.
+        // Messages that carry nothing to recognise them by (no ECU id, no extended header): what the old
+        // connection left would swallow the new one's first messages.
         QTemporaryDir dir;
+        const QString strBare = dir.filePath(QStringLiteral("binary-noecu.dlt"));
+        QVERIFY(dltfixture::writeWithLibdlt(QStringLiteral("binary-noecu"), strBare));
+        const QList<QByteArray> lBare = dltfixture::linkMessagesOf(strBare).mid(0, 150);
+        QCOMPARE(lBare.size(), 150);
+        QByteArray baBareFirst;
+        QByteArray baBareSecond;
+        for (int i = 0; i < 150; ++i)
+            (i < 50 ? baBareFirst : baBareSecond) += lBare.at(i);
+        const QByteArray baBareCut = lBare.at(0).left(lBare.at(0).size() * 3 / 5);
+        QTest::newRow("comes back and stays, messages without ECU id")
+            << baBareFirst + baBareCut << baBareSecond << dltfixture::textsOf(baBareFirst + baBareSecond)
+            << int(baBareCut.size());
+
+        // After a glitch two complete messages wait for the run behind them; a third is cut short.
         const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
         QVERIFY(dltfixture::writeWithLibdlt(QStringLiteral("binary"), strFile));
         const QList<QByteArray> lBinary = dltfixture::linkMessagesOf(strFile).mid(0, 3);
