@@ -193,7 +193,16 @@ public:
         return strAll;
     }
 
-    void receive(const Message& msg) { m_lMessages.append(msg); }
+    // A stream-end mark carries no data: it is counted, not kept.
+    void receive(const Message& msg)
+    {
+        if (msg.m_bStreamEnd)
+            ++m_iStreamEnds;
+        else
+            m_lMessages.append(msg);
+    }
+
+    int m_iStreamEnds = 0;
 };
 
 // A TCP server in the test: takes every connection and keeps, per connection, what it received.

@@ -196,6 +196,8 @@ private Q_SLOTS:
         pSecond->send("peer2-line\n");
         QTRY_COMPARE(lines.m_lMessages.size(), 1);
         QCOMPARE(lines.m_lMessages.constFirst().m_strPayload, QStringLiteral("peer2-line"));
+        // Decoders further on learn where the first peer's stream ended.
+        QVERIFY(lines.m_iStreamEnds >= 1);
         object.close();
     }
 

@@ -9,9 +9,11 @@
 #include "translation/configitemdltobject.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 using namespace dltfixture;
@@ -302,6 +304,57 @@ private Q_SLOTS:
         QCOMPARE(lOut[0].m_strPayload, textsOf(lMessages[1]).first());
     }
 
+    // What the object shows when its stream ends: after a glitch two complete messages wait for more of the run
+    // behind them, and a third is cut short. The end decides: the two are shown, the rest is dropped and counted,
+    // and a new stream's messages are not glued to it. libdlt writes the messages (no extended header).
+    void streamEndSettlesWhatIsHeld_data()
+    {
+        QTest::addColumn<QString>("strEnd");
+        QTest::addColumn<bool>("bNewStream");
+        QTest::newRow("the project stops") << QStringLiteral("stop") << false;
+        QTest::newRow("the link's stream ends") << QStringLiteral("mark") << false;
+        QTest::newRow("the mark comes as a message") << QStringLiteral("message") << false;
+        QTest::newRow("the link's stream ends, a new one begins") << QStringLiteral("mark") << true;
+    }
+
+    void streamEndSettlesWhatIsHeld()
+    {
+        QFETCH(QString, strEnd);
+        QFETCH(bool, bNewStream);
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
+        QVERIFY(writeWithLibdlt(QStringLiteral("binary"), strFile));
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 5);
+        QCOMPARE(lMessages.size(), 5);
+        ConfigItemDltObject* pDlt = create();
+        const QByteArray baRest = lMessages[2].left(lMessages[2].size() / 2);
+        QVERIFY(received(pDlt, {bytesMessage(QByteArray("\x00\x01\x02", 3) + lMessages[0] + lMessages[1] + baRest)})
+                    .isEmpty());
+        const qsizetype iDroppedBefore = pDlt->m_streamBuffer.droppedBytes();
+        Message mEnd(QStringLiteral("Com"), QString(), QDateTime::currentDateTime(), QByteArray(), QString());
+        mEnd.m_bStreamEnd = true;
+        QList<Message> lIn;
+        if (bNewStream)
+            lIn = {bytesMessage(lMessages[3] + lMessages[4])};
+        const QList<Message> lOut = received(pDlt, lIn, [&] {
+            if (strEnd == QLatin1String("stop"))
+                pDlt->stopDevice();
+            else if (strEnd == QLatin1String("message"))
+                pDlt->receiveMessage(mEnd);
+            else
+                QVERIFY(QMetaObject::invokeMethod(pDlt, "receiveStreamEnd", Qt::DirectConnection, Q_ARG(Message, mEnd)));
+        });
+        QStringList lTexts;
+        for (const Message& msg : lOut)
+            lTexts.append(msg.m_strPayload);
+        QStringList lExpected = textsOf(lMessages[0]) + textsOf(lMessages[1]);
+        if (bNewStream)
+            lExpected += textsOf(lMessages[3]) + textsOf(lMessages[4]);
+        QCOMPARE(lTexts, lExpected);
+        QCOMPARE(pDlt->m_streamBuffer.droppedBytes() - iDroppedBefore, baRest.size());
+        QCOMPARE(pDlt->m_streamBuffer.size(), 0);
+    }
+
     void fibexFromProjectDirectory()
     {
         QVERIFY(QFile::copy(dataFile(QStringLiteral("dlt-example-non-verbose-1.xml")),
@@ -397,11 +450,15 @@ private:
         return Message(QStringLiteral("Com"), QString(), QDateTime(), ba, QString());
     }
 
-    QList<Message> received(ConfigItemDltObject* pDlt, const QList<Message>& lIn)
+    // What the object sends on while fnFirst runs and then lIn arrives.
+    QList<Message> received(ConfigItemDltObject* pDlt, const QList<Message>& lIn,
+                            const std::function<void()>& fnFirst = {})
     {
         QList<Message> lOut;
         const QMetaObject::Connection c =
             connect(pDlt, &ConfigItem::signalHMessage, this, [&lOut](Message msg) { lOut.append(msg); });
+        if (fnFirst)
+            fnFirst();
         for (const Message& msg : lIn)
             pDlt->receiveMessage(msg);
         disconnect(c);

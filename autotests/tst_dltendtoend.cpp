@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,6 +124,111 @@ private Q_SLOTS:
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
 
+    // The program as a TCP server and a peer that leaves mid-message, and may connect again and stay: what the
+    // DLT object held when the connection ended is settled then, without waiting for the project to stop, and
+    // the next connection's messages are shown as they come, nothing of the old one glued to them. libdlt writes
+    // the messages.
+    void peerLeavesMidMessage_data()
+    {
+        QTest::addColumn<QByteArray>("baFirst");  // what the first connection sends
+        QTest::addColumn<QByteArray>("baSecond"); // what the next one sends; empty: the peer does not come back
+        QTest::addColumn<QStringList>("lExpected");
+        QTest::addColumn<int>("iDropped");
+        const QList<QByteArray> lRecorded = dltfixture::linkMessagesOf(dltfixture::dataFile(QStringLiteral("testfile.dlt")));
+        QVERIFY(lRecorded.size() >= 100);
+        QByteArray baFifty;
+        QByteArray baHundred;
+        QStringList lExpected;
+        for (int i = 0; i < 100; ++i) {
+            baHundred += lRecorded.at(i);
+            if (i < 50)
+                baFifty += lRecorded.at(i);
+        }
+        const QByteArray baCut = lRecorded.at(50).left(lRecorded.at(50).size() * 3 / 5);
+        lExpected = dltfixture::textsOf(baFifty) + dltfixture::textsOf(baHundred);
+        QCOMPARE(lExpected.size(), 150);
+        QTest::newRow("comes back and stays") << baFifty + baCut << baHundred << lExpected << int(baCut.size());
+
+        // Messages that carry nothing to recognise them by (no ECU id, no extended header): what the old
+        // connection left would swallow the new one's first messages.
+        QTemporaryDir dir;
+        const QString strBare = dir.filePath(QStringLiteral("binary-noecu.dlt"));
+        QVERIFY(dltfixture::writeWithLibdlt(QStringLiteral("binary-noecu"), strBare));
+        const QList<QByteArray> lBare = dltfixture::linkMessagesOf(strBare).mid(0, 150);
+        QCOMPARE(lBare.size(), 150);
+        QByteArray baBareFirst;
+        QByteArray baBareSecond;
+        for (int i = 0; i < 150; ++i)
+            (i < 50 ? baBareFirst : baBareSecond) += lBare.at(i);
+        const QByteArray baBareCut = lBare.at(0).left(lBare.at(0).size() * 3 / 5);
+        QTest::newRow("comes back and stays, messages without ECU id")
+            << baBareFirst + baBareCut << baBareSecond << dltfixture::textsOf(baBareFirst + baBareSecond)
+            << int(baBareCut.size());
+
+        // After a glitch two complete messages wait for the run behind them; a third is cut short.
+        const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
+        QVERIFY(dltfixture::writeWithLibdlt(QStringLiteral("binary"), strFile));
+        const QList<QByteArray> lBinary = dltfixture::linkMessagesOf(strFile).mid(0, 3);
+        QCOMPARE(lBinary.size(), 3);
+        const QByteArray baHalf = lBinary[2].left(lBinary[2].size() / 2);
+        QTest::newRow("leaves after a glitch")
+            << QByteArray("\x00\x01\x02", 3) + lBinary[0] + lBinary[1] + baHalf << QByteArray()
+            << dltfixture::textsOf(lBinary[0] + lBinary[1]) << int(3 + baHalf.size());
+    }
+
+    void peerLeavesMidMessage()
+    {
+        QFETCH(QByteArray, baFirst);
+        QFETCH(QByteArray, baSecond);
+        QFETCH(QStringList, lExpected);
+        QFETCH(int, iDropped);
+        const quint16 uPort = freeTcpPort();
+        QVERIFY(uPort != 0);
+        Recorder* pLog = openProject(QStringLiteral("127.0.0.1"), uPort, true);
+        QVERIFY(pLog);
+        ConfigItemDltObject* pDlt = nullptr;
+        Recorder* pRaw = nullptr;
+        for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {
+            pDlt = pDlt ? pDlt : qobject_cast<ConfigItemDltObject*>(pItem);
+            if (pItem->m_strSettingsKey == QLatin1String("ConfigItem4"))
+                pRaw = asTestItem<IT_LOGVIEWER>(pItem);
+        }
+        QVERIFY(pDlt);
+        QVERIFY(pRaw);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        QTcpSocket peer;
+        const auto connectPeer = [&peer, uPort] {
+            peer.abort();
+            peer.connectToHost(QHostAddress::LocalHost, uPort);
+            return peer.waitForConnected(200);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(connectPeer(), 20000);
+        peer.write(baFirst);
+        QVERIFY(peer.waitForBytesWritten(5000));
+        peer.disconnectFromHost();
+        if (peer.state() != QAbstractSocket::UnconnectedState)
+            QVERIFY(peer.waitForDisconnected(5000));
+        if (!baSecond.isEmpty()) {
+            peer.connectToHost(QHostAddress::LocalHost, uPort);
+            QVERIFY(peer.waitForConnected(5000));
+            peer.write(baSecond);
+            QVERIFY(peer.waitForBytesWritten(5000));
+        }
+        // The peer stays (or stays away): the project is not stopped.
+        QTRY_COMPARE_WITH_TIMEOUT(texts(pLog).size(), lExpected.size(), 20000);
+        QCOMPARE(texts(pLog), lExpected);
+        QCOMPARE(pDlt->m_streamBuffer.droppedBytes(), iDropped);
+        // The end of a connection is no message to any other receiver.
+        QByteArray baRaw;
+        for (const Message& msg : std::as_const(pRaw->m_lReceivedMessages)) {
+            QVERIFY(!msg.m_bStreamEnd);
+            baRaw += msg.m_strPayload.isEmpty() ? msg.m_baPayload : QByteArray::fromHex(msg.m_strPayload.toLatin1());
+        }
+        QCOMPARE(baRaw, baFirst + baSecond);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+        QCOMPARE(texts(pLog), lExpected);
+    }
+
     void realDaemon()
     {
         const QString strDaemon = QStandardPaths::findExecutable(QStringLiteral("dlt-daemon"));
@@ -212,7 +318,8 @@ private:
         }
     }
 
-    Recorder* openProject(const QString& strAddress, quint16 uPort)
+    // The socket device is a client of strAddress:uPort, or with bServer a server listening there.
+    Recorder* openProject(const QString& strAddress, quint16 uPort, bool bServer = false)
     {
         const QString strFile = m_pDir->filePath(QStringLiteral("bench.vop"));
         writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("bench")}});
@@ -220,7 +327,7 @@ private:
                    {{QStringLiteral("Title"), QStringLiteral("Ecu")},
                     {QStringLiteral("ItemType"), QStringLiteral("ComObject")},
                     {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
-                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem2")})}});
+                    {QStringLiteral("TargetItem"), QStringList({QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem4")})}});
         writeGroup(strFile, QStringLiteral("ConfigItem2"),
                    {{QStringLiteral("Title"), QStringLiteral("Dlt")},
                     {QStringLiteral("ItemType"), QStringLiteral("DltObject")},
@@ -230,14 +337,19 @@ private:
                    {{QStringLiteral("Title"), QStringLiteral("Log")},
                     {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
                     {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
+        // The link's bytes as they come, beside the DLT object.
+        writeGroup(strFile, QStringLiteral("ConfigItem4"),
+                   {{QStringLiteral("Title"), QStringLiteral("Raw")},
+                    {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer2")}});
         writeGroup(strFile, QStringLiteral("ComDevice1"),
                    {{QStringLiteral("Title"), QStringLiteral("Ecu")},
                     {QStringLiteral("DeviceType"), QStringLiteral("Socket")},
                     {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
                     {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                    {QStringLiteral("Mode"), QStringLiteral("Client")},
-                    {QStringLiteral("RemoteAddress"), strAddress},
-                    {QStringLiteral("RemotePort"), uPort},
+                    {QStringLiteral("Mode"), bServer ? QStringLiteral("Server") : QStringLiteral("Client")},
+                    {bServer ? QStringLiteral("LocalAddress") : QStringLiteral("RemoteAddress"), strAddress},
+                    {bServer ? QStringLiteral("LocalPort") : QStringLiteral("RemotePort"), uPort},
                     {QStringLiteral("BinaryMode"), true}});
         m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
         if (!m_pProject)

@@ -304,6 +304,79 @@ private Q_SLOTS:
         QVERIFY2(iBogus <= iMaxBogus, qPrintable(strCounts));
     }
 
+    // One message cut short (an ECU reset, a lost byte): the cut costs the cut message and at most the one after
+    // it. Serial headers in front of each message, or storage headers in a recording sent as bytes, mark where
+    // messages begin; without them the stream's ECU id does. The cut message may be shown garbled. libdlt writes the messages (268-408 bytes, binary
+    // payloads); each row cuts one message at 24 places of the stream, to a different length each time.
+    void oneCutCostsAtMostTheNextMessage_data()
+    {
+        QTest::addColumn<QString>("strMode");
+        QTest::addColumn<QString>("strHeaders"); // in front of each message: "serial", "storage" or "none"
+        QTest::newRow("serial headers, extended header") << QStringLiteral("binary-extended") << QStringLiteral("serial");
+        QTest::newRow("serial headers, no extended header") << QStringLiteral("binary") << QStringLiteral("serial");
+        QTest::newRow("serial headers, no ECU id") << QStringLiteral("binary-noecu") << QStringLiteral("serial");
+        QTest::newRow("storage headers, extended header") << QStringLiteral("binary-extended") << QStringLiteral("storage");
+        QTest::newRow("storage headers, no extended header") << QStringLiteral("binary") << QStringLiteral("storage");
+        QTest::newRow("bare, extended header") << QStringLiteral("binary-extended") << QStringLiteral("none");
+        QTest::newRow("bare, no extended header") << QStringLiteral("binary") << QStringLiteral("none");
+    }
+
+    void oneCutCostsAtMostTheNextMessage()
+    {
+        QFETCH(QString, strMode);
+        QFETCH(QString, strHeaders);
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(strMode + QStringLiteral(".dlt"));
+        QVERIFY(writeWithLibdlt(strMode, strFile));
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray baRecording = file.readAll();
+        constexpr int kMessages = 600;
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, kMessages);
+        QCOMPARE(lMessages.size(), kMessages);
+        // What goes in front of each message: the serial header, or its storage header as libdlt recorded it.
+        QList<QByteArray> lPrefixes;
+        QStringList lSent;
+        qsizetype iPos = 0;
+        for (const QByteArray& baMessage : lMessages) {
+            constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+            QCOMPARE(baRecording.mid(iPos + kStorage, baMessage.size()), baMessage);
+            lPrefixes.append(strHeaders == QLatin1String("storage")  ? baRecording.mid(iPos, kStorage)
+                             : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
+                                                                     : QByteArray());
+            iPos += kStorage + baMessage.size();
+            lSent += textsOf(baMessage);
+        }
+        QCOMPARE(lSent.size(), kMessages);
+        for (int iCut = 0; iCut < 24; ++iCut) {
+            const int iCutMessage = 5 + iCut * 24;
+            const QByteArray& baCut = lMessages.at(iCutMessage);
+            const qsizetype iKept = 1 + (iCut * 37 + baCut.size() / 5) % (baCut.size() - 1);
+            QByteArray baStream;
+            for (int i = 0; i < kMessages; ++i)
+                baStream += lPrefixes.at(i) + (i == iCutMessage ? baCut.left(iKept) : lMessages.at(i));
+            QList<QByteArray> lChunks;
+            for (qsizetype i = 0; i < baStream.size(); i += 1000)
+                lChunks.append(baStream.mid(i, 1000));
+            QStringList lExpected = lSent;
+            lExpected.removeAt(iCutMessage);
+            QStringList lWithoutNext = lExpected;
+            lWithoutNext.removeAt(iCutMessage);
+            const QStringList lTexts = textsOf(lChunks);
+            // A message cut close to its end may be shown garbled: its length reaches over the mark behind it.
+            QStringList lGarbledShown = lTexts;
+            if (lTexts.size() > iCutMessage)
+                lGarbledShown.removeAt(iCutMessage);
+            QVERIFY2(lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
+                         || lGarbledShown == lWithoutNext,
+                     qPrintable(QStringLiteral("message %1 cut to %2 bytes: %3 of %4 shown")
+                                    .arg(iCutMessage)
+                                    .arg(iKept)
+                                    .arg(lTexts.size())
+                                    .arg(lExpected.size())));
+        }
+    }
+
     // A clean stream that pauses between messages: at every pause each complete message has been shown, whatever
     // the messages carry. libdlt writes 3,000 non-verbose messages of 268-408 bytes with binary payloads.
     void completeMessagesShownAtPauses_data()

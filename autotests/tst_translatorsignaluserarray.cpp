@@ -218,6 +218,12 @@ private Q_SLOTS:
         QTest::newRow("arrays in structs in an array past") << "struct" << 300 << 64 << false;
         QTest::newRow("two arrays within") << "two" << kMax / 2 << 0 << true;
         QTest::newRow("two arrays past") << "two" << kMax / 2 + 1 << 0 << false;
+        // Only elements that hold data count: an empty array's template holds none.
+        QTest::newRow("beside two empty arrays, one below the bound") << "three" << kMax - 1 << 0 << true;
+        QTest::newRow("beside two empty arrays, at the bound") << "three" << kMax << 0 << true;
+        QTest::newRow("beside two empty arrays, past the bound") << "three" << kMax + 1 << 0 << false;
+        QTest::newRow("beside two arrays of one, at the bound") << "three" << kMax - 2 << 1 << true;
+        QTest::newRow("beside two arrays of one, past the bound") << "three" << kMax - 1 << 1 << false;
     }
 
     void elementBound()
@@ -233,14 +239,17 @@ private Q_SLOTS:
             for (int i = iSize - 1; i >= 0; --i)
                 aTo.append(char(uCount >> (8 * i)));
         };
-        if (layout == QLatin1String("flat") || layout == QLatin1String("two")) {
-            for (int iArray = 0; iArray < (layout == QLatin1String("two") ? 2 : 1); ++iArray) {
+        if (layout == QLatin1String("flat") || layout == QLatin1String("two") || layout == QLatin1String("three")) {
+            const int iArrays = layout == QLatin1String("three") ? 3 : layout == QLatin1String("two") ? 2 : 1;
+            for (int iArray = 0; iArray < iArrays; ++iArray) {
                 auto* pArray = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("t%1").arg(iArray)));
                 pArray->setSignal(f.translator.createUint8(QStringLiteral("v")));
                 pArray->setLengthFieldLength(4);
                 QVERIFY(pMessage->append(pArray));
-                appendCount(aFrame, quint32(count), 4);
-                aFrame.append(QByteArray(count, '\x07'));
+                // Three arrays: the first holds count elements, the others inner each.
+                const int iCount = layout == QLatin1String("three") && iArray > 0 ? inner : count;
+                appendCount(aFrame, quint32(iCount), 4);
+                aFrame.append(QByteArray(iCount, '\x07'));
             }
         } else {
             auto* pOuter = static_cast<TranslatorSignalUserArray*>(f.translator.createArray(QStringLiteral("o")));
@@ -274,11 +283,12 @@ private Q_SLOTS:
             QCOMPARE(strText, QString());
             QVERIFY2(strTraces.contains(QLatin1String("more than 16384 elements!")), qPrintable(strTraces));
         }
-        // What the frame made stays within the bound, whatever it held.
+        // What the frame made stays within the bound, whatever it held: elements that hold data, and the templates
+        // of the arrays that hold none.
         qsizetype iElements = 0;
         for (TranslatorSignal* pSignal : pMessage->signalList()) {
             if (const auto* pCompound = dynamic_cast<const TranslatorSignalUserCompound*>(pSignal))
-                iElements += pCompound->heldElements();
+                iElements += pCompound->dataElements();
         }
         QVERIFY2(iElements <= TranslatorSignalUserArray::kMaxElements, qPrintable(QString::number(iElements)));
     }

@@ -4,6 +4,7 @@
 // dlt-convert -a on the same repeated recording, timed in the same run, output to /dev/null.
 #include "scene/configitem.h"
 #include "translation/configitemdltobject.h"
+#include "translation/dltstreambuffer.h"
 
 #include "dltfixture.h"
 #include "benchsupport.h"
@@ -112,6 +113,94 @@ void BM_DltFibexDecoded(benchmark::State& state)
     run(state, fixture, byteChunks(baThree.repeated(70000)));
 }
 BENCHMARK(BM_DltFibexDecoded)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same recording with a serial header in front of every message, as a daemon sends it when so configured.
+void BM_DltSerialHeaders(benchmark::State& state)
+{
+    Fixture fixture;
+    QByteArray baOnce;
+    for (const QByteArray& baMessage :
+         dltfixture::linkMessagesOf(QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt")))
+        baOnce += QByteArray("DLS\x01", 4) + baMessage;
+    run(state, fixture, byteChunks(baOnce.repeated(kRepeats)));
+}
+BENCHMARK(BM_DltSerialHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Not a speed: the complete messages lost when one message is cut short, over 84 cut places of testfile.dlt
+// repeated 80 times (8,400 messages), each cut to another length; arg 0 without headers between the messages,
+// 1 with serial headers, 2 with the recording's storage headers. The cut message itself is not counted.
+void BM_DltMessagesLostPerCut(benchmark::State& state)
+{
+    const QString strFile = QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt");
+    const QList<QByteArray> lOnce = dltfixture::linkMessagesOf(strFile);
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("testfile.dlt is missing");
+        return;
+    }
+    const QByteArray baRecording = file.readAll();
+    QList<QByteArray> lPrefixes;
+    for (qsizetype i = 0, iPos = 0; i < lOnce.size(); iPos += 16 + lOnce.at(i).size(), ++i)
+        lPrefixes.append(state.range(0) == 2 ? baRecording.mid(iPos, 16)
+                                             : state.range(0) == 1 ? QByteArray("DLS\x01", 4) : QByteArray());
+    constexpr int kCopies = 80;
+    constexpr int kCuts = 84;
+    const qsizetype iMessages = lOnce.size() * kCopies;
+    double dLostSum = 0;
+    int iLostWorst = 0;
+    for (auto _ : state) {
+        for (int iCut = 0; iCut < kCuts; ++iCut) {
+            const qsizetype iCutMessage = 5 + (iMessages - 10) * iCut / kCuts;
+            const QByteArray& baCut = lOnce.at(iCutMessage % lOnce.size());
+            const qsizetype iKept = 1 + (iCut * 37 + baCut.size() / 5) % (baCut.size() - 1);
+            QByteArray baStream;
+            QList<QByteArray> lExpected;
+            for (qsizetype i = 0; i < iMessages; ++i) {
+                const QByteArray& baMessage = lOnce.at(i % lOnce.size());
+                baStream += lPrefixes.at(i % lOnce.size());
+                baStream += i == iCutMessage ? baMessage.left(iKept) : baMessage;
+                if (i != iCutMessage)
+                    lExpected.append(baMessage);
+            }
+            DltStreamBuffer buffer;
+            DltMessage msg;
+            dlt_message_init(&msg, 0);
+            QList<QByteArray> lDecoded;
+            const auto take = [&] {
+                while (buffer.nextMessage(&msg)) {
+                    QByteArray ba(reinterpret_cast<const char*>(msg.headerbuffer) + sizeof(DltStorageHeader),
+                                  msg.headersize - int(sizeof(DltStorageHeader)));
+                    ba.append(reinterpret_cast<const char*>(msg.databuffer), msg.datasize);
+                    lDecoded.append(ba);
+                }
+            };
+            for (qsizetype i = 0; i < baStream.size(); i += 4096) {
+                buffer.append(baStream.mid(i, 4096));
+                take();
+            }
+            buffer.endStream();
+            take();
+            dlt_message_free(&msg, 0);
+            // Matched in order; a message counts as lost when it does not come out within the next 50.
+            int iFound = 0;
+            for (qsizetype iExpected = 0, iAt = 0; iExpected < lExpected.size(); ++iExpected) {
+                for (qsizetype j = iAt; j < lDecoded.size() && j < iAt + 50; ++j) {
+                    if (lDecoded.at(j) == lExpected.at(iExpected)) {
+                        ++iFound;
+                        iAt = j + 1;
+                        break;
+                    }
+                }
+            }
+            const int iLost = int(lExpected.size()) - iFound;
+            dLostSum += iLost;
+            iLostWorst = qMax(iLostWorst, iLost);
+        }
+    }
+    state.counters["lost_mean"] = dLostSum / (double(kCuts) * double(state.iterations()));
+    state.counters["lost_worst"] = iLostWorst;
+}
+BENCHMARK(BM_DltMessagesLostPerCut)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // dlt-convert -a on the repeated recording; messages per second, or a note when dlt-tools are missing.
 void referenceDltConvert()

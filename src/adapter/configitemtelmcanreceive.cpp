@@ -35,6 +35,9 @@ const QString g_strCanErrorTrace =
 
 void ConfigItemTelmCan::processMessage(Message mMsg)
 {
+    // The adapter's telegrams are framed before they come here; the end of the link's stream carries none.
+    if (mMsg.m_bStreamEnd)
+        return;
     if (qobject_cast<ConfigItem*>(sender())) {
         sendResponse(mMsg);
         return;

@@ -42,6 +42,10 @@ public:
     // The bytes carry their own frame boundaries (byte stuffing), so a driver may write them in several chunks
     // when they exceed its write limit.
     bool m_bSelfDelimited = false;
+    // A mark that carries no data: the link's byte stream ended here (its peer closed, another peer was taken, the
+    // device was closed or opened again), so what follows begins a new stream. Decoders of a stream settle what
+    // they hold of the old one; the communication object hands the mark to them alone.
+    bool m_bStreamEnd = false;
 };
 
 Q_DECLARE_METATYPE(Message)

@@ -218,6 +218,10 @@ void ComObject::slotPeerChanged()
     dropUnframed(m_strTitle);
     if (m_pErrorCollector)
         m_pErrorCollector->dropUnframed(m_strTitle);
+    // Decoders further on (DLT) learn it too, in order with the data: they settle what the old stream left.
+    Message mEnd(m_strTitle, QString(), QDateTime::currentDateTime(), QByteArray(), QString());
+    mEnd.m_bStreamEnd = true;
+    Q_EMIT signalVMessage(mEnd);
 }
 
 void ComObject::startDevice()

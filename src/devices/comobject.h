@@ -59,7 +59,8 @@ public Q_SLOTS:
     void sendCommand(const Message& mMsg);
     void sendMessage(const Message& mMsg);
     void receiveMessage(const Message& mMsg);
-    // The driver's link leads to another peer now: what waits of an unfinished line or frame is dropped.
+    // The driver's link leads to another peer now: what waits of an unfinished line or frame is dropped, and a
+    // stream-end mark goes up after what was delivered before.
     void slotPeerChanged();
 
 private:

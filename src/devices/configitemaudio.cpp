@@ -150,6 +150,9 @@ void ConfigItemAudio::processCommand(Message mMsg)
 
 void ConfigItemAudio::processMessage(Message mMsg)
 {
+    // Samples are no byte stream: the end of one settles nothing here.
+    if (mMsg.m_bStreamEnd)
+        return;
     const int iFrames = m_analyzer.decode(mMsg.m_baPayload);
     if (iFrames < 0)
         return;

@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString g_strUnknownPicture = QStringLiteral("./images/unknown-comdevice.png");
@@ -181,7 +183,30 @@ void ConfigItemComObject::processCommand(Message mMsg)
 
 void ConfigItemComObject::processMessage(Message mMsg)
 {
+    if (mMsg.m_bStreamEnd) {
+        passStreamEnd(mMsg);
+        return;
+    }
     sendMessage(mMsg);
+}
+
+// The mark goes along the lines that are on, to the receivers that decode a stream; to every other receiver it
+// would be an empty message.
+void ConfigItemComObject::passStreamEnd(const Message& mMsg)
+{
+    if (!m_bActive)
+        return;
+    const QList<ConfigItem*> lReceivers = m_lTargets;
+    for (ConfigItem* pReceiver : lReceivers) {
+        if (!pReceiver->m_bActive || pReceiver->metaObject()->indexOfSlot("receiveStreamEnd(Message)") < 0)
+            continue;
+        const bool bLineOn = std::any_of(m_lTargetEntries.cbegin(), m_lTargetEntries.cend(),
+                                         [pReceiver](const TargetEntry& entry) {
+                                             return entry.bActive && entry.strKey == pReceiver->m_strSettingsKey;
+                                         });
+        if (bLineOn)
+            QMetaObject::invokeMethod(pReceiver, "receiveStreamEnd", Qt::DirectConnection, Q_ARG(Message, mMsg));
+    }
 }
 
 void ConfigItemComObject::processResponse(Message mMsg)

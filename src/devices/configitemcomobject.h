@@ -66,6 +66,8 @@ protected:
 
 private:
     void buildToolBar(const QString& strConfigureText, const QString& strHelpText);
+    // Hands the device's stream-end mark to the receivers that decode a stream (slot "receiveStreamEnd").
+    void passStreamEnd(const Message& mMsg);
     // The device object of this object while its project is connected; null otherwise.
     ComObject* deviceObject() const;
 };

@@ -202,7 +202,11 @@ void ConfigItemDltObject::startDevice()
 void ConfigItemDltObject::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("ConfigItemDltObject::stopDevice");
-    // The link ends here: every message still held is decided and sent on before the buffer is cleared.
+    finishStream();
+}
+
+void ConfigItemDltObject::finishStream()
+{
     m_streamBuffer.endStream();
     sendMessages(m_mLastReceived);
     m_streamBuffer.clear();
@@ -239,8 +243,18 @@ void ConfigItemDltObject::processCommand(Message mMsg)
     qDebug().noquote() << QStringLiteral("ConfigItemDltObject::processCommand:") << mMsg.m_strPayload;
 }
 
+void ConfigItemDltObject::receiveStreamEnd(Message mMsg)
+{
+    Q_UNUSED(mMsg);
+    finishStream();
+}
+
 void ConfigItemDltObject::processMessage(Message mMsg)
 {
+    if (mMsg.m_bStreamEnd) {
+        finishStream();
+        return;
+    }
     if (!mMsg.m_strPayload.isEmpty()) {
         QByteArray baBytes;
         if (!decodeStrictHex(mMsg.m_strPayload, baBytes)) {

@@ -61,6 +61,9 @@ public Q_SLOTS:
     void processCommand(Message mMsg) override;
     void processMessage(Message mMsg) override;
     void processResponse(Message mMsg) override;
+    // The link's byte stream has ended (the communication object passes the device's mark on): what it held is
+    // settled and the next bytes begin a stream of their own.
+    void receiveStreamEnd(Message mMsg);
     void slotConfigure() override;
     void slotHelp() override;
     virtual void controlMessage_SendControlMessage(DltMessage& msg, QString appid, QString contid);
@@ -88,6 +91,9 @@ private:
     void sendControlPayload(const QByteArray& baPayload);
     // Sends one copy of mMsg per message the stream buffer yields, its payload text the message's text.
     void sendMessages(Message mMsg);
+    // The stream has ended: every message complete in what is held is sent on, the unfinished rest is dropped
+    // and counted, and nothing of it joins the next stream's bytes.
+    void finishStream();
 
     // The last received message: what the messages decided when the link ends are sent as.
     Message m_mLastReceived;

@@ -71,6 +71,14 @@ bool isId(const uchar* p)
     return isIdSoFar(p, DLT_ID_SIZE);
 }
 
+// Bytes of the serial or storage header that begins with the four bytes at p; 0 when there is none.
+int prefixSize(const uchar* p)
+{
+    if (DltStreamBuffer::isSerialHeader(p))
+        return 4;
+    return DltStreamBuffer::isStorageHeader(p) ? kStorageHeaderSize : 0;
+}
+
 } // namespace
 
 int DltStreamBuffer::announcedHeaderSize(quint8 uHtyp)
@@ -135,6 +143,9 @@ struct DltStreamBuffer::View
     const uchar* pEcu = nullptr;
     const uchar* pStreamEcu = nullptr;
     quint8 uStreamFlags = 0;
+    // The size of the serial or storage header in front of the candidate (0: none): in such a stream every
+    // message behind it carries one too.
+    int iPrefix = 0;
 
     bool isKnownEcu(const uchar* pId) const
     {
@@ -179,8 +190,15 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
         return Verdict::No;
     if (!view.has(iPos, kStandardHeaderSize))
         return view.missing(Verdict::Yes);
-    if (isSerialHeader(p) || isStorageHeader(p))
-        return Verdict::Yes;
+    if (iPos > 0 && view.iPrefix != 0 && prefixSize(p) != view.iPrefix)
+        return Verdict::No;
+    // A serial or storage header marks where a message begins: the message behind it is what must line up.
+    if (const int iPrefix = prefixSize(p)) {
+        iPos += iPrefix;
+        if (!view.has(iPos, kStandardHeaderSize))
+            return view.missing(Verdict::Yes);
+        p = view.p + iPos;
+    }
     if (!isPlausibleHeader(p))
         return Verdict::No;
     const int iHeaders = announcedHeaderSize(p[0]);
@@ -209,6 +227,22 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     // The bytes inside the message come before the view's end, so a missing one is waited for.
     if (!view.has(iPos, 1))
         return Verdict::NeedMore;
+    // A serial or storage header inside the candidate is the link's own mark of where a message begins, the
+    // strongest sign there is, even where the candidate's end cuts the header behind it. (One that the end cuts
+    // could be chance bytes at the end of a complete message, which must not wait for what follows.)
+    if (view.p[iPos] == kSerialHeader[0] && iPos + kStandardHeaderSize <= iLength) {
+        if (!view.has(iPos, kStandardHeaderSize))
+            return Verdict::NeedMore;
+        const int iPrefix = prefixSize(view.p + iPos);
+        if (iPrefix == 0 || iPos + iPrefix > iLength)
+            return Verdict::No;
+        if (!view.has(iPos + iPrefix, kStandardHeaderSize))
+            return view.missing(Verdict::No);
+        if (!isPlausibleHeader(view.p + iPos + iPrefix))
+            return Verdict::No;
+        *pbStrong = true;
+        return Verdict::Yes;
+    }
     if (versionOf(view.p[iPos]) != 1 || iPos + kStandardHeaderSize > iLength)
         return Verdict::No;
     if (!view.has(iPos, kStandardHeaderSize))
@@ -245,6 +279,12 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
             }
             *pbStrong = false;
         }
+    }
+    // Without an extended header a message cannot vouch for itself; one with the stream's ECU id and header flags
+    // is still one of the stream's own, however long.
+    if (!(p[0] & DLT_HTYP_UEH) && bKnownEcu && view.hasStreamFlags(p[0])) {
+        *pbStrong = true;
+        return Verdict::Yes;
     }
     // A short message followed by another, both inside: a chance header's long length must not make the search
     // wait for bytes far ahead.
@@ -304,8 +344,11 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
         const Verdict eStart = runFrom(view, iPos, 1, true, 1);
         if (eStart == Verdict::NeedMore)
             return eStart;
-        if (eStart != Verdict::Yes || !view.has(iPos, kStandardHeaderSize) || isSerialHeader(view.p + iPos)
-            || isStorageHeader(view.p + iPos))
+        if (eStart != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+            return Verdict::No;
+        // The run goes on behind a serial or storage header.
+        iPos += prefixSize(view.p + iPos);
+        if (!view.has(iPos, kStandardHeaderSize))
             return Verdict::No;
         ++iMessages;
         if (iPos < iLength)
@@ -343,6 +386,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
         aRun.append(iPos);
         if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+            break;
+        iPos += prefixSize(view.p + iPos);
+        if (!view.has(iPos, kStandardHeaderSize))
             break;
         iPos += bigEndian16(view.p + iPos + 2);
     }
@@ -405,6 +451,7 @@ void DltStreamBuffer::clear()
     m_baData.clear();
     m_iOffset = 0;
     m_bResynchronising = false;
+    m_iFrontPrefix = 0;
     m_bEnded = false;
     // The next bytes may come from another peer.
     m_bStreamEcu = false;
@@ -452,6 +499,7 @@ void DltStreamBuffer::drop(qsizetype iCount)
     m_dropReport.add(iCount);
     advance(iCount);
     m_bResynchronising = true;
+    m_iFrontPrefix = 0;
 }
 
 void DltStreamBuffer::endStream()
@@ -478,6 +526,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         uchar* p = reinterpret_cast<uchar*>(m_baData.data()) + m_iOffset;
         if (isSerialHeader(p)) {
             advance(4);
+            m_iFrontPrefix = 4;
             continue;
         }
         // A recording sent as bytes: its storage headers are passed over.
@@ -485,6 +534,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             if (iAvailable < kStorageHeaderSize)
                 return false;
             advance(kStorageHeaderSize);
+            m_iFrontPrefix = kStorageHeaderSize;
             m_iDroppedBytes += kStorageHeaderSize;
             continue;
         }
@@ -519,6 +569,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (m_bStreamEcu)
             view.pStreamEcu = m_aStreamEcu;
         view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
+        view.iPrefix = m_iFrontPrefix;
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
@@ -578,6 +629,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         advance(iLength);
+        m_iFrontPrefix = 0;
         m_uStreamFlags = headerFlags(uHtyp);
         if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)) {
             std::memcpy(m_aStreamEcu, p + kStandardHeaderSize, DLT_ID_SIZE);

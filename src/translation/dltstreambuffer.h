@@ -17,8 +17,9 @@
 // messages it covers, whatever its ECU id, and decoding goes on from there. Only a run that starts like the
 // stream's own messages (their ECU id, or their headers vouching for themselves) may make a complete message
 // wait for what follows; any other run must prove it with the message's own bytes, so chance bytes in a payload
-// never hold a message back. When the stream ends every held message is decided. Storage headers (a recording
-// sent as bytes) are passed over.
+// never hold a message back. When the stream ends every held message is decided. Serial headers, and storage
+// headers (a recording sent as bytes), are passed over; they mark where messages begin, so a run goes on behind
+// them and a start right behind one inside a message is one of the stream's own.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
@@ -109,6 +110,7 @@ private:
     qsizetype m_iOffset = 0;
     qint64 m_iPassed = 0; // stream bytes removed from the front of m_baData
     bool m_bResynchronising = false; // bytes were dropped and no message was taken since
+    int m_iFrontPrefix = 0; // the serial or storage header passed right before the read offset (0: none)
     bool m_bEnded = false;
     // What the stream's messages look like: the last ECU id a message taken carried, and the header flags of the
     // last message taken (0: none yet).

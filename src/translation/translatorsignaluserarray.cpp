@@ -33,6 +33,7 @@ bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strT
                 QStringLiteral("TranslatorSignalUserArray::translate: Array %1: Check length field: message is to short!")
                     .arg(m_strName));
             strTo.truncate(iTextStart);
+            refreshPlaceholder();
             return false;
         }
         TranslatorLengthField::appendText(strTo, QLatin1String("ArrayLength"), uLength, iFieldSize, m_bHex);
@@ -48,6 +49,7 @@ bool TranslatorSignalUserArray::translate(const QByteArray& aFrom, QString& strT
         bResult = translateElements(aFrom, strTo, iPos, iCountStart, uLength);
     }
     TranslatorText::appendChar(strTo, u')');
+    refreshPlaceholder();
     return finishReceive(bResult, strTo, iTextStart);
 }
 
@@ -57,6 +59,9 @@ bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QStri
     // A length that holds no element bytes (0, or only the offset) decodes nothing.
     if (uLength == 0 || iPos - iCountStart >= qint64(uLength))
         return true;
+    // The template of an array that held nothing holds data from here on.
+    if (m_bPlaceholder && !roomFor(1))
+        return false;
     bool bResult = true;
     for (qsizetype i = 0;;) {
         TranslatorSignal* pElement = m_lSignals.at(i);
@@ -75,6 +80,8 @@ bool TranslatorSignalUserArray::translateElements(const QByteArray& aFrom, QStri
         TranslatorText::appendChar(strTo, u')');
         ++i;
         m_uDimension = uint32_t(i);
+        if (i == 1)
+            refreshPlaceholder();
         if (m_uRxDimension != 0 && quint64(i) >= m_uRxDimension) {
             // The next signal starts after the whole run; a run longer than the frame ends with it.
             iPos = int(qMin<qint64>(iCountStart + qint64(uLength), aFrom.size()));
@@ -140,6 +147,7 @@ TranslatorSignal* TranslatorSignalUserArray::clone(TranslatorNode* pItem)
         pElement->setMessage(m_pMessage);
         pClone->hold(pElement);
     }
+    pClone->refreshPlaceholder();
     return pClone;
 }
 
@@ -167,7 +175,9 @@ TranslatorSignal* TranslatorSignalUserArray::getSignal(uint uIndex)
 
 TranslatorSignal* TranslatorSignalUserArray::setSignal(TranslatorSignal* pSignal)
 {
-    return adopt(pSignal, "TranslatorSignalUserArray::setSignal");
+    TranslatorSignal* pResult = adopt(pSignal, "TranslatorSignalUserArray::setSignal");
+    refreshPlaceholder();
+    return pResult;
 }
 
 TranslatorSignal* TranslatorSignalUserArray::setLengthFieldLength(uint uLength)
@@ -268,8 +278,13 @@ bool TranslatorSignalUserArray::roomForAnother()
     // huge frame must not leave one per byte behind, however deep the arrays are nested.
     const auto* pTemplate =
         m_lSignals.isEmpty() ? nullptr : dynamic_cast<const TranslatorSignalUserCompound*>(m_lSignals.first());
-    const qsizetype iCopy = 1 + (pTemplate ? pTemplate->heldElements() : 0);
-    if (elementsInAll() + iCopy <= kMaxElements)
+    // The template of an array still counted as a placeholder holds data now that another element follows it.
+    return roomFor(1 + (pTemplate ? pTemplate->heldElements() : 0) + (m_bPlaceholder ? 1 : 0));
+}
+
+bool TranslatorSignalUserArray::roomFor(qsizetype iElements)
+{
+    if (elementsInAll() + iElements <= kMaxElements)
         return true;
     m_pTranslator->trace(QStringLiteral("TranslatorSignalUserArray::translate: Array %1: more than %2 elements!")
                              .arg(m_strName)
@@ -286,5 +301,15 @@ TranslatorSignal* TranslatorSignalUserArray::grow()
         return nullptr;
     pElement->setMessage(m_pMessage);
     hold(pElement);
+    refreshPlaceholder();
     return pElement;
+}
+
+void TranslatorSignalUserArray::refreshPlaceholder()
+{
+    const bool bPlaceholder = m_lSignals.size() == 1 && m_uDimension == 0;
+    if (bPlaceholder == m_bPlaceholder)
+        return;
+    m_bPlaceholder = bPlaceholder;
+    addPlaceholders(bPlaceholder ? 1 : -1);
 }

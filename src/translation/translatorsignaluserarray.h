@@ -50,9 +50,14 @@ private:
     // Whether one more element (a copy of the template with everything below it) stays within the bound;
     // traced when not.
     bool roomForAnother();
+    // Whether iElements more elements that hold data stay within the bound; traced when not.
+    bool roomFor(qsizetype iElements);
     // Element 0 cloned and appended; null when the array has none or it cannot be copied. The caller asked
     // roomForAnother() first.
     TranslatorSignal* grow();
+    // Whether the template is all the array holds and no receive put data in it: then it holds no data and does
+    // not count against the bound. Brought up to date after the elements or the decoded count change.
+    void refreshPlaceholder();
     // The elements from the length field on; iCountStart is where the count of L bytes begins.
     bool translateElements(const QByteArray& aFrom, QString& strTo, int& iPos, qint64 iCountStart, quint32 uLength);
 
@@ -60,4 +65,5 @@ private:
     uint32_t m_uRxDimension = 0;
     uint32_t m_uTxDimension = 0;
     uint32_t m_uDimension = 0;
+    bool m_bPlaceholder = false;
 };

@@ -60,16 +60,26 @@ void TranslatorSignalUserCompound::hold(TranslatorSignal* pSignal)
 {
     m_lSignals.append(pSignal);
     qsizetype iElements = qobject_cast<TranslatorSignalUserArray*>(this) ? 1 : 0;
+    qsizetype iPlaceholders = 0;
     if (auto* pCompound = dynamic_cast<TranslatorSignalUserCompound*>(pSignal)) {
         pCompound->m_lContainers.append(this);
         raiseLevelsAbove(pCompound, m_iLevelsAbove + 1);
         raiseLevels(this, pCompound->m_iLevels + 1);
         iElements += pCompound->m_iElements;
+        iPlaceholders = pCompound->m_iPlaceholders;
     }
     if (iElements == 0)
         return;
-    for (TranslatorSignalUserCompound* pAbove : selfAndAbove())
+    for (TranslatorSignalUserCompound* pAbove : selfAndAbove()) {
         pAbove->m_iElements += iElements;
+        pAbove->m_iPlaceholders += iPlaceholders;
+    }
+}
+
+void TranslatorSignalUserCompound::addPlaceholders(qsizetype iCount)
+{
+    for (TranslatorSignalUserCompound* pAbove : selfAndAbove())
+        pAbove->m_iPlaceholders += iCount;
 }
 
 qsizetype TranslatorSignalUserCompound::elementsInAll() const
@@ -77,14 +87,14 @@ qsizetype TranslatorSignalUserCompound::elementsInAll() const
     qsizetype iOutermost = 0;
     for (const TranslatorSignalUserCompound* pAbove : selfAndAbove()) {
         if (pAbove->m_lContainers.isEmpty())
-            iOutermost = qMax(iOutermost, pAbove->m_iElements);
+            iOutermost = qMax(iOutermost, pAbove->dataElements());
     }
     if (!m_pMessage)
         return iOutermost;
     qsizetype iMessage = 0;
     for (TranslatorSignal* pSignal : m_pMessage->signalList()) {
         if (const auto* pCompound = dynamic_cast<const TranslatorSignalUserCompound*>(pSignal))
-            iMessage += pCompound->m_iElements;
+            iMessage += pCompound->dataElements();
     }
     return qMax(iOutermost, iMessage);
 }

@@ -17,6 +17,8 @@ public:
     void setMessage(TranslatorMessage* pMessage) override;
     // Array elements below this compound at any depth, its own included.
     qsizetype heldElements() const { return m_iElements; }
+    // Of those, the ones that hold data: the template of an array that holds no element is a placeholder.
+    qsizetype dataElements() const { return m_iElements - m_iPlaceholders; }
 
 protected:
     // pszKind names the compound in traces: "Array" or "Struct".
@@ -30,9 +32,11 @@ protected:
     TranslatorSignal* adopt(TranslatorSignal* pSignal, const char* pszOperation);
     // Takes pSignal as the last signal below without a check or tree row: a copy of a signal already below.
     void hold(TranslatorSignal* pSignal);
-    // Array elements, at any depth, of the message this compound is in: of every compound of its message and of
-    // the outermost compounds above this one.
+    // Array elements that hold data, at any depth, of the message this compound is in: of every compound of its
+    // message and of the outermost compounds above this one.
     qsizetype elementsInAll() const;
+    // Counts iCount more (or, negative, fewer) placeholders here and in every compound above.
+    void addPlaceholders(qsizetype iCount);
     // The size of the length field: 0 (none), 1, 2 or 4; anything else is refused, traced, with null.
     TranslatorSignal* setFieldSize(uint uSize, const char* pszOperation);
     // The received values of the signals below become their values to send.
@@ -58,4 +62,5 @@ private:
     int m_iLevels = 1; // compounds from this one down on the longest chain, itself included
     int m_iLevelsAbove = 0; // compounds above this one on the longest chain
     qsizetype m_iElements = 0; // array elements below this compound at any depth, its own included
+    qsizetype m_iPlaceholders = 0; // of those, templates of arrays that hold no element
 };
