@@ -1480,11 +1480,16 @@ void TestScript::timerExpiryWhileTheCallSleeps_data()
     QTest::addColumn<QByteArray>("afterSleep");
     QTest::addColumn<bool>("flood");
     QTest::addColumn<int>("ticks");
-    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1;
-    QTest::newRow("budget full") << QByteArray("") << true << 1;
-    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0;
-    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0;
-    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0;
+    QTest::addColumn<QByteArray>("start");
+    const QByteArray baCyclic = "so.timerStartCyclic(so.timerCreate('tick', ''), 1);";
+    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1 << baCyclic;
+    QTest::newRow("budget full") << QByteArray("") << true << 1 << baCyclic;
+    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0 << baCyclic;
+    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0 << baCyclic;
+    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0 << baCyclic;
+    // Its only expiry comes once the flood has filled the budget: a timer is no message and is never dropped.
+    QTest::newRow("single-shot falling due while the budget is full")
+        << QByteArray("") << true << 1 << QByteArray("so.timerStartSingle(so.timerCreate('tick', ''), 20);");
 }
 
 void TestScript::timerExpiryWhileTheCallSleeps()
@@ -1492,12 +1497,13 @@ void TestScript::timerExpiryWhileTheCallSleeps()
     QFETCH(QByteArray, afterSleep);
     QFETCH(bool, flood);
     QFETCH(int, ticks);
+    QFETCH(QByteArray, start);
     ScriptRig rig;
     Script* pScript = rig.open("var ticks = 0;\n"
                                "function tick() { ticks++; so.timerStop(0); }\n"
                                "function processMessage(t, s, p, m) {\n"
                                "  if (p !== 'first') return;\n"
-                               "  so.timerStartCyclic(so.timerCreate('tick', ''), 1);\n"
+                               "  " + start + "\n"
                                "  so.sleep(60);\n  " + afterSleep + "\n"
                                "}\n");
     if (flood) {
