@@ -93,6 +93,7 @@ private Q_SLOTS:
     void waitingInputRunsBeforeNewerInput();
     void timerExpiryWhileTheCallSleeps_data();
     void timerExpiryWhileTheCallSleeps();
+    void singleShotFallingDueWhileTheBudgetIsFullStillRuns();
     void menuHeldOpenDuringASleepIsNotTheScripts();
     void dropsAreTracedAtMostOncePerSecond();
     void blockingOrEndlessIncludesAreRefused_data();
@@ -1480,16 +1481,11 @@ void TestScript::timerExpiryWhileTheCallSleeps_data()
     QTest::addColumn<QByteArray>("afterSleep");
     QTest::addColumn<bool>("flood");
     QTest::addColumn<int>("ticks");
-    QTest::addColumn<QByteArray>("start");
-    const QByteArray baCyclic = "so.timerStartCyclic(so.timerCreate('tick', ''), 1);";
-    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1 << baCyclic;
-    QTest::newRow("budget full") << QByteArray("") << true << 1 << baCyclic;
-    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0 << baCyclic;
-    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0 << baCyclic;
-    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0 << baCyclic;
-    // Its only expiry comes once the flood has filled the budget: a timer is no message and is never dropped.
-    QTest::newRow("single-shot falling due while the budget is full")
-        << QByteArray("") << true << 1 << QByteArray("so.timerStartSingle(so.timerCreate('tick', ''), 20);");
+    QTest::newRow("cyclic, runs once after the call") << QByteArray("") << false << 1;
+    QTest::newRow("budget full") << QByteArray("") << true << 1;
+    QTest::newRow("stopped in the same call") << QByteArray("so.timerStop(0);") << false << 0;
+    QTest::newRow("removed in the same call") << QByteArray("so.timerRemove(0);") << true << 0;
+    QTest::newRow("restarted in the same call") << QByteArray("so.timerRestart(0, 60000);") << false << 0;
 }
 
 void TestScript::timerExpiryWhileTheCallSleeps()
@@ -1497,13 +1493,12 @@ void TestScript::timerExpiryWhileTheCallSleeps()
     QFETCH(QByteArray, afterSleep);
     QFETCH(bool, flood);
     QFETCH(int, ticks);
-    QFETCH(QByteArray, start);
     ScriptRig rig;
     Script* pScript = rig.open("var ticks = 0;\n"
                                "function tick() { ticks++; so.timerStop(0); }\n"
                                "function processMessage(t, s, p, m) {\n"
                                "  if (p !== 'first') return;\n"
-                               "  " + start + "\n"
+                               "  so.timerStartCyclic(so.timerCreate('tick', ''), 1);\n"
                                "  so.sleep(60);\n  " + afterSleep + "\n"
                                "}\n");
     if (flood) {
@@ -1518,6 +1513,44 @@ void TestScript::timerExpiryWhileTheCallSleeps()
         QVERIFY(pScript->droppedWhileBusy() > 0);
     QTest::qWait(30);
     QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), ticks);
+}
+
+// Messages that wait for the sleeping call fill the budget to the last byte before a single-shot timer falls due:
+// an expiry is no message, so it still waits and runs once after the call. Timers of the one thread fire in the
+// order they fall due, so the order below holds however slow the machine.
+void TestScript::singleShotFallingDueWhileTheBudgetIsFullStillRuns()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var ticks = 0, release = false;\n"
+                               "function tick() { ticks++; }\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  if (p !== 'first') return;\n"
+                               "  so.timerStartSingle(so.timerCreate('tick', ''), 20);\n"
+                               "  while (!release) so.sleep(5);\n"
+                               "}\n");
+    quint64 uDroppedFilling = 0;
+    qint64 iFilled = 0;
+    QTimer::singleShot(1, pScript, [&rig, pScript, &uDroppedFilling, &iFilled]() {
+        const Message mSmall = scriptTestMessage(QStringLiteral("x"));
+        const qint64 iSmall = ReceiveBudget::costOf(mSmall);
+        const qint64 iCount = ReceiveBudget::s_iDefaultLimit / iSmall - 1;
+        const qint64 iRest = ReceiveBudget::s_iDefaultLimit - iCount * iSmall;
+        for (qint64 i = 0; i < iCount; ++i)
+            pScript->processMessage(mSmall);
+        const Message mTopUp =
+            scriptTestMessage(QString(int((iRest - ReceiveBudget::s_iMessageOverhead) / 2), QLatin1Char('y')));
+        iFilled = iCount * iSmall + ReceiveBudget::costOf(mTopUp);
+        pScript->processMessage(mTopUp);
+        uDroppedFilling = pScript->droppedWhileBusy();
+        // Due after the script's timer: the call returns only once that has fallen due.
+        QTimer::singleShot(40, pScript, [&rig]() { rig.eval(QStringLiteral("release = true")); });
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QCOMPARE(iFilled, ReceiveBudget::s_iDefaultLimit);
+    QCOMPARE(uDroppedFilling, quint64(0));
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    QTRY_COMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 1);
+    QCOMPARE(pScript->droppedWhileBusy(), quint64(0));
 }
 
 // A menu the user holds open while a script sleeps: the time is neither the sleep's nor the script's.
