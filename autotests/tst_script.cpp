@@ -94,6 +94,7 @@ private Q_SLOTS:
     void timerExpiryWhileTheCallSleeps_data();
     void timerExpiryWhileTheCallSleeps();
     void singleShotFallingDueWhileTheBudgetIsFullStillRuns();
+    void inputPostedFromAnotherThreadDuringAStopIsKeptOut();
     void menuHeldOpenDuringASleepIsNotTheScripts();
     void dropsAreTracedAtMostOncePerSecond();
     void blockingOrEndlessIncludesAreRefused_data();
@@ -1551,6 +1552,38 @@ void TestScript::singleShotFallingDueWhileTheBudgetIsFullStillRuns()
     QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
     QTRY_COMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 1);
     QCOMPARE(pScript->droppedWhileBusy(), quint64(0));
+}
+
+// A simulation or device thread posts its messages: one posted after a stop, before the sleeping call has
+// returned, stands in the queue ahead of the command that waits for that return. Were it let in, it would begin a
+// new call before the command, and a steady flood would hold the command off for good.
+void TestScript::inputPostedFromAnotherThreadDuringAStopIsKeptOut()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var calls = 0;\n"
+                               "function processMessage(t, s, p, m) { calls++; if (p === 'first') so.sleep(60000); }\n");
+    bool bDeferred = false;
+    int iCallsWhenTheCommandRan = -1;
+    QTimer::singleShot(1, pScript, [&rig, pScript, &bDeferred, &iCallsWhenTheCommandRan]() {
+        std::thread sender([pScript]() {
+            QMetaObject::invokeMethod(
+                pScript, [pScript]() { pScript->processMessage(scriptTestMessage(QStringLiteral("late"))); },
+                Qt::QueuedConnection);
+        });
+        sender.join();
+        bDeferred = RunningScriptCalls::deferUntilReturned(
+            [&rig, &iCallsWhenTheCommandRan]() {
+                iCallsWhenTheCommandRan = rig.eval(QStringLiteral("calls")).toInt();
+            },
+            RunningScriptCalls::Scope{nullptr, nullptr, pScript});
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QVERIFY(bDeferred);
+    QTRY_VERIFY(iCallsWhenTheCommandRan >= 0);
+    QCOMPARE(iCallsWhenTheCommandRan, 1);
+    // Kept out, not kept for later.
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.eval(QStringLiteral("calls")).toInt(), 1);
 }
 
 // A menu the user holds open while a script sleeps: the time is neither the sleep's nor the script's.
