@@ -93,6 +93,8 @@ private Q_SLOTS:
     void waitingInputRunsBeforeNewerInput();
     void timerExpiryWhileTheCallSleeps_data();
     void timerExpiryWhileTheCallSleeps();
+    void singleShotFallingDueWhileTheBudgetIsFullStillRuns();
+    void inputPostedFromAnotherThreadDuringAStopIsKeptOut();
     void menuHeldOpenDuringASleepIsNotTheScripts();
     void dropsAreTracedAtMostOncePerSecond();
     void blockingOrEndlessIncludesAreRefused_data();
@@ -1512,6 +1514,76 @@ void TestScript::timerExpiryWhileTheCallSleeps()
         QVERIFY(pScript->droppedWhileBusy() > 0);
     QTest::qWait(30);
     QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), ticks);
+}
+
+// Messages that wait for the sleeping call fill the budget to the last byte before a single-shot timer falls due:
+// an expiry is no message, so it still waits and runs once after the call. Timers of the one thread fire in the
+// order they fall due, so the order below holds however slow the machine.
+void TestScript::singleShotFallingDueWhileTheBudgetIsFullStillRuns()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var ticks = 0, release = false;\n"
+                               "function tick() { ticks++; }\n"
+                               "function processMessage(t, s, p, m) {\n"
+                               "  if (p !== 'first') return;\n"
+                               "  so.timerStartSingle(so.timerCreate('tick', ''), 20);\n"
+                               "  while (!release) so.sleep(5);\n"
+                               "}\n");
+    quint64 uDroppedFilling = 0;
+    qint64 iFilled = 0;
+    QTimer::singleShot(1, pScript, [&rig, pScript, &uDroppedFilling, &iFilled]() {
+        const Message mSmall = scriptTestMessage(QStringLiteral("x"));
+        const qint64 iSmall = ReceiveBudget::costOf(mSmall);
+        const qint64 iCount = ReceiveBudget::s_iDefaultLimit / iSmall - 1;
+        const qint64 iRest = ReceiveBudget::s_iDefaultLimit - iCount * iSmall;
+        for (qint64 i = 0; i < iCount; ++i)
+            pScript->processMessage(mSmall);
+        const Message mTopUp =
+            scriptTestMessage(QString(int((iRest - ReceiveBudget::s_iMessageOverhead) / 2), QLatin1Char('y')));
+        iFilled = iCount * iSmall + ReceiveBudget::costOf(mTopUp);
+        pScript->processMessage(mTopUp);
+        uDroppedFilling = pScript->droppedWhileBusy();
+        // Due after the script's timer: the call returns only once that has fallen due.
+        QTimer::singleShot(40, pScript, [&rig]() { rig.eval(QStringLiteral("release = true")); });
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QCOMPARE(iFilled, ReceiveBudget::s_iDefaultLimit);
+    QCOMPARE(uDroppedFilling, quint64(0));
+    QCOMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 0);
+    QTRY_COMPARE(rig.eval(QStringLiteral("ticks")).toInt(), 1);
+    QCOMPARE(pScript->droppedWhileBusy(), quint64(0));
+}
+
+// A simulation or device thread posts its messages: one posted after a stop, before the sleeping call has
+// returned, stands in the queue ahead of the command that waits for that return. Were it let in, it would begin a
+// new call before the command, and a steady flood would hold the command off for good.
+void TestScript::inputPostedFromAnotherThreadDuringAStopIsKeptOut()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var calls = 0;\n"
+                               "function processMessage(t, s, p, m) { calls++; if (p === 'first') so.sleep(60000); }\n");
+    bool bDeferred = false;
+    int iCallsWhenTheCommandRan = -1;
+    QTimer::singleShot(1, pScript, [&rig, pScript, &bDeferred, &iCallsWhenTheCommandRan]() {
+        std::thread sender([pScript]() {
+            QMetaObject::invokeMethod(
+                pScript, [pScript]() { pScript->processMessage(scriptTestMessage(QStringLiteral("late"))); },
+                Qt::QueuedConnection);
+        });
+        sender.join();
+        bDeferred = RunningScriptCalls::deferUntilReturned(
+            [&rig, &iCallsWhenTheCommandRan]() {
+                iCallsWhenTheCommandRan = rig.eval(QStringLiteral("calls")).toInt();
+            },
+            RunningScriptCalls::Scope{nullptr, nullptr, pScript});
+    });
+    pScript->processMessage(scriptTestMessage(QStringLiteral("first")));
+    QVERIFY(bDeferred);
+    QTRY_VERIFY(iCallsWhenTheCommandRan >= 0);
+    QCOMPARE(iCallsWhenTheCommandRan, 1);
+    // Kept out, not kept for later.
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.eval(QStringLiteral("calls")).toInt(), 1);
 }
 
 // A menu the user holds open while a script sleeps: the time is neither the sleep's nor the script's.

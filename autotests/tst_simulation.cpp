@@ -191,6 +191,84 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("COUNT %1 true").arg(kLines)});
     }
 
+    // A project's start or stop while its simulation sleeps in a call: the command stops the call first and runs
+    // the script's start() or stop() once it has returned, as for a host in the GUI thread. Here the simulation
+    // sleeps on the first line of a process device without end, while the device also feeds a log viewer; the
+    // command comes from another project's panel. The sleep must end, the device be given back to its other
+    // receiver, and start() or stop() run outside the call.
+    void commandEndsTheSleepingCallBeforeStartOrStop_data()
+    {
+        QTest::addColumn<bool>("bStartFirst"); // started along with the connect; the command is then "stop"
+        QTest::newRow("stop") << true;
+        QTest::newRow("start") << false;
+    }
+
+    void commandEndsTheSleepingCallBeforeStartOrStop()
+    {
+        QFETCH(bool, bStartFirst);
+        constexpr int kLines = 200000;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeAll(dir.filePath(QStringLiteral("sleep.js")),
+                 "var n = 0;\n"
+                 "function processMessage(time, source, payload, metadata) {\n"
+                 "  if (++n !== 1) return;\n"
+                 "  so.sendMessage('ctl', 'Panel', 'SLEEPING', '');\n"
+                 "  so.sleep(600000);\n"
+                 "}\n"
+                 "function start() { so.sendMessage('START'); }\n"
+                 "function stop() { so.sendMessage('STOP'); }\n");
+        writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
+                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                      {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     QStringLiteral("Sleeper"), QStringLiteral("sleep.js"));
+        // The controlling project: a panel without a form whose script drives the other project.
+        const QString strControl = dir.filePath(QStringLiteral("ctl.vop"));
+        writeGroup(strControl, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("ctl")}});
+        writeGroup(strControl, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("UserInterfaceObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("UserInterface1")},
+                    {QStringLiteral("Title"), QStringLiteral("Panel")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strControl, QStringLiteral("UserInterface1"),
+                   {{QStringLiteral("UserInterfaceFileName"), QStringLiteral("none.ui")},
+                    {QStringLiteral("ScriptFileName"), QStringLiteral("ctl.js")},
+                    {QStringLiteral("Title"), QStringLiteral("Panel")}});
+        writeAll(dir.filePath(QStringLiteral("ctl.js")),
+                 "var pe, p;\n"
+                 "function connect() {\n"
+                 "  pe = so.projectExplorer();\n"
+                 "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+                 "  pe.connectProject(p);\n" + QByteArray(bStartFirst ? "  pe.startProject(p);\n" : "")
+                 + "}\n"
+                   "function processMessage(t, s, payload, m) {\n"
+                   "  if (payload === 'SLEEPING') so.timerStartSingle(so.timerCreate('command', ''), 1000);\n"
+                   "}\n"
+                   "function command() { " + QByteArray(bStartFirst ? "pe.stopProject(p);" : "pe.startProject(p);")
+                 + " }\n");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strControl});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const QByteArray baCommand = bStartFirst ? "STOP" : "START";
+        // The device goes on to the log viewer once the sleep has ended; the script's function ran outside it.
+        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Counter:  " + QByteArray::number(kLines) + "\n")
+                                      && readAll(strLog).contains("Sleeper:  " + baCommand),
+                                  readAll(strLog).right(500).constData(), 90000);
+        program.terminate();
+        if (!program.waitForFinished(60000))
+            program.kill();
+        // start() of the connect in the first row, then the command's function, each once.
+        const QStringList lExpected = bStartFirst ? QStringList{QStringLiteral("START"), QStringLiteral("STOP")}
+                                                  : QStringList{QStringLiteral("START")};
+        QCOMPARE(textsOf(logLines(strLog), QStringLiteral("Sleeper"), QString()), lExpected);
+    }
+
     void demoLogsTemperatures()
     {
         QTemporaryDir dir;

@@ -2,6 +2,7 @@
 #include "app/messagehandler.h"
 #include "app/pidfileguard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -65,6 +66,30 @@ private:
                          "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
                          "[Project]\nProjectName=" + strName.toUtf8() + "\n\n"
                          "[TestObject1]\nActive=true\nScriptFileName=" + strName.toUtf8() + ".js\nTitle=Bench\n");
+        return programFile(strName + QStringLiteral(".vop"));
+    }
+
+    // A project whose simulation (when baSimulation is not empty) sends to a panel running baPanel; the panel's
+    // form shows a picture beside it, so the panel keeps private copies while it lives.
+    QString writePanelProject(const QString& strName, const QByteArray& baSimulation, const QByteArray& baPanel) const
+    {
+        writeProgramFile(strName + QStringLiteral("-panel.js"), baPanel);
+        writeProgramFile(strName + QStringLiteral("-sim.js"), baSimulation);
+        writeProgramFile(QStringLiteral("dot.png"), QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
+        writeProgramFile(strName + QStringLiteral(".ui"),
+                         "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"F\"><widget class=\"QLabel\" name=\"l\">"
+                         "<property name=\"pixmap\"><pixmap>dot.png</pixmap></property></widget></widget></ui>\n");
+        QByteArray baProject = "[Project]\nProjectName=" + strName.toUtf8() + "\n\n"
+                               "[ConfigItem1]\nActive=true\nItemName=UserInterface1\nItemType=UserInterfaceObject\n"
+                               "Title=Panel\n\n"
+                               "[UserInterface1]\nActive=true\nScriptFileName=" + strName.toUtf8() + "-panel.js\n"
+                               "UserInterfaceFileName=" + strName.toUtf8() + ".ui\nTitle=Panel\n";
+        if (!baSimulation.isEmpty())
+            baProject += "\n[ConfigItem2]\nActive=true\nItemName=SimObject1\nItemType=SimObject\nTitle=Sender\n"
+                         "TargetItem=ConfigItem1\n\n"
+                         "[SimObject1]\nActive=true\nSimObjectType=Script\nFileName=" + strName.toUtf8() + "-sim.js\n"
+                         "Title=Sender\n";
+        writeProgramFile(strName + QStringLiteral(".vop"), baProject);
         return programFile(strName + QStringLiteral(".vop"));
     }
 
@@ -295,32 +320,51 @@ private Q_SLOTS:
     void signalEndsAProgramWhoseScriptSleeps_data()
     {
         QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("simulation"); // not empty: a simulation sends to a panel running script
         QTest::newRow("during start-up") << QByteArray("function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w');"
-                                                       " so.sleep(120000); }\n");
+                                                       " so.sleep(120000); }\n") << QByteArray();
         QTest::newRow("in the event loop")
             << QByteArray("function start() { so.timerStartSingle(so.timerCreate('later', ''), 0); }\n"
-                          "function later() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(120000); }\n");
+                          "function later() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(120000); }\n") << QByteArray();
         // Each expiry works 100 ms and sleeps: the host, once stopped, takes no expiry that would hold the
         // close up again.
         QTest::newRow("busy cyclic timer") << QByteArray(
             "function start() { so.timerStartCyclic(so.timerCreate('work', ''), 2); }\n"
             "function work() { so.fileOpen(so.projectDir() + '/sleeping', 'w');\n"
-            "  var end = Date.now() + 100; while (Date.now() < end) {} so.sleep(10); }\n");
+            "  var end = Date.now() + 100; while (Date.now() < end) {} so.sleep(10); }\n") << QByteArray();
         QTest::newRow("endless promise reaction")
             << QByteArray("function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w');\n"
-                          "  Promise.resolve(1).then(function () { while (true) {} }); }\n");
+                          "  Promise.resolve(1).then(function () { while (true) {} }); }\n") << QByteArray();
         QTest::newRow("timers making timers")
             << QByteArray("var n = 0;\n"
                           "function start() { so.fileOpen(so.projectDir() + '/sleeping', 'w'); grow(); }\n"
                           "function grow() { for (var i = 0; i < 2; ++i)\n"
-                          "  so.timerStartSingle(so.timerCreate('grow', String(n++)), 0); }\n");
+                          "  so.timerStartSingle(so.timerCreate('grow', String(n++)), 0); }\n") << QByteArray();
+        // The flood comes from another thread, as posted events: only the host's door keeps a stopped panel from
+        // taking it and beginning a new call that would hold the close up again.
+        QTest::newRow("simulation flooding a busy panel")
+            << QByteArray("function processMessage(t, s, p, m) { so.fileOpen(so.projectDir() + '/sleeping', 'w');\n"
+                          "  var end = Date.now() + 100; while (Date.now() < end) {} so.sleep(10); }\n")
+            << QByteArray("function connect() { so.timerStartCyclic(so.timerCreate('send', ''), 2); }\n"
+                          "function send() { so.sendMessage('x'); }\n");
+        // One single-shot timer per payload, fired and kept: tearing them down must be linear in their number.
+        QTest::newRow("many fired timers kept")
+            << QByteArray("var made = 0, fired = 0, N = 200000;\n"
+                          "function start() { so.timerStartSingle(so.timerCreate('make', ''), 0); }\n"
+                          "function make() { for (var i = 0; i < 2000 && made < N; ++i, ++made)\n"
+                          "    so.timerStartSingle(so.timerCreate('sendLater', 'msg' + made), 0);\n"
+                          "  if (made < N) so.timerStartSingle(0, 0); }\n"
+                          "function sendLater(p) { if (++fired === N) so.fileOpen(so.projectDir() + '/sleeping', 'w'); }\n")
+            << QByteArray();
     }
 
     void signalEndsAProgramWhoseScriptSleeps()
     {
         QFETCH(QByteArray, script);
+        QFETCH(QByteArray, simulation);
         QFile::remove(programFile(QStringLiteral("sleeping")));
-        const QString strProject = writeTestProject(QStringLiteral("sleeper"), script);
+        const QString strProject = simulation.isEmpty() ? writeTestProject(QStringLiteral("sleeper"), script)
+                                                        : writePanelProject(QStringLiteral("sleeper"), simulation, script);
         QProcess process;
         QByteArray baOutput;
         QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", "-s", strProject}, &baOutput));
@@ -328,6 +372,49 @@ private Q_SLOTS:
         QCOMPARE(terminate(process, &baOutput), 0);
         QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
         QVERIFY(baOutput.contains("Project::~Project: project closed"));
+    }
+
+    // The private copies of the files a panel's form names go with the program, however it ends.
+    void formCopiesGoHoweverTheProgramEnds_data()
+    {
+        QTest::addColumn<QByteArray>("end"); // what the panel's start() does; empty: the test sends SIGTERM
+        QTest::addColumn<int>("iExitCode");
+        QTest::newRow("script's closeLogger(0)") << QByteArray("so.closeLogger(0);") << 0;
+        QTest::newRow("script's closeLogger(3)") << QByteArray("so.closeLogger(3);") << 3;
+        QTest::newRow("SIGTERM") << QByteArray() << 0;
+    }
+
+    void formCopiesGoHoweverTheProgramEnds()
+    {
+        QFETCH(QByteArray, end);
+        QFETCH(int, iExitCode);
+        QTemporaryDir dirTemp;
+        QTemporaryDir dirRuntime; // Qt makes its runtime directory in the temporary one unless told otherwise
+        QVERIFY(dirTemp.isValid() && dirRuntime.isValid());
+        QFile::remove(programFile(QStringLiteral("shown")));
+        const QString strProject = writePanelProject(
+            QStringLiteral("copies"), QByteArray(),
+            "function connect() { so.fileOpen(so.projectDir() + '/shown', 'w'); }\n"
+            "function start() { so.timerStartSingle(so.timerCreate('end', ''), 100); }\nfunction end() { " + end + " }\n");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), dirTemp.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dirRuntime.path());
+        process.setProcessEnvironment(environment);
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", "-s", strProject}, &baOutput));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("shown"))), 30000);
+        int iCode = -1;
+        if (end.isEmpty()) {
+            iCode = terminate(process, &baOutput);
+        } else {
+            QVERIFY(process.waitForFinished(60000));
+            baOutput += process.readAllStandardOutput();
+            iCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        }
+        QCOMPARE(iCode, iExitCode);
+        QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.right(2000).constData());
+        QCOMPARE(QDir(dirTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     // A second signal ends the program while the save question waits: nothing saved, the backup stays.

@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUiLoader>
+#include <QXmlStreamReader>
 
 #include <atomic>
 #include <thread>
@@ -488,6 +489,137 @@ private Q_SLOTS:
         pWindow->grab();
         QVERIFY(pWindow->m_pForm->findChild<QLabel*>(QStringLiteral("labelGone"))->pixmap().isNull());
         QVERIFY(pWindow->m_pForm->findChild<QPushButton*>(QStringLiteral("pushButtonRead")));
+    }
+
+    // Only a name that Qt itself opens as a file is pointed at a copy; every other text of the form reaches the
+    // widget as written, and a form whose texts name no file is handed to the loader byte for byte. "PIC" stands
+    // for a picture beside the form; bRedirected: the text names it where Qt opens it.
+    void onlyNamesQtOpensAreRedirected_data()
+    {
+        QTest::addColumn<QByteArray>("baWidget"); // one widget; its first <string> is the text looked at
+        QTest::addColumn<bool>("bRedirected");
+        const auto label = [](const QByteArray& baText, const QByteArray& baFormat = QByteArray()) {
+            return "<widget class=\"QLabel\" name=\"x\"><property name=\"text\"><string>" + baText
+                   + "</string></property>"
+                   + (baFormat.isEmpty() ? QByteArray()
+                                         : "<property name=\"textFormat\"><enum>" + baFormat + "</enum></property>")
+                   + "</widget>";
+        };
+        QTest::newRow("rich text with attribute-like words")
+            << label("&lt;b&gt;CAN frame&lt;/b&gt; src=0x10 dst=0x20") << false;
+        QTest::newRow("Markdown picture in a label shown as plain text")
+            << label("Write ![alt](PIC) for pictures") << false;
+        QTest::newRow("url() and background= in rich text, outside tags")
+            << label("&lt;i&gt;note&lt;/i&gt; url(PIC) and background=blue") << false;
+        QTest::newRow("picture tag in a label set to plain text")
+            << label("&lt;img src=\"PIC\"&gt;", "Qt::PlainText") << false;
+        QTest::newRow("picture in Markdown code") << label("`![a](PIC)` is how", "Qt::MarkdownText") << false;
+        QTest::newRow("plain link, not a picture, in Markdown") << label("[a](PIC)", "Qt::MarkdownText") << false;
+        QTest::newRow("style sheet link without type text/css")
+            << label("&lt;link rel=\"stylesheet\" href=\"PIC\"&gt;&lt;b&gt;x&lt;/b&gt;") << false;
+        QTest::newRow("picture tag in a button text")
+            << QByteArray("<widget class=\"QPushButton\" name=\"x\"><property name=\"text\"><string>&lt;img "
+                          "src=\"PIC\"&gt;</string></property></widget>")
+            << false;
+        QTest::newRow("picture tag in a status tip")
+            << QByteArray("<widget class=\"QLabel\" name=\"x\"><property name=\"statusTip\"><string>&lt;b&gt;&lt;img "
+                          "src=\"PIC\"&gt;</string></property></widget>")
+            << false;
+        QTest::newRow("picture tag in plain text of a text edit")
+            << QByteArray("<widget class=\"QTextEdit\" name=\"x\"><property name=\"plainText\"><string>&lt;img "
+                          "src=\"PIC\"&gt;</string></property></widget>")
+            << false;
+
+        QTest::newRow("picture in rich text") << label("&lt;b&gt;a&lt;/b&gt; src=1 &lt;img src=\"PIC\"&gt; b") << true;
+        QTest::newRow("picture in rich text, unquoted") << label("&lt;b&gt;a&lt;/b&gt;&lt;IMG width=3 SRC=PIC&gt;") << true;
+        QTest::newRow("cell background in rich text")
+            << label("&lt;table&gt;&lt;tr&gt;&lt;td background='PIC'&gt;x&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;", "Qt::RichText")
+            << true;
+        QTest::newRow("background image in a style attribute")
+            << label("&lt;p style=\"color: red; background-image: url(PIC)\"&gt;x&lt;/p&gt;") << true;
+        QTest::newRow("style sheet linked as text/css")
+            << label("&lt;link type=\"text/css\" href=\"PIC\"&gt;&lt;b&gt;x&lt;/b&gt;") << true;
+        QTest::newRow("Markdown picture") << label("See ![alt](PIC \"t\") here", "Qt::MarkdownText") << true;
+        QTest::newRow("Markdown picture by reference")
+            << label("![alt][r]\n\n[r]: PIC\n", "Qt::TextFormat::MarkdownText") << true;
+        QTest::newRow("picture in a tool tip")
+            << QByteArray("<widget class=\"QPushButton\" name=\"x\"><property name=\"toolTip\"><string>&lt;b&gt;t&lt;/b&gt;"
+                          "&lt;img src=\"PIC\"&gt;</string></property></widget>")
+            << true;
+        QTest::newRow("picture in the HTML of a text browser")
+            << QByteArray("<widget class=\"QTextBrowser\" name=\"x\"><property name=\"html\"><string>&lt;html&gt;&lt;body "
+                          "background=\"PIC\"&gt;x&lt;/body&gt;&lt;/html&gt;</string></property></widget>")
+            << true;
+        QTest::newRow("picture in rich text of a promoted label")
+            << QByteArray("<widget class=\"FancyLabel\" name=\"x\"><property name=\"text\"><string>&lt;img "
+                          "src=\"PIC\"&gt;</string></property></widget>")
+            << true;
+    }
+
+    void onlyNamesQtOpensAreRedirected()
+    {
+        QFETCH(QByteArray, baWidget);
+        QFETCH(bool, bRedirected);
+        QTemporaryDir dir;
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(dir.filePath(QStringLiteral("pic.png"))));
+        const QByteArray baWritten =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ui version=\"4.0\">\n <class>F</class>\n"
+            " <widget class=\"QWidget\" name=\"F\">\n  " + QByteArray(baWidget).replace("PIC", "pic.png")
+            + "\n </widget>\n <customwidgets><customwidget><class>FancyLabel</class><extends>QLabel</extends>"
+              "<header>fancy.h</header></customwidget></customwidgets>\n</ui>\n";
+        QByteArray baForm = baWritten;
+        FormFileCopies copies;
+        QString strWhy;
+        QVERIFY2(copies.redirect(baForm, QDir(dir.path()), &strWhy), qPrintable(strWhy));
+        if (!bRedirected) {
+            QCOMPARE(baForm, baWritten);
+            return;
+        }
+        // The text differs from the written one in the picture's name only, and names a copy of the picture.
+        const auto firstString = [](const QByteArray& baXml) {
+            QXmlStreamReader reader(baXml);
+            while (!reader.atEnd()) {
+                if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("string"))
+                    return reader.readElementText();
+            }
+            return QString();
+        };
+        const QString strWritten = firstString(baWritten);
+        const QString strLoaded = firstString(baForm);
+        const qsizetype iName = strWritten.indexOf(QLatin1String("pic.png"));
+        const qsizetype iTail = strWritten.size() - iName - 7;
+        QVERIFY2(strLoaded != strWritten && strLoaded.startsWith(strWritten.left(iName))
+                     && strLoaded.endsWith(strWritten.right(iTail)),
+                 qPrintable(strLoaded));
+        const QString strCopy = strLoaded.mid(iName, strLoaded.size() - iName - iTail);
+        const QString strCopyPath = strCopy.startsWith(QLatin1String("file:")) ? QUrl(strCopy).toLocalFile() : strCopy;
+        QVERIFY2(!strCopyPath.startsWith(dir.path()), qPrintable(strCopyPath));
+        QCOMPARE(QImage(strCopyPath).convertToFormat(QImage::Format_RGB32), image);
+    }
+
+    // The panel: the label shows, and its script reads, the text as the form has it.
+    void scriptReadsTheLabelAsWritten()
+    {
+        writeFile(QStringLiteral("file.png"), QByteArray("not read"));
+        QByteArray baForm = g_baForm;
+        baForm.replace("<string>none</string>",
+                       "<string>&lt;b&gt;CAN frame&lt;/b&gt; src=0x10 dst=0x20 url(file.png)</string>");
+        baForm.replace("<widget class=\"QPushButton\" name=\"pushButtonDeep\"/>",
+                       "<widget class=\"QLabel\" name=\"labelHint\"><property name=\"text\"><string>Write "
+                       "![alt](file.png) for pictures</string></property></widget>");
+        writeFile(QStringLiteral("texts.ui"), baForm);
+        openPanelProject(QStringLiteral("texts.ui"));
+        writeFile(QStringLiteral("panel.js"), "function connect() { so.sendMessage(ui.findChild('labelValue').text);"
+                                              " so.sendMessage(ui.findChild('labelHint').text); }\n");
+        connectPanel();
+        ChildWindowUi* pWindow = panel()->window();
+        QVERIFY2(pWindow->m_pForm, qPrintable(pWindow->m_strLoadError));
+        QCOMPARE(received(), (QStringList{QStringLiteral("message:<b>CAN frame</b> src=0x10 dst=0x20 url(file.png)"),
+                                          QStringLiteral("message:Write ![alt](file.png) for pictures")}));
+        QCOMPARE(pWindow->m_pForm->findChild<QLabel*>(QStringLiteral("labelHint"))->text(),
+                 QStringLiteral("Write ![alt](file.png) for pictures"));
     }
 
     // ---- the dialogs -------------------------------------------------------------------------------------------

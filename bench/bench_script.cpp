@@ -176,6 +176,33 @@ void BM_RunningTimersReset(benchmark::State& state)
 }
 BENCHMARK(BM_RunningTimersReset)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Single-shot timers, one per payload, that have fired and are kept (never removed), as a script leaves them that
+// sends each payload later: then its project disconnects (the reset) and closes (the host goes), as when the
+// program ends. Only the teardown is timed; its time per timer must stay the same across n.
+void BM_FiredTimersTeardown(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pHost = std::make_unique<Host>();
+        if (!pHost->m_bOpen) {
+            state.SkipWithError("script did not open");
+            return;
+        }
+        Script* pScript = pHost->m_pScript.get();
+        for (int i = 0; i < n; ++i)
+            pScript->timerStartSingle(pScript->timerCreate(QStringLiteral("cb"), QStringLiteral("msg") + QString::number(i)), 0);
+        while (pScript->m_pEngine->globalObject().property(QStringLiteral("n")).toInt() < n)
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        pScript->reset();
+        pHost.reset();
+        QCoreApplication::sendPostedEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FiredTimersTeardown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A script that includes one file n times: each include after the first is only removed, so the time per
 // include line must stay the same across n (it grew with n when each removal moved the rest of the text).
 void BM_IncludeSameFileManyTimes(benchmark::State& state)

@@ -1,11 +1,13 @@
 // The per-thread record of running script calls, stopping them, and the work deferred until they return.
 #include "app/runningscriptcalls.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 
@@ -30,13 +32,24 @@ bool anyRunningIn(const RunningScriptCalls::Scope& scope)
     return false;
 }
 
+// An object of this thread's event loop: a deferred command runs in the thread of the hosts it waited for.
+QObject* threadContext()
+{
+    QCoreApplication* pApplication = QCoreApplication::instance();
+    if (pApplication && pApplication->thread() == QThread::currentThread())
+        return pApplication;
+    QAbstractEventDispatcher* pDispatcher = QAbstractEventDispatcher::instance();
+    return pDispatcher && pDispatcher->thread() == QThread::currentThread() ? static_cast<QObject*>(pDispatcher)
+                                                                            : pApplication;
+}
+
 // Queued: the caller of the call that just returned still runs on this stack. The hosts in scope stay closed to
 // input until fn has run, so that no new call begins between their return and the command.
 void queue(const std::shared_ptr<Deferred>& pDeferred)
 {
     pDeferred->bQueued = true;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        threadContext(),
         [pDeferred]() {
             pDeferred->fn();
             t_lDeferred.removeOne(pDeferred);
@@ -46,12 +59,14 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
 
 } // namespace
 
-bool RunningScriptCalls::Scope::covers(const Host* pHost) const
+bool RunningScriptCalls::Scope::covers(const Host* pAsked) const
 {
+    if (pHost)
+        return pAsked == pHost;
     if (pObject)
-        return pHost->hostObject() == pObject;
+        return pAsked->hostObject() == pObject;
     if (pProject)
-        return pHost->hostProject() == pProject;
+        return pAsked->hostProject() == pProject;
     return true;
 }
 

@@ -1,4 +1,5 @@
 // Keeps track of the script calls on the stack of a thread, so that nothing they use is deleted under them.
+// Every thread that runs script hosts (the GUI thread, each simulation's worker) has its own record.
 #pragma once
 
 #include <functional>
@@ -27,11 +28,12 @@ public:
         virtual const QObject* hostObject() const = 0;
     };
 
-    // The hosts a command concerns: those of one scene object, of one project, or all when both are null.
+    // The hosts a command concerns: one host, those of one scene object, of one project, or all when all are null.
     struct Scope
     {
         const Project* pProject = nullptr;
         const QObject* pObject = nullptr;
+        const Host* pHost = nullptr;
         bool covers(const Host* pHost) const;
     };
 
@@ -43,7 +45,7 @@ public:
     static bool any();
     // Stops every running call of this thread (the program is to end).
     static void stopAll();
-    // When calls of hosts in scope run: stops them and runs fn, queued into the GUI thread, once the last of
+    // When calls of hosts in scope run: stops them and runs fn, queued into this thread, once the last of
     // them has returned; returns true. Until fn has run, the hosts in scope take no input. Otherwise returns
     // false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);

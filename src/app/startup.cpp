@@ -11,6 +11,7 @@
 #include "app/pidfileguard.h"
 #include "app/quitonsignal.h"
 #include "app/project.h"
+#include "app/projectexplorer.h"
 #include "devices/devicetype.h"
 #include "scripting/simobject.h"
 
@@ -117,6 +118,10 @@ int runVorantis(int argc, char* argv[])
         QMetaObject::invokeMethod(pMainWindow, &MainWindow::slotExit, Qt::QueuedConnection);
     const int iExitCode = QApplication::exec();
 
+    // Projects still open once the loop has ended (a script's closeLogger, a quit without the close sequence) are
+    // closed now without questions: what they hold, a panel's private copies of its form's files among it, goes.
+    if (pMainWindow->m_pProjectExplorer && !pMainWindow->m_pProjectExplorer->m_lProjects.isEmpty())
+        pMainWindow->m_pProjectExplorer->abandonProjects();
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");
     closeLogFile();
     pPidFile->release();

@@ -2,6 +2,7 @@
 #include "scripting/formfilecopies.h"
 
 #include "app/regularfile.h"
+#include "scripting/richtextfilenames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +14,6 @@
 #include <QXmlStreamWriter>
 
 namespace {
-
-// What the text of an element is to the loader.
-enum class TextKind { None, Path, LegacyIcon, Url, StyleSheet, Text };
 
 bool isIconState(QStringView strName)
 {
@@ -71,15 +69,18 @@ bool FormFileCopies::redirect(QByteArray& baForm, const QDir& dirBase, QString* 
 {
     m_dirBase = dirBase;
     m_strRefused.clear();
+    const FormTextFormats formats(baForm);
     QXmlStreamReader reader(baForm);
     QByteArray baOut;
     QXmlStreamWriter writer(&baOut);
     struct Element
     {
         QString strName;
-        QString strProperty; // for a property and its children: the property's name
+        QString strProperty; // for a property or attribute and its children: its name
+        int iWidget = -1;    // a widget: its ordinal; a property: that of the widget it belongs to, else -1
     };
     QList<Element> lOpen;
+    int iWidgets = 0;
     TextKind kind = TextKind::None;
     QString strText;
     bool bChanged = false;
@@ -94,22 +95,30 @@ bool FormFileCopies::redirect(QByteArray& baForm, const QDir& dirBase, QString* 
                 writer.writeCharacters(strText);
             const QString strName = reader.name().toString();
             const Element parent = lOpen.isEmpty() ? Element() : lOpen.constLast();
-            const QString strProperty = strName == QLatin1String("property")
-                                            ? reader.attributes().value(QLatin1String("name")).toString()
-                                            : (parent.strName == QLatin1String("property") ? parent.strProperty
-                                                                                          : QString());
-            lOpen.append(Element{strName, strProperty});
+            Element element{strName, parent.strProperty, -1};
+            if (strName == QLatin1String("widget")) {
+                element.strProperty.clear();
+                element.iWidget = iWidgets++;
+            } else if (strName == QLatin1String("property") || strName == QLatin1String("attribute")) {
+                element.strProperty = reader.attributes().value(QLatin1String("name")).toString();
+                element.iWidget = parent.strName == QLatin1String("widget") ? parent.iWidget : -1;
+            } else if (parent.strName != QLatin1String("widget")) {
+                element.iWidget = parent.iWidget;
+            }
+            lOpen.append(element);
             writer.writeCurrentToken(reader);
+            const bool bOfProperty =
+                parent.strName == QLatin1String("property") || parent.strName == QLatin1String("attribute");
             if (strName == QLatin1String("pixmap") || (parent.strName == QLatin1String("iconset") && isIconState(strName)))
                 kind = TextKind::Path;
             else if (strName == QLatin1String("iconset"))
                 kind = TextKind::LegacyIcon;
             else if (strName == QLatin1String("string") && parent.strName == QLatin1String("url"))
                 kind = TextKind::Url;
-            else if (strName == QLatin1String("string") && strProperty == QLatin1String("styleSheet"))
+            else if (strName == QLatin1String("string") && bOfProperty && element.strProperty == QLatin1String("styleSheet"))
                 kind = TextKind::StyleSheet;
-            else if (strName == QLatin1String("string"))
-                kind = TextKind::Text;
+            else if (strName == QLatin1String("string") && bOfProperty)
+                kind = textKind(formats.shownAs(parent.iWidget, element.strProperty));
             else
                 kind = TextKind::None;
             strText.clear();
@@ -123,24 +132,7 @@ bool FormFileCopies::redirect(QByteArray& baForm, const QDir& dirBase, QString* 
             break;
         case QXmlStreamReader::EndElement:
             if (kind != TextKind::None) {
-                QString strNew;
-                switch (kind) {
-                case TextKind::Path:
-                case TextKind::LegacyIcon:
-                    strNew = strText.trimmed().isEmpty() ? strText : copyOf(strText).value_or(strText);
-                    break;
-                case TextKind::Url:
-                    strNew = redirectUrl(strText);
-                    break;
-                case TextKind::StyleSheet:
-                    strNew = redirectCss(strText);
-                    break;
-                default:
-                    // A label or text field may show the text as rich text or as Markdown.
-                    strNew = redirectMarkdown(
-                        Qt::mightBeRichText(strText) ? redirectCss(redirectRichText(strText)) : strText);
-                    break;
-                }
+                const QString strNew = redirectText(kind, strText);
                 if (!m_strRefused.isEmpty()) {
                     if (pstrWhy)
                         *pstrWhy = m_strRefused;
@@ -163,6 +155,46 @@ bool FormFileCopies::redirect(QByteArray& baForm, const QDir& dirBase, QString* 
     if (bChanged)
         baForm = baOut;
     return true;
+}
+
+FormFileCopies::TextKind FormFileCopies::textKind(FormTextFormats::Shown shown)
+{
+    switch (shown) {
+    case FormTextFormats::Shown::RichText:
+        return TextKind::RichText;
+    case FormTextFormats::Shown::MaybeRichText:
+        return TextKind::MaybeRichText;
+    case FormTextFormats::Shown::Markdown:
+        return TextKind::Markdown;
+    case FormTextFormats::Shown::Plain:
+        break;
+    }
+    return TextKind::None;
+}
+
+QString FormFileCopies::redirectText(TextKind kind, const QString& strText)
+{
+    const auto fnUrl = [this](const QString& strName) { return redirectUrl(strName); };
+    const auto fnCss = [this](const QString& strCss) { return redirectCss(strCss); };
+    switch (kind) {
+    case TextKind::Path:
+    case TextKind::LegacyIcon:
+        return strText.trimmed().isEmpty() ? strText : copyOf(strText).value_or(strText);
+    case TextKind::Url:
+        return redirectUrl(strText);
+    case TextKind::StyleSheet:
+        return redirectCss(strText);
+    case TextKind::RichText:
+        return replaceRichTextFileNames(strText, fnUrl, fnCss);
+    case TextKind::MaybeRichText:
+        // Shown as rich text only when it looks like it, as the widget decides.
+        return Qt::mightBeRichText(strText) ? replaceRichTextFileNames(strText, fnUrl, fnCss) : strText;
+    case TextKind::Markdown:
+        return replaceMarkdownPictureNames(strText, fnUrl);
+    case TextKind::None:
+        break;
+    }
+    return strText;
 }
 
 std::optional<QString> FormFileCopies::copyOf(const QString& strName)
@@ -237,25 +269,5 @@ QString FormFileCopies::redirectCss(const QString& strText)
         if (strName.trimmed().isEmpty())
             return strName;
         return copyOf(strName).value_or(strName);
-    });
-}
-
-// Rich text names pictures in the src and background attributes of its tags, and style sheets in its links.
-QString FormFileCopies::redirectRichText(const QString& strText)
-{
-    static const QRegularExpression reAttribute(
-        QStringLiteral(R"re((?:\b(?:src|background)|<link\b[^>]*?\bhref)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>"']+)))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    return replaceQuoted(strText, reAttribute, [this](const QString& strName) { return redirectUrl(strName); });
-}
-
-// Markdown names pictures as ![text](name).
-QString FormFileCopies::redirectMarkdown(const QString& strText)
-{
-    if (!strText.contains(QLatin1String("![")))
-        return strText;
-    static const QRegularExpression reImage(QStringLiteral(R"re(!\[[^\]]*\]\(\s*(?:<([^>]*)>|([^)\s]+)|()))re"));
-    return replaceQuoted(strText, reImage, [this](const QString& strName) {
-        return strName.isEmpty() ? strName : redirectUrl(strName);
     });
 }

@@ -1,6 +1,8 @@
 // The files a Designer form names, read the safe way and handed to the form loader as private copies.
 #pragma once
 
+#include "scripting/formtextformats.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QHash>
@@ -38,10 +40,13 @@ private:
     // The copy to name instead of strName; the name itself when it names no file of the disk (a compiled-in
     // resource, a web address); nullopt when the file is refused.
     std::optional<QString> copyOf(const QString& strName);
+    // What the text of an element is to the loader and to the widget that gets it: only a picture, an icon, a
+    // style sheet, an address, and a text the widget shows as rich text or Markdown can name a file.
+    enum class TextKind { None, Path, LegacyIcon, Url, StyleSheet, RichText, MaybeRichText, Markdown };
+    static TextKind textKind(FormTextFormats::Shown shown);
+    QString redirectText(TextKind kind, const QString& strText);
     QString redirectUrl(const QString& strUrl);
     QString redirectCss(const QString& strText);
-    QString redirectRichText(const QString& strText);
-    QString redirectMarkdown(const QString& strText);
 
     QDir m_dirBase;
     std::unique_ptr<QTemporaryDir> m_pDir;

@@ -2,6 +2,7 @@
 // callbacks that scene objects ask for.
 #include "scripting/simtypescript.h"
 
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "scripting/simthread.h"
@@ -92,55 +93,73 @@ void SimTypeScript::slotOpen(QString strKey)
     release();
 }
 
+void SimTypeScript::runCommand(const std::function<void()>& fn)
+{
+    // The host's running calls in this thread: a command that arrives through the events a sleeping call pumps
+    // must not run inside that call.
+    if (!RunningScriptCalls::deferUntilReturned(fn, RunningScriptCalls::Scope{nullptr, nullptr, &m_script}))
+        fn();
+}
+
 void SimTypeScript::slotClose()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose");
-    close();
-    qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
-    release();
+    runCommand([this]() {
+        close();
+        qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
+        release();
+    });
 }
 
 void SimTypeScript::slotStartDevice()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice");
-    setStopped(false);
-    if (m_script.m_bStartDebugger) {
+    runCommand([this]() {
+        setStopped(false);
+        if (m_script.m_bStartDebugger) {
+            qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
+            release();
+            m_script.startDevice();
+            return;
+        }
+        m_script.startDevice();
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
         release();
-        m_script.startDevice();
-        return;
-    }
-    m_script.startDevice();
-    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
-    release();
+    });
 }
 
 void SimTypeScript::slotStopDevice()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice");
-    setStopped(true);
-    m_script.stopDevice();
-    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice: finished");
-    release();
+    runCommand([this]() {
+        setStopped(true);
+        m_script.stopDevice();
+        qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice: finished");
+        release();
+    });
 }
 
 void SimTypeScript::slotStartSimulation()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation");
-    m_script.startSimulation();
-    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation: finished");
+    runCommand([this]() {
+        m_script.startSimulation();
+        qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation: finished");
+    });
 }
 
 void SimTypeScript::slotStopSimulation()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation");
-    m_script.stopSimulation();
-    qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
+    runCommand([this]() {
+        m_script.stopSimulation();
+        qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
+    });
 }
 
 void SimTypeScript::slotStartRead(int) {}

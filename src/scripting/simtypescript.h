@@ -66,6 +66,9 @@ public Q_SLOTS:
     void setConfigItem(ConfigItem* pItem);
 
 private:
+    // A command of the device or the simulation comes through the host's door, as in every thread: a call of the
+    // script that sleeps or waits is stopped first, and fn runs once it has returned (at once when none runs).
+    void runCommand(const std::function<void()>& fn);
     void release();
     void setStopped(bool bStopped);
 };

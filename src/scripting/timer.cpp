@@ -11,22 +11,30 @@ Timer::~Timer()
 {
     delete m_pWakeUp;
     qDeleteAll(std::exchange(m_lEntries, {}));
-    for (const QPointer<TimerEntry>& pEntry : std::as_const(m_lRetired))
-        delete pEntry.data();
+    qDeleteAll(std::exchange(m_lRetired, {}));
 }
 
 void Timer::retire(TimerEntry* pEntry)
 {
     cancel(pEntry);
     pEntry->disconnect();
-    pEntry->deleteLater();
     m_hashEntries.remove({pEntry->m_strCallback, pEntry->m_strParam});
-    // Pruned only when it has doubled: a reset of many timers stays linear.
-    if (m_lRetired.size() >= 2 * qMax<qsizetype>(m_iRetiredPruned, 64)) {
-        m_lRetired.removeAll(nullptr);
-        m_iRetiredPruned = m_lRetired.size();
-    }
+    // Not deleteLater() each: an object deleted with an event still posted for it has the thread's whole queue
+    // searched, and a reset of many timers followed by the host's end became quadratic in their number.
     m_lRetired.append(pEntry);
+    if (!m_bPurgeScheduled) {
+        m_bPurgeScheduled = true;
+        QMetaObject::invokeMethod(this, &Timer::purgeRetired, Qt::QueuedConnection);
+    }
+}
+
+void Timer::purgeRetired()
+{
+    m_bPurgeScheduled = false;
+    // A timer function that pumps events is still inside the emission of its entry: the purge waits for fire().
+    if (m_iFiringDepth > 0)
+        return;
+    qDeleteAll(std::exchange(m_lRetired, {}));
 }
 
 TimerEntry* Timer::entry(int i) const
@@ -174,7 +182,7 @@ void Timer::fire()
     const quint64 uPass = ++m_uPass;
     const qint64 iNow = m_clock.elapsed();
     // Taken out first: a cyclic timer of 0 ms is due again at once and fires in the next pass, not this one.
-    std::vector<QPointer<TimerEntry>> vDue;
+    std::vector<TimerEntry*> vDue;
     while (!m_schedule.empty() && m_schedule.begin()->first <= iNow) {
         TimerEntry* pEntry = m_schedule.begin()->second;
         m_schedule.erase(m_schedule.begin());
@@ -182,19 +190,24 @@ void Timer::fire()
         pEntry->m_uFiring = uPass;
         vDue.emplace_back(pEntry);
     }
-    for (const QPointer<TimerEntry>& pEntry : vDue) {
+    for (TimerEntry* pEntry : vDue) {
         if (!pEntry->m_bSingleShot) {
-            pEntry->m_itDue = m_schedule.emplace(iNow + pEntry->m_iInterval, pEntry.data());
+            pEntry->m_itDue = m_schedule.emplace(iNow + pEntry->m_iInterval, pEntry);
             pEntry->m_bActive = true;
         }
     }
     armWakeUp();
-    // A function may stop, remove or delete timers that are still to fire in this pass: a removed one is
-    // disconnected, a stopped one does not fire.
-    for (const QPointer<TimerEntry>& pEntry : vDue) {
-        if (pEntry && pEntry->m_uFiring == uPass) {
+    // A function may stop or remove timers that are still to fire in this pass: a removed one is disconnected
+    // and kept until the pass has ended, a stopped one does not fire.
+    ++m_iFiringDepth;
+    for (TimerEntry* pEntry : vDue) {
+        if (pEntry->m_uFiring == uPass) {
             pEntry->m_uFiring = 0;
             pEntry->timeout();
         }
+    }
+    if (--m_iFiringDepth == 0 && !m_lRetired.isEmpty() && !m_bPurgeScheduled) {
+        m_bPurgeScheduled = true;
+        QMetaObject::invokeMethod(this, &Timer::purgeRetired, Qt::QueuedConnection);
     }
 }

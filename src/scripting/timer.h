@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QTimer;
@@ -45,9 +44,10 @@ public:
 
 private:
     TimerEntry* entry(int i) const;
-    // Stops the entry and deletes it once control is back in the event loop: a timer function may remove
-    // its own timer, or a reset may come while it runs, in the middle of the timer's signal.
+    // Stops the entry and deletes it once control is back in the event loop and no pass of fire() runs: a timer
+    // function may remove its own timer, or a reset may come while it runs, in the middle of the timer's signal.
     void retire(TimerEntry* pEntry);
+    void purgeRetired();
     void schedule(TimerEntry* pEntry, int iMs);
     void unschedule(TimerEntry* pEntry);
     // Stopped: neither a pass in progress nor a waiting expiry calls it.
@@ -57,8 +57,9 @@ private:
     // The system timer ran out: every entry that is due fires, oldest due first.
     void fire();
 
-    QList<QPointer<TimerEntry>> m_lRetired; // retired, maybe not yet deleted
-    qsizetype m_iRetiredPruned = 0;          // size of m_lRetired after its last pruning
+    QList<TimerEntry*> m_lRetired; // owned; stopped and disconnected, deleted by purgeRetired()
+    bool m_bPurgeScheduled = false;
+    int m_iFiringDepth = 0;        // passes of fire() on the stack (a timer function may pump events)
     // Function name and parameter -> entry: creating and finding a timer does not walk the list.
     QHash<std::pair<QString, QString>, TimerEntry*> m_hashEntries;
     TimerSchedule m_schedule;
