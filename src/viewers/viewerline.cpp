@@ -6,8 +6,8 @@
 #include "app/timestampformatter.h"
 
 #include <QLoggingCategory>
+#include <QStringMatcher>
 
-#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -98,38 +98,12 @@ namespace {
 
 const QString g_strDoNotCut = QStringLiteral("donotcut");
 
-constexpr char16_t kDoNotCut[] = u"donotcut";
-constexpr qsizetype kDoNotCutLength = 8;
-static_assert(sizeof(kDoNotCut) / sizeof(kDoNotCut[0]) == kDoNotCutLength + 1);
-
-// How far the search may move on when the last character it looks at is the one given (ASCII; any other: all).
-struct DoNotCutSkips
-{
-    constexpr DoNotCutSkips()
-    {
-        for (quint8& u : values)
-            u = quint8(kDoNotCutLength);
-        for (qsizetype i = 0; i < kDoNotCutLength - 1; ++i)
-            values[kDoNotCut[i]] = quint8(kDoNotCutLength - 1 - i);
-    }
-    quint8 values[128] = {};
-};
-constexpr DoNotCutSkips kDoNotCutSkips;
-
-// Whether the text holds "donotcut". A search of Horspool's kind: it looks at about one character in three to
-// eight of a line, where the general search looks at every one (a line of megabytes is searched whole for it).
+// Whether the text holds "donotcut". Qt's matcher skips ahead by its table, so a line of megabytes is not
+// looked at character by character for it.
 bool containsDoNotCut(QStringView str)
 {
-    constexpr qsizetype m = kDoNotCutLength;
-    const char16_t* p = str.utf16();
-    const qsizetype n = str.size();
-    for (qsizetype i = m - 1; i < n;) {
-        const char16_t c = p[i];
-        if (c == kDoNotCut[m - 1] && std::equal(kDoNotCut, kDoNotCut + m - 1, p + i - (m - 1)))
-            return true;
-        i += c < 128 ? kDoNotCutSkips.values[c] : m;
-    }
-    return false;
+    static const QStringMatcher matcher(g_strDoNotCut);
+    return matcher.indexIn(str) >= 0;
 }
 
 // Whether the parts joined hold "donotcut", also across the joins, without joining them.
