@@ -19,9 +19,6 @@ namespace {
 constexpr int kStartTimeoutMs = 30000;
 // A killed child ends at once; the wait only reaps it, so that no zombie and no warning remain.
 constexpr int kKillTimeoutMs = 5000;
-// How long a closing program may take to end on SIGTERM before its group is killed. Short: the caller waits for
-// the close in the GUI thread.
-constexpr int kTerminateGraceMs = 50;
 constexpr int kMaxIdleIntervalMs = 5;
 
 } // namespace
@@ -107,21 +104,16 @@ void ComDeviceProcess::close()
 }
 
 // The program and everything of its group (helpers it started in the background, also once the program itself
-// has ended) get SIGTERM, then SIGKILL after the grace. A helper that left the group on purpose is left alone.
+// has ended) are killed at once. A helper that left the group on purpose is left alone.
 void ComDeviceProcess::endProgram()
 {
     const pid_t iGroup = std::exchange(m_iProgramGroup, 0);
     const bool bRunning = m_pProcess->state() != QProcess::NotRunning;
     // The group's number is the program's, taken as long as the program or anything of its group lives; once all
     // have gone the signal finds no group (numbers are given out again only after all others have been used).
-    if (iGroup > 0 && ::kill(-iGroup, SIGTERM) == 0) {
-        if (bRunning)
-            m_pProcess->waitForFinished(kTerminateGraceMs);
-        ::kill(-iGroup, SIGKILL);
-    } else if (bRunning) {
-        // No group of its own after all: the program alone.
+    // Without a group of its own, the program alone.
+    if ((iGroup <= 0 || ::kill(-iGroup, SIGKILL) != 0) && bRunning)
         m_pProcess->kill();
-    }
     if (m_pProcess->state() != QProcess::NotRunning)
         m_pProcess->waitForFinished(kKillTimeoutMs);
 }
