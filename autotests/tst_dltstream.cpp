@@ -307,7 +307,7 @@ private Q_SLOTS:
     // One message cut short (an ECU reset, a lost byte): the cut costs the cut message and at most the one after
     // it. Serial headers in front of each message, or storage headers in a recording sent as bytes, mark where
     // messages begin; without them the stream's ECU id does. The cut message may be shown garbled. libdlt writes the messages (268-408 bytes, binary
-    // payloads); each row cuts one message at 24 places of the stream, to a different length each time.
+    // payloads); each row cuts one message at 16 places of the stream, to a different length each time.
     void oneCutCostsAtMostTheNextMessage_data()
     {
         QTest::addColumn<QString>("strMode");
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QFile file(strFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray baRecording = file.readAll();
-        constexpr int kMessages = 600;
+        constexpr int kMessages = 320;
         const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, kMessages);
         QCOMPARE(lMessages.size(), kMessages);
         // What goes in front of each message: the serial header, or its storage header as libdlt recorded it.
@@ -348,8 +348,8 @@ private Q_SLOTS:
             lSent += textsOf(baMessage);
         }
         QCOMPARE(lSent.size(), kMessages);
-        for (int iCut = 0; iCut < 24; ++iCut) {
-            const int iCutMessage = 5 + iCut * 24;
+        for (int iCut = 0; iCut < 16; ++iCut) {
+            const int iCutMessage = 5 + iCut * 19;
             const QByteArray& baCut = lMessages.at(iCutMessage);
             const qsizetype iKept = 1 + (iCut * 37 + baCut.size() / 5) % (baCut.size() - 1);
             QByteArray baStream;

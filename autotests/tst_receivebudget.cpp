@@ -234,6 +234,9 @@ void TestReceiveBudget::tcpIntoSlowReceiverStaysBoundedAndLosesNothing()
         ComObject object(m_strProject, QStringLiteral("ComDevice1"));
         QVERIFY(object.m_pThread);
         connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) {
+            // The mark of the peer's end carries no line.
+            if (msg.m_bStreamEnd)
+                return;
             const qint64 iNumber = msg.m_strPayload.left(8).toLongLong();
             if (bInOrder && (iNumber != iNext || msg.m_strPayload.size() != kLineBytes - 1)) {
                 bInOrder = false;
@@ -282,7 +285,10 @@ void TestReceiveBudget::chunkWaitingInTheHandOverIsNoSilence()
     QVERIFY(object.m_pThread);
     ComThread* pThread = object.m_pThread;
     QStringList lLines;
-    connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) { lLines.append(msg.m_strPayload); });
+    connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) {
+        if (!msg.m_bStreamEnd)
+            lLines.append(msg.m_strPayload);
+    });
     // What the driver does with a chunk it has read, done here in the GUI thread.
     const auto handOver = [pThread](const QByteArray& baChunk) {
         const Message msg(QString(), QString(), QDateTime::currentDateTime(), baChunk, QString());
@@ -338,6 +344,8 @@ void TestReceiveBudget::udpFloodIntoSlowReceiverDropsAndCounts()
         // A small bound, so that the slow receiver drains what is in flight quickly at the end.
         object.m_pThread->m_receiveBudget.setLimit(1024 * 1024);
         connect(&object, &ComObject::signalVMessage, this, [&](const Message& msg) {
+            if (msg.m_bStreamEnd)
+                return;
             const qint64 iNumber = QByteArray(msg.m_strPayload.toLatin1().left(8)).toLongLong();
             if (iNumber <= iLastNumber)
                 bInOrder = false;
