@@ -206,7 +206,8 @@ private Q_SLOTS:
     void commandEndsTheSleepingCallBeforeStartOrStop()
     {
         QFETCH(bool, bStartFirst);
-        constexpr int kLines = 200000;
+        // A sleeping simulation holds the device after about a thousand lines: the last line needs the release.
+        constexpr int kLines = 5000;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
