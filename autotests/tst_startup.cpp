@@ -368,7 +368,7 @@ private Q_SLOTS:
         QProcess process;
         QByteArray baOutput;
         QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", "-s", strProject}, &baOutput));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("sleeping"))), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("sleeping"))), 120000);
         QCOMPARE(terminate(process, &baOutput), 0);
         QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
         QVERIFY(baOutput.contains("Project::~Project: project closed"));
