@@ -343,10 +343,10 @@ private Q_SLOTS:
         QThread* pWorker = pSim->m_pThread;
         QStringList lWrongThread;
         std::atomic<int> iCalls{0};
-        connect(pType, &SimTypeScript::message, pType, [&](const Message& mMsg) {
+        connect(pType, &SimTypeScript::message, pType, [&](const HandedOver<Message>& mMsg) {
             ++iCalls;
             if (QThread::currentThread() != pWorker)
-                lWrongThread.append(mMsg.m_strPayload);
+                lWrongThread.append(mMsg.value().m_strPayload);
         }, Qt::DirectConnection);
         QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
         pSim->startDevice();
@@ -376,8 +376,9 @@ private Q_SLOTS:
                                    {{QStringLiteral("StartDebugger"), bStartDebugger}});
         QVERIFY(pSim->m_bIsOpen);
         std::atomic<bool> bConnected{false};
-        connect(scriptType(*pSim), &SimTypeScript::message, this, [&bConnected](const Message&) { bConnected = true; },
-                Qt::DirectConnection);
+        connect(
+            scriptType(*pSim), &SimTypeScript::message, this,
+            [&bConnected](const HandedOver<Message>&) { bConnected = true; }, Qt::DirectConnection);
         pSim->startDevice();
         QCOMPARE(bConnected.load(), !bStartDebugger);
         QTRY_VERIFY(bConnected.load());
