@@ -22,10 +22,15 @@ void Timer::retire(TimerEntry* pEntry)
     // Not deleteLater() each: an object deleted with an event still posted for it has the thread's whole queue
     // searched, and a reset of many timers followed by the host's end became quadratic in their number.
     m_lRetired.append(pEntry);
-    if (!m_bPurgeScheduled) {
-        m_bPurgeScheduled = true;
-        QMetaObject::invokeMethod(this, &Timer::purgeRetired, Qt::QueuedConnection);
-    }
+    schedulePurge();
+}
+
+void Timer::schedulePurge()
+{
+    if (m_bPurgeScheduled)
+        return;
+    m_bPurgeScheduled = true;
+    QMetaObject::invokeMethod(this, &Timer::purgeRetired, Qt::QueuedConnection);
 }
 
 void Timer::purgeRetired()
@@ -206,8 +211,6 @@ void Timer::fire()
             pEntry->timeout();
         }
     }
-    if (--m_iFiringDepth == 0 && !m_lRetired.isEmpty() && !m_bPurgeScheduled) {
-        m_bPurgeScheduled = true;
-        QMetaObject::invokeMethod(this, &Timer::purgeRetired, Qt::QueuedConnection);
-    }
+    if (--m_iFiringDepth == 0 && !m_lRetired.isEmpty())
+        schedulePurge();
 }

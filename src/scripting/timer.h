@@ -47,6 +47,8 @@ private:
     // Stops the entry and deletes it once control is back in the event loop and no pass of fire() runs: a timer
     // function may remove its own timer, or a reset may come while it runs, in the middle of the timer's signal.
     void retire(TimerEntry* pEntry);
+    // Deletes the retired entries once control is back in the event loop (once, however many retire meanwhile).
+    void schedulePurge();
     void purgeRetired();
     void schedule(TimerEntry* pEntry, int iMs);
     void unschedule(TimerEntry* pEntry);
