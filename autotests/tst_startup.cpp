@@ -347,11 +347,12 @@ private Q_SLOTS:
                           "  var end = Date.now() + 100; while (Date.now() < end) {} so.sleep(10); }\n")
             << QByteArray("function connect() { so.timerStartCyclic(so.timerCreate('send', ''), 2); }\n"
                           "function send() { so.sendMessage('x'); }\n");
-        // One single-shot timer per payload, fired and kept: tearing them down must be linear in their number.
+        // One single-shot timer per payload, fired and kept: tearing them down must be linear in their number. They
+        // are made 200 a call, so that no call comes near the watchdog's second on a loaded machine.
         QTest::newRow("many fired timers kept")
             << QByteArray("var made = 0, fired = 0, N = 200000;\n"
                           "function start() { so.timerStartSingle(so.timerCreate('make', ''), 0); }\n"
-                          "function make() { for (var i = 0; i < 2000 && made < N; ++i, ++made)\n"
+                          "function make() { for (var i = 0; i < 200 && made < N; ++i, ++made)\n"
                           "    so.timerStartSingle(so.timerCreate('sendLater', 'msg' + made), 0);\n"
                           "  if (made < N) so.timerStartSingle(0, 0); }\n"
                           "function sendLater(p) { if (++fired === N) so.fileOpen(so.projectDir() + '/sleeping', 'w'); }\n")
