@@ -369,6 +369,10 @@ private Q_SLOTS:
         Config utf8;
         utf8.strDelimiter = QStringLiteral("\\n");
         QTest::newRow("UTF-8") << utf8 << QByteArray("\xC3\xA4\xC3\xB6\n\xE2\x82\xAC x \xF0\x9F\x98\x80\n");
+        Config beyondBmp;
+        beyondBmp.strDelimiter = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("delimiter beyond the BMP")
+            << beyondBmp << QByteArray("a\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b");
         Config binaryLines;
         binaryLines.bBinary = true;
         binaryLines.strDelimiter = QStringLiteral("0D0A");
@@ -688,7 +692,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("baCharacter");
         const QByteArray baBeyond("\xF0\x9F\x98\x80");
         QTest::newRow("[;]{2}, beyond the BMP") << QStringLiteral("[;]{2}") << QByteArray(";;") << baBeyond;
-        QTest::newRow("[;]{2}, within the BMP") << QStringLiteral("[;]{2}") << QByteArray(";;") << QByteArray("\xE2\x82\xAC");
+        QTest::newRow("[;]{2}, within the BMP")
+            << QStringLiteral("[;]{2}") << QByteArray(";;") << QByteArray("\xE2\x82\xAC");
         QTest::newRow("\\x03, beyond the BMP") << QStringLiteral("\\x03") << QByteArray("\x03") << baBeyond;
     }
 
@@ -757,10 +762,7 @@ private Q_SLOTS:
         });
         // Beyond the bound of 16 Mi bytes (or characters of decoded text): a stream that never ends its line gives
         // lines of 1 Mi, each taken in a share of a turn, and no line of the stream's size.
-        QByteArray baSent;
-        baSent.reserve(iBytes + baUnit.size());
-        while (baSent.size() < iBytes)
-            baSent += baUnit;
+        const QByteArray baSent = baUnit.repeated((iBytes + baUnit.size() - 1) / baUnit.size());
         const qsizetype iChunk = 65536;
         const qsizetype iBound = 16 * 1024 * 1024;
         qsizetype iMostHeld = 0;

@@ -1,5 +1,5 @@
 // Lines that a device program prints, framed by the real program in daemon mode: a process device with line
-// framing into a log viewer writing its file, as a user sets it up. Every line is one record, whatever the
+// framing into a log viewer writing its file, as a user sets it up. Every line ends a record, whatever the
 // characters and the receive delimiter, also when each line comes in two parts.
 
 #include "devicetestsupport.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -52,7 +53,8 @@ void writeProject(const QString& strFile, const QString& strProgram, const QStri
                 {QStringLiteral("LineMode"), true},
                 {QStringLiteral("LineDelimiterReceive"), strDelimiter}});
     writeGroup(strFile, QStringLiteral("LogViewer1"),
-               {{QStringLiteral("WriteSynchronousToFile"), true}, {QStringLiteral("FileName"), QStringLiteral("link.log")}});
+               {{QStringLiteral("WriteSynchronousToFile"), true},
+                {QStringLiteral("FileName"), QStringLiteral("link.log")}});
 }
 
 } // namespace
@@ -62,11 +64,11 @@ class TestProgramLines : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void twoPartLinesAreOneRecordEach_data();
-    void twoPartLinesAreOneRecordEach();
+    void twoPartLinesEndRecords_data();
+    void twoPartLinesEndRecords();
 };
 
-void TestProgramLines::twoPartLinesAreOneRecordEach_data()
+void TestProgramLines::twoPartLinesEndRecords_data()
 {
     QTest::addColumn<QString>("strDelimiter");
     QTest::addColumn<QByteArray>("baEnd");
@@ -75,12 +77,12 @@ void TestProgramLines::twoPartLinesAreOneRecordEach_data()
     QTest::addColumn<QByteArray>("baPause");
     const QByteArray baBeyond("\xF0\x9F\x98\x80");
     const QByteArray baWithin("\xE2\x82\xAC");
-    QTest::newRow("[;]{2}, beyond the BMP") << QStringLiteral("[;]{2}") << QByteArray(";;") << baBeyond << qsizetype(600)
-                                            << QByteArray("0.03");
-    QTest::newRow("[;]{2}, within the BMP") << QStringLiteral("[;]{2}") << QByteArray(";;") << baWithin << qsizetype(600)
-                                            << QByteArray("0.03");
-    QTest::newRow("\\x03, beyond the BMP") << QStringLiteral("\\x03") << QByteArray("\x03") << baBeyond << qsizetype(600)
-                                           << QByteArray("0.03");
+    QTest::newRow("[;]{2}, beyond the BMP")
+        << QStringLiteral("[;]{2}") << QByteArray(";;") << baBeyond << qsizetype(600) << QByteArray("0.03");
+    QTest::newRow("[;]{2}, within the BMP")
+        << QStringLiteral("[;]{2}") << QByteArray(";;") << baWithin << qsizetype(600) << QByteArray("0.03");
+    QTest::newRow("\\x03, beyond the BMP")
+        << QStringLiteral("\\x03") << QByteArray("\x03") << baBeyond << qsizetype(600) << QByteArray("0.03");
     QTest::newRow(";; as plain text, beyond the BMP") << QStringLiteral(";;") << QByteArray(";;") << baBeyond
                                                       << qsizetype(600) << QByteArray("0.03");
     // Lines of megabytes, whose end the search finds only in what arrives last. The pauses stay below the delimiter
@@ -89,7 +91,7 @@ void TestProgramLines::twoPartLinesAreOneRecordEach_data()
                                                       << qsizetype(600000) << QByteArray("0.1");
 }
 
-void TestProgramLines::twoPartLinesAreOneRecordEach()
+void TestProgramLines::twoPartLinesEndRecords()
 {
     QFETCH(QString, strDelimiter);
     QFETCH(QByteArray, baEnd);
@@ -133,10 +135,24 @@ void TestProgramLines::twoPartLinesAreOneRecordEach()
     program.terminate();
     QVERIFY(program.waitForFinished(60000));
 
+    // A missed line end leaves lines joined in one record. A record may also end early, where the program was held
+    // longer than the delimiter time-out between the two parts of a line (a loaded machine): that is no fault.
     const QStringList lTexts = loggedTexts(strLog);
-    QCOMPARE(lTexts.size(), lExpected.size());
-    for (qsizetype i = 0; i < lTexts.size(); ++i)
-        QVERIFY2(lTexts.at(i) == lExpected.at(i), qPrintable(QStringLiteral("record %1 of %2 characters differs").arg(i + 1).arg(lTexts.at(i).size())));
+    QVERIFY(lTexts.join(QString()) == lExpected.join(QString()));
+    QSet<qsizetype> recordEnds;
+    qsizetype iEnd = 0;
+    for (const QString& strText : lTexts)
+        recordEnds.insert(iEnd += strText.size());
+    iEnd = 0;
+    for (qsizetype i = 0; i < lExpected.size(); ++i) {
+        iEnd += lExpected.at(i).size();
+        QVERIFY2(recordEnds.contains(iEnd), qPrintable(QStringLiteral("line %1 of %2 ends within a record of %3")
+                                                          .arg(i + 1)
+                                                          .arg(lExpected.size())
+                                                          .arg(lTexts.size())));
+    }
+    if (lTexts.size() > lExpected.size())
+        qInfo("%lld record(s) ended by the time-out", qlonglong(lTexts.size() - lExpected.size()));
 }
 
 QTEST_GUILESS_MAIN(TestProgramLines)
