@@ -159,6 +159,16 @@ private Q_SLOTS:
         QCOMPARE(msg.findParameter(QStringLiteral(","), pattern, key), expected);
     }
 
+    // An empty separator makes every character a part: one beyond the BMP too, not two halves of it.
+    void findParameterOfSingleCharacters()
+    {
+        const QString strBeyond = QString::fromUtf8("\xf0\x9f\x98\x80");
+        const Message msg(QString(), QString(), QDateTime(), QStringLiteral("a") + strBeyond + QStringLiteral("b"),
+                          QString());
+        QCOMPARE(msg.findParameter(QString(), strBeyond, QString()), strBeyond);
+        QCOMPARE(msg.findParameter(QString(), QStringLiteral("b"), QString()), QStringLiteral("b"));
+    }
+
     void getParameter_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,5 +1,7 @@
 #include "app/messagecollector.h"
 
+#include "twopartlines.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -367,6 +369,10 @@ private Q_SLOTS:
         Config utf8;
         utf8.strDelimiter = QStringLiteral("\\n");
         QTest::newRow("UTF-8") << utf8 << QByteArray("\xC3\xA4\xC3\xB6\n\xE2\x82\xAC x \xF0\x9F\x98\x80\n");
+        Config beyondBmp;
+        beyondBmp.strDelimiter = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("delimiter beyond the BMP")
+            << beyondBmp << QByteArray("a\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b");
         Config binaryLines;
         binaryLines.bBinary = true;
         binaryLines.strDelimiter = QStringLiteral("0D0A");
@@ -636,6 +642,10 @@ private Q_SLOTS:
         // The delimiter's first bytes end one chunk, the rest begin the next.
         QTest::newRow("delimiter across chunks") << QStringLiteral("<END>") << qsizetype(2600000)
                                                  << QByteArray("<EN") << QByteArray("D>next<END>");
+        // A line just over 64 KiB, decoded ahead once the chunk that ends with the delimiter's first bytes has
+        // come: those bytes are kept undecoded, however long the delimiter.
+        QTest::newRow("long delimiter across chunks") << QStringLiteral("</record>") << qsizetype(65636)
+                                                      << QByteArray("</reco") << QByteArray("rd>next</record>");
     }
 
     void lineEndingWithinTheBoundIsOneMessage()
@@ -671,21 +681,65 @@ private Q_SLOTS:
         QCOMPARE(lLines.at(1), QStringLiteral("next"));
     }
 
+    // A delimiter given as an expression is looked for again a little before the end of what waited, for it may
+    // have begun there. That search starts on a character boundary, also among characters beyond the BMP (two
+    // UTF-16 units each): the lines are laid out so that 1,024 units back from the end of each part lies the
+    // second half of a pair.
+    void expressionSearchStartsOnACharacter_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QByteArray>("baEnd");
+        QTest::addColumn<QByteArray>("baCharacter");
+        const QByteArray baBeyond("\xF0\x9F\x98\x80");
+        QTest::newRow("[;]{2}, beyond the BMP") << QStringLiteral("[;]{2}") << QByteArray(";;") << baBeyond;
+        QTest::newRow("[;]{2}, within the BMP")
+            << QStringLiteral("[;]{2}") << QByteArray(";;") << QByteArray("\xE2\x82\xAC");
+        QTest::newRow("\\x03, beyond the BMP") << QStringLiteral("\\x03") << QByteArray("\x03") << baBeyond;
+    }
+
+    void expressionSearchStartsOnACharacter()
+    {
+        QFETCH(QString, delimiter);
+        QFETCH(QByteArray, baEnd);
+        QFETCH(QByteArray, baCharacter);
+        QList<QByteArray> lChunks;
+        QStringList lExpected;
+        for (int i = 0; i < 3; ++i) {
+            const TwoPartLine line = twoPartLine(baCharacter, 600, i, baEnd);
+            if (baCharacter.size() == 4)
+                QVERIFY(pairHalfAt1024Back(line.baFirst) && pairHalfAt1024Back(line.baFirst + line.baSecond));
+            lChunks << line.baFirst << line.baSecond;
+            lExpected << line.strText;
+        }
+        Config config;
+        config.strDelimiter = delimiter;
+        QCOMPARE(framed(config, lChunks), lExpected);
+    }
+
     // A peer that never ends its line: once the line has passed the bound it leaves in portions of 1 MiB (never
-    // cut inside a character), the part held so far too, and goes on so until it ends; nothing is lost and what
-    // waits stays bounded.
+    // cut inside a character), the part held so far too, and goes on so until it ends, also when its end comes
+    // while much is still held; nothing is lost and what waits stays bounded. The next line is whole again.
     void endlessLineIsCutAtTheBound_data()
     {
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<bool>("bFallsSilent");
         QTest::addColumn<qsizetype>("iBytes");
+        QTest::addColumn<QByteArray>("baUnit");
         const qsizetype iMiB = 1024 * 1024;
-        QTest::newRow("literal") << QStringLiteral("\\n") << false << qsizetype(400) * 65536;
-        QTest::newRow("expression") << QStringLiteral("\\r?\\n") << false << qsizetype(400) * 65536;
+        // "xé" is three bytes: chunks end inside characters, so a cut at the bound would too.
+        const QByteArray baMixed("x\xc3\xa9");
+        QTest::newRow("literal") << QStringLiteral("\\n") << false << qsizetype(400) * 65536 << baMixed;
+        QTest::newRow("expression") << QStringLiteral("\\r?\\n") << false << qsizetype(400) * 65536 << baMixed;
+        // The end comes a few chunks past the bound, while most of the line is still held.
+        QTest::newRow("literal, ends just past the bound") << QStringLiteral("\\n") << false << qsizetype(17000000)
+                                                           << QByteArray("x");
+        QTest::newRow("expression, ends just past the bound")
+            << QStringLiteral("\\r?\\n") << false << qsizetype(17000000) << QByteArray("x");
         // Silence just after the bound: most of what is held then leaves through the delimiter time-out, in
         // portions too (a line is bounded in characters once decoded, here two for three bytes).
-        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536;
-        QTest::newRow("expression, then silence") << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536;
+        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536 << baMixed;
+        QTest::newRow("expression, then silence")
+            << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536 << baMixed;
     }
 
     void endlessLineIsCutAtTheBound()
@@ -693,6 +747,7 @@ private Q_SLOTS:
         QFETCH(QString, delimiter);
         QFETCH(bool, bFallsSilent);
         QFETCH(qsizetype, iBytes);
+        QFETCH(QByteArray, baUnit);
         MessageCollector collector;
         Config config;
         config.strDelimiter = delimiter;
@@ -705,12 +760,9 @@ private Q_SLOTS:
             iLongest = qMax(iLongest, msg.m_strPayload.size());
             ++iLines;
         });
-        // "xé" is three bytes and a chunk 65536: chunks end inside characters, so a cut at the bound would too.
         // Beyond the bound of 16 Mi bytes (or characters of decoded text): a stream that never ends its line gives
         // lines of 1 Mi, each taken in a share of a turn, and no line of the stream's size.
-        QByteArray baSent;
-        while (baSent.size() < iBytes)
-            baSent += "x\xc3\xa9";
+        const QByteArray baSent = baUnit.repeated((iBytes + baUnit.size() - 1) / baUnit.size());
         const qsizetype iChunk = 65536;
         const qsizetype iBound = 16 * 1024 * 1024;
         qsizetype iMostHeld = 0;
@@ -734,6 +786,18 @@ private Q_SLOTS:
         QVERIFY(iMostHeld <= 3 * iBound + iChunk);
         QVERIFY(!strJoined.contains(QChar::ReplacementCharacter));
         QVERIFY(strJoined == QString::fromUtf8(baSent));
+
+        // The line has ended: the next one, longer than a portion, is one message again.
+        QStringList lNext;
+        disconnect(&collector, &MessageCollector::signalMessage, nullptr, nullptr);
+        connect(&collector, &MessageCollector::signalMessage,
+                [&lNext](const Message& msg) { lNext.append(msg.m_strPayload); });
+        const QByteArray baNext(1100000, 'y');
+        for (qsizetype i = 0; i < baNext.size(); i += iChunk)
+            collector.collect(QStringLiteral("S"), bytesMessage(baNext.mid(i, iChunk)), QString());
+        collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
+        QCOMPARE(lNext.size(), 1);
+        QVERIFY(lNext.at(0) == QString::fromLatin1(baNext));
     }
 
     // A start marker whose end never comes: what waits is bounded, and a frame beginning at a later start marker

@@ -8,6 +8,7 @@
 #include "viewers/configitemtraceviewer.h"
 #include "viewers/syntaxhighlighter.h"
 #include "viewers/viewerinsertion.h"
+#include "viewers/viewerline.h"
 
 #include <QBrush>
 #include <QScopeGuard>
@@ -155,6 +156,20 @@ private Q_SLOTS:
         pWindow->slotActualize();
         QCOMPARE(viewLines(pWindow),
                  QStringList({(strPrefix + strLong).left(2048) + QStringLiteral("..."), strPrefix + strLong}));
+    }
+
+    // The cut never leaves the first half of a pair of UTF-16 units on its own.
+    void cutKeepsCharactersBeyondTheBmpWhole()
+    {
+        ChildWindowTraceViewer* pWindow = openViewer();
+        QVERIFY(pWindow);
+        QString strTrace = QStringLiteral("a");
+        while (strTrace.size() < 3000)
+            strTrace += QString::fromUtf8("\xf0\x9f\x98\x80");
+        const QString strLine = QStringLiteral("2024.03.05 14:07:09.042:  Script1:  ") + strTrace;
+        QVERIFY(strLine.at(ViewerLine::s_iCutLength).isLowSurrogate());
+        pWindow->processMessage(trace(strTrace));
+        QCOMPARE(pWindow->m_lPendingLines, QStringList{strLine.left(ViewerLine::s_iCutLength - 1) + QStringLiteral("...")});
     }
 
     void pauseKeepsTheLastTenThousandAndStopDrops()

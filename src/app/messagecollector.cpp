@@ -2,6 +2,8 @@
 // time-out, byte-stuffed and length-counted frames, and UTF-8 that arrives split across chunks.
 #include "app/messagecollector.h"
 
+#include "app/characterboundary.h"
+
 #include <QDebug>
 
 #include <cstring>
@@ -624,6 +626,8 @@ void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChu
     const char* pEnd = pBegin + baChunk.size();
     const char* pLine = pBegin;
     const char* pEndOfLineEnd = nullptr;
+    // The first line to end continues what waits; once it went on in portions, it ends in portions too.
+    bool bInPortions = m_bLineInPortions;
     if (!m_baRxRest.isEmpty() || !m_strRxHead.isEmpty()) {
         // The rest holds no line end, only possibly the first bytes of a delimiter.
         const qsizetype iAcross = delimiterAcross(m_baRxRest, baChunk);
@@ -632,10 +636,10 @@ void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChu
             // Taken out of the members first, so that a receiver that feeds this collector again cannot change it.
             const QString strLine = takeRestWith(nullptr, 0);
             if (!strLine.isEmpty())
-                emitFramed(framing, strLine);
+                emitLine(framing, strLine, std::exchange(bInPortions, false));
             pLine = pBegin + (m_baDelimiterLiteral.size() - iAcross);
         } else if (const char* p = nextLineEnd(pBegin, pEnd, &pEndOfLineEnd)) {
-            emitFramed(framing, takeRestWith(pBegin, p - pBegin));
+            emitLine(framing, takeRestWith(pBegin, p - pBegin), std::exchange(bInPortions, false));
             pLine = pEndOfLineEnd;
         } else {
             // Appended in place: a long line arriving in small chunks is copied once, not once per chunk.
@@ -646,7 +650,8 @@ void MessageCollector::frameLinesBytes(Framing& framing, const QByteArray& baChu
     }
     while (const char* p = nextLineEnd(pLine, pEnd, &pEndOfLineEnd)) {
         if (p > pLine)
-            emitFramed(framing, QString::fromUtf8(pLine, p - pLine));
+            emitLine(framing, QString::fromUtf8(pLine, p - pLine), bInPortions);
+        bInPortions = false;
         pLine = pEndOfLineEnd;
     }
     // A line has ended here: what waits now is a new line.
@@ -667,7 +672,7 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
     qsizetype iSearchFrom = 0;
     if (!strChunk.isEmpty()) {
         // The rest holds no line end; only its last characters may begin a delimiter that this chunk completes.
-        const qsizetype iFrom = qMax<qsizetype>(0, iOld - kRegexLookBehind);
+        const qsizetype iFrom = characterBoundary(strWork, qMax<qsizetype>(0, iOld - kRegexLookBehind));
         QString strTail = strWork.mid(iFrom);
         if (m_reLineDelimiterReceive.isValid())
             strTail.replace(m_reLineDelimiterReceive, QStringLiteral("\n"));
@@ -684,10 +689,13 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
     const qsizetype iLastEndInTail = QStringView(strWork).sliced(iSearchFrom).lastIndexOf(QLatin1Char('\n'));
     const qsizetype iLastEnd = iLastEndInTail < 0 ? -1 : iSearchFrom + iLastEndInTail;
     qsizetype iLine = 0;
+    // The first line to end continues what waits; once it went on in portions, it ends in portions too.
+    bool bInPortions = m_bLineInPortions;
     while (iLine <= iLastEnd) {
         const qsizetype iEnd = strWork.indexOf(QLatin1Char('\n'), iLine);
         if (iEnd > iLine)
-            emitFramed(framing, strWork.mid(iLine, iEnd - iLine));
+            emitLine(framing, strWork.mid(iLine, iEnd - iLine), bInPortions);
+        bInPortions = false;
         iLine = iEnd + 1;
     }
     if (iLastEnd >= 0)
@@ -699,8 +707,9 @@ void MessageCollector::frameLinesText(Framing& framing, const QString& strChunk)
 
 // A rest waits for its line end until 333 ms pass without data; then it is flushed as a line of its own. A line
 // that grows past the bound without ending leaves in portions: one each call, and from then on whenever a portion
-// has come together, until it ends. One portion a call keeps each call's share of a turn bounded; the rest of a
-// line that then falls silent leaves a portion a turn, through time-outs of no delay.
+// has come together, until it ends; what is held when its end arrives leaves in portions as well (emitLine). One
+// portion a call keeps each call's share of a turn bounded; the rest of a line that then falls silent leaves a
+// portion a turn, through time-outs of no delay.
 void MessageCollector::finishLines(Framing& framing)
 {
     decodeRestAhead(kDecodeAheadBytes);
@@ -744,6 +753,21 @@ qsizetype MessageCollector::restSize() const
     return m_strRxBuffer.size() + m_strRxHead.size() + m_baRxRest.size();
 }
 
+// A line that ended, whole, or in portions when it went on in portions before it ended: each of its messages then
+// holds at most a portion, the last one what is left.
+void MessageCollector::emitLine(Framing& framing, const QString& strLine, bool bInPortions)
+{
+    if (!bInPortions || strLine.size() <= kLinePortionBytes) {
+        emitFramed(framing, strLine);
+        return;
+    }
+    for (qsizetype iFrom = 0; iFrom < strLine.size();) {
+        const qsizetype iTo = characterBoundary(strLine, qMin(iFrom + kLinePortionBytes, strLine.size()));
+        emitFramed(framing, strLine.sliced(iFrom, iTo - iFrom));
+        iFrom = iTo;
+    }
+}
+
 // The first kLinePortionBytes characters of what waits leave as one message (a surrogate pair is not split);
 // false when fewer than those are decoded yet.
 bool MessageCollector::emitPortion(Framing& framing)
@@ -754,9 +778,7 @@ bool MessageCollector::emitPortion(Framing& framing)
         decodeRestAhead(0);
     if (strRest.size() < kLinePortionBytes)
         return false;
-    qsizetype iTake = kLinePortionBytes;
-    if (strRest.at(iTake - 1).isHighSurrogate())
-        --iTake;
+    const qsizetype iTake = characterBoundary(strRest, kLinePortionBytes);
     const QString strPortion = strRest.first(iTake);
     // Settled before the emission: a receiver may feed this collector again.
     strRest.remove(0, iTake);

@@ -101,6 +101,7 @@ private:
     void frameLinesBytes(Framing& framing, const QByteArray& baChunk);
     void frameLinesText(Framing& framing, const QString& strChunk);
     void finishLines(Framing& framing);
+    void emitLine(Framing& framing, const QString& strLine, bool bInPortions);
     bool emitPortion(Framing& framing);
     qsizetype restSize() const;
     bool cutRunLengthLines(QString& strBuffer) const;

@@ -1,6 +1,7 @@
 // Builds the expressions once, checks them, and searches the payload or the metadata cut at the separator.
 #include "app/parameterfinder.h"
 
+#include "app/characterboundary.h"
 #include "app/message.h"
 
 #include <QStringTokenizer>
@@ -54,11 +55,14 @@ QString ParameterFinder::find(QStringView svPayload, QStringView svMetadata) con
 QString ParameterFinder::findInParts(QStringView svSource) const
 {
     if (m_strSeparator.isEmpty()) {
-        // Every character is a part of its own, as splitting at an empty separator gives.
-        for (qsizetype i = 0; i < svSource.size(); ++i) {
-            const QRegularExpressionMatch match = m_rePattern.match(svSource.mid(i, 1));
+        // Every character is a part of its own, as splitting at an empty separator gives; a character beyond the
+        // BMP is one too, not two halves in which nothing can match.
+        for (qsizetype i = 0; i < svSource.size();) {
+            const qsizetype iNext = characterBoundary(svSource, i + 1) == i ? i + 2 : i + 1;
+            const QRegularExpressionMatch match = m_rePattern.match(svSource.sliced(i, iNext - i));
             if (match.hasMatch())
                 return capturedValue(match);
+            i = iNext;
         }
         return QString();
     }

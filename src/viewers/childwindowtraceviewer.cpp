@@ -2,6 +2,7 @@
 // every 333 ms.
 #include "viewers/childwindowtraceviewer.h"
 
+#include "app/characterboundary.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "scene/configitem.h"
@@ -121,7 +122,7 @@ void ChildWindowTraceViewer::processMessage(Message mMsg)
     strLine += mMsg.m_strPayload;
     // Whether to cut is the sender's choice, in the metadata; the batch then keeps the line as it is.
     if (strLine.size() >= ViewerLine::s_iCutLength && !mMsg.m_strMetadata.contains(QStringLiteral("donotcut"))) {
-        strLine.truncate(ViewerLine::s_iCutLength);
+        strLine.truncate(characterBoundary(strLine, ViewerLine::s_iCutLength));
         strLine += QStringLiteral("...");
     }
     // A long pause keeps only what the next refresh can show.
