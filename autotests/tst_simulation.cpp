@@ -3,6 +3,7 @@
 
 #include "testfiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -272,12 +273,23 @@ private Q_SLOTS:
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const QByteArray baCommand = bStartFirst ? "STOP" : "START";
         // The device goes on to the log viewer once the sleep has ended; the script's function ran outside it.
-        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Counter:  " + QByteArray::number(kLines) + "\n")
-                                      && readAll(strLog).contains("Sleeper:  " + baCommand),
-                                  readAll(strLog).right(500).constData(), 90000);
+        // Bounded by the clock: a failing QTRY waits twice its time again before it reports, which with the
+        // program's end took the rows past ctest's limit.
+        const QDeadlineTimer deadline(60000);
+        QByteArray baLog;
+        const auto bothArrived = [&]() {
+            baLog = readAll(strLog);
+            return baLog.contains("Counter:  " + QByteArray::number(kLines) + "\n")
+                   && baLog.contains("Sleeper:  " + baCommand);
+        };
+        while (!bothArrived() && !deadline.hasExpired())
+            QTest::qWait(100);
         program.terminate();
-        if (!program.waitForFinished(60000))
+        if (!program.waitForFinished(20000)) {
             program.kill();
+            program.waitForFinished(10000);
+        }
+        QVERIFY2(bothArrived(), (QByteArray::number(baLog.size()) + " bytes: " + baLog.right(500)).constData());
         // start() of the connect in the first row, then the command's function, each once.
         const QStringList lExpected = bStartFirst ? QStringList{QStringLiteral("START"), QStringLiteral("STOP")}
                                                   : QStringList{QStringLiteral("START")};
