@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QJSEngine>
 #include <QThread>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void timerKinds();
     void failingCyclicTimerFiresAgain();
     void timersGoneWhileTheirFunctionRuns();
+    void timerRemovedInItsPassIsDeletedOnceThePassEnds();
     void callbackRegistrations();
 
     void fileModes_data();
@@ -798,6 +800,42 @@ void TestScript::timersGoneWhileTheirFunctionRuns()
     QTRY_COMPARE(rig.logs().size(), 2);
     QCOMPARE(rig.logs().constLast(), QStringLiteral("woke"));
     QVERIFY(pScript->m_timer.m_lEntries.isEmpty());
+}
+
+// Two single-shot timers fall due in one pass; the first one's function removes the second and sleeps. The pass
+// still looks at the second entry after the function has returned, so the entry must outlive the sleep (which
+// runs the queued purge); it is deleted once the pass has ended, and a purge that met the sleeping function keeps
+// no later removal from being deleted either.
+void TestScript::timerRemovedInItsPassIsDeletedOnceThePassEnds()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var ran = [];\n"
+                               "function first() { ran.push('first'); so.timerRemove(1); so.sleep(50); so.log('slept'); }\n"
+                               "function second() { ran.push('second'); }\n");
+    const int iFirst = pScript->timerCreate(QStringLiteral("first"), QString());
+    const int iSecond = pScript->timerCreate(QStringLiteral("second"), QString());
+    QPointer<TimerEntry> pSecond = pScript->m_timer.m_lEntries.at(iSecond);
+    bool bSlept = false;
+    bool bAliveAfterSleep = false;
+    connect(pScript, &Script::command, this, [&](const Message& mMsg) {
+        if (mMsg.m_strPayload != QLatin1String("slept"))
+            return;
+        bSlept = true;
+        bAliveAfterSleep = !pSecond.isNull();
+    });
+    pScript->timerStartSingle(iFirst, 0);
+    pScript->timerStartSingle(iSecond, 0);
+    // Both are due before the event loop looks: one pass fires them.
+    QTest::qSleep(5);
+    QTRY_VERIFY(bSlept);
+    QVERIFY2(bAliveAfterSleep, "the removed timer was deleted while its pass still ran");
+    QCOMPARE(rig.global(QStringLiteral("ran")), QStringLiteral("first"));
+    QTRY_VERIFY2(pSecond.isNull(), "the removed timer is kept after its pass has ended");
+    const int iLater = pScript->timerCreate(QStringLiteral("second"), QString());
+    QPointer<TimerEntry> pLater = pScript->m_timer.m_lEntries.at(iLater);
+    pScript->timerRemove(iLater);
+    QTRY_VERIFY2(pLater.isNull(), "a timer removed after the pass is kept");
+    QCOMPARE(rig.global(QStringLiteral("ran")), QStringLiteral("first"));
 }
 
 void TestScript::callbackRegistrations()

@@ -362,6 +362,48 @@ private Q_SLOTS:
         QCOMPARE(iCalls.load(), 4);
     }
 
+    // A start or stop that reaches a simulation whose call sleeps ends the sleep and runs the script's function
+    // once the call has returned, in the worker that holds the script; afterwards the host takes input again.
+    void commandToASleepingCallRunsInTheWorker_data()
+    {
+        QTest::addColumn<QString>("strCommand");
+        QTest::newRow("start") << QStringLiteral("start");
+        QTest::newRow("stop") << QStringLiteral("stop");
+    }
+
+    void commandToASleepingCallRunsInTheWorker()
+    {
+        QFETCH(QString, strCommand);
+        auto pSim = openSimulation("var n = 0;\n"
+                                   "function processMessage(t, s, p, m) {\n"
+                                   "  so.sendMessage('got ' + p);\n"
+                                   "  if (++n === 1) so.sleep(600000);\n"
+                                   "}\n"
+                                   "function start() { so.sendMessage('start'); }\n"
+                                   "function stop() { so.sendMessage('stop'); }\n");
+        QVERIFY(pSim->m_bIsOpen);
+        QThread* pWorker = pSim->m_pThread;
+        std::atomic<int> iWrongThread{0};
+        // Where the script itself sends from: the thread its function runs in.
+        connect(&scriptType(*pSim)->m_script, &Script::message, this, [&](const Message&) {
+            if (QThread::currentThread() != pWorker)
+                ++iWrongThread;
+        }, Qt::DirectConnection);
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->startDevice();
+        pSim->sendMessage(message(QStringLiteral("1")));
+        QTRY_COMPARE(payloads(spy), QStringList{QStringLiteral("got 1")});
+        if (strCommand == QLatin1String("start"))
+            pSim->startSimulation();
+        else
+            pSim->stopSimulation();
+        QTRY_COMPARE(payloads(spy), (QStringList{QStringLiteral("got 1"), strCommand}));
+        QCOMPARE(iWrongThread.load(), 0);
+        pSim->sendMessage(message(QStringLiteral("2")));
+        QTRY_COMPARE(payloads(spy), (QStringList{QStringLiteral("got 1"), strCommand, QStringLiteral("got 2")}));
+        QCOMPARE(iWrongThread.load(), 0);
+    }
+
     void startDeviceWaitsForConnectUnlessDebugging_data()
     {
         QTest::addColumn<bool>("bStartDebugger");

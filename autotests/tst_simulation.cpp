@@ -3,6 +3,7 @@
 
 #include "testfiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -61,6 +62,30 @@ void writeProject(const QString& strProject, const QString& strDevice, const QSt
                 {QStringLiteral("AbsoluteDateAndTime"), true},
                 {QStringLiteral("Title"), QStringLiteral("Log")},
                 {QStringLiteral("Active"), true}});
+}
+
+// A panel without a form ("ConfigItemN" / "UserInterfaceN" with N = iNumber) running strScript.
+void writePanel(const QString& strProject, int iNumber, const QString& strTitle, const QString& strScript)
+{
+    const QString strName = QStringLiteral("UserInterface%1").arg(iNumber);
+    writeGroup(strProject, QStringLiteral("ConfigItem%1").arg(iNumber),
+               {{QStringLiteral("ItemType"), QStringLiteral("UserInterfaceObject")},
+                {QStringLiteral("ItemName"), strName},
+                {QStringLiteral("Title"), strTitle},
+                {QStringLiteral("Active"), true}});
+    writeGroup(strProject, strName,
+               {{QStringLiteral("UserInterfaceFileName"), QStringLiteral("none.ui")},
+                {QStringLiteral("ScriptFileName"), strScript},
+                {QStringLiteral("Title"), strTitle}});
+}
+
+// The controlling project "ctl" in dir: one panel "Panel" running ctl.js.
+QString writeControlProject(const QDir& dir)
+{
+    const QString strControl = dir.filePath(QStringLiteral("ctl.vop"));
+    writeGroup(strControl, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("ctl")}});
+    writePanel(strControl, 1, QStringLiteral("Panel"), QStringLiteral("ctl.js"));
+    return strControl;
 }
 
 // Source and text of each line of a log file ("time:  source:  text").
@@ -227,17 +252,7 @@ private Q_SLOTS:
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
                      QStringLiteral("Sleeper"), QStringLiteral("sleep.js"));
         // The controlling project: a panel without a form whose script drives the other project.
-        const QString strControl = dir.filePath(QStringLiteral("ctl.vop"));
-        writeGroup(strControl, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("ctl")}});
-        writeGroup(strControl, QStringLiteral("ConfigItem1"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("UserInterfaceObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("UserInterface1")},
-                    {QStringLiteral("Title"), QStringLiteral("Panel")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strControl, QStringLiteral("UserInterface1"),
-                   {{QStringLiteral("UserInterfaceFileName"), QStringLiteral("none.ui")},
-                    {QStringLiteral("ScriptFileName"), QStringLiteral("ctl.js")},
-                    {QStringLiteral("Title"), QStringLiteral("Panel")}});
+        const QString strControl = writeControlProject(QDir(dir.path()));
         writeAll(dir.filePath(QStringLiteral("ctl.js")),
                  "var pe, p;\n"
                  "function connect() {\n"
@@ -258,16 +273,104 @@ private Q_SLOTS:
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const QByteArray baCommand = bStartFirst ? "STOP" : "START";
         // The device goes on to the log viewer once the sleep has ended; the script's function ran outside it.
-        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Counter:  " + QByteArray::number(kLines) + "\n")
-                                      && readAll(strLog).contains("Sleeper:  " + baCommand),
-                                  readAll(strLog).right(500).constData(), 90000);
+        // Bounded by the clock: a failing QTRY waits twice its time again before it reports, which with the
+        // program's end took the rows past ctest's limit.
+        const QDeadlineTimer deadline(60000);
+        QByteArray baLog;
+        const auto bothArrived = [&]() {
+            baLog = readAll(strLog);
+            return baLog.contains("Counter:  " + QByteArray::number(kLines) + "\n")
+                   && baLog.contains("Sleeper:  " + baCommand);
+        };
+        while (!bothArrived() && !deadline.hasExpired())
+            QTest::qWait(100);
         program.terminate();
-        if (!program.waitForFinished(60000))
+        if (!program.waitForFinished(20000)) {
             program.kill();
+            program.waitForFinished(10000);
+        }
+        QVERIFY2(bothArrived(), (QByteArray::number(baLog.size()) + " bytes: " + baLog.right(500)).constData());
         // start() of the connect in the first row, then the command's function, each once.
         const QStringList lExpected = bStartFirst ? QStringList{QStringLiteral("START"), QStringLiteral("STOP")}
                                                   : QStringList{QStringLiteral("START")};
         QCOMPARE(textsOf(logLines(strLog), QStringLiteral("Sleeper"), QString()), lExpected);
+    }
+
+    // Another project's command waits for that project's hosts: a simulation's connect() or disconnect() the
+    // GUI thread waits for, a panel's start() or stop() that runs in it. The function here sleeps past the
+    // watchdog's interval; that time is not the calling script's, which must go on after the command (exit code 3
+    // when it waited at least iMinWaitMs) instead of ending with "Runtime timeout".
+    void commandOnAnotherProjectIsNotTheCallersTime_data()
+    {
+        QTest::addColumn<bool>("bPanelSleeps"); // else the simulation
+        QTest::addColumn<QByteArray>("baSleeping"); // the function that sleeps
+        QTest::addColumn<QByteArray>("baBefore");
+        QTest::addColumn<QByteArray>("baCommand");
+        QTest::addColumn<int>("iMinWaitMs");
+        const QByteArray baConnect = "pe.connectProject(p);";
+        QTest::newRow("connect") << false << QByteArray("connect") << QByteArray() << baConnect << 1500;
+        QTest::newRow("disconnect") << false << QByteArray("disconnect") << baConnect
+                                    << QByteArray("pe.disconnectProject(p);") << 1500;
+        QTest::newRow("close") << false << QByteArray("disconnect") << baConnect << QByteArray("pe.closeProject(p);")
+                               << 1500;
+        // A simulation's stop() runs in its worker: the command does not wait for it.
+        QTest::newRow("stop, simulation") << false << QByteArray("stop") << baConnect + "pe.startProject(p);"
+                                          << QByteArray("pe.stopProject(p);") << 0;
+        QTest::newRow("stop, panel") << true << QByteArray("stop") << baConnect + "pe.startProject(p);"
+                                     << QByteArray("pe.stopProject(p);") << 1500;
+        QTest::newRow("start, panel") << true << QByteArray("start") << baConnect << QByteArray("pe.startProject(p);")
+                                      << 1500;
+    }
+
+    void commandOnAnotherProjectIsNotTheCallersTime()
+    {
+        QFETCH(bool, bPanelSleeps);
+        QFETCH(QByteArray, baSleeping);
+        QFETCH(QByteArray, baBefore);
+        QFETCH(QByteArray, baCommand);
+        QFETCH(int, iMinWaitMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("other.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("other")}});
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("SimObject1")},
+                    {QStringLiteral("Title"), QStringLiteral("Sim")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("SimObject1"),
+                   {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                    {QStringLiteral("FileName"), QStringLiteral("sim.js")},
+                    {QStringLiteral("Title"), QStringLiteral("Sim")},
+                    {QStringLiteral("Active"), true}});
+        writePanel(strProject, 2, QStringLiteral("OtherPanel"), QStringLiteral("panel.js"));
+        const QByteArray baSleeper = "function " + baSleeping + "() { so.sleep(2000); }\n";
+        writeAll(dir.filePath(QStringLiteral("sim.js")), bPanelSleeps ? QByteArray() : baSleeper);
+        writeAll(dir.filePath(QStringLiteral("panel.js")), bPanelSleeps ? baSleeper : QByteArray());
+        const QString strControl = writeControlProject(QDir(dir.path()));
+        writeAll(dir.filePath(QStringLiteral("ctl.js")),
+                 "var pe, p, done = false;\n"
+                 "function connect() {\n"
+                 "  pe = so.projectExplorer();\n"
+                 "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+                 "  so.timerStartSingle(so.timerCreate('command', ''), 0);\n"
+                 "}\n"
+                 "function command() {\n"
+                 "  so.timerStartSingle(so.timerCreate('ended', ''), 8000);\n"
+                 "  " + baBefore + "\n"
+                 "  var t = Date.now();\n"
+                 "  " + baCommand + "\n"
+                 "  done = true;\n"
+                 "  so.closeLogger(Date.now() - t >= " + QByteArray::number(iMinWaitMs) + " ? 3 : 4);\n"
+                 "}\n"
+                 // Exit code 5: the watchdog ended command() half-way.
+                 "function ended() { if (!done) so.closeLogger(5); }\n");
+        QProcess program;
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strControl});
+        QVERIFY(program.waitForStarted(30000));
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 3);
     }
 
     void demoLogsTemperatures()

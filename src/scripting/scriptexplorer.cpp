@@ -7,6 +7,29 @@
 
 #include <QPointer>
 
+#include <type_traits>
+
+namespace {
+
+// A command runs outside the script that asked for it: the time it waits for another project's hosts (a
+// simulation's disconnect() that sleeps, a panel's stop()) is not the script's, so its watchdog does not count it
+// and the script goes on with a fresh interval afterwards.
+template <typename Fn>
+auto outsideTheCall(Script* pScript, Fn fn)
+{
+    const bool bWasWaiting = pScript->m_watchdog.setWaiting(true);
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn>>) {
+        fn();
+        pScript->m_watchdog.setWaiting(bWasWaiting);
+    } else {
+        auto result = fn();
+        pScript->m_watchdog.setWaiting(bWasWaiting);
+        return result;
+    }
+}
+
+} // namespace
+
 ScriptExplorer::ScriptExplorer(Script* pScript)
     : QObject(pScript)
     , m_pScript(pScript)
@@ -53,7 +76,7 @@ void ScriptExplorer::slotCloseProject()
     if (!g_pProjectExplorer)
         return;
     if (!isOwnProject(g_pProjectExplorer->m_pSelectedProject)) {
-        g_pProjectExplorer->slotCloseProject();
+        outsideTheCall(m_pScript, []() { g_pProjectExplorer->slotCloseProject(); });
         return;
     }
     m_pScript->runAfterCall([]() {
@@ -97,7 +120,7 @@ bool ScriptExplorer::closeProject(Project* pProject)
     if (!g_pProjectExplorer)
         return false;
     if (!isOwnProject(pProject))
-        return g_pProjectExplorer->closeProject(pProject);
+        return outsideTheCall(m_pScript, [pProject]() { return g_pProjectExplorer->closeProject(pProject); });
     m_pScript->runAfterCall([pProject]() {
         if (g_pProjectExplorer && g_pProjectExplorer->m_lProjects.contains(pProject))
             g_pProjectExplorer->closeProject(pProject);
@@ -114,13 +137,13 @@ void ScriptExplorer::removeProject(Project* pProject)
 void ScriptExplorer::startProject(Project* pProject)
 {
     if (g_pProjectExplorer)
-        g_pProjectExplorer->startProject(pProject);
+        outsideTheCall(m_pScript, [pProject]() { g_pProjectExplorer->startProject(pProject); });
 }
 
 void ScriptExplorer::stopProject(Project* pProject)
 {
     if (g_pProjectExplorer)
-        g_pProjectExplorer->stopProject(pProject);
+        outsideTheCall(m_pScript, [pProject]() { g_pProjectExplorer->stopProject(pProject); });
 }
 
 int ScriptExplorer::connectProject(Project* pProject)
@@ -128,7 +151,7 @@ int ScriptExplorer::connectProject(Project* pProject)
     if (!g_pProjectExplorer)
         return 0;
     if (!isOwnProject(pProject))
-        return g_pProjectExplorer->connectProject(pProject);
+        return outsideTheCall(m_pScript, [pProject]() { return g_pProjectExplorer->connectProject(pProject); });
     const int iConnected = g_pProjectExplorer->connectedProjects() + (pProject->m_bConnected ? 0 : 1);
     m_pScript->runAfterCall([pProject]() {
         if (g_pProjectExplorer && g_pProjectExplorer->m_lProjects.contains(pProject))
@@ -142,7 +165,7 @@ int ScriptExplorer::disconnectProject(Project* pProject)
     if (!g_pProjectExplorer)
         return 0;
     if (!isOwnProject(pProject))
-        return g_pProjectExplorer->disconnectProject(pProject);
+        return outsideTheCall(m_pScript, [pProject]() { return g_pProjectExplorer->disconnectProject(pProject); });
     const int iConnected = g_pProjectExplorer->connectedProjects() - (pProject->m_bConnected ? 1 : 0);
     m_pScript->runAfterCall([pProject]() {
         if (g_pProjectExplorer && g_pProjectExplorer->m_lProjects.contains(pProject))
