@@ -156,6 +156,7 @@ qint64 terminateWithin(QProcess& program, int iBoundMs)
         program.waitForFinished();
         return -1;
     }
+    qInfo().noquote() << QStringLiteral("SIGTERM ended the program in %1 ms").arg(clock.elapsed());
     return clock.elapsed();
 }
 
@@ -461,8 +462,8 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("command"))), 30000);
         if (command.isEmpty()) {
-            const qint64 iMs = terminateWithin(program, 4000);
-            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 4 s");
+            const qint64 iMs = terminateWithin(program, 2000);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
         } else {
             // The simulation's function runs after the line in hand: about 50 lines after the command came at the
             // earliest, never after the thousand that wait.
@@ -471,6 +472,7 @@ private Q_SLOTS:
         }
         const QByteArray baOutput = program.readAll();
         const int iTaken = numberInFileName(dir.path(), strMark);
+        qInfo().noquote() << QStringLiteral("%1 lines taken before the command ran").arg(iTaken);
         QVERIFY2(iTaken > 0 && iTaken < 500, qPrintable(QString::number(iTaken)));
         if (!command.isEmpty())
             return;
@@ -521,8 +523,9 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0, 30000);
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
-        const qint64 iMs = terminateWithin(program, 4000);
-        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 4 s");
+        qInfo().noquote() << QStringLiteral("the panel's 50 ms timer waited at most %1 ms").arg(iGap);
+        const qint64 iMs = terminateWithin(program, 2000);
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
         QVERIFY2(iGap <= 500, qPrintable(QStringLiteral("the panel's timer waited %1 ms").arg(iGap)));
     }
 
