@@ -116,7 +116,7 @@ private:
     // waiting for ever, once this one's budget is used up.
     void dropFromCycle();
     void relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Message>& mMsg);
-    // GUI thread: every held device delivers again.
+    // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
 
     struct Input
