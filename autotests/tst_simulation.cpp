@@ -5,12 +5,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -109,6 +113,68 @@ QStringList textsOf(const QList<QPair<QString, QString>>& lLines, const QString&
             lTexts.append(line.second);
     }
     return lTexts;
+}
+
+// A project strName of one panel "Panel" without a form whose script is baScript; the project file is returned.
+QString writePanelProject(const QString& strDir, const QString& strName, const QByteArray& baScript)
+{
+    const QString strProject = strDir + QLatin1Char('/') + strName + QStringLiteral(".vop");
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), strName}});
+    writePanel(strProject, 1, QStringLiteral("Panel"), strName + QStringLiteral(".js"));
+    writeAll(strDir + QLatin1Char('/') + strName + QStringLiteral(".js"), baScript);
+    return strProject;
+}
+
+// Adds simulation iIndex (scene object "ConfigItem<10+iIndex>") running baScript that sends to lTargets.
+void addSimulation(const QString& strProject, int iIndex, const QString& strTitle, const QByteArray& baScript,
+                   const QStringList& lTargets)
+{
+    const QString strKey = QStringLiteral("SimObject%1").arg(iIndex);
+    writeGroup(strProject, QStringLiteral("ConfigItem%1").arg(10 + iIndex),
+               {{QStringLiteral("ItemType"), QStringLiteral("SimObject")},
+                {QStringLiteral("ItemName"), strKey},
+                {QStringLiteral("Title"), strTitle},
+                {QStringLiteral("Active"), true},
+                {QStringLiteral("TargetItem"), lTargets}});
+    writeGroup(strProject, strKey,
+               {{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
+                {QStringLiteral("FileName"), strTitle + QStringLiteral(".js")},
+                {QStringLiteral("Title"), strTitle},
+                {QStringLiteral("Active"), true}});
+    writeAll(QFileInfo(strProject).absolutePath() + QLatin1Char('/') + strTitle + QStringLiteral(".js"), baScript);
+}
+
+// The number in the name of the file strPrefix<number> in strDir; -1 when there is none.
+int numberInFileName(const QString& strDir, const QString& strPrefix)
+{
+    const QStringList lNames = QDir(strDir).entryList({strPrefix + QLatin1Char('*')}, QDir::Files);
+    return lNames.isEmpty() ? -1 : lNames.first().mid(strPrefix.size()).toInt();
+}
+
+// The sum of the counts of every "<n> messages dropped" line of a program's output.
+int droppedIn(const QByteArray& baOutput)
+{
+    static const QRegularExpression reDropped(QStringLiteral("(\\d+) messages dropped"));
+    int iDropped = 0;
+    auto it = reDropped.globalMatch(QString::fromUtf8(baOutput));
+    while (it.hasNext())
+        iDropped += it.next().captured(1).toInt();
+    return iDropped;
+}
+
+// Ends the program as a service manager does; the milliseconds it took, -1 when it outlived iBoundMs.
+qint64 terminateWithin(QProcess& program, int iBoundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (!program.waitForFinished(iBoundMs)) {
+        program.kill();
+        program.waitForFinished();
+        return -1;
+    }
+    qInfo().noquote() << QStringLiteral("SIGTERM ended the program in %1 ms").arg(clock.elapsed());
+    return clock.elapsed();
 }
 
 } // namespace
@@ -371,6 +437,191 @@ private Q_SLOTS:
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 3);
+    }
+
+    // A command that stops a simulation's sleeping call while lines wait for it: the host goes on after start or
+    // stop, so every line that waited reaches processMessage afterwards, in order, and none is dropped. The device
+    // prints a line every 30 ms; the simulation sleeps 100 ms on each; the other project's panel sends the command
+    // while the backlog waits.
+    void commandKeepsTheLinesThatWait_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<bool>("bStartFirst");
+        QTest::newRow("start") << QByteArray("pe.startProject(p);") << false;
+        QTest::newRow("stop") << QByteArray("pe.stopProject(p);") << true;
+    }
+
+    void commandKeepsTheLinesThatWait()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(bool, bStartFirst);
+        constexpr int kLines = 40;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeAll(dir.filePath(QStringLiteral("lines.sh")),
+                 "i=1\nwhile [ $i -le " + QByteArray::number(kLines) + " ]; do echo $i; i=$((i+1)); sleep 0.03; done\n"
+                 "exec sleep 600\n");
+        writeAll(dir.filePath(QStringLiteral("slow.js")),
+                 "function processMessage(time, source, payload, metadata) {\n"
+                 "  so.sendMessage('GOT ' + payload);\n"
+                 "  if (payload === '5') so.sendMessage('ctl', 'Panel', 'BACKLOG', '');\n"
+                 "  so.sleep(100);\n"
+                 "}\n");
+        writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
+                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
+                      {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("lines.sh"))},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     QStringLiteral("Sleeper"), QStringLiteral("slow.js"));
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+            "  pe.connectProject(p);\n" + QByteArray(bStartFirst ? "  pe.startProject(p);\n" : "") + "}\n"
+            "function processMessage(t, s, payload, m) {\n"
+            "  if (payload === 'BACKLOG') so.timerStartSingle(so.timerCreate('command', ''), 100);\n"
+            "}\n"
+            "function command() { " + command + " }\n");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Sleeper:  GOT " + QByteArray::number(kLines) + "\n"),
+                                  readAll(strLog).right(500).constData(), 30000);
+        QVERIFY(terminateWithin(program, 30000) >= 0);
+        const QByteArray baOutput = program.readAll();
+        QStringList lExpected;
+        for (int i = 1; i <= kLines; ++i)
+            lExpected.append(QStringLiteral("GOT %1").arg(i));
+        QCOMPARE(textsOf(logLines(strLog), QStringLiteral("Sleeper"), QStringLiteral("GOT")), lExpected);
+        QVERIFY2(droppedIn(baOutput) == 0, baOutput.right(3000).constData());
+    }
+
+    // A simulation slower than the process device feeding it has about a thousand lines waiting (20 ms of work
+    // each). A command overtakes them: SIGTERM ends the program at once, and a stop or disconnect from another
+    // project's script runs the simulation's function after the line in hand, not after the backlog. Every line
+    // the device delivered reached processMessage or is counted in a drop line.
+    void commandOvertakesTheBacklog_data()
+    {
+        QTest::addColumn<QByteArray>("command"); // empty: SIGTERM
+        QTest::addColumn<QString>("strMark");    // the file the simulation's function writes, with its count
+        QTest::newRow("SIGTERM") << QByteArray() << QStringLiteral("disconnect-");
+        QTest::newRow("stop") << QByteArray("pe.stopProject(p);") << QStringLiteral("stop-");
+        QTest::newRow("disconnect") << QByteArray("pe.disconnectProject(p);") << QStringLiteral("disconnect-");
+    }
+
+    void commandOvertakesTheBacklog()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, strMark);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeAll(dir.filePath(QStringLiteral("work.js")),
+                 "var n = 0;\n"
+                 "function processMessage(time, source, payload, metadata) {\n"
+                 "  if (++n === 1) so.sendMessage('ctl', 'Panel', 'BUSY', '');\n"
+                 "  var end = Date.now() + 20; while (Date.now() < end) {}\n"
+                 "}\n"
+                 "function stop() { so.fileOpen(so.projectDir() + '/stop-' + n, 'w'); }\n"
+                 "function disconnect() { so.fileOpen(so.projectDir() + '/disconnect-' + n, 'w'); }\n");
+        writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
+                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                      {QStringLiteral("Parameters"), QStringLiteral("1 1000000")},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     QStringLiteral("Worker"), QStringLiteral("work.js"));
+        // The panel sends the command once the backlog has formed (the device is then held).
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+            "  pe.connectProject(p);\n  pe.startProject(p);\n}\n"
+            "function processMessage(t, s, payload, m) {\n"
+            "  if (payload === 'BUSY') so.timerStartSingle(so.timerCreate('command', ''), 1000);\n"
+            "}\n"
+            "function command() { so.fileOpen(so.projectDir() + '/command', 'w'); " + command + " }\n");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
+        QVERIFY(program.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("command"))), 30000);
+        if (command.isEmpty()) {
+            const qint64 iMs = terminateWithin(program, 2000);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+        } else {
+            // The simulation's function runs after the line in hand: about 50 lines after the command came at the
+            // earliest, never after the thousand that wait.
+            QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), strMark) >= 0, 4000);
+            QVERIFY(terminateWithin(program, 30000) >= 0);
+        }
+        const QByteArray baOutput = program.readAll();
+        const int iTaken = numberInFileName(dir.path(), strMark);
+        qInfo().noquote() << QStringLiteral("%1 lines taken before the command ran").arg(iTaken);
+        QVERIFY2(iTaken > 0 && iTaken < 500, qPrintable(QString::number(iTaken)));
+        if (!command.isEmpty())
+            return;
+        // Every line the device delivered (the log viewer got each one too) was taken or counted as dropped.
+        const int iDelivered = textsOf(logLines(dir.filePath(QStringLiteral("sim.log"))), QStringLiteral("Counter"),
+                                       QString()).size();
+        QVERIFY2(iTaken + droppedIn(baOutput) == iDelivered,
+                 qPrintable(QStringLiteral("%1 taken + %2 dropped != %3 delivered")
+                                .arg(iTaken).arg(droppedIn(baOutput)).arg(iDelivered)));
+    }
+
+    // Simulation A sends every 2 ms to simulation B, which works 20 ms on each message (and, in the second row,
+    // B sends to A alike). The sender is held in its own thread, never the GUI thread: a panel's 50 ms timer goes
+    // on, and SIGTERM ends the program at once.
+    void fastSenderIsHeldInItsOwnThread_data()
+    {
+        QTest::addColumn<bool>("bBothWays");
+        QTest::newRow("one way") << false;
+        QTest::newRow("both ways") << true;
+    }
+
+    void fastSenderIsHeldInItsOwnThread()
+    {
+        QFETCH(bool, bBothWays);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = writePanelProject(
+            dir.path(), QStringLiteral("flood"),
+            "var last = 0, maxGap = 0, ticks = 0;\n"
+            "function connect() { so.timerStartCyclic(so.timerCreate('tick', ''), 50); }\n"
+            "function tick() {\n"
+            "  var now = Date.now(); if (last) maxGap = Math.max(maxGap, now - last); last = now;\n"
+            "  if (++ticks === 60) so.fileOpen(so.projectDir() + '/gap-' + maxGap, 'w');\n"
+            "}\n");
+        const QByteArray baSender = "function start() { so.timerStartCyclic(so.timerCreate('send', ''), 2); }\n"
+                                    "var sent = 0; function send() { so.sendMessage('m' + (++sent)); }\n";
+        const QByteArray baWorker = "function processMessage(t, s, p, m) {\n"
+                                    "  var end = Date.now() + 20; while (Date.now() < end) {}\n"
+                                    "}\n";
+        addSimulation(strProject, 1, QStringLiteral("A"), baSender + (bBothWays ? baWorker : QByteArray()),
+                      {QStringLiteral("ConfigItem12")});
+        addSimulation(strProject, 2, QStringLiteral("B"), baWorker + (bBothWays ? baSender : QByteArray()),
+                      bBothWays ? QStringList{QStringLiteral("ConfigItem11")} : QStringList());
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0, 30000);
+        const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
+        qInfo().noquote() << QStringLiteral("the panel's 50 ms timer waited at most %1 ms").arg(iGap);
+        const qint64 iMs = terminateWithin(program, 2000);
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+        QVERIFY2(iGap <= 500, qPrintable(QStringLiteral("the panel's timer waited %1 ms").arg(iGap)));
     }
 
     void demoLogsTemperatures()

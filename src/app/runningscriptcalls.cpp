@@ -130,3 +130,12 @@ bool RunningScriptCalls::isStopping(const Host* pHost)
     }
     return false;
 }
+
+bool RunningScriptCalls::isClosing(const Host* pHost)
+{
+    for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
+        if (!pDeferred->scope.bKeepInput && pDeferred->scope.covers(pHost))
+            return true;
+    }
+    return false;
+}

@@ -13,7 +13,8 @@ class QObject;
 // concerns and comes back once they have returned.
 //
 // A host that is being stopped takes no more input (messages, timers, signal handlers, commands) until the
-// command that stopped it has run; hosts ask isStopping() at every entry.
+// command that stopped it has run; hosts ask isStopping() at every entry. A host that goes on after the command
+// keeps that input, in order, for after it; only a closing host drops it.
 class RunningScriptCalls
 {
 public:
@@ -34,6 +35,9 @@ public:
         const Project* pProject = nullptr;
         const QObject* pObject = nullptr;
         const Host* pHost = nullptr;
+        // The hosts go on after the command (start, stop, connect, disconnect): what waits for them is kept for
+        // after it. Otherwise they are closing, and what waits is dropped.
+        bool bKeepInput = false;
         bool covers(const Host* pHost) const;
     };
 
@@ -55,4 +59,6 @@ public:
     static void deleteWhenReturned(QObject* pObject);
     // Whether a command that waits for pHost's calls, or is about to run, concerns pHost.
     static bool isStopping(const Host* pHost);
+    // Whether such a command closes pHost: its input is dropped, not kept.
+    static bool isClosing(const Host* pHost);
 };

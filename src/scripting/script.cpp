@@ -53,6 +53,11 @@ void registerOwnTypes()
     qRegisterMetaType<ScriptExplorer*>("ScriptExplorer*");
 }
 
+QString droppedClosingText(quint64 uDropped)
+{
+    return QStringLiteral("%1 messages dropped: the script was closed before it took them").arg(uDropped);
+}
+
 } // namespace
 
 Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
@@ -70,6 +75,11 @@ Script::~Script()
     qDebug().noquote() << QStringLiteral("Script::~Script");
     if (m_iCallDepth > 0)
         RunningScriptCalls::leave(this);
+    // What still waits goes with the host: counted, and only logged (the owner is already half gone).
+    for (const Waiting& waiting : std::as_const(m_lWaiting))
+        m_uDroppedClosing += waiting.bMessage ? 1 : 0;
+    if (m_uDroppedClosing > 0)
+        qWarning().noquote() << QStringLiteral("Script::~Script:") << m_strTitle << droppedClosingText(m_uDroppedClosing);
     processCloseAll();
     fileCloseAll();
     m_watchdog.quit();
@@ -231,6 +241,7 @@ void Script::reset()
 {
     m_timer.clear();
     m_strResolvedSource.clear();
+    reportDroppedClosing();
 }
 
 // ---- watched calls ---------------------------------------------------------------------------------------------
@@ -330,22 +341,28 @@ void Script::pumpEvents()
 Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bOutsideBudget,
                                 std::function<void()> fnRelease)
 {
-    // Being stopped: nothing enters any more, and nothing new waits.
-    if (RunningScriptCalls::isStopping(this))
+    // A timer's expiry is no message: it waits outside the budget (one per timer at most) and is never dropped
+    // for it. A held message is bounded by its sender's budget, which slows the sender instead.
+    const bool bMessage = !bOutsideBudget || fnRelease;
+    // Being stopped: nothing enters any more. A closing host drops what comes, counted; one that goes on after
+    // the command keeps it, in order, for after it.
+    const bool bStopping = RunningScriptCalls::isStopping(this);
+    if (bStopping && RunningScriptCalls::isClosing(this)) {
+        if (bMessage)
+            ++m_uDroppedClosing;
         return Admission::Dropped;
+    }
     const bool bInsideCall = isInsideCall();
     // Older input that waits runs first, in the order it came.
-    if (!bInsideCall && (m_lWaiting.isEmpty() || m_bRunningWaiting))
+    if (!bStopping && !bInsideCall && (m_lWaiting.isEmpty() || m_bRunningWaiting))
         return Admission::Now;
-    // A timer's expiry is no message: it waits outside the budget (one per timer at most) and is never dropped.
-    // A held message is bounded by its sender's budget, which slows the sender instead.
     if (!bOutsideBudget && m_iWaitingCost + iCost > ReceiveBudget::s_iDefaultLimit) {
         ++m_uDroppedWhileBusy;
         return Admission::Dropped;
     }
-    m_lWaiting.append(Waiting{std::move(fn), iCost, std::move(fnRelease)});
+    m_lWaiting.append(Waiting{std::move(fn), iCost, std::move(fnRelease), bMessage});
     m_iWaitingCost += iCost;
-    if (!bInsideCall)
+    if (!bInsideCall && !bStopping)
         scheduleWaiting();
     return Admission::Waits;
 }
@@ -359,6 +376,8 @@ void Script::dropWaiting()
 {
     const QList<Waiting> lDropped = std::exchange(m_lWaiting, {});
     for (const Waiting& waiting : lDropped) {
+        if (waiting.bMessage)
+            ++m_uDroppedClosing;
         if (waiting.fnRelease)
             waiting.fnRelease();
     }
@@ -369,7 +388,8 @@ void Script::dropWaiting()
 
 void Script::scheduleWaiting()
 {
-    if (m_bWaitingScheduled || (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported))
+    if (m_bWaitingScheduled
+        || (m_lWaiting.isEmpty() && m_uDroppedWhileBusy == m_uDroppedReported && m_uDroppedClosing == 0))
         return;
     m_bWaitingScheduled = true;
     QMetaObject::invokeMethod(this, &Script::runWaiting, Qt::QueuedConnection);
@@ -398,14 +418,30 @@ void Script::reportDropped()
     emitTrace(strText);
 }
 
+void Script::reportDroppedClosing()
+{
+    if (m_uDroppedClosing == 0)
+        return;
+    const QString strText = droppedClosingText(std::exchange(m_uDroppedClosing, 0));
+    qWarning().noquote() << QStringLiteral("Script::reportDroppedClosing:") << m_strTitle << strText;
+    emitTrace(strText);
+}
+
+void Script::resumeWaiting()
+{
+    scheduleWaiting();
+}
+
 void Script::runWaiting()
 {
     m_bWaitingScheduled = false;
-    if (RunningScriptCalls::isStopping(this))
+    if (RunningScriptCalls::isClosing(this))
         dropWaiting();
     reportDropped();
-    // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds.
-    while (!m_lWaiting.isEmpty() && m_iCallDepth == 0) {
+    reportDroppedClosing();
+    // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds. A command
+    // that stops the host runs first; what still waits then runs after it (resumeWaiting), unless it closed.
+    while (!m_lWaiting.isEmpty() && m_iCallDepth == 0 && !RunningScriptCalls::isStopping(this)) {
         const Waiting waiting = m_lWaiting.takeFirst();
         m_iWaitingCost -= waiting.iCost;
         const bool bWasRunning = std::exchange(m_bRunningWaiting, true);

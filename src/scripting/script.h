@@ -108,6 +108,8 @@ public:
     // because the budget was used up.
     qint64 waitingCost() const { return m_iWaitingCost; }
     quint64 droppedWhileBusy() const { return m_uDroppedWhileBusy; }
+    // Host thread: a command that kept what waits (start, stop, connect, disconnect) has run; it runs now.
+    void resumeWaiting();
     // A reaction of a promise the engine runs: called like every other call into the script. *pbThrew: the
     // result is the error that ended it.
     QJSValue callReaction(const QJSValue& reaction, const QJSValue& value, bool* pbThrew);
@@ -243,6 +245,7 @@ private:
     void runWaiting();
     void scheduleWaiting();
     void reportDropped();
+    void reportDroppedClosing();
     void closeNestedLoops();
     // Processes the thread's events inside a call; what they bring for this host waits.
     void pumpEvents();
@@ -283,6 +286,7 @@ private:
         std::function<void()> fn;
         qint64 iCost = 0;
         std::function<void()> fnRelease;
+        bool bMessage = true; // false: a timer's expiry, which is no message and is not counted when dropped
     };
     QList<Waiting> m_lWaiting;
     bool m_bWaitingScheduled = false;
@@ -290,6 +294,7 @@ private:
     qint64 m_iWaitingCost = 0;
     quint64 m_uDroppedWhileBusy = 0;
     quint64 m_uDroppedReported = 0;
+    quint64 m_uDroppedClosing = 0; // dropped because the host closed before it took them; reported at once
     QElapsedTimer m_clockDropReport; // since the last line about dropped messages
     bool m_bDropReportScheduled = false;
     static constexpr qint64 s_iDropReportMs = 1000;

@@ -48,6 +48,7 @@ SimObject::~SimObject()
     }
     close();
     stopThread();
+    reportDroppedWhileClosed();
     qDebug().noquote() << QStringLiteral("SimObject::~SimObject: finished");
 }
 
@@ -110,6 +111,7 @@ bool SimObject::open(const QString& strName)
             m_strError = QStringLiteral("Unknown simulation type in %1 (only \"Script\" is available)").arg(strName);
         return false;
     }
+    reportDroppedWhileClosed();
     m_strKey = strName;
     m_bIsOpen = true;
     m_strError.clear();
@@ -173,6 +175,17 @@ void SimObject::sendMessage(Message mMsg)
 {
     if (m_pThread && m_bIsOpen)
         m_pThread->slotSendMessage(mMsg);
+    else if (m_pThread)
+        ++m_uDroppedWhileClosed;
+}
+
+void SimObject::reportDroppedWhileClosed()
+{
+    if (m_uDroppedWhileClosed == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("SimObject:") << getTitle()
+                         << QStringLiteral("%1 messages dropped: they came while the simulation was closed")
+                                .arg(std::exchange(m_uDroppedWhileClosed, 0));
 }
 
 void SimObject::slotCommandReceived(Message mMsg)

@@ -63,5 +63,7 @@ public Q_SLOTS:
 
 private:
     void stopThread();
+    void reportDroppedWhileClosed();
     QString m_strError;
+    quint64 m_uDroppedWhileClosed = 0; // what scene objects sent while it was not open
 };

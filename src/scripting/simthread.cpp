@@ -32,8 +32,13 @@ SimThread::SimThread(const QString& strSettingsFile, const QString& strKey, int 
 SimThread::~SimThread()
 {
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread:") << static_cast<const void*>(this);
-    // A device held for this simulation outlives it: it must deliver to the others again.
+    // A device or simulation held for this simulation outlives it: it must deliver to the others again.
     resumeHeldSources();
+    for (const QPointer<SimThread>& pHolder : std::as_const(m_lHeldBy)) {
+        if (pHolder)
+            pHolder->m_lHeldSimulations.removeAll(this);
+    }
+    dropFromCycle();
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread: finished");
 }
 
@@ -57,6 +62,7 @@ void SimThread::run()
     exec();
     markTakeOver(this);
     qDebug().noquote() << QStringLiteral("SimThread::run: main loop has ended");
+    dropInput();
     delete m_pSimType;
     m_pSimType = nullptr;
     // The owner's wait() for this thread is a join that ThreadSanitizer cannot see.
@@ -87,8 +93,9 @@ void SimThread::connectType()
     connect(this, &SimThread::signalStartRead, pType, qOverload<>(&SimType::slotStartRead));
     connect(this, &SimThread::signalStopRead, pType, &SimType::slotStopRead);
     connect(this, &SimThread::signalPause, pType, &SimType::slotPause);
-    connect(this, &SimThread::signalResponse, pType, &SimType::slotSendMessage);
-    connect(this, &SimThread::signalHeldMessage, pType, &SimType::slotHeldMessage);
+    connect(this, &SimThread::signalResponse, pType, [pType](const HandedOver<Message>& mMsg) {
+        pType->takeSentMessage(mMsg.value());
+    });
     if (auto* pScript = qobject_cast<SimTypeScript*>(pType)) {
         connect(pScript, &SimTypeScript::message, this, &SimThread::slotMessageReceived);
         connect(pScript, &SimTypeScript::response, this, &SimThread::slotResponseReceived);
@@ -185,41 +192,124 @@ void SimThread::pause()
     Q_EMIT signalPause();
 }
 
-void SimThread::slotCommandReceived(const HandedOver<Message>& mMsg)
+namespace {
+
+thread_local SimThread* t_pDelivering = nullptr;
+
+} // namespace
+
+SimThread* SimThread::delivering()
+{
+    return t_pDelivering;
+}
+
+// Every receiver is called directly: a simulation that the message reaches knows whom to hold.
+void SimThread::relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Message>& mMsg)
 {
     markTakeOver(this);
-    Q_EMIT signalCommandReceived(mMsg.value());
+    SimThread* const pOuter = std::exchange(t_pDelivering, this);
+    (this->*pfnSignal)(mMsg.value());
+    t_pDelivering = pOuter;
+}
+
+void SimThread::slotCommandReceived(const HandedOver<Message>& mMsg)
+{
+    relay(&SimThread::signalCommandReceived, mMsg);
 }
 
 void SimThread::slotMessageReceived(const HandedOver<Message>& mMsg)
 {
-    markTakeOver(this);
-    Q_EMIT signalMessageReceived(mMsg.value());
+    relay(&SimThread::signalMessageReceived, mMsg);
 }
 
 void SimThread::slotResponseReceived(const HandedOver<Message>& mMsg)
 {
-    markTakeOver(this);
-    Q_EMIT signalResponseReceived(mMsg.value());
+    relay(&SimThread::signalResponseReceived, mMsg);
 }
 
 void SimThread::slotSendMessage(Message mMsg)
 {
     // A device's stream is held back at the device while the script is busy or sleeps; the GUI thread never
     // waits for the script on its behalf.
+    // Another simulation is held alike, in its own thread.
     ComThread* pSource = ComThread::delivering();
-    if (pSource && isRunning() && !isFinished()) {
-        m_heldBudget.add(ReceiveBudget::costOf(mMsg));
-        markHandOver(this);
-        Q_EMIT signalHeldMessage(HandedOver<Message>(std::move(mMsg)));
-        if (m_heldBudget.full())
+    SimThread* pSender = pSource ? nullptr : delivering();
+    const qint64 iCost = ReceiveBudget::costOf(mMsg);
+    if ((pSource || pSender) && isRunning() && !isFinished()) {
+        if (pSender && m_heldBudget.full() && waitsFor(pSender)) {
+            ++m_uDroppedFromCycle;
+            dropFromCycle();
+            return;
+        }
+        m_heldBudget.add(iCost);
+        handOver(std::move(mMsg), iCost, true);
+        if (!m_heldBudget.full())
+            return;
+        if (pSource)
             holdSource(pSource);
+        else
+            holdSimulation(pSender);
+        // The script may have caught up between full() and here; then no resume would come.
+        if (m_heldBudget.hold())
+            resumeHeldSources();
         return;
     }
     waitForRoom();
-    m_budget.add(ReceiveBudget::costOf(mMsg));
-    markHandOver(this);
-    Q_EMIT signalResponse(HandedOver<Message>(std::move(mMsg)));
+    m_budget.add(iCost);
+    handOver(std::move(mMsg), iCost, false);
+}
+
+void SimThread::handOver(Message mMsg, qint64 iCost, bool bHeld)
+{
+    QMutexLocker locker(&m_mutexInput);
+    m_lInput.append(Input{std::move(mMsg), iCost, bHeld});
+    if (std::exchange(m_bTakeQueued, true) || !m_pSimType)
+        return;
+    QMetaObject::invokeMethod(m_pSimType, [this]() { takeInput(); }, Qt::QueuedConnection);
+}
+
+void SimThread::takeInput()
+{
+    Input input;
+    {
+        QMutexLocker locker(&m_mutexInput);
+        if (m_lInput.isEmpty()) {
+            m_bTakeQueued = false;
+            return;
+        }
+        input = m_lInput.takeFirst();
+    }
+    if (input.bHeld)
+        m_pSimType->takeHeldMessage(input.msg, input.iCost);
+    else
+        m_pSimType->takeSentMessage(input.msg);
+    // Queued anew only now: a request that came meanwhile runs before the next input.
+    QMutexLocker locker(&m_mutexInput);
+    if (m_lInput.isEmpty())
+        m_bTakeQueued = false;
+    else
+        QMetaObject::invokeMethod(m_pSimType, [this]() { takeInput(); }, Qt::QueuedConnection);
+}
+
+void SimThread::dropInput()
+{
+    QList<Input> lDropped;
+    {
+        QMutexLocker locker(&m_mutexInput);
+        lDropped = std::exchange(m_lInput, {});
+        m_bTakeQueued = false;
+    }
+    if (lDropped.isEmpty())
+        return;
+    for (const Input& input : std::as_const(lDropped)) {
+        if (input.bHeld)
+            releaseHeldMessage(input.iCost);
+        else
+            releaseMessage(input.iCost);
+    }
+    qWarning().noquote() << QStringLiteral("SimThread::run:") << m_strKey
+                         << QStringLiteral("%1 messages dropped: the simulation closed before it took them")
+                                .arg(lDropped.size());
 }
 
 void SimThread::waitForRoom()
@@ -240,10 +330,47 @@ void SimThread::holdSource(ComThread* pSource)
         m_lHeldSources.append(pSource);
         pSource->holdDelivery(this);
     }
-    // The script may have caught up between full() and here; then no resume would come.
-    if (!m_heldBudget.hold())
+}
+
+void SimThread::holdSimulation(SimThread* pSender)
+{
+    if (m_lHeldSimulations.contains(pSender))
         return;
-    resumeHeldSources();
+    m_lHeldSimulations.append(pSender);
+    pSender->m_lHeldBy.append(this);
+    pSender->m_iHolders.fetch_add(1);
+}
+
+bool SimThread::waitsFor(const SimThread* pSender) const
+{
+    QList<const SimThread*> lSeen;
+    QList<const SimThread*> lOpen{this};
+    while (!lOpen.isEmpty()) {
+        const SimThread* pThread = lOpen.takeLast();
+        if (pThread == pSender)
+            return true;
+        if (lSeen.contains(pThread))
+            continue;
+        lSeen.append(pThread);
+        for (const QPointer<SimThread>& pHolder : pThread->m_lHeldBy) {
+            if (pHolder)
+                lOpen.append(pHolder.data());
+        }
+    }
+    return false;
+}
+
+// At most one line a second, with the count since the last, and the rest when the simulation goes.
+void SimThread::dropFromCycle()
+{
+    if (m_uDroppedFromCycle == 0
+        || (m_clockDropReport.isValid() && m_clockDropReport.elapsed() < 1000 && isRunning()))
+        return;
+    m_clockDropReport.start();
+    qWarning().noquote() << QStringLiteral("SimThread::slotSendMessage:") << m_strKey
+                         << QStringLiteral("%1 messages dropped: they came faster than the simulation took them, "
+                                           "from a simulation that waits for this one")
+                                .arg(std::exchange(m_uDroppedFromCycle, 0));
 }
 
 void SimThread::resumeHeldSources()
@@ -252,6 +379,11 @@ void SimThread::resumeHeldSources()
     for (const QPointer<ComThread>& pSource : lHeld) {
         if (pSource)
             pSource->resumeDelivery(this);
+    }
+    const QList<QPointer<SimThread>> lHeldSimulations = std::exchange(m_lHeldSimulations, {});
+    for (const QPointer<SimThread>& pSender : lHeldSimulations) {
+        if (pSender && pSender->m_lHeldBy.removeAll(this) > 0)
+            pSender->m_iHolders.fetch_sub(1);
     }
 }
 

@@ -6,7 +6,9 @@
 #include "devices/receivebudget.h"
 #include "devices/thread.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
 #include <QString>
@@ -40,6 +42,13 @@ public:
     void releaseMessage(qint64 iCost);
     // Worker: a message a device delivered, of cost iCost, has been taken by the script (or forgotten by it).
     void releaseHeldMessage(qint64 iCost);
+    // GUI thread: the simulation whose message is being passed on to the scene now; null when none.
+    static SimThread* delivering();
+    // Worker: another simulation holds this one's messages back until it has caught up with them.
+    bool isHeldBySimulation() const { return m_iHolders.load() > 0; }
+    // Worker: hands the oldest waiting input to the simulation. Requests are queued signals, and at most one of
+    // these is queued among them: a request overtakes every input that waits, which is kept for after it.
+    void takeInput();
 
     // What was handed into the worker and not taken yet, for senders that cannot be held back (scripts and
     // simulations in the GUI thread). When it is used up the GUI thread waits before the next message.
@@ -73,7 +82,6 @@ Q_SIGNALS:
     void signalResponseReceived(Message mMsg);
     // Into the worker, each copy marked as handed over.
     void signalResponse(HandedOver<Message> mMsg);
-    void signalHeldMessage(HandedOver<Message> mMsg);
 
 public Q_SLOTS:
     void startDevice();
@@ -94,12 +102,39 @@ protected:
 private:
     void connectType();
     void waitForRoom();
+    // GUI thread: mMsg waits for the worker, in order. bHeld: its sender is held while it waits (a device).
+    void handOver(Message mMsg, qint64 iCost, bool bHeld);
+    // Worker: what never reached the simulation goes with the thread, counted.
+    void dropInput();
     // GUI thread: the device now delivering is held until the script has caught up.
     void holdSource(ComThread* pSource);
-    // GUI thread: every held device delivers again.
+    // GUI thread: the same for a simulation that sends; it waits in its own thread (never the GUI thread).
+    void holdSimulation(SimThread* pSender);
+    // GUI thread: whether this simulation waits, directly or through others, for pSender to take its messages.
+    bool waitsFor(const SimThread* pSender) const;
+    // GUI thread: a message of a simulation that waits for this one, which cannot be held without both
+    // waiting for ever, once this one's budget is used up.
+    void dropFromCycle();
+    void relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Message>& mMsg);
+    // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
 
+    struct Input
+    {
+        Message msg;
+        qint64 iCost = 0;
+        bool bHeld = false;
+    };
+    QMutex m_mutexInput;
+    QList<Input> m_lInput;     // guarded by m_mutexInput
+    bool m_bTakeQueued = false; // guarded by m_mutexInput: a takeInput is queued or runs
     QSemaphore m_semRoom{0};
     std::atomic<bool> m_bWaitingForRoom{false};
     QList<QPointer<ComThread>> m_lHeldSources;
+    // GUI thread: the simulations this one holds, and those that hold it (m_iHolders counts them for the worker).
+    QList<QPointer<SimThread>> m_lHeldSimulations;
+    QList<QPointer<SimThread>> m_lHeldBy;
+    std::atomic<int> m_iHolders{0};
+    quint64 m_uDroppedFromCycle = 0;
+    QElapsedTimer m_clockDropReport;
 };

@@ -86,19 +86,16 @@ void SimType::takeHandedMessage(const Message& mMsg, const std::function<void()>
     fnRelease();
 }
 
-void SimType::slotSendMessage(const HandedOver<Message>& handed)
+void SimType::takeSentMessage(const Message& mMsg)
 {
-    const Message& mMsg = handed.value();
     processMessage(mMsg);
     if (m_pThread)
         m_pThread->releaseMessage(ReceiveBudget::costOf(mMsg));
 }
 
-void SimType::slotHeldMessage(const HandedOver<Message>& handed)
+void SimType::takeHeldMessage(const Message& mMsg, qint64 iCost)
 {
-    const Message& mMsg = handed.value();
     SimThread* pThread = m_pThread;
-    const qint64 iCost = ReceiveBudget::costOf(mMsg);
     takeHandedMessage(mMsg, [pThread, iCost]() {
         if (pThread)
             pThread->releaseHeldMessage(iCost);

@@ -2,7 +2,6 @@
 // back up, in the manner of a device driver.
 #pragma once
 
-#include "app/handedover.h"
 #include "app/message.h"
 
 #include <QDir>
@@ -61,6 +60,10 @@ public Q_SLOTS:
     virtual void processMessage(Message mMsg) = 0;
     virtual void processResponse(Message mMsg) = 0;
     void cancelRead();
-    void slotSendMessage(const HandedOver<Message>& handed);
-    void slotHeldMessage(const HandedOver<Message>& handed);
+
+public:
+    // Worker: a message sent down from the scene, and one a device delivered (held against the thread's budget
+    // for devices until the simulation has taken it), handed over by the thread one at a time.
+    void takeSentMessage(const Message& mMsg);
+    void takeHeldMessage(const Message& mMsg, qint64 iCost);
 };

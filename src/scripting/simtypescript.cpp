@@ -5,9 +5,11 @@
 #include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
+#include "scripting/scriptincludefiles.h"
 #include "scripting/simthread.h"
 
 #include <QDebug>
+#include <QThread>
 
 SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : SimType(pThread, strSettingsFile, strKey)
@@ -15,21 +17,27 @@ SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile,
 {
     // What the script sends crosses into the GUI thread as queued signals.
     connect(&m_script, &Script::command, this, [this](const Message& mMsg) {
+        waitWhileHeld();
         markHandOver(m_pThread);
         Q_EMIT command(HandedOver<Message>(mMsg));
     });
     connect(&m_script, &Script::message, this, [this](const Message& mMsg) {
+        waitWhileHeld();
         markHandOver(m_pThread);
         Q_EMIT message(HandedOver<Message>(mMsg));
     });
     connect(&m_script, &Script::response, this, [this](const Message& mMsg) {
+        waitWhileHeld();
         markHandOver(m_pThread);
         Q_EMIT response(HandedOver<Message>(mMsg));
     });
     readSettings();
 }
 
-SimTypeScript::~SimTypeScript() = default;
+SimTypeScript::~SimTypeScript()
+{
+    reportDroppedWhileStopped();
+}
 
 void SimTypeScript::readSettings()
 {
@@ -67,11 +75,32 @@ bool SimTypeScript::open(const QString&)
     return m_bIsOpen;
 }
 
+void SimTypeScript::reportDroppedWhileStopped()
+{
+    if (m_uDroppedWhileStopped == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("SimTypeScript:") << m_strTitle
+                         << QStringLiteral("%1 messages dropped: the simulated device was stopped before it took them")
+                                .arg(std::exchange(m_uDroppedWhileStopped, 0));
+}
+
 void SimTypeScript::close()
 {
+    reportDroppedWhileStopped();
     m_script.reset();
     m_bIsOpen = false;
     m_bOpenFlag = false;
+}
+
+void SimTypeScript::waitWhileHeld()
+{
+    // Only a call of the script can wait: it pumps as a sleep does, so that what comes for the script meanwhile
+    // waits in order, and a command, a close or the end of the program ends the wait at once.
+    if (!m_pThread || !m_pThread->isHeldBySimulation() || !RunningScriptCalls::any())
+        return;
+    QThread* pThread = QThread::currentThread();
+    while (m_pThread->isHeldBySimulation() && !pThread->isInterruptionRequested() && !m_script.isCallStopped())
+        sleepProcessingEvents(1, &m_script);
 }
 
 void SimTypeScript::release()
@@ -93,11 +122,18 @@ void SimTypeScript::slotOpen(QString strKey)
     release();
 }
 
-void SimTypeScript::runCommand(const std::function<void()>& fn)
+void SimTypeScript::runCommand(const std::function<void()>& fn, After eAfter)
 {
     // The host's running calls in this thread: a command that arrives through the events a sleeping call pumps
     // must not run inside that call.
-    if (!RunningScriptCalls::deferUntilReturned(fn, RunningScriptCalls::Scope{nullptr, nullptr, &m_script}))
+    const bool bGoesOn = eAfter == After::GoesOn;
+    const auto fnThenWaiting = [this, fn, bGoesOn]() {
+        fn();
+        if (bGoesOn)
+            m_script.resumeWaiting();
+    };
+    if (!RunningScriptCalls::deferUntilReturned(fnThenWaiting,
+                                                RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
         fn();
 }
 
@@ -105,11 +141,13 @@ void SimTypeScript::slotClose()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose");
-    runCommand([this]() {
-        close();
-        qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
-        release();
-    });
+    runCommand(
+        [this]() {
+            close();
+            qDebug().noquote() << QStringLiteral("SimTypeScript::slotClose: finished");
+            release();
+        },
+        After::Closes);
 }
 
 void SimTypeScript::slotStartDevice()
@@ -117,6 +155,7 @@ void SimTypeScript::slotStartDevice()
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice");
     runCommand([this]() {
+        reportDroppedWhileStopped();
         setStopped(false);
         if (m_script.m_bStartDebugger) {
             qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartDevice: finished");
@@ -183,6 +222,7 @@ void SimTypeScript::takeHandedMessage(const Message& mMsg, const std::function<v
 {
     markTakeOver(m_pThread);
     if (m_bStopped) {
+        ++m_uDroppedWhileStopped;
         fnRelease();
         return;
     }

@@ -1,6 +1,7 @@
 // The script simulation: a script host in the worker thread that runs a simulation script's functions.
 #pragma once
 
+#include "app/handedover.h"
 #include "scene/callbackhost.h"
 #include "scripting/script.h"
 #include "scripting/simtype.h"
@@ -68,7 +69,14 @@ public Q_SLOTS:
 private:
     // A command of the device or the simulation comes through the host's door, as in every thread: a call of the
     // script that sleeps or waits is stopped first, and fn runs once it has returned (at once when none runs).
-    void runCommand(const std::function<void()>& fn);
+    // What waits for the script meanwhile is kept for after fn, unless the command closes the host.
+    enum class After { GoesOn, Closes };
+    void runCommand(const std::function<void()>& fn, After eAfter = After::GoesOn);
     void release();
+    // Worker: while a simulation this one sends to has not caught up, the sending call waits here.
+    void waitWhileHeld();
     void setStopped(bool bStopped);
+    // Lines a device delivered while the device ran that reached the simulation only after its stop.
+    void reportDroppedWhileStopped();
+    quint64 m_uDroppedWhileStopped = 0;
 };
