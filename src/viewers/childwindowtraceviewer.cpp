@@ -121,7 +121,7 @@ void ChildWindowTraceViewer::processMessage(Message mMsg)
     strLine += mMsg.m_strPayload;
     // Whether to cut is the sender's choice, in the metadata; the batch then keeps the line as it is.
     if (strLine.size() >= ViewerLine::s_iCutLength && !mMsg.m_strMetadata.contains(QStringLiteral("donotcut"))) {
-        strLine.truncate(ViewerLine::s_iCutLength);
+        strLine.truncate(ViewerLine::wholeCharacters(strLine, ViewerLine::s_iCutLength));
         strLine += QStringLiteral("...");
     }
     // A long pause keeps only what the next refresh can show.

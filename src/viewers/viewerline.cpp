@@ -123,14 +123,15 @@ bool holdsDoNotCut(std::initializer_list<QStringView> lParts)
     return false;
 }
 
-// The first iLength characters of the parts joined.
+// The first iLength units of the parts joined, one less where the last character would lose its second half.
 QString joinedStart(std::initializer_list<QStringView> lParts, qsizetype iLength)
 {
     QString str;
     str.reserve(iLength + 32);
     for (const QStringView part : lParts) {
-        str += part.left(iLength - str.size());
-        if (str.size() >= iLength)
+        const qsizetype iTake = ViewerLine::wholeCharacters(part, iLength - str.size());
+        str += part.left(iTake);
+        if (iTake < part.size())
             break;
     }
     return str;
@@ -152,13 +153,20 @@ QString ViewerLine::shownOfParts(std::initializer_list<QStringView> lParts)
     return joinedStart(lParts, s_iMaxShownLength) + QStringLiteral("... (%1 characters)").arg(iSize);
 }
 
+qsizetype ViewerLine::wholeCharacters(QStringView str, qsizetype iLength)
+{
+    if (iLength <= 0 || iLength >= str.size())
+        return qBound<qsizetype>(0, iLength, str.size());
+    return str.at(iLength - 1).isHighSurrogate() && str.at(iLength).isLowSurrogate() ? iLength - 1 : iLength;
+}
+
 QString ViewerLine::shown(const QString& strLine, bool bCut)
 {
     if (!bCut || strLine.size() < s_iCutLength || containsDoNotCut(strLine))
         return strLine;
     QString strShown;
     strShown.reserve(s_iCutLength + 3);
-    strShown += QStringView(strLine).left(s_iCutLength);
+    strShown += QStringView(strLine).left(wholeCharacters(strLine, s_iCutLength));
     strShown += QStringLiteral("...");
     return strShown;
 }

@@ -38,6 +38,9 @@ public:
     // does not show. A line that holds "donotcut" is shown whole up to s_iMaxShownLength characters; a longer one
     // shows that many and its size, for nobody reads further and laying out an endless line would stall the view.
     static QString shownOfParts(std::initializer_list<QStringView> lParts);
+    // How much of str, at most iLength units, ends on a character boundary: a character of two units is kept
+    // whole or left out whole.
+    static qsizetype wholeCharacters(QStringView str, qsizetype iLength);
     // Appends a line and drops the oldest so that at most iMax remain.
     static void appendBounded(QStringList& lLines, QString strLine, qsizetype iMax);
 
