@@ -55,7 +55,7 @@ public:
     // Received text is processed in slices of this many characters, the turn's budget looked at between them.
     static constexpr qsizetype s_iInputSliceChars = 65536;
     // While more characters than this wait, the device they come from is held.
-    static constexpr qsizetype s_iMaxWaitingChars = qsizetype(32) << 20;
+    static inline qsizetype s_iMaxWaitingChars = qsizetype(32) << 20;
 
 public Q_SLOTS:
     void startDevice() override;
