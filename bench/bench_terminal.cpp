@@ -175,7 +175,8 @@ struct RunFigures
 };
 
 // strLastLine: the view's last line once everything is shown (empty for no terminal).
-RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, const QString& strLastLine)
+RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, const QString& strLastLine,
+                      qint64 iDeadlineMs = 600000)
 {
     const bool bTerminal = !strLastLine.isEmpty();
     RunFigures figures;
@@ -213,7 +214,7 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
     TurnWatch turns;
     QElapsedTimer deadline;
     deadline.start();
-    while (iChars < iBytes && deadline.elapsed() < 600000)
+    while (iChars < iBytes && deadline.elapsed() < iDeadlineMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // The last refresh of the view belongs to the run.
     if (bTerminal) {
@@ -223,7 +224,7 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
             const QTextBlock last = pDocument->lastBlock();
             return last.text().isEmpty() && last.previous().isValid() ? last.previous().text() : last.text();
         };
-        while (!lastLine().endsWith(strLastLine) && deadline.elapsed() < 600000)
+        while (!lastLine().endsWith(strLastLine) && deadline.elapsed() < iDeadlineMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         figures.bComplete = lastLine().endsWith(strLastLine);
     }
@@ -333,8 +334,8 @@ void longLines()
             const int iLines = bEnds ? c.iLines : 1;
             const QString strInput = writeLongLines(dir, c.iLength, iLines, bEnds, &strTail);
             const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false, true),
-                                                    c.iLength * iLines - 2 * 1048576, QString());
-            const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true, true), 0, strTail);
+                                                    c.iLength * iLines - 2 * 1048576, QString(), 120000);
+            const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true, true), 0, strTail, 120000);
             std::printf("  %-7s x%d, %-14s terminal: longest turn %7.1f ms (CPU %7.1f ms), shown after %6.0f ms%s; "
                         "counting receiver: longest turn %6.1f ms\n",
                         c.pszName, iLines, bEnds ? "line ends:" : "no line end:", terminal.turns.dLongestMs,
