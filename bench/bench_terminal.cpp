@@ -328,7 +328,8 @@ void longLines()
         qint64 iLength;
         int iLines;
     };
-    for (const Case& c : {Case{"2.6 MB", 2600000, 4}, Case{"8 MiB", 8 * 1048576, 3}, Case{"16 MiB", 16 * 1048576 - 16, 2}}) {
+    // Short lines first: the turns the window takes whatever the length (showing itself, its first paint).
+    for (const Case& c : {Case{"1 KB", 1000, 4}, Case{"2.6 MB", 2600000, 4}, Case{"8 MiB", 8 * 1048576, 3}, Case{"16 MiB", 16 * 1048576 - 16, 2}}) {
         for (const bool bEnds : {true, false}) {
             QString strTail;
             const int iLines = bEnds ? c.iLines : 1;
