@@ -186,15 +186,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strExtra");
         QTest::addColumn<int>("iShown");
         QTest::addColumn<QString>("strSuffix");
-        QTest::newRow("2047") << 2047 << QString() << 2047 << QString();
-        QTest::newRow("2048") << 2048 << QString() << 2048 << QStringLiteral("...");
-        QTest::newRow("3000") << 3000 << QString() << 2048 << QStringLiteral("...");
-        QTest::newRow("3000 donotcut") << 3000 << QStringLiteral("donotcut") << 3000 << QString();
-        QTest::newRow("endless") << 300000 << QString() << 2048 << QStringLiteral("...");
+        QTest::addColumn<int>("iPairAt"); // where the line holds a character of two units (-1: nowhere)
+        QTest::newRow("2047") << 2047 << QString() << 2047 << QString() << -1;
+        QTest::newRow("2048") << 2048 << QString() << 2048 << QStringLiteral("...") << -1;
+        QTest::newRow("3000") << 3000 << QString() << 2048 << QStringLiteral("...") << -1;
+        QTest::newRow("3000 donotcut") << 3000 << QStringLiteral("donotcut") << 3000 << QString() << -1;
+        QTest::newRow("endless") << 300000 << QString() << 2048 << QStringLiteral("...") << -1;
         // Nobody reads further: the start and the size.
-        QTest::newRow("readable donotcut") << 65536 << QStringLiteral("donotcut") << 65536 << QString();
+        QTest::newRow("readable donotcut") << 65536 << QStringLiteral("donotcut") << 65536 << QString() << -1;
         QTest::newRow("endless donotcut") << 300000 << QStringLiteral("donotcut") << 65536
-                                          << QStringLiteral("... (300000 characters)");
+                                          << QStringLiteral("... (300000 characters)") << -1;
+        // The cut keeps a character beyond the BMP whole or leaves it out whole.
+        QTest::newRow("pair across the cut") << 3000 << QString() << 2047 << QStringLiteral("...") << 2047;
+        QTest::newRow("pair before the cut") << 3000 << QString() << 2048 << QStringLiteral("...") << 2046;
+        QTest::newRow("endless donotcut, pair across the cut")
+            << 300000 << QStringLiteral("donotcut") << 65535 << QStringLiteral("... (300000 characters)") << 65535;
     }
 
     // "donotcut" counts wherever it stands in a long line, after near misses and other scripts too.
@@ -234,12 +240,16 @@ private Q_SLOTS:
         QFETCH(QString, strExtra);
         QFETCH(int, iShown);
         QFETCH(QString, strSuffix);
+        QFETCH(int, iPairAt);
         ChildWindowLogViewer* pWindow = openViewer();
         QVERIFY(pWindow);
         const QString strPrefix = QStringLiteral("2024.03.05 14:07:09.042:  Process1:  ") + strExtra;
         QString strPayload = strExtra;
         for (int i = strPrefix.size(); i < iLength; ++i)
             strPayload += QLatin1Char(char('a' + i % 26));
+        const qsizetype iHead = strPrefix.size() - strExtra.size();
+        if (iPairAt >= 0)
+            strPayload.replace(iPairAt - iHead, 2, QStringLiteral("\U0001F600"));
         const QString strLine = strPrefix + strPayload.mid(strExtra.size());
         QCOMPARE(strLine.size(), iLength);
         pWindow->processMessage(message(strPayload));

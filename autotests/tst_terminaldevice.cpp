@@ -4,6 +4,7 @@
 
 #include "programfixture.h"
 #include "devicetestsupport.h"
+#include "testfiles.h"
 
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -16,7 +17,10 @@
 #include "viewers/childwindowterminalobject.h"
 #include "viewers/configitemterminalobject.h"
 
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -153,6 +157,51 @@ private Q_SLOTS:
         type(pField, Qt::Key_Return, QStringLiteral("\r"));
         QTRY_COMPARE_WITH_TIMEOUT(pTerminal->window()->m_pPlainTextEdit->toPlainText(), QStringLiteral("hello \u00e9\n"),
                                   20000);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+
+    // A device that sends faster than the terminal takes its text is held while too much waits: the waiting text
+    // stays bounded, and everything arrives, in order.
+    void floodIsHeldAtTheDevice()
+    {
+        const QString strCat = QStandardPaths::findExecutable(QStringLiteral("cat"));
+        QVERIFY(!strCat.isEmpty());
+        const QString strInput = m_pDir->filePath(QStringLiteral("flood.txt"));
+        QByteArray baText;
+        for (int i = 0; baText.size() < 2 * 1048576; ++i)
+            baText += "line " + QByteArray::number(i).rightJustified(8, '0') + ' ' + QByteArray(60, char('a' + i % 26)) + '\n';
+        writeAll(strInput, baText);
+        const QByteArray baLast = baText.chopped(1).mid(baText.chopped(1).lastIndexOf('\n') + 1);
+        const int iBudget = ChildWindowTerminalObject::s_iTurnBudgetMs;
+        const qsizetype iMaxWaiting = ChildWindowTerminalObject::s_iMaxWaitingChars;
+        // One slice a turn, far slower than cat sends.
+        ChildWindowTerminalObject::s_iTurnBudgetMs = 0;
+        ChildWindowTerminalObject::s_iMaxWaitingChars = 128 * 1024;
+        const auto restore = qScopeGuard([iBudget, iMaxWaiting]() {
+            ChildWindowTerminalObject::s_iTurnBudgetMs = iBudget;
+            ChildWindowTerminalObject::s_iMaxWaitingChars = iMaxWaiting;
+        });
+        ConfigItemTerminalObject* pTerminal = openProject({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                                           {QStringLiteral("DeviceName"), strCat},
+                                                           {QStringLiteral("Parameters"), strInput},
+                                                           {QStringLiteral("LineMode"), false}},
+                                                          {});
+        QVERIFY(pTerminal && pTerminal->window());
+        ChildWindowTerminalObject* pWindow = pTerminal->window();
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        QTextDocument* pDocument = pWindow->m_pPlainTextEdit->document();
+        qsizetype iMostWaiting = 0;
+        QDeadlineTimer deadline(120000);
+        while (pDocument->lastBlock().previous().text() != QString::fromLatin1(baLast) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            iMostWaiting = qMax(iMostWaiting, pWindow->waitingCharacters());
+        }
+        QCOMPARE(pDocument->lastBlock().previous().text(), QString::fromLatin1(baLast));
+        QVERIFY2(iMostWaiting < 4 * ChildWindowTerminalObject::s_iMaxWaitingChars, qPrintable(QString::number(iMostWaiting)));
+        // The view's lines are the file's last ones, in order.
+        const QString strShown = pWindow->m_pPlainTextEdit->toPlainText();
+        QVERIFY(QString::fromLatin1(baText).endsWith(strShown));
+        QCOMPARE(pDocument->blockCount(), ChildWindowTerminalObject::s_iMaxLines);
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
 

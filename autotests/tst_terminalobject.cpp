@@ -7,10 +7,12 @@
 
 #include "scene/plaintextedit.h"
 #include "viewers/childwindowterminalobject.h"
+#include "viewers/terminaltext.h"
 #include "viewers/terminalviewbuffer.h"
 #include "viewers/configitemterminalobject.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QScopeGuard>
@@ -403,9 +405,9 @@ private Q_SLOTS:
         ConfigItemTerminalObject* pTerminal = openTerminal();
         QVERIFY(pTerminal && pTerminal->window());
         ChildWindowTerminalObject* pWindow = pTerminal->window();
-        const int iSlice = TerminalViewBuffer::s_iSliceMs;
-        TerminalViewBuffer::s_iSliceMs = 0;
-        const auto restore = qScopeGuard([iSlice]() { TerminalViewBuffer::s_iSliceMs = iSlice; });
+        const int iBudget = ChildWindowTerminalObject::s_iTurnBudgetMs;
+        ChildWindowTerminalObject::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ChildWindowTerminalObject::s_iTurnBudgetMs = iBudget; });
         QString strText;
         for (int i = 0; i < 3000; ++i)
             strText += QStringLiteral("%1 ").arg(i, 8, 10, QLatin1Char('0')) + QString(70, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
@@ -435,6 +437,84 @@ private Q_SLOTS:
         QCOMPARE(view(), strExpected);
         QCOMPARE(pWindow->m_pPlainTextEdit->textCursor().position(),
                  pWindow->m_pPlainTextEdit->document()->characterCount() - 1);
+    }
+
+    // A line of megabytes is worked through over several turns, a bounded share in each, and the view ends up
+    // showing what the whole line gives at once: its last lines, cut at the longest line length, on character
+    // boundaries, nothing lost, in order.
+    void longLineIsProcessedAcrossTurns_data()
+    {
+        QTest::addColumn<QString>("strPattern"); // repeated to fill the line
+        QTest::addColumn<int>("iLength");
+        QTest::addColumn<bool>("bLineEnd");
+        QTest::addColumn<int>("iMessages"); // the line cut into that many messages
+        // Longer than the view keeps, as a megabyte line of a device is.
+        const int iLength = 5 * 1048576 / 2;
+        QTest::newRow("no line end") << QStringLiteral("abcdefghij") << iLength << false << 1;
+        QTest::newRow("beyond the BMP, a line end") << QStringLiteral("\u20ac\u00fc\U0001D11Ex") << iLength << true << 1;
+        // A character of two units where a line reaches the longest length, and across every slice of the input
+        // (the line begins with 6 characters).
+        QTest::newRow("beyond the BMP at the longest line length")
+            << QString(4095, QLatin1Char('y')) + QStringLiteral("\U0001F600") << iLength << false << 1;
+        QTest::newRow("beyond the BMP across slices")
+            << QString(int(ChildWindowTerminalObject::s_iInputSliceChars) - 7, QLatin1Char('y'))
+                   + QStringLiteral("\U0001F600") + QString(5, QLatin1Char('y'))
+            << iLength << false << 1;
+        QTest::newRow("in two messages") << QStringLiteral("klmnopq") << 3 * 1048576 << true << 2;
+    }
+
+    void longLineIsProcessedAcrossTurns()
+    {
+        QFETCH(QString, strPattern);
+        QFETCH(int, iLength);
+        QFETCH(bool, bLineEnd);
+        QFETCH(int, iMessages);
+        ConfigItemTerminalObject* pTerminal = openTerminal();
+        QVERIFY(pTerminal && pTerminal->window());
+        ChildWindowTerminalObject* pWindow = pTerminal->window();
+        pTerminal->receiveMessage(textMessage(QStringLiteral("before\n")));
+        QTRY_COMPARE(view(), QStringLiteral("before\n"));
+
+        QString strLine = QStringLiteral("start ");
+        strLine.reserve(iLength + 64);
+        while (strLine.size() < iLength)
+            strLine += strPattern;
+        strLine += QStringLiteral(" end");
+        if (bLineEnd)
+            strLine += QLatin1Char('\n');
+        // What the whole line gives at once.
+        QString strWhole = QStringLiteral("before\n");
+        TerminalTextState state;
+        TerminalText::apply(strWhole, TerminalText::process(strLine, state, TerminalTextString(strWhole)));
+
+        const int iBudget = ChildWindowTerminalObject::s_iTurnBudgetMs;
+        ChildWindowTerminalObject::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ChildWindowTerminalObject::s_iTurnBudgetMs = iBudget; });
+        const qsizetype iPart = strLine.size() / iMessages;
+        for (int i = 0; i < iMessages; ++i)
+            pTerminal->receiveMessage(textMessage(strLine.mid(i * iPart, i + 1 < iMessages ? iPart : -1)));
+        // Taking the line did not work through it; each turn takes a slice.
+        QCOMPARE(pWindow->waitingCharacters(), strLine.size());
+        QDeadlineTimer deadline(120000);
+        while (pWindow->waitingCharacters() > 0 && !deadline.hasExpired()) {
+            const qsizetype iBefore = pWindow->waitingCharacters();
+            QCoreApplication::processEvents();
+            QVERIFY(iBefore - pWindow->waitingCharacters() <= 2 * ChildWindowTerminalObject::s_iInputSliceChars);
+        }
+        QCOMPARE(pWindow->waitingCharacters(), 0);
+
+        // The view shows the whole result's last lines, as many as it keeps.
+        QTRY_VERIFY_WITH_TIMEOUT(view().endsWith(bLineEnd ? QStringLiteral(" end\n") : QStringLiteral(" end")), 60000);
+        const QString strShown = view();
+        QVERIFY2(strWhole.endsWith(strShown), "the view shows other text than the whole line gives");
+        QVERIFY(strShown.size() > TerminalViewBuffer::s_iMaxChars - 2 * TerminalText::s_iMaxLineLength);
+        QVERIFY(strShown.size() <= TerminalViewBuffer::s_iMaxChars);
+        QCOMPARE(strWhole.at(strWhole.size() - strShown.size() - 1), QLatin1Char('\n'));
+        // No line is longer than the longest line length, and none ends between the halves of a surrogate pair.
+        for (const QStringView line : QStringView(strShown).split(QLatin1Char('\n'))) {
+            QVERIFY(line.size() <= TerminalText::s_iMaxLineLength);
+            QVERIFY(line.isEmpty() || (!line.front().isLowSurrogate() && !line.back().isHighSurrogate()));
+        }
     }
 };
 

@@ -276,8 +276,12 @@ private Q_SLOTS:
             Settings settings(m_fixture.projectFile());
             QCOMPARE(settings.value(QStringLiteral("TestObject1/Column0Width")).toInt(), 111);
             QCOMPARE(settings.value(QStringLiteral("TestObject1/Column1Width")).toInt(), 122);
-            QCOMPARE(settings.value(QStringLiteral("TestObject1/Column2Width")).toInt(), 133);
+            // The last column stretches over the room the others leave: its width is the window's, not the user's,
+            // and is not written (the project would count as changed whenever the window was laid out).
+            QVERIFY(!settings.contains(QStringLiteral("TestObject1/Column2Width")));
             settings.remove(QStringLiteral("TestObject1/Column1Width"));
+            // A width an earlier version wrote is still read.
+            settings.setValue(QStringLiteral("TestObject1/Column2Width"), 133);
         }
         // Changed by hand and not written: the next start takes what the file holds.
         pTree->setColumnWidth(0, 50);

@@ -153,9 +153,14 @@ private Q_SLOTS:
         const QString strPrefix = QStringLiteral("2024.03.05 14:07:09.042:  Script1:  ");
         pWindow->processMessage(trace(strLong));
         pWindow->processMessage(trace(strLong, QStringLiteral("trace, donotcut")));
+        // A character beyond the BMP across the cut is left out whole.
+        QString strPair = strLong;
+        strPair.replace(2047 - strPrefix.size(), 2, QStringLiteral("\U0001F600"));
+        pWindow->processMessage(trace(strPair));
         pWindow->slotActualize();
         QCOMPARE(viewLines(pWindow),
-                 QStringList({(strPrefix + strLong).left(2048) + QStringLiteral("..."), strPrefix + strLong}));
+                 QStringList({(strPrefix + strLong).left(2048) + QStringLiteral("..."), strPrefix + strLong,
+                              (strPrefix + strPair).left(2047) + QStringLiteral("...")}));
     }
 
     // The cut never leaves the first half of a pair of UTF-16 units on its own.

@@ -134,8 +134,9 @@ QString writeEndless(const QTemporaryDir& dir, qint64 iBytes)
     return strFile;
 }
 
-// A project with cat on strInput wired to a terminal (bTerminal) or to a counting receiver.
-QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTerminal)
+// A project with cat on strInput wired to a terminal (bTerminal) or to a counting receiver; with bLineMode the
+// device cuts what it receives into lines at line feeds.
+QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTerminal, bool bLineMode = false)
 {
     const QString strFile = dir.filePath(bTerminal ? QStringLiteral("terminal.vop") : QStringLiteral("count.vop"));
     Settings settings(strFile);
@@ -156,7 +157,8 @@ QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTe
     settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("cat")));
     settings.setValue(QStringLiteral("Parameters"), strInput);
     settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
-    settings.setValue(QStringLiteral("LineMode"), false);
+    settings.setValue(QStringLiteral("LineMode"), bLineMode);
+    settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
     settings.setValue(QStringLiteral("BinaryMode"), false);
     settings.endGroup();
     return strFile;
@@ -168,11 +170,13 @@ struct RunFigures
     double dMaxStallMs = 0;
     TurnWatch::Figures turns;
     double dResidentMB = 0;
+    double dSeconds = 0; // from the connect until everything had arrived (and was shown)
     bool bComplete = false;
 };
 
 // strLastLine: the view's last line once everything is shown (empty for no terminal).
-RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, const QString& strLastLine)
+RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 iBytes, const QString& strLastLine,
+                      qint64 iDeadlineMs = 600000)
 {
     const bool bTerminal = !strLastLine.isEmpty();
     RunFigures figures;
@@ -210,7 +214,7 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
     TurnWatch turns;
     QElapsedTimer deadline;
     deadline.start();
-    while (iChars < iBytes && deadline.elapsed() < 600000)
+    while (iChars < iBytes && deadline.elapsed() < iDeadlineMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // The last refresh of the view belongs to the run.
     if (bTerminal) {
@@ -220,13 +224,15 @@ RunFigures runProject(MainWindow& mainWindow, const QString& strProject, qint64 
             const QTextBlock last = pDocument->lastBlock();
             return last.text().isEmpty() && last.previous().isValid() ? last.previous().text() : last.text();
         };
-        while (!lastLine().endsWith(strLastLine) && deadline.elapsed() < 600000)
+        while (!lastLine().endsWith(strLastLine) && deadline.elapsed() < iDeadlineMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        figures.bComplete = lastLine().endsWith(strLastLine);
     }
     const double dSeconds = double(clock.nsecsElapsed()) / 1e9;
     figures.turns = turns.figures();
     probe.stop();
-    figures.bComplete = iChars >= iBytes;
+    figures.bComplete = iChars >= iBytes && (!bTerminal || figures.bComplete);
+    figures.dSeconds = dSeconds;
     figures.dMBps = double(iChars) / 1048576.0 / dSeconds;
     figures.dMaxStallMs = double(iMaxGap - 10);
     figures.dResidentMB = residentMB();
@@ -272,6 +278,76 @@ void endToEnd()
     std::printf("  target: at least 9.2 MB/s, no stall over 50 ms, memory not growing with the amount sent\n");
 }
 
+// iLines lines of iLength characters, each ended by a line feed when bEnds (without: the lines run into one);
+// every line begins with its number and ends with a mark of its own. Returns the file and, in pstrTail, what the
+// view's last line ends with once everything is shown.
+QString writeLongLines(const QTemporaryDir& dir, qint64 iLength, int iLines, bool bEnds, QString* pstrTail)
+{
+    const QString strFile = dir.filePath(QStringLiteral("long-%1-%2.txt").arg(iLength).arg(bEnds));
+    QFile file(strFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray baFill(64 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < baFill.size(); ++i)
+        baFill[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7 + i / 64) % 64];
+    QByteArray baEnd;
+    for (int iLine = 0; iLine < iLines; ++iLine) {
+        const QByteArray baStart = "line " + QByteArray::number(iLine) + ": ";
+        baEnd = " end of line " + QByteArray::number(iLine);
+        file.write(baStart);
+        qint64 iLeft = iLength - baStart.size() - baEnd.size();
+        for (; iLeft > 0; iLeft -= baFill.size())
+            file.write(baFill.left(qMin<qint64>(iLeft, baFill.size())));
+        file.write(baEnd);
+        if (bEnds)
+            file.write("\n");
+    }
+    *pstrTail = QString::fromLatin1(baEnd);
+    return strFile;
+}
+
+// Whole long lines in line mode: the device hands each line to the terminal as one message (a line that never
+// ends comes when the device falls silent, or in portions). The longest turn of the GUI thread for a few such
+// lines, the device into a counting receiver beside it.
+void longLines()
+{
+    QTemporaryDir dir;
+    g_strProgramPath = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(g_strProgramPath);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    const ConfigItemConstructor pfnOld =
+        ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
+    MainWindow mainWindow{QStringList()};
+    std::printf("\nLong lines into a terminal, cat in line mode; the longest GUI turn (GUI thread CPU in it) and the "
+                "time until the view shows the last line:\n");
+    struct Case
+    {
+        const char* pszName;
+        qint64 iLength;
+        int iLines;
+    };
+    // Short lines first: the turns the window takes whatever the length (showing itself, its first paint).
+    for (const Case& c : {Case{"1 KB", 1000, 4}, Case{"2.6 MB", 2600000, 4}, Case{"8 MiB", 8 * 1048576, 3}, Case{"16 MiB", 16 * 1048576 - 16, 2}}) {
+        for (const bool bEnds : {true, false}) {
+            QString strTail;
+            const int iLines = bEnds ? c.iLines : 1;
+            const QString strInput = writeLongLines(dir, c.iLength, iLines, bEnds, &strTail);
+            const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false, true),
+                                                    c.iLength * iLines - 2 * 1048576, QString(), 120000);
+            const RunFigures terminal = runProject(mainWindow, writeProject(dir, strInput, true, true), 0, strTail, 120000);
+            std::printf("  %-7s x%d, %-14s terminal: longest turn %7.1f ms (CPU %7.1f ms), shown after %6.0f ms%s; "
+                        "counting receiver: longest turn %6.1f ms\n",
+                        c.pszName, iLines, bEnds ? "line ends:" : "no line end:", terminal.turns.dLongestMs,
+                        terminal.turns.dLongestCpuMs, terminal.dSeconds * 1000,
+                        terminal.bComplete ? "" : " (INCOMPLETE)", reference.turns.dLongestMs);
+        }
+    }
+    ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
+    std::printf("  target: no turn over 50 ms\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -289,5 +365,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (!qEnvironmentVariableIsSet("VORANTIS_BENCH_SKIP_END_TO_END"))
         endToEnd();
+    if (!qEnvironmentVariableIsSet("VORANTIS_BENCH_SKIP_LONG_LINES"))
+        longLines();
     return 0;
 }

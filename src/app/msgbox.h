@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 
 // Warning and information boxes; in daemon mode they become info lines on standard output.
 class MsgBox : public QObject
@@ -20,7 +21,7 @@ public:
         if (g_bDaemon)
             qInfo().noquote() << QStringLiteral("MessageBox::warning:") << strTitle << strText;
         else
-            QMessageBox::warning(pParent, strTitle, strText, buttons, defaultButton);
+            show(QMessageBox::Warning, pParent, strTitle, strText, buttons, defaultButton);
     }
 
     static void information(QWidget* pParent, const QString& strTitle, const QString& strText,
@@ -30,6 +31,18 @@ public:
         if (g_bDaemon)
             qInfo().noquote() << QStringLiteral("MessageBox::information:") << strTitle << strText;
         else
-            QMessageBox::information(pParent, strTitle, strText, buttons, defaultButton);
+            show(QMessageBox::Information, pParent, strTitle, strText, buttons, defaultButton);
+    }
+
+private:
+    // The box lives on the heap: the program may close while it waits for a click (SIGTERM), and deleting its
+    // parent then deletes the box too, which must not be an object on this stack.
+    static void show(QMessageBox::Icon eIcon, QWidget* pParent, const QString& strTitle, const QString& strText,
+                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+    {
+        QPointer<QMessageBox> pBox = new QMessageBox(eIcon, strTitle, strText, buttons, pParent);
+        pBox->setDefaultButton(defaultButton);
+        pBox->exec();
+        delete pBox.data();
     }
 };

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -292,10 +293,16 @@ void ChildWindow::writeColumnWidths(const QTreeView* pTree, int iColumns, const 
 {
     if (!pTree || m_strSettingsFile.isEmpty() || m_strSettingsKey.isEmpty())
         return;
+    // The header stretches its last column over the room the others leave: that width follows the window and is
+    // no choice of the user's. Written, it would make every project whose window was laid out count as changed.
+    const QHeaderView* pHeader = pTree->header();
+    const int iStretched = pHeader->stretchLastSection() ? pHeader->logicalIndex(pHeader->count() - 1) : -1;
     Settings settings(m_strSettingsFile);
     settings.beginGroup(m_strSettingsKey);
-    for (int i = 0; i < iColumns; ++i)
-        settings.setValue(QStringLiteral("Column%1Width").arg(i), pTree->columnWidth(i));
+    for (int i = 0; i < iColumns; ++i) {
+        if (i != iStretched)
+            settings.setValue(QStringLiteral("Column%1Width").arg(i), pTree->columnWidth(i));
+    }
     settings.endGroup();
     syncSettings(settings, strCaller);
 }

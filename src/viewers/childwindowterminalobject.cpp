@@ -3,6 +3,7 @@
 #include "viewers/childwindowterminalobject.h"
 
 #include "app/settings.h"
+#include "devices/comthread.h"
 #include "scene/configitem.h"
 #include "scene/plaintextedit.h"
 #include "viewers/terminalviewbuffer.h"
@@ -81,7 +82,10 @@ ChildWindowTerminalObject::ChildWindowTerminalObject(Project* pProject, ConfigIt
     windowStateChanged(Qt::WindowNoState, Qt::WindowActive);
 }
 
-ChildWindowTerminalObject::~ChildWindowTerminalObject() = default;
+ChildWindowTerminalObject::~ChildWindowTerminalObject()
+{
+    resumeSources();
+}
 
 void ChildWindowTerminalObject::createToolBar()
 {
@@ -149,8 +153,38 @@ void ChildWindowTerminalObject::processCommand(Message) {}
 
 void ChildWindowTerminalObject::processMessage(Message mMsg)
 {
-    m_pBuffer->take(TerminalText::process(mMsg.m_strPayload, m_textState, *m_pBuffer));
+    m_input.append(mMsg.m_strPayload);
+    processInput(false);
+    if (m_input.size() > s_iMaxWaitingChars)
+        holdSource(ComThread::delivering());
     scheduleRefresh();
+}
+
+void ChildWindowTerminalObject::processInput(bool bFirst)
+{
+    const TurnBudget::Charge charge(m_turn);
+    while (!m_input.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
+        m_pBuffer->take(TerminalText::process(m_input.take(s_iInputSliceChars), m_textState, *m_pBuffer));
+        bFirst = false;
+    }
+}
+
+// The device is held instead of the text piling up here; what it reads meanwhile waits at the device.
+void ChildWindowTerminalObject::holdSource(ComThread* pSource)
+{
+    if (!pSource || m_lHeldSources.contains(pSource))
+        return;
+    m_lHeldSources.append(pSource);
+    pSource->holdDelivery(this);
+}
+
+void ChildWindowTerminalObject::resumeSources()
+{
+    const QList<QPointer<ComThread>> lHeld = std::exchange(m_lHeldSources, {});
+    for (const QPointer<ComThread>& pSource : lHeld) {
+        if (pSource)
+            pSource->resumeDelivery(this);
+    }
 }
 
 void ChildWindowTerminalObject::processResponse(Message) {}
@@ -165,8 +199,12 @@ void ChildWindowTerminalObject::scheduleRefresh()
 
 void ChildWindowTerminalObject::refresh()
 {
-    // A long text goes into the view over several turns of the event loop; the next turn goes on with it.
-    if (m_pBuffer->flush(true)) {
+    // A long text is processed and goes into the view over several turns of the event loop; the next turn goes
+    // on with it.
+    processInput(true);
+    if (m_input.size() <= s_iMaxWaitingChars / 2)
+        resumeSources();
+    if (m_pBuffer->flush(s_iTurnBudgetMs) || !m_input.isEmpty()) {
         m_pRefreshTimer->start(0);
         return;
     }
@@ -206,6 +244,8 @@ void ChildWindowTerminalObject::keyPressed(QString strKey)
 void ChildWindowTerminalObject::slotDelete()
 {
     m_pRefreshTimer->stop();
+    m_input.clear();
+    resumeSources();
     m_pBuffer->clear();
     m_pPlainTextEdit->clear();
 }

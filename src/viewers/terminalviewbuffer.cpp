@@ -2,7 +2,6 @@
 // loop turn.
 #include "viewers/terminalviewbuffer.h"
 
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -96,12 +95,11 @@ void TerminalViewBuffer::trim()
     m_iErase = 0;
 }
 
-bool TerminalViewBuffer::flush(bool bSliced)
+bool TerminalViewBuffer::flush(int iBudgetMs)
 {
+    const TurnBudget::Charge charge(m_turn);
     if (overBounds(1))
         trim();
-    QElapsedTimer clock;
-    clock.start();
     QTextDocument* pDocument = m_pView->document();
     QTextCursor cursor(pDocument);
     if (m_bReplace) {
@@ -117,7 +115,7 @@ bool TerminalViewBuffer::flush(bool bSliced)
     // Portions appended one after the other give the document the same text as one insertion of all of them. At
     // least one portion per call, so that a sliced flush always gets on.
     bool bFirst = true;
-    while (!m_strPending.isEmpty() && (bFirst || !(bSliced && clock.elapsed() >= s_iSliceMs))) {
+    while (!m_strPending.isEmpty() && (bFirst || iBudgetMs < 0 || !m_turn.spent(iBudgetMs))) {
         const qsizetype iBreaksBefore = m_iPendingBreaks;
         const QString strPortion = takePortion();
         dropLinesPushedOutBy(cursor, iBreaksBefore - m_iPendingBreaks, strPortion.size());

@@ -1,6 +1,7 @@
 // Collects the changes to a terminal's view between refreshes and applies them in one bounded edit.
 #pragma once
 
+#include "app/turnbudget.h"
 #include "viewers/terminaltext.h"
 
 #include <QString>
@@ -23,16 +24,16 @@ public:
     TerminalViewBuffer(QPlainTextEdit* pView, qsizetype iMaxLines, qsizetype iMaxChars = s_iMaxChars);
 
     void take(const TerminalTextResult& result);
-    // Puts the pending change into the view, cursor and scroll position at its end. With bSliced it stops after
-    // about s_iSliceMs of inserting, at a portion boundary, so that the event loop can turn; true when something is
-    // left for the next call.
-    bool flush(bool bSliced = false);
+    // Puts the pending change into the view, cursor and scroll position at its end. With a budget (not negative)
+    // it stops once the event loop's turn has spent that many milliseconds (this insertion and all other work
+    // charged to the turn), at a portion boundary, so that the event loop can turn; true when something is left
+    // for the next call.
+    bool flush(int iBudgetMs = -1);
     // Drops what is pending (the view is being cleared).
     void clear();
     bool hasPending() const { return !m_strPending.isEmpty() || m_iErase > 0 || m_bReplace; }
     const QString& pending() const { return m_strPending; }
 
-    static inline int s_iSliceMs = 10;
     // The most characters inserted in one step of a sliced flush.
     static constexpr qsizetype s_iPortionChars = 16384;
     // The most characters the view keeps: 10000 lines of 200 characters, or 512 lines at the longest length.
@@ -62,4 +63,5 @@ private:
     qsizetype m_iPendingBreaks = 0;
     qsizetype m_iErase = 0;  // characters to remove from the end of the document first
     bool m_bReplace = false; // the pending text replaces the whole document
+    TurnBudget m_turn;
 };

@@ -2,6 +2,7 @@
 // or hexadecimal, and the bounded refresh batch.
 #include "viewers/viewerline.h"
 
+#include "app/characterboundary.h"
 #include "app/localepochconverter.h"
 #include "app/timestampformatter.h"
 
@@ -123,14 +124,15 @@ bool holdsDoNotCut(std::initializer_list<QStringView> lParts)
     return false;
 }
 
-// The first iLength characters of the parts joined.
+// The first iLength units of the parts joined, one less where the last character would lose its second half.
 QString joinedStart(std::initializer_list<QStringView> lParts, qsizetype iLength)
 {
     QString str;
     str.reserve(iLength + 32);
     for (const QStringView part : lParts) {
-        str += part.left(iLength - str.size());
-        if (str.size() >= iLength)
+        const qsizetype iTake = characterBoundary(part, iLength - str.size());
+        str += part.left(iTake);
+        if (iTake < part.size())
             break;
     }
     return str;
@@ -158,7 +160,7 @@ QString ViewerLine::shown(const QString& strLine, bool bCut)
         return strLine;
     QString strShown;
     strShown.reserve(s_iCutLength + 3);
-    strShown += QStringView(strLine).left(s_iCutLength);
+    strShown += QStringView(strLine).left(characterBoundary(strLine, s_iCutLength));
     strShown += QStringLiteral("...");
     return strShown;
 }

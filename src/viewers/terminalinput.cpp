@@ -1,0 +1,40 @@
+// Hands out received text in slices that end on character boundaries.
+#include "viewers/terminalinput.h"
+
+void TerminalInput::append(const QString& strText)
+{
+    if (strText.isEmpty())
+        return;
+    m_lTexts.append(strText);
+    m_iSize += strText.size();
+}
+
+QString TerminalInput::take(qsizetype iMax)
+{
+    if (m_lTexts.isEmpty())
+        return QString();
+    const QString& strFirst = m_lTexts.first();
+    if (m_iOffset == 0 && strFirst.size() <= iMax) {
+        m_iSize -= strFirst.size();
+        return m_lTexts.takeFirst();
+    }
+    qsizetype iEnd = qMin(strFirst.size(), m_iOffset + qMax<qsizetype>(iMax, 1));
+    if (iEnd < strFirst.size() && strFirst.at(iEnd - 1).isHighSurrogate() && strFirst.at(iEnd).isLowSurrogate())
+        iEnd += iEnd - 1 > m_iOffset ? -1 : 1;
+    QString strSlice = strFirst.mid(m_iOffset, iEnd - m_iOffset);
+    m_iSize -= strSlice.size();
+    if (iEnd == strFirst.size()) {
+        m_lTexts.removeFirst();
+        m_iOffset = 0;
+    } else {
+        m_iOffset = iEnd;
+    }
+    return strSlice;
+}
+
+void TerminalInput::clear()
+{
+    m_lTexts.clear();
+    m_iOffset = 0;
+    m_iSize = 0;
+}
