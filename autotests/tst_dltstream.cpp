@@ -362,23 +362,57 @@ private Q_SLOTS:
             QList<QByteArray> lChunks;
             for (qsizetype i = 0; i < baStream.size(); i += 1000)
                 lChunks.append(baStream.mid(i, 1000));
-            QStringList lExpected = lSent;
-            lExpected.removeAt(iCutMessage);
-            QStringList lWithoutNext = lExpected;
-            lWithoutNext.removeAt(iCutMessage);
             const QStringList lTexts = textsOf(lChunks);
-            // A message cut close to its end may be shown garbled: its length reaches over the mark behind it.
-            QStringList lGarbledShown = lTexts;
-            if (lTexts.size() > iCutMessage)
-                lGarbledShown.removeAt(iCutMessage);
-            QVERIFY2(lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
-                         || lGarbledShown == lWithoutNext,
+            QVERIFY2(costsAtMostTheNext(lTexts, lSent, iCutMessage),
                      qPrintable(QStringLiteral("message %1 cut to %2 bytes: %3 of %4 shown")
                                     .arg(iCutMessage)
                                     .arg(iKept)
                                     .arg(lTexts.size())
-                                    .arg(lExpected.size())));
+                                    .arg(lSent.size() - 1)));
         }
+    }
+
+    // In a stream whose messages carry serial or storage headers, the messages behind one must carry them too: a
+    // message cut short, at every length, lines up with nothing but the real messages behind it, so chance bytes
+    // inside those never let it swallow more than the next. libdlt writes the messages (268-408 bytes, binary
+    // payloads, no extended header); two of nine are cut at every length.
+    void cutAtEveryLengthBehindHeaders_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::newRow("serial headers") << QStringLiteral("serial");
+        QTest::newRow("storage headers") << QStringLiteral("storage");
+    }
+
+    void cutAtEveryLengthBehindHeaders()
+    {
+        QFETCH(QString, strHeaders);
+        const QString strFile = writerRecording(QStringLiteral("binary"));
+        const QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 9);
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 9);
+        QCOMPARE(lFramed.size(), 9);
+        QStringList lSent;
+        for (const QByteArray& baMessage : lMessages)
+            lSent += textsOf(baMessage);
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iCutMessage : {3, 4}) {
+            const qsizetype iPrefix = lFramed[iCutMessage].size() - lMessages[iCutMessage].size();
+            for (qsizetype iKept = 1; iKept < lMessages[iCutMessage].size(); ++iKept) {
+                QByteArray baStream;
+                for (int i = 0; i < lFramed.size(); ++i)
+                    baStream += i == iCutMessage ? lFramed[i].left(iPrefix + iKept) : lFramed[i];
+                const QStringList lTexts = textsOf(baStream);
+                if (!costsAtMostTheNext(lTexts, lSent, iCutMessage)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 bytes: %3 shown")
+                                            .arg(iCutMessage)
+                                            .arg(iKept)
+                                            .arg(lTexts.size());
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
     }
 
     // A message may carry DLT data: a gateway passing on another link's log, a piece of a recording. libdlt writes
@@ -744,6 +778,21 @@ private Q_SLOTS:
     }
 
 private:
+    // Whether lTexts are the sent texts but the one of the message cut short (iCut) and at most the one behind it;
+    // the cut one may be shown garbled, where its length reaches over the start behind it.
+    static bool costsAtMostTheNext(const QStringList& lTexts, const QStringList& lSent, int iCut)
+    {
+        QStringList lExpected = lSent;
+        lExpected.removeAt(iCut);
+        QStringList lWithoutNext = lExpected;
+        lWithoutNext.removeAt(iCut);
+        QStringList lGarbledShown = lTexts;
+        if (lTexts.size() > iCut)
+            lGarbledShown.removeAt(iCut);
+        return lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
+            || lGarbledShown == lWithoutNext;
+    }
+
     // The libdlt writer's recording in strMode, written once for all tests. What the carrier modes' messages carry
     // are short messages of the writer, recorded one file after the other. Empty when writing fails.
     QString writerRecording(const QString& strMode)

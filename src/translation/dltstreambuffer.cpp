@@ -144,10 +144,13 @@ struct DltStreamBuffer::View
     const uchar* pStreamEcu = nullptr;
     quint8 uStreamFlags = 0;
     // The size of the serial or storage header in front of the candidate (0: none): in such a stream every
-    // message behind it carries one too, and one inside a message may mark where a message begins.
+    // message behind it carries one too.
     int iPrefix = 0;
-    // In step a candidate that looks like the stream's own messages and whose run behind lines up is taken
-    // whatever it holds: what looks like messages inside a well-formed message is its payload. Until that run is
+    // The size of the one in front of the last message taken (the candidate's before the first): one of this
+    // kind inside a message may mark where a message begins.
+    int iStreamPrefix = 0;
+    // In step a candidate that carries the stream's ECU id and whose run behind lines up is taken whatever it
+    // holds: what looks like messages inside a well-formed message is its payload. Until that run is
     // known, what is inside can only make it wait.
     bool bRunClears = false;
 
@@ -240,7 +243,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         if (!view.has(iPos, kStandardHeaderSize))
             return Verdict::NeedMore;
         const int iPrefix = prefixSize(view.p + iPos);
-        if (iPrefix == 0 || iPrefix != view.iPrefix || iPos + iPrefix > iLength)
+        if (iPrefix == 0 || iPrefix != view.iStreamPrefix || iPos + iPrefix > iLength)
             return Verdict::No;
         if (!view.has(iPos + iPrefix, kStandardHeaderSize))
             return view.missing(Verdict::No);
@@ -474,6 +477,7 @@ void DltStreamBuffer::clear()
     m_iOffset = 0;
     m_bResynchronising = false;
     m_iFrontPrefix = 0;
+    m_iStreamPrefix = 0;
     m_bEnded = false;
     // The next bytes may come from another peer.
     m_bStreamEcu = false;
@@ -608,7 +612,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             view.pStreamEcu = m_aStreamEcu;
         view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
         view.iPrefix = m_iFrontPrefix;
-        view.bRunClears = !m_bResynchronising && looksOwn(p, iAvailable);
+        view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
+        // The stream's ECU id is the sign (the first message's sets it): a message cut short keeps it only where it
+        // keeps its own length.
+        view.bRunClears = !m_bResynchronising && (uHtyp & DLT_HTYP_WEID)
+            && (m_bStreamEcu ? std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0
+                             : m_uStreamFlags == 0);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
@@ -671,6 +680,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         advance(iLength);
+        m_iStreamPrefix = m_iFrontPrefix;
         m_iFrontPrefix = 0;
         m_uStreamFlags = headerFlags(uHtyp);
         if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)) {

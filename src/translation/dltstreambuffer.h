@@ -121,6 +121,7 @@ private:
     qint64 m_iPassed = 0; // stream bytes removed from the front of m_baData
     bool m_bResynchronising = false; // bytes were dropped and no message was taken since
     int m_iFrontPrefix = 0; // the serial or storage header passed right before the read offset (0: none)
+    int m_iStreamPrefix = 0; // the serial or storage header in front of the last message taken (0: none)
     qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
     // What the stream's messages look like: the last ECU id a message taken carried, and the header flags of the
