@@ -5,6 +5,7 @@
 #include "translation/nonverboseplugin.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -47,18 +48,46 @@ inline QList<QByteArray> linkMessagesOf(const QString& strFile)
     return lMessages;
 }
 
-// Runs the test writer (libdlt's file writer) in strMode into strFile; false when it fails.
-inline bool writeWithLibdlt(const QString& strMode, const QString& strFile)
+// Runs the test writer (libdlt's file writer) in strMode into strFile, with the recording whose messages it
+// carries where the mode asks for one; false when it fails.
+inline bool writeWithLibdlt(const QString& strMode, const QString& strFile, const QString& strInner = QString())
 {
 #ifdef VORANTIS_DLTWRITER
     QProcess writer;
-    writer.start(QStringLiteral(VORANTIS_DLTWRITER), {strMode, strFile});
+    QStringList lArguments{strMode, strFile};
+    if (!strInner.isEmpty())
+        lArguments.append(strInner);
+    writer.start(QStringLiteral(VORANTIS_DLTWRITER), lArguments);
     return writer.waitForFinished(30000) && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
 #else
     Q_UNUSED(strMode);
     Q_UNUSED(strFile);
+    Q_UNUSED(strInner);
     return false;
 #endif
+}
+
+// The messages of a recording as a link carries them: each behind a serial header ("serial"), behind its storage
+// header as recorded ("storage", a recording sent as bytes), or bare ("none").
+inline QList<QByteArray> framedMessagesOf(const QString& strFile, const QString& strHeaders)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray baRecording = file.readAll();
+    constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+    QList<QByteArray> lFramed;
+    qsizetype iPos = 0;
+    for (const QByteArray& baMessage : linkMessagesOf(strFile)) {
+        if (baRecording.mid(iPos + kStorage, baMessage.size()) != baMessage)
+            return {};
+        const QByteArray baPrefix = strHeaders == QLatin1String("storage")  ? baRecording.mid(iPos, kStorage)
+                                    : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
+                                                                            : QByteArray();
+        lFramed.append(baPrefix + baMessage);
+        iPos += kStorage + baMessage.size();
+    }
+    return lFramed;
 }
 
 inline QByteArray linkBytesOf(const QString& strFile)

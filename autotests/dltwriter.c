@@ -3,7 +3,11 @@
  * "dltwriter named FILE" logs arguments that carry names, "dltwriter text FILE" logs non-ASCII strings,
  * "dltwriter binary FILE" logs 3000 non-verbose messages of 268-408 bytes with binary payloads and no extended
  * header, "dltwriter binary-noecu FILE" the same without ECU id, "dltwriter binary-extended FILE" the same with an
- * extended header. */
+ * extended header. "dltwriter carrier-serial FILE INNER" logs 200 non-verbose messages without extended header: every
+ * fifth carries four or more messages (300 bytes or more) of the .dlt file INNER (written by libdlt, messages of
+ * up to 200 bytes) in its payload, each behind a serial
+ * header ("carrier-storage": behind its storage header as recorded, "carrier-bare": as they are), as a gateway passes
+ * on another link's log; the others carry 40 bytes. */
 #include <dlt/dlt.h>
 
 #include <stdio.h>
@@ -111,19 +115,90 @@ static int write_binary(DltContext *ctx)
     return 0;
 }
 
+/* Reads the records (storage header and message) of a .dlt file into buffer; returns their number, at most
+ * max_records, or -1. */
+static int read_records(const char *file, unsigned char *buffer, size_t size, size_t *offsets, int max_records)
+{
+    FILE *in = fopen(file, "rb");
+    if (!in)
+        return -1;
+    const size_t length = fread(buffer, 1, size, in);
+    fclose(in);
+    int count = 0;
+    for (size_t pos = 0; pos + 20 <= length && count < max_records;) {
+        const size_t record = 16 + (((size_t)buffer[pos + 18] << 8) | buffer[pos + 19]);
+        if (pos + record > length)
+            break;
+        offsets[count++] = pos;
+        pos += record;
+    }
+    offsets[count] = length;
+    return count;
+}
+
+static int write_carriers(DltContext *ctx, const char *framing, const char *inner_file)
+{
+    static unsigned char inner[1 << 20];
+    static size_t offsets[4097];
+    static unsigned char payload[1390];
+    const int records = read_records(inner_file, inner, sizeof(inner), offsets, 4096);
+    if (records < 4)
+        return -1;
+    for (int i = 0; i < records; ++i) {
+        if (offsets[i + 1] - offsets[i] > 216)
+            return -1;
+    }
+    DltContextData data;
+    unsigned int state = 6301;
+    int next = 0;
+    dlt_nonverbose_mode();
+    for (int i = 0; i < 200; ++i) {
+        size_t length = 0;
+        if (i % 5 == 4) {
+            /* At least four messages and 300 bytes; libdlt's log buffer holds 1390. */
+            for (int count = 0; count < 4 || length < 300; ++count, next = (next + 1) % records) {
+                const unsigned char *record = inner + offsets[next];
+                const size_t message = offsets[next + 1] - offsets[next] - 16;
+                if (strcmp(framing, "carrier-serial") == 0) {
+                    memcpy(payload + length, "DLS\1", 4);
+                    length += 4;
+                } else if (strcmp(framing, "carrier-storage") == 0) {
+                    memcpy(payload + length, record, 16);
+                    length += 16;
+                }
+                memcpy(payload + length, record + 16, message);
+                length += message;
+            }
+        } else {
+            for (; length < 40; ++length)
+                payload[length] = (unsigned char)next_random(&state);
+        }
+        if (dlt_user_log_write_start_id(ctx, &data, DLT_LOG_INFO, 2000 + (unsigned int)i) > 0) {
+            dlt_user_log_write_raw(&data, payload, (uint16_t)length);
+            dlt_user_log_write_finish(&data);
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     DltContext ctx;
-    if (argc != 3
+    int result = 0;
+    const int carrier = argc == 4 && strncmp(argv[1], "carrier-", 8) == 0;
+    if ((argc != 3 && !carrier)
         || (strcmp(argv[1], "verbose") != 0 && strcmp(argv[1], "nonverbose") != 0 && strcmp(argv[1], "named") != 0
-            && strcmp(argv[1], "text") != 0 && strncmp(argv[1], "binary", 6) != 0)) {
-        fprintf(stderr, "usage: dltwriter verbose|nonverbose|named|text|binary|binary-noecu|binary-extended FILE\n");
+            && strcmp(argv[1], "text") != 0 && strncmp(argv[1], "binary", 6) != 0 && !carrier)) {
+        fprintf(stderr, "usage: dltwriter verbose|nonverbose|named|text|binary|binary-noecu|binary-extended FILE\n"
+                        "       dltwriter carrier-serial|carrier-storage|carrier-bare FILE INNER\n");
         return 2;
     }
     if (dlt_init_file(argv[2]) < 0)
         return 1;
     /* Without a maximum the file writer writes nothing. */
     dlt_set_filesize_max(8 * 1024 * 1024);
+    if (carrier)
+        dlt_use_extended_header_for_non_verbose(0);
     if (strncmp(argv[1], "binary", 6) == 0) {
         dlt_use_extended_header_for_non_verbose(strcmp(argv[1], "binary-extended") == 0);
         dlt_with_ecu_id(strcmp(argv[1], "binary-noecu") != 0);
@@ -138,10 +213,12 @@ int main(int argc, char **argv)
         write_text(&ctx);
     else if (strncmp(argv[1], "binary", 6) == 0)
         write_binary(&ctx);
+    else if (carrier)
+        result = write_carriers(&ctx, argv[1], argv[3]);
     else
         write_nonverbose(&ctx);
     dlt_unregister_context(&ctx);
     dlt_unregister_app();
     dlt_free();
-    return 0;
+    return result == 0 ? 0 : 1;
 }

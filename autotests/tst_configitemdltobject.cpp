@@ -8,6 +8,7 @@
 #include "scene/configitemfactory.h"
 #include "translation/configitemdltobject.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -353,6 +354,81 @@ private Q_SLOTS:
         QCOMPARE(lTexts, lExpected);
         QCOMPARE(pDlt->m_streamBuffer.droppedBytes() - iDroppedBefore, baRest.size());
         QCOMPARE(pDlt->m_streamBuffer.size(), 0);
+    }
+
+    // A peer that leaves in the middle of a message, wherever the cut falls: what it sent complete is shown, the
+    // unfinished rest is dropped and counted as one run of its bytes, its serial or storage header included, and
+    // never shown. libdlt writes the messages (268-408 bytes, binary payloads); 300 random cut places in each kind
+    // of stream, which ends through the link's stream-end mark.
+    void unfinishedRestIsDroppedAndCounted_data()
+    {
+        QTest::addColumn<QString>("strMode");
+        QTest::addColumn<QString>("strHeaders"); // in front of each message
+        for (const char* pszMode : {"binary", "binary-extended"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"})
+                QTest::addRow("%s, headers %s", pszMode, pszHeaders) << QString::fromLatin1(pszMode)
+                                                                     << QString::fromLatin1(pszHeaders);
+        }
+    }
+
+    void unfinishedRestIsDroppedAndCounted()
+    {
+        QFETCH(QString, strMode);
+        QFETCH(QString, strHeaders);
+        QTemporaryDir dir;
+        const QString strFile = dir.filePath(QStringLiteral("binary.dlt"));
+        QVERIFY(writeWithLibdlt(strMode, strFile));
+        const QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 100);
+        QCOMPARE(lFramed.size(), 100);
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 100);
+        ConfigItemDltObject* pDlt = create();
+        Message mEnd = bytesMessage(QByteArray());
+        mEnd.m_bStreamEnd = true;
+        QRandomGenerator rng(6302);
+        int iWrongTexts = 0;
+        int iWrongCounts = 0;
+        QString strFirstWrong;
+        for (int iCut = 0; iCut < 300; ++iCut) {
+            const int iFirst = int(rng.bounded(quint32(lFramed.size() - 3)));
+            const int iComplete = 1 + int(rng.bounded(2));
+            QByteArray baSent;
+            QStringList lExpected;
+            for (int i = iFirst; i < iFirst + iComplete; ++i) {
+                baSent += lFramed[i];
+                lExpected += textsOf(lMessages[i]);
+            }
+            const QByteArray& baLast = lFramed[iFirst + iComplete];
+            const QByteArray baRest = baLast.left(1 + int(rng.bounded(quint32(baLast.size() - 1))));
+            baSent += baRest;
+            const qsizetype iSplit = rng.bounded(int(baSent.size()));
+            const qsizetype iBytesBefore = pDlt->m_streamBuffer.droppedBytes();
+            const int iRunsBefore = pDlt->m_streamBuffer.droppedRuns();
+            const QList<Message> lOut =
+                received(pDlt, {bytesMessage(baSent.left(iSplit)), bytesMessage(baSent.mid(iSplit)), mEnd});
+            QStringList lTexts;
+            for (const Message& msg : lOut)
+                lTexts.append(msg.m_strPayload);
+            const QString strWhere = QStringLiteral("message %1 cut to %2 of %3 bytes: %4 shown, %5 bytes in %6 runs "
+                                                    "dropped")
+                                         .arg(iFirst + iComplete)
+                                         .arg(baRest.size())
+                                         .arg(baLast.size())
+                                         .arg(lTexts.size())
+                                         .arg(pDlt->m_streamBuffer.droppedBytes() - iBytesBefore)
+                                         .arg(pDlt->m_streamBuffer.droppedRuns() - iRunsBefore);
+            const bool bTextsRight = lTexts == lExpected;
+            const bool bCountsRight = pDlt->m_streamBuffer.droppedBytes() - iBytesBefore == baRest.size()
+                                      && pDlt->m_streamBuffer.droppedRuns() - iRunsBefore == 1;
+            iWrongTexts += bTextsRight ? 0 : 1;
+            iWrongCounts += bCountsRight ? 0 : 1;
+            if (strFirstWrong.isEmpty() && !(bTextsRight && bCountsRight))
+                strFirstWrong = strWhere;
+        }
+        QVERIFY2(iWrongTexts == 0 && iWrongCounts == 0,
+                 qPrintable(QStringLiteral("of 300 cuts %1 showed other texts, %2 counted the rest wrong; first: %3")
+                                .arg(iWrongTexts)
+                                .arg(iWrongCounts)
+                                .arg(strFirstWrong)));
     }
 
     void fibexFromProjectDirectory()

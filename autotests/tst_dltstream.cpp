@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,7 +117,8 @@ private Q_SLOTS:
         h2.iVersion = 2;
         QTest::newRow("version 2") << message(h2, argument(DLT_TYPE_INFO_UINT | DLT_TYLE_8BIT, "x")) << true;
         QTest::newRow("garbage") << QByteArray("\x00\xff\x13\x99garbage!", 12) << true;
-        QTest::newRow("storage header") << QByteArray("DLT\x01\x00\x00\x00\x00\x00\x00\x00\x00" "ECU\x00", 16) << true;
+        // A recording's record: passed over, nothing dropped.
+        QTest::newRow("storage header") << QByteArray("DLT\x01\x00\x00\x00\x00\x00\x00\x00\x00" "ECU\x00", 16) << false;
     }
 
     void badInputBeforeGoodMessage()
@@ -358,22 +362,126 @@ private Q_SLOTS:
             QList<QByteArray> lChunks;
             for (qsizetype i = 0; i < baStream.size(); i += 1000)
                 lChunks.append(baStream.mid(i, 1000));
-            QStringList lExpected = lSent;
-            lExpected.removeAt(iCutMessage);
-            QStringList lWithoutNext = lExpected;
-            lWithoutNext.removeAt(iCutMessage);
             const QStringList lTexts = textsOf(lChunks);
-            // A message cut close to its end may be shown garbled: its length reaches over the mark behind it.
-            QStringList lGarbledShown = lTexts;
-            if (lTexts.size() > iCutMessage)
-                lGarbledShown.removeAt(iCutMessage);
-            QVERIFY2(lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
-                         || lGarbledShown == lWithoutNext,
+            QVERIFY2(costsAtMostTheNext(lTexts, lSent, iCutMessage),
                      qPrintable(QStringLiteral("message %1 cut to %2 bytes: %3 of %4 shown")
                                     .arg(iCutMessage)
                                     .arg(iKept)
                                     .arg(lTexts.size())
-                                    .arg(lExpected.size())));
+                                    .arg(lSent.size() - 1)));
+        }
+    }
+
+    // In a stream whose messages carry serial or storage headers, the messages behind one must carry them too: a
+    // message cut short, at every length, lines up with nothing but the real messages behind it, so chance bytes
+    // inside those never let it swallow more than the next. libdlt writes the messages (268-408 bytes, binary
+    // payloads, no extended header); two of nine are cut at every length.
+    void cutAtEveryLengthBehindHeaders_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::newRow("serial headers") << QStringLiteral("serial");
+        QTest::newRow("storage headers") << QStringLiteral("storage");
+    }
+
+    void cutAtEveryLengthBehindHeaders()
+    {
+        QFETCH(QString, strHeaders);
+        const QString strFile = writerRecording(QStringLiteral("binary"));
+        const QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 9);
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 9);
+        QCOMPARE(lFramed.size(), 9);
+        QStringList lSent;
+        for (const QByteArray& baMessage : lMessages)
+            lSent += textsOf(baMessage);
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iCutMessage : {3, 4}) {
+            const qsizetype iPrefix = lFramed[iCutMessage].size() - lMessages[iCutMessage].size();
+            for (qsizetype iKept = 1; iKept < lMessages[iCutMessage].size(); ++iKept) {
+                QByteArray baStream;
+                for (int i = 0; i < lFramed.size(); ++i)
+                    baStream += i == iCutMessage ? lFramed[i].left(iPrefix + iKept) : lFramed[i];
+                const QStringList lTexts = textsOf(baStream);
+                if (!costsAtMostTheNext(lTexts, lSent, iCutMessage)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 bytes: %3 shown")
+                                            .arg(iCutMessage)
+                                            .arg(iKept)
+                                            .arg(lTexts.size());
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // A message may carry DLT data: a gateway passing on another link's log, a piece of a recording. libdlt writes
+    // 200 non-verbose messages without extended header; every fifth carries four or more messages (300 bytes or
+    // more) that libdlt wrote under the same ECU id, each behind a serial header, behind its storage header, or bare.
+    // A clean stream shows each message once and nothing of what it carries, as dlt-convert shows the recording,
+    // whatever the stream puts in front of its own messages, however it is cut into chunks.
+    void messagesCarryingDltDataAreShownWhole_data()
+    {
+        QTest::addColumn<QString>("strCarried");
+        QTest::addColumn<QString>("strHeaders"); // in front of each message of the stream
+        for (const char* pszCarried : {"carrier-serial", "carrier-storage", "carrier-bare"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"})
+                QTest::addRow("%s, stream headers %s", pszCarried, pszHeaders) << QString::fromLatin1(pszCarried)
+                                                                                << QString::fromLatin1(pszHeaders);
+        }
+    }
+
+    void messagesCarryingDltDataAreShownWhole()
+    {
+        QFETCH(QString, strCarried);
+        QFETCH(QString, strHeaders);
+        const QString strFile = writerRecording(strCarried);
+        QVERIFY(!strFile.isEmpty());
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile);
+        QCOMPARE(lMessages.size(), 200);
+        QByteArray baStream;
+        QStringList lExpected;
+        for (const QByteArray& baFramed : framedMessagesOf(strFile, strHeaders))
+            baStream += baFramed;
+        for (int i = 0; i < lMessages.size(); ++i) {
+            // The carriers: no extended header, longer than 256 bytes, the stream's ECU id on what they carry.
+            if (i % 5 == 4) {
+                QVERIFY(!(lMessages[i].at(0) & DLT_HTYP_UEH));
+                QVERIFY(lMessages[i].size() > 256);
+                QVERIFY((lMessages[i].at(0) & DLT_HTYP_WEID) && lMessages[i].indexOf(lMessages[i].mid(4, 4), 8) > 0);
+            }
+            lExpected += textsOf(lMessages[i]);
+        }
+        QCOMPARE(lExpected.size(), 200);
+        QList<QByteArray> lChunks;
+        for (qsizetype i = 0; i < baStream.size(); i += 1000)
+            lChunks.append(baStream.mid(i, 1000));
+        QCOMPARE(textsOf(lChunks), lExpected);
+        QCOMPARE(textsOf(baStream), lExpected);
+        // dlt-convert shows the recording message for message: the same timestamps, counters, ECU ids, message ids
+        // and payload bytes (the first 40 of them).
+        const QString strConvert = QStandardPaths::findExecutable(QStringLiteral("dlt-convert"));
+        if (strConvert.isEmpty())
+            QSKIP("dlt-convert is not installed (scripts/install-deps adds dlt-tools)");
+        QProcess convert;
+        convert.start(strConvert, {QStringLiteral("-a"), strFile});
+        QVERIFY(convert.waitForFinished(30000));
+        const QStringList lConverted =
+            QString::fromLatin1(convert.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lConverted.size(), lExpected.size());
+        // Theirs: index, date, time, timestamp, counter, ECU id, ..., "[id," payload; ours: date, time, timestamp,
+        // counter, ECU id, ..., "[id]" characters "|" payload.
+        const QRegularExpression reTheirs(QStringLiteral("^\\d+ \\S+ \\S+ +(\\d+) (\\d+) (\\S+) .* \\[(\\d+), (.*)\\]$"));
+        const QRegularExpression reOurs(QStringLiteral("^\\S+ \\S+ (\\S+) (\\d+) (\\S+) .* \\[(\\d+)\\] .*\\|(.*)$"));
+        for (int i = 0; i < lConverted.size(); ++i) {
+            const QRegularExpressionMatch theirs = reTheirs.match(lConverted[i]);
+            const QRegularExpressionMatch ours = reOurs.match(lExpected[i]);
+            QVERIFY2(theirs.hasMatch() && ours.hasMatch(), qPrintable(lConverted[i] + QLatin1Char('\n') + lExpected[i]));
+            QCOMPARE(ours.captured(1).remove(QLatin1Char('.')).toLongLong(), theirs.captured(1).toLongLong());
+            QCOMPARE(ours.captured(2).toInt(), theirs.captured(2).toInt());
+            for (int iField = 3; iField <= 4; ++iField)
+                QCOMPARE(ours.captured(iField), theirs.captured(iField));
+            QCOMPARE(ours.captured(5).left(119), theirs.captured(5).left(119));
         }
     }
 
@@ -562,21 +670,88 @@ private Q_SLOTS:
         }
         const qint64 iSeconds = timer.elapsed() / 1000;
         qInstallMessageHandler(previous);
-        QVERIFY(iDroppedRuns > 1000);
+        // Thousands of drops, which make runs as long as no chance bytes pass for a message between them.
+        QVERIFY2(iDroppedBytes > 50000 && iDroppedRuns >= 1,
+                 qPrintable(QStringLiteral("%1 bytes in %2 runs").arg(iDroppedBytes).arg(iDroppedRuns)));
         // One line when the first drop comes, one per second after it, one for the rest.
         QVERIFY2(s_lLines.size() <= iSeconds + 2, qPrintable(QStringLiteral("%1 lines in %2 s, %3 drops")
                                                                  .arg(s_lLines.size())
                                                                  .arg(iSeconds)
                                                                  .arg(iDroppedRuns)));
-        const QRegularExpression reCounts(QStringLiteral("dropped (\\d+) byte\\(s\\) in (\\d+) run\\(s\\)"));
         qsizetype iLoggedBytes = 0;
         int iLoggedRuns = 0;
-        for (const QString& strLine : std::as_const(s_lLines)) {
-            const QRegularExpressionMatch match = reCounts.match(strLine);
-            QVERIFY2(match.hasMatch(), qPrintable(strLine));
-            iLoggedBytes += match.captured(1).toLongLong();
-            iLoggedRuns += match.captured(2).toInt();
+        QVERIFY(addUpDropLines(s_lLines, &iLoggedBytes, &iLoggedRuns));
+        QCOMPARE(iLoggedBytes, iDroppedBytes);
+        QCOMPARE(iLoggedRuns, iDroppedRuns);
+    }
+
+    // What is dropped is counted in bytes, once each, and each stretch of dropped bytes as one run, however many
+    // steps found it: the log line says the same. Messages written by libdlt (268-408 bytes, binary payloads).
+    void dropsAreCountedOnceInBytes_data()
+    {
+        QTest::addColumn<QString>("strHeaders"); // in front of each message
+        QTest::addColumn<QByteArray>("baBefore"); // in front of the second message
+        QTest::addColumn<int>("iRest");           // bytes of the fourth message sent before the end; 0: all of it
+        QTest::addColumn<int>("iShown");
+        QTest::addColumn<int>("iDroppedBytes");
+        QTest::addColumn<int>("iDroppedRuns");
+        QTest::newRow("a recording sent as bytes") << QStringLiteral("storage") << QByteArray() << 0 << 4 << 0 << 0;
+        QTest::newRow("clean, serial headers") << QStringLiteral("serial") << QByteArray() << 0 << 4 << 0 << 0;
+        QTest::newRow("a 70-byte rest") << QStringLiteral("none") << QByteArray() << 70 << 3 << 70 << 1;
+        QTest::newRow("a rest behind a serial header") << QStringLiteral("serial") << QByteArray() << 175 << 3 << 175 << 1;
+        QTest::newRow("a rest behind a storage header") << QStringLiteral("storage") << QByteArray() << 175 << 3 << 175 << 1;
+        QTest::newRow("a serial header with nothing behind it") << QStringLiteral("serial") << QByteArray() << 4 << 3 << 4 << 1;
+        QTest::newRow("a storage header cut short") << QStringLiteral("storage") << QByteArray() << 9 << 3 << 9 << 1;
+        QTest::newRow("a serial header twice") << QStringLiteral("serial") << QByteArray("DLS\x01", 4) << 0 << 4 << 4 << 1;
+        QTest::newRow("garbage, and a rest") << QStringLiteral("none") << QByteArray("\x00\x01\x02", 3) << 70 << 3 << 73 << 2;
+    }
+
+    void dropsAreCountedOnceInBytes()
+    {
+        QFETCH(QString, strHeaders);
+        QFETCH(QByteArray, baBefore);
+        QFETCH(int, iRest);
+        QFETCH(int, iShown);
+        QFETCH(int, iDroppedBytes);
+        QFETCH(int, iDroppedRuns);
+        const QList<QByteArray> lFramed = framedMessagesOf(writerRecording(QStringLiteral("binary")), strHeaders).mid(0, 4);
+        QCOMPARE(lFramed.size(), 4);
+        const QByteArray baStream =
+            lFramed[0] + baBefore + lFramed[1] + lFramed[2] + (iRest > 0 ? lFramed[3].left(iRest) : lFramed[3]);
+        static QStringList s_lLines;
+        s_lLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& strText) {
+            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
+                s_lLines.append(strText);
+        });
+        int iTexts = 0;
+        qsizetype iBytes = 0;
+        int iRuns = 0;
+        {
+            DltStreamBuffer buffer;
+            DltMessage msg;
+            dlt_message_init(&msg, 0);
+            for (qsizetype i = 0; i < baStream.size(); i += 100) {
+                buffer.append(baStream.mid(i, 100));
+                for (; buffer.nextMessage(&msg); ++iTexts) {
+                }
+            }
+            buffer.endStream();
+            for (; buffer.nextMessage(&msg); ++iTexts) {
+            }
+            dlt_message_free(&msg, 0);
+            iBytes = buffer.droppedBytes();
+            iRuns = buffer.droppedRuns();
         }
+        qInstallMessageHandler(previous);
+        QCOMPARE(iTexts, iShown);
+        QCOMPARE(iBytes, iDroppedBytes);
+        QCOMPARE(iRuns, iDroppedRuns);
+        // The first drop is logged at once, the rest when the buffer goes.
+        qsizetype iLoggedBytes = 0;
+        int iLoggedRuns = 0;
+        QVERIFY(addUpDropLines(s_lLines, &iLoggedBytes, &iLoggedRuns));
         QCOMPARE(iLoggedBytes, iDroppedBytes);
         QCOMPARE(iLoggedRuns, iDroppedRuns);
     }
@@ -601,6 +776,65 @@ private Q_SLOTS:
         dlt_message_free(&msg, 0);
         QVERIFY(iMaxHeld <= DltStreamBuffer::kMaxMessage + 4 + baChunk.size());
     }
+
+private:
+    // Whether lTexts are the sent texts but the one of the message cut short (iCut) and at most the one behind it;
+    // the cut one may be shown garbled, where its length reaches over the start behind it.
+    static bool costsAtMostTheNext(const QStringList& lTexts, const QStringList& lSent, int iCut)
+    {
+        QStringList lExpected = lSent;
+        lExpected.removeAt(iCut);
+        QStringList lWithoutNext = lExpected;
+        lWithoutNext.removeAt(iCut);
+        QStringList lGarbledShown = lTexts;
+        if (lTexts.size() > iCut)
+            lGarbledShown.removeAt(iCut);
+        return lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
+            || lGarbledShown == lWithoutNext;
+    }
+
+    // The libdlt writer's recording in strMode, written once for all tests. What the carrier modes' messages carry
+    // are short messages of the writer, recorded one file after the other. Empty when writing fails.
+    QString writerRecording(const QString& strMode)
+    {
+        const QString strFile = m_dirRecordings.filePath(strMode + QStringLiteral(".dlt"));
+        if (QFileInfo::exists(strFile))
+            return strFile;
+        QString strInner;
+        if (strMode.startsWith(QLatin1String("carrier-"))) {
+            strInner = m_dirRecordings.filePath(QStringLiteral("inner.dlt"));
+            QByteArray baInner;
+            for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
+                QFile part(writerRecording(strPart));
+                if (!part.open(QIODevice::ReadOnly))
+                    return QString();
+                baInner += part.readAll();
+            }
+            QFile inner(strInner);
+            if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
+                return QString();
+        }
+        return writeWithLibdlt(strMode, strFile, strInner) ? strFile : QString();
+    }
+
+    // Adds up the bytes and runs of the stream buffer's drop lines; false when a line says something else.
+    static bool addUpDropLines(const QStringList& lLines, qsizetype* piBytes, int* piRuns)
+    {
+        static const QRegularExpression s_reCounts(
+            QStringLiteral("^DltStreamBuffer: dropped (\\d+) byte\\(s\\) in (\\d+) run\\(s\\) that form no DLT message$"));
+        for (const QString& strLine : lLines) {
+            const QRegularExpressionMatch match = s_reCounts.match(strLine);
+            if (!match.hasMatch()) {
+                qWarning().noquote() << strLine;
+                return false;
+            }
+            *piBytes += match.captured(1).toLongLong();
+            *piRuns += match.captured(2).toInt();
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dirRecordings;
 };
 
 QTEST_GUILESS_MAIN(TstDltStream)

@@ -126,39 +126,37 @@ void BM_DltSerialHeaders(benchmark::State& state)
 }
 BENCHMARK(BM_DltSerialHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Not a speed: the complete messages lost when one message is cut short, over 84 cut places of testfile.dlt
-// repeated 80 times (8,400 messages), each cut to another length; arg 0 without headers between the messages,
-// 1 with serial headers, 2 with the recording's storage headers. The cut message itself is not counted.
-void BM_DltMessagesLostPerCut(benchmark::State& state)
+// Not a speed: the complete messages lost when one message is cut short, over 84 cut places of a recording
+// repeated to about 8,400 messages (testfile.dlt 80 times; a capture of a real daemon named by the environment
+// variable VORANTIS_DLT_CAPTURE as often as it takes), each cut to another length; arg 0 without headers between
+// the messages, 1 with serial headers, 2 with the recording's storage headers. The cut message itself is not
+// counted; a message counts as lost when it does not come out in order within the next 50.
+void messagesLostPerCut(benchmark::State& state, const QString& strFile)
 {
-    const QString strFile = QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt");
-    const QList<QByteArray> lOnce = dltfixture::linkMessagesOf(strFile);
-    QFile file(strFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("testfile.dlt is missing");
+    static const char* const s_apszHeaders[] = {"none", "serial", "storage"};
+    const QList<QByteArray> lOnce =
+        dltfixture::framedMessagesOf(strFile, QString::fromLatin1(s_apszHeaders[state.range(0)]));
+    const QList<QByteArray> lBare = dltfixture::linkMessagesOf(strFile);
+    if (lOnce.size() < 10 || lOnce.size() != lBare.size()) {
+        state.SkipWithError("the recording is missing or too short");
         return;
     }
-    const QByteArray baRecording = file.readAll();
-    QList<QByteArray> lPrefixes;
-    for (qsizetype i = 0, iPos = 0; i < lOnce.size(); iPos += 16 + lOnce.at(i).size(), ++i)
-        lPrefixes.append(state.range(0) == 2 ? baRecording.mid(iPos, 16)
-                                             : state.range(0) == 1 ? QByteArray("DLS\x01", 4) : QByteArray());
-    constexpr int kCopies = 80;
+    const qsizetype iCopies = qMax<qsizetype>(1, 8400 / lOnce.size());
     constexpr int kCuts = 84;
-    const qsizetype iMessages = lOnce.size() * kCopies;
+    const qsizetype iMessages = lOnce.size() * iCopies;
     double dLostSum = 0;
     int iLostWorst = 0;
     for (auto _ : state) {
         for (int iCut = 0; iCut < kCuts; ++iCut) {
             const qsizetype iCutMessage = 5 + (iMessages - 10) * iCut / kCuts;
-            const QByteArray& baCut = lOnce.at(iCutMessage % lOnce.size());
+            const QByteArray& baCut = lBare.at(iCutMessage % lOnce.size());
             const qsizetype iKept = 1 + (iCut * 37 + baCut.size() / 5) % (baCut.size() - 1);
             QByteArray baStream;
             QList<QByteArray> lExpected;
             for (qsizetype i = 0; i < iMessages; ++i) {
-                const QByteArray& baMessage = lOnce.at(i % lOnce.size());
-                baStream += lPrefixes.at(i % lOnce.size());
-                baStream += i == iCutMessage ? baMessage.left(iKept) : baMessage;
+                const QByteArray& baFramed = lOnce.at(i % lOnce.size());
+                const QByteArray& baMessage = lBare.at(i % lOnce.size());
+                baStream += i == iCutMessage ? baFramed.left(baFramed.size() - baMessage.size() + iKept) : baFramed;
                 if (i != iCutMessage)
                     lExpected.append(baMessage);
             }
@@ -181,7 +179,6 @@ void BM_DltMessagesLostPerCut(benchmark::State& state)
             buffer.endStream();
             take();
             dlt_message_free(&msg, 0);
-            // Matched in order; a message counts as lost when it does not come out within the next 50.
             int iFound = 0;
             for (qsizetype iExpected = 0, iAt = 0; iExpected < lExpected.size(); ++iExpected) {
                 for (qsizetype j = iAt; j < lDecoded.size() && j < iAt + 50; ++j) {
@@ -200,7 +197,16 @@ void BM_DltMessagesLostPerCut(benchmark::State& state)
     state.counters["lost_mean"] = dLostSum / (double(kCuts) * double(state.iterations()));
     state.counters["lost_worst"] = iLostWorst;
 }
-BENCHMARK(BM_DltMessagesLostPerCut)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void registerLostPerCut(const char* pszName, const QString& strFile)
+{
+    benchmark::RegisterBenchmark(pszName, [strFile](benchmark::State& state) { messagesLostPerCut(state, strFile); })
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
 
 // dlt-convert -a on the repeated recording; messages per second, or a note when dlt-tools are missing.
 void referenceDltConvert()
@@ -240,6 +246,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(silenceQtMessages);
     registerMessageMetaType();
+    registerLostPerCut("BM_DltMessagesLostPerCut", QStringLiteral(VORANTIS_TEST_DATA "/dlt/testfile.dlt"));
+    if (!qEnvironmentVariableIsEmpty("VORANTIS_DLT_CAPTURE"))
+        registerLostPerCut("BM_DltCaptureLostPerCut", qEnvironmentVariable("VORANTIS_DLT_CAPTURE"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

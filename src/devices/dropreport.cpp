@@ -29,12 +29,13 @@ DropReport::~DropReport()
     flush();
 }
 
-void DropReport::add(qint64 iBytes)
+void DropReport::add(qint64 iBytes, bool bNewDrop)
 {
     if (iBytes <= 0)
         return;
     m_iPending += iBytes;
-    ++m_iPendingDrops;
+    if (bNewDrop)
+        ++m_iPendingDrops;
     m_iTotal += iBytes;
     if (m_timerFlush.isActive())
         return;

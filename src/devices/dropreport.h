@@ -22,7 +22,8 @@ public:
     DropReport(const QString& strWhere, const QString& strWhat, QObject* pParent = nullptr);
     ~DropReport() override;
 
-    void add(qint64 iBytes);
+    // bNewDrop false: the bytes continue the last drop (one run of dropped bytes that arrived in portions).
+    void add(qint64 iBytes, bool bNewDrop = true);
     // Logs what has been counted and not logged yet, at once.
     void flush();
 

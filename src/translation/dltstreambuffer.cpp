@@ -146,6 +146,13 @@ struct DltStreamBuffer::View
     // The size of the serial or storage header in front of the candidate (0: none): in such a stream every
     // message behind it carries one too.
     int iPrefix = 0;
+    // The size of the one in front of the last message taken (the candidate's before the first): one of this
+    // kind inside a message may mark where a message begins.
+    int iStreamPrefix = 0;
+    // In step a candidate that carries the stream's ECU id and whose run behind lines up is taken whatever it
+    // holds: what looks like messages inside a well-formed message is its payload. Until that run is
+    // known, what is inside can only make it wait.
+    bool bRunClears = false;
 
     bool isKnownEcu(const uchar* pId) const
     {
@@ -227,14 +234,16 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     // The bytes inside the message come before the view's end, so a missing one is waited for.
     if (!view.has(iPos, 1))
         return Verdict::NeedMore;
-    // A serial or storage header inside the candidate is the link's own mark of where a message begins, the
-    // strongest sign there is, even where the candidate's end cuts the header behind it. (One that the end cuts
-    // could be chance bytes at the end of a complete message, which must not wait for what follows.)
+    // A serial or storage header inside the candidate, of the kind the stream's own messages carry, is the link's
+    // own mark of where a message begins, the strongest sign there is, even where the candidate's end cuts the
+    // header behind it. (One that the end cuts could be chance bytes at the end of a complete message, which must
+    // not wait for what follows.) In a stream whose messages carry none, or another kind, it is payload: a gateway
+    // passing on another link's log, or a piece of a recording.
     if (view.p[iPos] == kSerialHeader[0] && iPos + kStandardHeaderSize <= iLength) {
         if (!view.has(iPos, kStandardHeaderSize))
             return Verdict::NeedMore;
         const int iPrefix = prefixSize(view.p + iPos);
-        if (iPrefix == 0 || iPos + iPrefix > iLength)
+        if (iPrefix == 0 || iPrefix != view.iStreamPrefix || iPos + iPrefix > iLength)
             return Verdict::No;
         if (!view.has(iPos + iPrefix, kStandardHeaderSize))
             return view.missing(Verdict::No);
@@ -318,6 +327,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
                                                       const qsizetype* pRun, int iRunSize, Verdict eProven,
                                                       bool bStrong)
 {
+    // In step a run behind that lines up clears the candidate: until it is known, a proof only makes it wait.
+    if (viewAll.bRunClears && eProven == Verdict::Yes)
+        return Verdict::No;
+    const Verdict eStray = viewAll.bRunClears && eProven == Verdict::NeedMore ? Verdict::NeedMore : Verdict::Yes;
     // A run that starts like any other counts only by the candidate's own bytes: it must join the candidate's
     // end or have many messages inside it, and never waits for what follows.
     View view = viewAll;
@@ -337,7 +350,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
             // Reaching the i-th message behind the candidate takes the candidate itself i + 1 messages: a run
             // that joins it through more messages than it is the better reading of these bytes.
             if (iPos == pRun[i])
-                return iMessages > i + 1 ? Verdict::Yes : Verdict::No;
+                return iMessages > i + 1 ? eStray : Verdict::No;
         }
         if (!bStrong && iPos >= iLength)
             return Verdict::No;
@@ -355,10 +368,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
             ++iInside;
         // Many messages inside the candidate on their own (a glitch may cut them off before they reach its run).
         if (iInside >= kCoveredRunLength)
-            return Verdict::Yes;
+            return eStray;
         // A long run, where the candidate's own run does not hold; whether it does may still be coming.
         if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes)
-            return eProven == Verdict::NeedMore ? Verdict::NeedMore : Verdict::Yes;
+            return eProven == Verdict::NeedMore ? Verdict::NeedMore : eStray;
         // Where the candidate's run holds, a run past the last of its messages can neither join it nor gain
         // messages inside it.
         if (iMessages >= kMaxCoveredWalk
@@ -437,6 +450,18 @@ bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
     return false;
 }
 
+bool DltStreamBuffer::looksOwn(const uchar* p, qsizetype iAvailable) const
+{
+    if (m_uStreamFlags == 0)
+        return true;
+    if (!(p[0] & DLT_HTYP_WEID))
+        return headerFlags(p[0]) == m_uStreamFlags;
+    // A rest too short to show the id is taken as it comes.
+    if (iAvailable < kStandardHeaderSize + DLT_ID_SIZE)
+        return true;
+    return m_bStreamEcu && std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0;
+}
+
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
 {
     m_bEnded = false;
@@ -452,6 +477,7 @@ void DltStreamBuffer::clear()
     m_iOffset = 0;
     m_bResynchronising = false;
     m_iFrontPrefix = 0;
+    m_iStreamPrefix = 0;
     m_bEnded = false;
     // The next bytes may come from another peer.
     m_bStreamEcu = false;
@@ -493,11 +519,18 @@ void DltStreamBuffer::dropToNextStart()
 
 void DltStreamBuffer::drop(qsizetype iCount)
 {
-    m_iDroppedBytes += iCount;
-    ++m_iDroppedRuns;
+    // The serial or storage header passed in front of the bytes belongs to them; bytes that follow the last drop
+    // continue its run, however many steps found them.
+    const qint64 iStart = frontPosition() - m_iFrontPrefix;
+    const qsizetype iBytes = m_iFrontPrefix + iCount;
+    const bool bNewRun = iStart != m_iDropEnd;
+    m_iDroppedBytes += iBytes;
+    if (bNewRun)
+        ++m_iDroppedRuns;
     // Random bytes make thousands of drops a second: they are counted and logged once a second.
-    m_dropReport.add(iCount);
+    m_dropReport.add(iBytes, bNewRun);
     advance(iCount);
+    m_iDropEnd = frontPosition();
     m_bResynchronising = true;
     m_iFrontPrefix = 0;
 }
@@ -511,8 +544,9 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
 {
     if (cutNextMessage(pMsg))
         return true;
-    // Whatever is left when the stream has ended can never become a message.
-    if (m_bEnded && size() > 0)
+    // Whatever is left when the stream has ended can never become a message, nor can a serial or storage header
+    // with nothing behind it.
+    if (m_bEnded && (size() > 0 || m_iFrontPrefix > 0))
         drop(size());
     return false;
 }
@@ -524,6 +558,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (iAvailable < kStandardHeaderSize)
             return false;
         uchar* p = reinterpret_cast<uchar*>(m_baData.data()) + m_iOffset;
+        // A serial or storage header right behind another leaves the first without a message.
+        if (m_iFrontPrefix > 0 && (isSerialHeader(p) || isStorageHeader(p)))
+            drop(0);
         if (isSerialHeader(p)) {
             advance(4);
             m_iFrontPrefix = 4;
@@ -535,7 +572,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 return false;
             advance(kStorageHeaderSize);
             m_iFrontPrefix = kStorageHeaderSize;
-            m_iDroppedBytes += kStorageHeaderSize;
             continue;
         }
         const quint8 uHtyp = p[0];
@@ -549,8 +585,14 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
-        // A header whose message the end of the stream cuts covers no message of its own; what it covers may be.
         if (m_bEnded && iAvailable < iLength) {
+            // In step one of the stream's own is the message the peer left unfinished: all that is left is its
+            // rest, never a message.
+            if (!m_bResynchronising && looksOwn(p, iAvailable)) {
+                drop(iAvailable);
+                return false;
+            }
+            // After a glitch a header whose message the end cuts covers no message of its own; what it covers may.
             dropToNextStart();
             continue;
         }
@@ -570,6 +612,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             view.pStreamEcu = m_aStreamEcu;
         view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
         view.iPrefix = m_iFrontPrefix;
+        view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
+        // The stream's ECU id is the sign (the first message's sets it): a message cut short keeps it only where it
+        // keeps its own length.
+        view.bRunClears = !m_bResynchronising && (uHtyp & DLT_HTYP_WEID)
+            && (m_bStreamEcu ? std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0
+                             : m_uStreamFlags == 0);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
@@ -599,10 +647,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                     return false;
             }
         } else {
-            // Any other header must not cover a run of real messages, whether or not all of it is here yet. In step
-            // it is then shown once complete; after a glitch the messages behind it must line up.
+            // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
+            // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
+            // once complete; after a glitch the messages behind it must line up.
             const Verdict eRun = runFrom(view, 0, iLevels, m_bResynchronising, iLevels);
-            const Verdict eCovered = coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
+            const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
+                ? Verdict::No
+                : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
             if (iCovered == 0 && !m_bResynchronising && iAvailable < iLength)
@@ -629,6 +680,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         advance(iLength);
+        m_iStreamPrefix = m_iFrontPrefix;
         m_iFrontPrefix = 0;
         m_uStreamFlags = headerFlags(uHtyp);
         if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)) {

@@ -12,14 +12,18 @@
 // Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are
 // passed by a read offset and removed once per append, so cutting many small messages from one chunk stays
 // linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
-// bad byte does not hold back the good messages behind it. In step a message is taken once complete unless a
-// run of messages inside it proves it a stray header: a glitch that looks like a header cannot swallow the real
-// messages it covers, whatever its ECU id, and decoding goes on from there. Only a run that starts like the
-// stream's own messages (their ECU id, or their headers vouching for themselves) may make a complete message
-// wait for what follows; any other run must prove it with the message's own bytes, so chance bytes in a payload
-// never hold a message back. When the stream ends every held message is decided. Serial headers, and storage
-// headers (a recording sent as bytes), are passed over; they mark where messages begin, so a run goes on behind
-// them and a start right behind one inside a message is one of the stream's own.
+// bad byte does not hold back the good messages behind it. In step a message whose run behind lines up is taken
+// whatever it holds: what looks like messages inside a well-formed message is its payload, so a clean stream is
+// never cut anew. Where the run behind does not line up, a run of messages inside it may prove it a message cut
+// short or a stray header: a glitch that looks like a header cannot swallow the real messages it covers, whatever
+// its ECU id, and decoding goes on from there. Only a run that starts like the stream's own messages (their ECU
+// id, or their headers vouching for themselves) may make a complete message wait for what follows; any other run
+// must prove it with the message's own bytes, so chance bytes in a payload never hold a message back. When the
+// stream ends every held message is decided, and the message it cuts in step is the unfinished rest: dropped and
+// counted, never shown. Serial headers, and storage headers (a recording sent as bytes), are passed over; they
+// mark where messages begin, so a run goes on behind them, and inside a message of a stream whose messages carry
+// the same kind one marks a start of the stream's own. Dropped bytes are counted once each, a serial or storage
+// header with the bytes it fronts, and each stretch of them as one run.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
@@ -47,7 +51,8 @@ public:
     qsizetype size() const { return m_baData.size() - m_iOffset; }
     // Bytes held in memory, consumed ones included; stays within one message and the last chunk.
     qsizetype heldBytes() const { return m_baData.size(); }
-    // Counters of what was dropped since construction, for tests and log lines.
+    // Counters of what was dropped since construction, for tests and log lines: each byte that formed no message
+    // once (a serial or storage header with the bytes behind it), each stretch of such bytes one run.
     qsizetype droppedBytes() const { return m_iDroppedBytes; }
     int droppedRuns() const { return m_iDroppedRuns; }
 
@@ -96,13 +101,18 @@ private:
     // it a stray header, as far as the bytes here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
 
+    // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: their ECU
+    // id, or without one their header flags; the first message of a stream is its own. A glitch right behind a
+    // message may start like a header, but hardly like these.
+    bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool cutNextMessage(DltMessage* pMsg);
     void compact();
     // Passes iCount bytes, which earns work for the search.
     void advance(qsizetype iCount);
     // Drops bytes from the read offset up to the next possible start.
     void dropToNextStart();
-    // Drops iCount bytes from the read offset, counted for the log.
+    // Drops iCount bytes from the read offset, and the serial or storage header passed in front of them, counted
+    // for the log.
     void drop(qsizetype iCount);
     qint64 frontPosition() const { return m_iPassed + m_iOffset; }
 
@@ -111,6 +121,8 @@ private:
     qint64 m_iPassed = 0; // stream bytes removed from the front of m_baData
     bool m_bResynchronising = false; // bytes were dropped and no message was taken since
     int m_iFrontPrefix = 0; // the serial or storage header passed right before the read offset (0: none)
+    int m_iStreamPrefix = 0; // the serial or storage header in front of the last message taken (0: none)
+    qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
     // What the stream's messages look like: the last ECU id a message taken carried, and the header flags of the
     // last message taken (0: none yet).
