@@ -230,7 +230,10 @@ private Q_SLOTS:
         // Held: the driver has filled its own budget and reads no more.
         QTRY_VERIFY_WITH_TIMEOUT(device.m_pThread->m_receiveBudget.full(), 20000);
         QVERIFY(iDelivered < kLines);
-        QVERIFY(pSim->m_pThread->m_heldBudget.full());
+        // The driver's budget may fill while this thread still hands the last read lines on: the simulation's
+        // own budget fills once they have reached it.
+        QTRY_VERIFY_WITH_TIMEOUT(pSim->m_pThread->m_heldBudget.full(), 20000);
+        QVERIFY(iDelivered < kLines);
         pSim.reset();
         QTRY_COMPARE_WITH_TIMEOUT(iDelivered, kLines, 60000);
         QVERIFY(bInOrder);

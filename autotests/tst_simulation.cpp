@@ -68,6 +68,15 @@ void writeProject(const QString& strProject, const QString& strDevice, const QSt
                 {QStringLiteral("Active"), true}});
 }
 
+// A process device that prints the numbers 1 to iLines, one a line, as fast as it may.
+QVariantMap countingDevice(int iLines)
+{
+    return {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+            {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+            {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(iLines)},
+            {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}};
+}
+
 // A panel without a form ("ConfigItemN" / "UserInterfaceN" with N = iNumber) running strScript.
 void writePanel(const QString& strProject, int iNumber, const QString& strTitle, const QString& strScript)
 {
@@ -81,15 +90,6 @@ void writePanel(const QString& strProject, int iNumber, const QString& strTitle,
                {{QStringLiteral("UserInterfaceFileName"), QStringLiteral("none.ui")},
                 {QStringLiteral("ScriptFileName"), strScript},
                 {QStringLiteral("Title"), strTitle}});
-}
-
-// The controlling project "ctl" in dir: one panel "Panel" running ctl.js.
-QString writeControlProject(const QDir& dir)
-{
-    const QString strControl = dir.filePath(QStringLiteral("ctl.vop"));
-    writeGroup(strControl, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("ctl")}});
-    writePanel(strControl, 1, QStringLiteral("Panel"), QStringLiteral("ctl.js"));
-    return strControl;
 }
 
 // Source and text of each line of a log file ("time:  source:  text").
@@ -266,10 +266,7 @@ private Q_SLOTS:
                  " so.closeLogger(3); }\n"
                  "}\n");
         writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2")},
-                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                      {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     countingDevice(kLines),
                      QStringLiteral("Sleeper"), QStringLiteral("count.js"));
 
         QByteArray baOutput;
@@ -312,14 +309,10 @@ private Q_SLOTS:
                  "function start() { so.sendMessage('START'); }\n"
                  "function stop() { so.sendMessage('STOP'); }\n");
         writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
-                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                      {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(kLines)},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     countingDevice(kLines),
                      QStringLiteral("Sleeper"), QStringLiteral("sleep.js"));
         // The controlling project: a panel without a form whose script drives the other project.
-        const QString strControl = writeControlProject(QDir(dir.path()));
-        writeAll(dir.filePath(QStringLiteral("ctl.js")),
+        const QString strControl = writePanelProject(dir.path(), QStringLiteral("ctl"),
                  "var pe, p;\n"
                  "function connect() {\n"
                  "  pe = so.projectExplorer();\n"
@@ -413,8 +406,7 @@ private Q_SLOTS:
         const QByteArray baSleeper = "function " + baSleeping + "() { so.sleep(2000); }\n";
         writeAll(dir.filePath(QStringLiteral("sim.js")), bPanelSleeps ? QByteArray() : baSleeper);
         writeAll(dir.filePath(QStringLiteral("panel.js")), bPanelSleeps ? baSleeper : QByteArray());
-        const QString strControl = writeControlProject(QDir(dir.path()));
-        writeAll(dir.filePath(QStringLiteral("ctl.js")),
+        const QString strControl = writePanelProject(dir.path(), QStringLiteral("ctl"),
                  "var pe, p, done = false;\n"
                  "function connect() {\n"
                  "  pe = so.projectExplorer();\n"
@@ -532,10 +524,7 @@ private Q_SLOTS:
                  "function stop() { so.fileOpen(so.projectDir() + '/stop-' + n, 'w'); }\n"
                  "function disconnect() { so.fileOpen(so.projectDir() + '/disconnect-' + n, 'w'); }\n");
         writeProject(strProject, QStringLiteral("Counter"), {QStringLiteral("ConfigItem2"), QStringLiteral("ConfigItem3")},
-                     {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                      {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                      {QStringLiteral("Parameters"), QStringLiteral("1 1000000")},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}},
+                     countingDevice(1000000),
                      QStringLiteral("Worker"), QStringLiteral("work.js"));
         // The panel sends the command once the backlog has formed (the device is then held).
         const QString strControl = writePanelProject(
