@@ -270,20 +270,26 @@ void SimThread::handOver(Message mMsg, qint64 iCost, bool bHeld)
 
 void SimThread::takeInput()
 {
-    Input input;
-    {
-        QMutexLocker locker(&m_mutexInput);
-        if (m_lInput.isEmpty()) {
-            m_bTakeQueued = false;
-            return;
+    // Inputs that come quickly are taken several a wake-up: a turn of the event loop for each would cost more than
+    // the script's work. After a millisecond, or after one line that took longer, the take is queued anew behind
+    // the requests that came meanwhile, so that a command waits for no more than that.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        Input input;
+        {
+            QMutexLocker locker(&m_mutexInput);
+            if (m_lInput.isEmpty()) {
+                m_bTakeQueued = false;
+                return;
+            }
+            input = m_lInput.takeFirst();
         }
-        input = m_lInput.takeFirst();
-    }
-    if (input.bHeld)
-        m_pSimType->takeHeldMessage(input.msg, input.iCost);
-    else
-        m_pSimType->takeSentMessage(input.msg);
-    // Queued anew only now: a request that came meanwhile runs before the next input.
+        if (input.bHeld)
+            m_pSimType->takeHeldMessage(input.msg, input.iCost);
+        else
+            m_pSimType->takeSentMessage(input.msg);
+    } while (clock.nsecsElapsed() < s_iTakeSliceNs);
     QMutexLocker locker(&m_mutexInput);
     if (m_lInput.isEmpty())
         m_bTakeQueued = false;

@@ -119,6 +119,8 @@ private:
     // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
 
+    // How long the worker takes inputs one after the other before requests that wait get their turn.
+    static constexpr qint64 s_iTakeSliceNs = 1000000;
     struct Input
     {
         Message msg;
