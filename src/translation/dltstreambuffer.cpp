@@ -574,6 +574,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             m_iFrontPrefix = kStorageHeaderSize;
             continue;
         }
+        // In a stream whose messages carry a serial or storage header, a header without one of the same kind in
+        // front is not in step: a message before it was cut short and announced an end inside what follows, such
+        // as inside the next storage header, whose time stamp may then look like a header with the stream's ECU
+        // id. It is judged as after a glitch, so it can neither be taken as the stream's own on its run alone nor
+        // cost the messages behind it as an unfinished rest.
+        const bool bResynchronising = m_bResynchronising || (m_iStreamPrefix != 0 && m_iFrontPrefix != m_iStreamPrefix);
         const quint8 uHtyp = p[0];
         if (versionOf(uHtyp) != 1) {
             dropToNextStart();
@@ -588,7 +594,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (m_bEnded && iAvailable < iLength) {
             // In step one of the stream's own is the message the peer left unfinished: all that is left is its
             // rest, never a message.
-            if (!m_bResynchronising && looksOwn(p, iAvailable)) {
+            if (!bResynchronising && looksOwn(p, iAvailable)) {
                 drop(iAvailable);
                 return false;
             }
@@ -601,7 +607,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             return false;
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.
-        if (m_bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
+        if (bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
             dropToNextStart();
             continue;
         }
@@ -615,12 +621,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
         // The stream's ECU id is the sign (the first message's sets it): a message cut short keeps it only where it
         // keeps its own length.
-        view.bRunClears = !m_bResynchronising && (uHtyp & DLT_HTYP_WEID)
+        view.bRunClears = !bResynchronising && (uHtyp & DLT_HTYP_WEID)
             && (m_bStreamEcu ? std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0
                              : m_uStreamFlags == 0);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
-        const int iLevels = m_bResynchronising ? kResyncLevels : kInStepLevels;
+        const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
         qsizetype iCovered = 0;
         // A message whose own fields look right, or in step a short one (many streams send short messages
         // without an extended header; it can hide only a few messages), is taken once complete unless what
@@ -629,7 +635,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // bytes prove. Where nothing inside it could start such a run, what follows cannot change that: a
         // message complete at a pause is shown at once.
         const bool bVouched = vouchesForItself(p, iHeaders);
-        if (bVouched || (!m_bResynchronising && iLength <= kShortMessage)) {
+        if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
             const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
@@ -650,15 +656,15 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            const Verdict eRun = runFrom(view, 0, iLevels, m_bResynchronising, iLevels);
+            const Verdict eRun = runFrom(view, 0, iLevels, bResynchronising, iLevels);
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
-            if (iCovered == 0 && !m_bResynchronising && iAvailable < iLength)
+            if (iCovered == 0 && !bResynchronising && iAvailable < iLength)
                 return false;
-            if (iCovered == 0 && m_bResynchronising) {
+            if (iCovered == 0 && bResynchronising) {
                 if (eRun == Verdict::NeedMore)
                     return false;
                 if (eRun != Verdict::Yes) {
