@@ -375,21 +375,32 @@ private Q_SLOTS:
     // In a stream whose messages carry serial or storage headers, the messages behind one must carry them too: a
     // message cut short, at every length, lines up with nothing but the real messages behind it, so chance bytes
     // inside those never let it swallow more than the next. libdlt writes the messages (268-408 bytes, binary
-    // payloads, no extended header); two of nine are cut at every length.
+    // payloads, no extended header); two of nine are cut at every length. A message cut 8 bytes short announces an
+    // end at the microseconds of the next storage header; those of 0x000c163e read as a header with the stream's
+    // ECU id (the storage header's) and a length far past the stream's end, which must neither be taken as the
+    // stream's own nor swallow the messages behind it as an unfinished rest.
     void cutAtEveryLengthBehindHeaders_data()
     {
         QTest::addColumn<QString>("strHeaders");
-        QTest::newRow("serial headers") << QStringLiteral("serial");
-        QTest::newRow("storage headers") << QStringLiteral("storage");
+        QTest::addColumn<qint64>("iMicroseconds"); // in every storage header; -1: as recorded
+        QTest::newRow("serial headers") << QStringLiteral("serial") << qint64(-1);
+        QTest::newRow("storage headers") << QStringLiteral("storage") << qint64(-1);
+        QTest::newRow("storage headers, microseconds like a header")
+            << QStringLiteral("storage") << qint64(0x000c163e);
     }
 
     void cutAtEveryLengthBehindHeaders()
     {
         QFETCH(QString, strHeaders);
+        QFETCH(qint64, iMicroseconds);
         const QString strFile = writerRecording(QStringLiteral("binary"));
-        const QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 9);
+        QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 9);
         const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 9);
         QCOMPARE(lFramed.size(), 9);
+        if (iMicroseconds >= 0) {
+            for (QByteArray& baFramed : lFramed)
+                baFramed.replace(8, 4, value<quint32>(quint32(iMicroseconds)));
+        }
         QStringList lSent;
         for (const QByteArray& baMessage : lMessages)
             lSent += textsOf(baMessage);
