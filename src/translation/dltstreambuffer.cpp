@@ -143,9 +143,6 @@ struct DltStreamBuffer::View
     const uchar* pEcu = nullptr;
     const uchar* pStreamEcu = nullptr;
     quint8 uStreamFlags = 0;
-    // The size of the serial or storage header in front of the candidate (0: none): in such a stream every
-    // message behind it carries one too.
-    int iPrefix = 0;
     // The size of the one in front of the last message taken (the candidate's before the first): one of this
     // kind inside a message may mark where a message begins.
     int iStreamPrefix = 0;
@@ -197,8 +194,6 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
         return Verdict::No;
     if (!view.has(iPos, kStandardHeaderSize))
         return view.missing(Verdict::Yes);
-    if (iPos > 0 && view.iPrefix != 0 && prefixSize(p) != view.iPrefix)
-        return Verdict::No;
     // A serial or storage header marks where a message begins: the message behind it is what must line up.
     if (const int iPrefix = prefixSize(p)) {
         iPos += iPrefix;
@@ -617,7 +612,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (m_bStreamEcu)
             view.pStreamEcu = m_aStreamEcu;
         view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
-        view.iPrefix = m_iFrontPrefix;
         view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
         // The stream's ECU id is the sign (the first message's sets it): a message cut short keeps it only where it
         // keeps its own length.
