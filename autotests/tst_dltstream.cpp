@@ -11,8 +11,35 @@
 #include <QTest>
 
 #include <ctime>
+#include <utility>
 
 using namespace dltfixture;
+
+// Catches the decoder's log lines (its drop lines) from construction until stop().
+class DropLineCatcher
+{
+public:
+    DropLineCatcher()
+    {
+        s_lLines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& strText) {
+            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
+                s_lLines.append(strText);
+        });
+    }
+    ~DropLineCatcher() { stop(); }
+    void stop()
+    {
+        if (std::exchange(m_bCatching, false))
+            qInstallMessageHandler(m_previous);
+    }
+    const QStringList& lines() const { return s_lLines; }
+
+private:
+    static inline QStringList s_lLines;
+    QtMessageHandler m_previous = nullptr; // may be null: Qt's own handler
+    bool m_bCatching = true;
+};
 
 class TstDltStream : public QObject
 {
@@ -649,13 +676,7 @@ private Q_SLOTS:
     // what was dropped.
     void dropsAreLoggedOnceASecondWithCounts()
     {
-        static QStringList s_lLines;
-        s_lLines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                                                    const QString& strText) {
-            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
-                s_lLines.append(strText);
-        });
+        DropLineCatcher dropLines;
         QElapsedTimer timer;
         timer.start();
         qsizetype iDroppedBytes = 0;
@@ -680,18 +701,18 @@ private Q_SLOTS:
             iDroppedRuns = buffer.droppedRuns();
         }
         const qint64 iSeconds = timer.elapsed() / 1000;
-        qInstallMessageHandler(previous);
+        dropLines.stop();
         // Thousands of drops, which make runs as long as no chance bytes pass for a message between them.
         QVERIFY2(iDroppedBytes > 50000 && iDroppedRuns >= 1,
                  qPrintable(QStringLiteral("%1 bytes in %2 runs").arg(iDroppedBytes).arg(iDroppedRuns)));
         // One line when the first drop comes, one per second after it, one for the rest.
-        QVERIFY2(s_lLines.size() <= iSeconds + 2, qPrintable(QStringLiteral("%1 lines in %2 s, %3 drops")
-                                                                 .arg(s_lLines.size())
+        QVERIFY2(dropLines.lines().size() <= iSeconds + 2, qPrintable(QStringLiteral("%1 lines in %2 s, %3 drops")
+                                                                 .arg(dropLines.lines().size())
                                                                  .arg(iSeconds)
                                                                  .arg(iDroppedRuns)));
         qsizetype iLoggedBytes = 0;
         int iLoggedRuns = 0;
-        QVERIFY(addUpDropLines(s_lLines, &iLoggedBytes, &iLoggedRuns));
+        QVERIFY(addUpDropLines(dropLines.lines(), &iLoggedBytes, &iLoggedRuns));
         QCOMPARE(iLoggedBytes, iDroppedBytes);
         QCOMPARE(iLoggedRuns, iDroppedRuns);
     }
@@ -729,13 +750,7 @@ private Q_SLOTS:
         QCOMPARE(lFramed.size(), 4);
         const QByteArray baStream =
             lFramed[0] + baBefore + lFramed[1] + lFramed[2] + (iRest > 0 ? lFramed[3].left(iRest) : lFramed[3]);
-        static QStringList s_lLines;
-        s_lLines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                                                    const QString& strText) {
-            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
-                s_lLines.append(strText);
-        });
+        DropLineCatcher dropLines;
         int iTexts = 0;
         qsizetype iBytes = 0;
         int iRuns = 0;
@@ -755,14 +770,14 @@ private Q_SLOTS:
             iBytes = buffer.droppedBytes();
             iRuns = buffer.droppedRuns();
         }
-        qInstallMessageHandler(previous);
+        dropLines.stop();
         QCOMPARE(iTexts, iShown);
         QCOMPARE(iBytes, iDroppedBytes);
         QCOMPARE(iRuns, iDroppedRuns);
         // The first drop is logged at once, the rest when the buffer goes.
         qsizetype iLoggedBytes = 0;
         int iLoggedRuns = 0;
-        QVERIFY(addUpDropLines(s_lLines, &iLoggedBytes, &iLoggedRuns));
+        QVERIFY(addUpDropLines(dropLines.lines(), &iLoggedBytes, &iLoggedRuns));
         QCOMPARE(iLoggedBytes, iDroppedBytes);
         QCOMPARE(iLoggedRuns, iDroppedRuns);
     }

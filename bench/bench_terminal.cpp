@@ -164,6 +164,28 @@ QString writeProject(const QTemporaryDir& dir, const QString& strInput, bool bTe
     return strFile;
 }
 
+// The program's directory, settings in dir, no questions, and filter objects that only count what reaches them,
+// for as long as it lives.
+class WorkbenchSetup
+{
+public:
+    explicit WorkbenchSetup(const QTemporaryDir& dir)
+    {
+        g_strProgramPath = QCoreApplication::applicationDirPath();
+        QDir::setCurrent(g_strProgramPath);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
+            return QMessageBox::Discard;
+        };
+        m_pfnOld = ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
+    }
+    ~WorkbenchSetup() { ConfigItemFactory::setConstructor(IT_FILTEROBJECT, m_pfnOld); }
+
+private:
+    ConfigItemConstructor m_pfnOld = nullptr;
+};
+
 struct RunFigures
 {
     double dMBps = 0;
@@ -247,13 +269,7 @@ void endToEnd()
     QTemporaryDir dir;
     const QString strInput = writeLines(dir, iMB * 1048576);
     const qint64 iBytes = QFileInfo(strInput).size();
-    g_strProgramPath = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(g_strProgramPath);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
-    const ConfigItemConstructor pfnOld =
-        ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
+    const WorkbenchSetup setup(dir);
     MainWindow mainWindow{QStringList()};
     const double dStartMB = residentMB();
     const RunFigures reference = runProject(mainWindow, writeProject(dir, strInput, false), iBytes, QString());
@@ -266,7 +282,6 @@ void endToEnd()
                                        : QString();
     const RunFigures endless = runProject(mainWindow, writeProject(dir, strEndless, true), endlessFile.size(),
                                           strEndlessTail);
-    ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
     std::printf("\nEnd to end, cat on %lld MiB of 80-character lines (line mode off), resident %.0f MB before:\n",
                 static_cast<long long>(iBytes / 1048576), dStartMB);
     for (const auto& [pszName, run] : {std::pair{"counting receiver:", reference}, std::pair{"terminal:", terminal},
@@ -312,13 +327,7 @@ QString writeLongLines(const QTemporaryDir& dir, qint64 iLength, int iLines, boo
 void longLines()
 {
     QTemporaryDir dir;
-    g_strProgramPath = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(g_strProgramPath);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-    Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
-    ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
-    const ConfigItemConstructor pfnOld =
-        ConfigItemFactory::setConstructor(IT_FILTEROBJECT, &constructConfigItem<CountingItem>);
+    const WorkbenchSetup setup(dir);
     MainWindow mainWindow{QStringList()};
     std::printf("\nLong lines into a terminal, cat in line mode; the longest GUI turn (GUI thread CPU in it) and the "
                 "time until the view shows the last line:\n");
@@ -344,7 +353,6 @@ void longLines()
                         terminal.bComplete ? "" : " (INCOMPLETE)", reference.turns.dLongestMs);
         }
     }
-    ConfigItemFactory::setConstructor(IT_FILTEROBJECT, pfnOld);
     std::printf("  target: no turn over 50 ms\n");
 }
 
