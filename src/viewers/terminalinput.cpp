@@ -1,6 +1,8 @@
 // Hands out received text in slices that end on character boundaries.
 #include "viewers/terminalinput.h"
 
+#include "app/characterboundary.h"
+
 void TerminalInput::append(const QString& strText)
 {
     if (strText.isEmpty())
@@ -19,8 +21,9 @@ QString TerminalInput::take(qsizetype iMax)
         return m_lTexts.takeFirst();
     }
     qsizetype iEnd = qMin(strFirst.size(), m_iOffset + qMax<qsizetype>(iMax, 1));
-    if (iEnd < strFirst.size() && strFirst.at(iEnd - 1).isHighSurrogate() && strFirst.at(iEnd).isLowSurrogate())
-        iEnd += iEnd - 1 > m_iOffset ? -1 : 1;
+    // Before a pair the cut would split, or after it where the slice would hold nothing else.
+    const qsizetype iCut = characterBoundary(strFirst, iEnd);
+    iEnd = iCut > m_iOffset ? iCut : iEnd + 1;
     QString strSlice = strFirst.mid(m_iOffset, iEnd - m_iOffset);
     m_iSize -= strSlice.size();
     if (iEnd == strFirst.size()) {
