@@ -230,6 +230,9 @@ void TestTelmCanFlashing::fullRun()
 {
     connectInBootloader();
     ConfigItemTelmCan* pAdapter = adapter();
+    // Each chunk goes once on a link that answers: a loaded machine answers later than the short interval the
+    // other runs use to see resends, and a resend would be right there but is not what this run counts.
+    pAdapter->setFlashAnswerInterval(20000);
     const QByteArray aImage = firmware();
     const QString strFile = writeHex(QStringLiteral("fw.hex"), hexText(aImage));
 
