@@ -23,17 +23,44 @@ Vector randomValues(int iCount, quint32 uSeed)
     return vd;
 }
 
+// cos and sin of pi m / D for every m modulo 2D, computed once: each direct sum takes N^2 of them, and the
+// trigonometric calls were most of this test's time under the sanitizers.
+class Angles
+{
+public:
+    explicit Angles(long long iDenominator)
+        : m_iPeriod(2 * iDenominator)
+    {
+        m_vdCos.reserve(size_t(m_iPeriod));
+        m_vdSin.reserve(size_t(m_iPeriod));
+        for (long long m = 0; m < m_iPeriod; ++m) {
+            m_vdCos.push_back(std::cos(M_PI * m / static_cast<long double>(iDenominator)));
+            m_vdSin.push_back(std::sin(M_PI * m / static_cast<long double>(iDenominator)));
+        }
+    }
+    long double cosOf(long long iNumerator) const { return m_vdCos[size_t(iNumerator % m_iPeriod)]; }
+    long double sinOf(long long iNumerator) const { return m_vdSin[size_t(iNumerator % m_iPeriod)]; }
+
+private:
+    long long m_iPeriod;
+    std::vector<long double> m_vdCos;
+    std::vector<long double> m_vdSin;
+};
+
 Vector referenceComplex(const Vector& vdIn, int iSign)
 {
     const int N = int(vdIn.size() / 2);
-    const double dDirection = iSign >= 0 ? 1.0 : -1.0;
+    const long double dDirection = iSign >= 0 ? 1.0L : -1.0L;
+    const Angles angles(N);
     Vector vdOut(vdIn.size(), 0.0);
     for (int k = 0; k < N; ++k) {
         long double re = 0, im = 0;
         for (int j = 0; j < N; ++j) {
-            const long double a = dDirection * 2.0L * M_PI * (static_cast<long long>(j) * k % N) / N;
-            re += vdIn[2 * j] * std::cos(a) - vdIn[2 * j + 1] * std::sin(a);
-            im += vdIn[2 * j] * std::sin(a) + vdIn[2 * j + 1] * std::cos(a);
+            const long long m = 2 * (static_cast<long long>(j) * k % N);
+            const long double c = angles.cosOf(m);
+            const long double s = dDirection * angles.sinOf(m);
+            re += vdIn[2 * j] * c - vdIn[2 * j + 1] * s;
+            im += vdIn[2 * j] * s + vdIn[2 * j + 1] * c;
         }
         vdOut[2 * k] = double(re);
         vdOut[2 * k + 1] = double(im);
@@ -41,27 +68,18 @@ Vector referenceComplex(const Vector& vdIn, int iSign)
     return vdOut;
 }
 
-long double cosOf(long long iNumerator, long double dDenominator)
-{
-    return std::cos(M_PI * iNumerator / dDenominator);
-}
-
-long double sinOf(long long iNumerator, long double dDenominator)
-{
-    return std::sin(M_PI * iNumerator / dDenominator);
-}
-
 Vector referenceReal(const Vector& x, int iSign)
 {
     const int n = int(x.size());
+    const Angles angles(n);
     Vector vdOut(size_t(n), 0.0);
     if (iSign >= 0) {
         for (int k = 0; k <= n / 2; ++k) {
             long double R = 0, I = 0;
             for (int j = 0; j < n; ++j) {
-                const long long m = 2LL * j * k % (2LL * n);
-                R += x[j] * cosOf(m, n);
-                I += x[j] * sinOf(m, n);
+                const long long m = 2LL * j * k;
+                R += x[j] * angles.cosOf(m);
+                I += x[j] * angles.sinOf(m);
             }
             if (k == 0)
                 vdOut[0] = double(R);
@@ -77,8 +95,8 @@ Vector referenceReal(const Vector& x, int iSign)
     for (int j = 0; j < n; ++j) {
         long double s = (x[0] + x[1] * ((j % 2) ? -1.0L : 1.0L)) / 2;
         for (int k = 1; k < n / 2; ++k) {
-            const long long m = 2LL * j * k % (2LL * n);
-            s += x[2 * k] * cosOf(m, n) + x[2 * k + 1] * sinOf(m, n);
+            const long long m = 2LL * j * k;
+            s += x[2 * k] * angles.cosOf(m) + x[2 * k + 1] * angles.sinOf(m);
         }
         vdOut[j] = double(s);
     }
@@ -89,11 +107,12 @@ Vector referenceReal(const Vector& x, int iSign)
 Vector referenceCosine(const Vector& x, int iSign)
 {
     const int n = int(x.size());
+    const Angles angles(2LL * n);
     Vector vdOut(size_t(n), 0.0);
     for (int k = 0; k < n; ++k) {
         long double s = 0;
         for (int j = 0; j < n; ++j)
-            s += x[j] * (iSign < 0 ? cosOf((2LL * j + 1) * k, 2.0L * n) : cosOf(j * (2LL * k + 1), 2.0L * n));
+            s += x[j] * (iSign < 0 ? angles.cosOf((2LL * j + 1) * k) : angles.cosOf(j * (2LL * k + 1)));
         vdOut[k] = double(s);
     }
     return vdOut;
@@ -102,12 +121,13 @@ Vector referenceCosine(const Vector& x, int iSign)
 Vector referenceSine(const Vector& x, int iSign)
 {
     const int n = int(x.size());
+    const Angles angles(2LL * n);
     Vector vdOut(size_t(n), 0.0);
     if (iSign < 0) {
         for (int k = 1; k <= n; ++k) {
             long double s = 0;
             for (int j = 0; j < n; ++j)
-                s += x[j] * sinOf((2LL * j + 1) * k, 2.0L * n);
+                s += x[j] * angles.sinOf((2LL * j + 1) * k);
             vdOut[k % n] = double(s);
         }
         return vdOut;
@@ -115,7 +135,7 @@ Vector referenceSine(const Vector& x, int iSign)
     for (int k = 0; k < n; ++k) {
         long double s = 0;
         for (int j = 1; j <= n; ++j)
-            s += (j == n ? x[0] : x[j]) * sinOf(j * (2LL * k + 1), 2.0L * n);
+            s += (j == n ? x[0] : x[j]) * angles.sinOf(j * (2LL * k + 1));
         vdOut[k] = double(s);
     }
     return vdOut;
@@ -124,11 +144,12 @@ Vector referenceSine(const Vector& x, int iSign)
 Vector referenceCosineSymmetric(const Vector& x)
 {
     const int n = int(x.size()) - 1;
+    const Angles angles(n);
     Vector vdOut(x.size(), 0.0);
     for (int k = 0; k <= n; ++k) {
         long double s = 0;
         for (int j = 0; j <= n; ++j)
-            s += x[j] * cosOf(1LL * j * k, n);
+            s += x[j] * angles.cosOf(1LL * j * k);
         vdOut[k] = double(s);
     }
     return vdOut;
@@ -137,11 +158,12 @@ Vector referenceCosineSymmetric(const Vector& x)
 Vector referenceSineAntisymmetric(const Vector& x)
 {
     const int n = int(x.size());
+    const Angles angles(n);
     Vector vdOut(x.size(), 0.0);
     for (int k = 0; k < n; ++k) {
         long double s = 0;
         for (int j = 1; j < n; ++j)
-            s += x[j] * sinOf(1LL * j * k, n);
+            s += x[j] * angles.sinOf(1LL * j * k);
         vdOut[k] = double(s);
     }
     return vdOut;
