@@ -111,6 +111,7 @@ void ProjectExplorer::showStatusMessage(const QString& strMessage)
 
 QMessageBox::StandardButton ProjectExplorer::askSaveQuestion(const QString& strTitle)
 {
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::askSaveQuestion:") << strTitle;
     return s_pfnSaveQuestion(this, strTitle, g_strSaveQuestionText);
 }
 
