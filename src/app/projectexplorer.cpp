@@ -648,13 +648,19 @@ void ProjectExplorer::abandonProjects()
     qDebug().noquote() << QStringLiteral("ProjectExplorer::abandonProjects");
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
-        pProject->keepBackupAtClose();
+        // A file that differs from its backup holds unsaved work: the backup, the last saved state, stays for the
+        // next start to offer. An untouched project keeps its file as it was opened and leaves no backup behind.
+        const bool bOwnBackup = !g_bDaemon && pProject->ownsBackup();
+        const bool bUnsavedWork = bOwnBackup && pProject->changed();
         if (pProject->m_bStarted)
             stopProject(pProject);
         if (pProject->m_bConnected)
             disconnectProject(pProject);
-        // Closed without the save question and without restoring: the file keeps the unsaved work.
         pProject->closeConfigViewer();
+        if (bUnsavedWork)
+            pProject->keepBackupAtClose();
+        else if (bOwnBackup)
+            pProject->restore();
         forgetProject(pProject);
     }
 }
