@@ -454,11 +454,8 @@ private Q_SLOTS:
             " so.fileWrite(h, '\\n[Extra]\\nKey=1\\n'); so.fileClose(h); so.fileOpen(so.projectDir() + '/edited-ready', 'w'); }\n");
         QFile::remove(programFile(QStringLiteral("edited-ready")));
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
         QByteArray baOutput;
-        QVERIFY(startAndWaitForStart(process, {"-l", "stdout", "-s", strProject}, &baOutput));
+        QVERIFY(startWindowed(process, {"-s", strProject}, &baOutput));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("edited-ready"))), 30000);
         QFile file(strProject);
         QVERIFY(file.open(QIODevice::ReadOnly));
