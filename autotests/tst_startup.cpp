@@ -536,7 +536,8 @@ private Q_SLOTS:
                                        + " so.projectExplorer().slotCloseProject(); }\n"}}
             << QStringList{"-s", "runner.vop", "other.vop"}
             << QByteArrayList{"ProjectExplorer::askSaveQuestion: Project other has changed!"} << int(SIGTERM)
-            << Files{{"other.vop~", baOther}, {"runner.vop", baRunner}, {"runner.vop~", {}}} << QStringList{"other.vop"};
+            << Files{{"other.vop~", baOther}, {"runner.vop", baRunner}, {"runner.vop~", {}}}
+            << QStringList{"other.vop"};
         // The first signal runs the close sequence, the second comes while its question waits.
         QTest::newRow("second signal in the close sequence, beside an untouched project")
             << Files{{"plain.vop", baUntouched}, {"edited.vop", baEdited},
@@ -575,7 +576,7 @@ private Q_SLOTS:
         QVERIFY2(waitForOutput(process, &baOutput, waits.constLast()), baOutput.constData());
         const int iExitCode = terminate(process, &baOutput, iSignal);
         baOutput += process.readAllStandardError();
-        if (iExitCode != 0)
+        if (iExitCode != 0) // the whole log: a failure message is cut short
             qWarning().noquote() << baOutput;
         QCOMPARE(iExitCode, 0);
         QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());

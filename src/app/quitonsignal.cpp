@@ -61,7 +61,8 @@ void QuitOnSignal::slotSignalArrived()
     // A box that waits (a save question, a warning at start-up) would hold the close up until somebody answers
     // it, and the close sequence run inside its loop would put the save questions up a second time: the signal
     // ends the program as a second one does. Asked first: stopping a script call closes the boxes above it.
-    const bool bBoxWaits = qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
+    const bool bBoxWaits =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
     // A script that sleeps or runs a program pumps the events that brought this: its call is to end now.
     RunningScriptCalls::stopAll();
     if (m_bCloseRequested || bBoxWaits) {
