@@ -115,6 +115,9 @@ private Q_SLOTS:
         QVERIFY(pWindow);
         QuitOnSignal quitOnSignal;
         connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
+        // A signal that comes while the dialog waits quits, as in the program.
+        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                &MainWindow::slotQuitWithoutSaving);
         bool bStopped = false;
         whenWaiting([&]() {
             bStopped = true;

@@ -38,10 +38,20 @@ private:
         return true;
     }
 
-    // Ends the program the way a terminal or service manager does and collects the rest of its output.
-    static int terminate(QProcess& process, QByteArray* pbaOutput)
+    // Starts the program in a window (on the offscreen platform) with its debug lines on standard output.
+    bool startWindowed(QProcess& process, const QStringList& lArguments, QByteArray* pbaOutput)
     {
-        ::kill(pid_t(process.processId()), SIGTERM);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        return startAndWaitForStart(process, QStringList{QStringLiteral("-l"), QStringLiteral("stdout")} + lArguments,
+                                    pbaOutput);
+    }
+
+    // Ends the program the way a terminal or service manager does and collects the rest of its output.
+    static int terminate(QProcess& process, QByteArray* pbaOutput, int iSignal = SIGTERM)
+    {
+        ::kill(pid_t(process.processId()), iSignal);
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
@@ -58,14 +68,19 @@ private:
             file.write(baContent);
     }
 
+    // A project whose test object runs the script strName.js.
+    static QByteArray testProjectBytes(const QString& strName)
+    {
+        return "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
+               "[Project]\nProjectName=" + strName.toUtf8() + "\n\n"
+               "[TestObject1]\nActive=true\nScriptFileName=" + strName.toUtf8() + ".js\nTitle=Bench\n";
+    }
+
     // A project whose test object runs strScript; the project file is returned.
     QString writeTestProject(const QString& strName, const QByteArray& baScript) const
     {
         writeProgramFile(strName + QStringLiteral(".js"), baScript);
-        writeProgramFile(strName + QStringLiteral(".vop"),
-                         "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
-                         "[Project]\nProjectName=" + strName.toUtf8() + "\n\n"
-                         "[TestObject1]\nActive=true\nScriptFileName=" + strName.toUtf8() + ".js\nTitle=Bench\n");
+        writeProgramFile(strName + QStringLiteral(".vop"), testProjectBytes(strName));
         return programFile(strName + QStringLiteral(".vop"));
     }
 
@@ -102,6 +117,16 @@ private:
             *pbaOutput += process.readAllStandardOutput();
         }
         return true;
+    }
+
+    // The file's content; a null array when there is no such file.
+    static QByteArray fileContent(const QString& strPath)
+    {
+        QFile file(strPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray baContent = file.readAll();
+        return baContent.isNull() ? QByteArray("") : baContent;
     }
 
     static bool fileContains(const QString& strPath, const QByteArray& baText)
@@ -429,11 +454,8 @@ private Q_SLOTS:
             " so.fileWrite(h, '\\n[Extra]\\nKey=1\\n'); so.fileClose(h); so.fileOpen(so.projectDir() + '/edited-ready', 'w'); }\n");
         QFile::remove(programFile(QStringLiteral("edited-ready")));
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
         QByteArray baOutput;
-        QVERIFY(startAndWaitForStart(process, {"-l", "stdout", "-s", strProject}, &baOutput));
+        QVERIFY(startWindowed(process, {"-s", strProject}, &baOutput));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("edited-ready"))), 30000);
         QFile file(strProject);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -450,6 +472,122 @@ private Q_SLOTS:
         QFile backup(strProject + QLatin1Char('~'));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QVERIFY(!backup.readAll().contains("[Extra]"));
+    }
+
+    // A signal that comes while a box waits for an answer (a warning or question at start-up, a save question)
+    // ends the program as a second signal does, without asking anything more: a project whose file holds unsaved
+    // work keeps its backup, the last saved state, for the next start; an untouched one keeps its file byte for
+    // byte and leaves no backup.
+    void signalWhileABoxWaitsEndsTheProgram_data()
+    {
+        using Files = QMap<QString, QByteArray>; // name in the program directory -> content; null: no such file
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<QStringList>("arguments"); // names of the program directory or options
+        QTest::addColumn<QByteArrayList>("waits");  // for each: the line after which the test sends a signal
+        QTest::addColumn<int>("iSignal");
+        QTest::addColumn<Files>("after");
+        QTest::addColumn<QStringList>("unsaved"); // project files that end holding the unsaved work "[Extra]"
+
+        const QByteArray baUntouched = "; bench of room 2\n[Project]\nProjectName = plain\n";
+        const QByteArray baDevice = "[Project]\nProjectName=dev\n\n"
+                                    "[ComDevice1]\nActive=true\nDeviceType=RS232\nDeviceName=/nonexistent/ttyVorantis\n"
+                                    "Title=Adapter\n";
+        const QByteArray baTwoDevices =
+            baDevice + "\n[ComDevice2]\nActive=true\nDeviceType=RS232\nDeviceName=/nonexistent/ttyOther\nTitle=Other\n";
+        const QByteArray baWarning = "MsgBox: waiting for an answer: Error on opening device";
+        // A script that puts unsaved work into the project file strName.vop behind the program's back.
+        const auto edit = [](const QString& strName, QByteArray baWork) {
+            return "var h = so.fileOpen(so.projectDir() + '/" + strName.toUtf8() + ".vop', 'w'); so.fileWrite(h, '"
+                   + baWork.replace("\n", "\\n") + "'); so.fileClose(h);";
+        };
+        const QByteArray baWork = "\n[Extra]\nKey=1\n";
+        const QByteArray baOther = "[Project]\nProjectName=other\n";
+        const QByteArray baEdited = testProjectBytes(QStringLiteral("edited"));
+        const QByteArray baRunner = testProjectBytes(QStringLiteral("runner"));
+
+        QTest::newRow("warning at start-up, several projects")
+            << Files{{"dev.vop", baDevice}, {"plain.vop", baUntouched}} << QStringList{"-s", "dev.vop", "plain.vop"}
+            << QByteArrayList{baWarning} << int(SIGTERM)
+            << Files{{"dev.vop", baDevice}, {"dev.vop~", {}}, {"plain.vop", baUntouched}, {"plain.vop~", {}}}
+            << QStringList();
+        QTest::newRow("warning at start-up, SIGINT")
+            << Files{{"dev.vop", baDevice}} << QStringList{"-s", "dev.vop"} << QByteArrayList{baWarning} << int(SIGINT)
+            << Files{{"dev.vop", baDevice}, {"dev.vop~", {}}} << QStringList();
+        QTest::newRow("first of two warnings at start-up")
+            << Files{{"dev.vop", baTwoDevices}} << QStringList{"-s", "dev.vop"} << QByteArrayList{baWarning}
+            << int(SIGTERM) << Files{{"dev.vop", baTwoDevices}, {"dev.vop~", {}}} << QStringList();
+        QTest::newRow("restore question at start-up")
+            << Files{{"plain.vop", baUntouched}, {"plain.vop~", "[Project]\nProjectName=saved\n"}}
+            << QStringList{"plain.vop"} << QByteArrayList{"Project::Project: asking whether to restore"} << int(SIGTERM)
+            << Files{{"plain.vop", baUntouched}, {"plain.vop~", "[Project]\nProjectName=saved\n"}} << QStringList();
+        QTest::newRow("save question of a closing project, beside an untouched one")
+            << Files{{"plain.vop", baUntouched}, {"edited.vop", baEdited},
+                     {"edited.js", "function start() { " + edit(QStringLiteral("edited"), baEdited + baWork)
+                                       + " so.projectExplorer().slotCloseProject(); }\n"}}
+            << QStringList{"plain.vop", "-s", "edited.vop"}
+            << QByteArrayList{"ProjectExplorer::askSaveQuestion: Project edited has changed!"} << int(SIGTERM)
+            << Files{{"plain.vop", baUntouched}, {"plain.vop~", {}}, {"edited.vop~", baEdited}}
+            << QStringList{"edited.vop"};
+        // Another project's script closes this one: the question waits inside that script's call.
+        QTest::newRow("save question inside a script call")
+            << Files{{"other.vop", baOther}, {"runner.vop", baRunner},
+                     {"runner.js", "function start() { so.timerStartSingle(so.timerCreate('later', ''), 0); }\n"
+                                   "function later() { " + edit(QStringLiteral("other"), baOther + baWork)
+                                       + " so.projectExplorer().slotCloseProject(); }\n"}}
+            << QStringList{"-s", "runner.vop", "other.vop"}
+            << QByteArrayList{"ProjectExplorer::askSaveQuestion: Project other has changed!"} << int(SIGTERM)
+            << Files{{"other.vop~", baOther}, {"runner.vop", baRunner}, {"runner.vop~", {}}}
+            << QStringList{"other.vop"};
+        // The first signal runs the close sequence, the second comes while its question waits.
+        QTest::newRow("second signal in the close sequence, beside an untouched project")
+            << Files{{"plain.vop", baUntouched}, {"edited.vop", baEdited},
+                     {"edited.js", "function start() { " + edit(QStringLiteral("edited"), baEdited + baWork) + " }\n"}}
+            << QStringList{"plain.vop", "-s", "edited.vop"}
+            << QByteArrayList{"main: Vorantis started", "ProjectExplorer::askSaveQuestion: Project edited has changed!"}
+            << int(SIGTERM) << Files{{"plain.vop", baUntouched}, {"plain.vop~", {}}, {"edited.vop~", baEdited}}
+            << QStringList{"edited.vop"};
+    }
+
+    void signalWhileABoxWaitsEndsTheProgram()
+    {
+        using Files = QMap<QString, QByteArray>;
+        QFETCH(Files, before);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArrayList, waits);
+        QFETCH(int, iSignal);
+        QFETCH(Files, after);
+        QFETCH(QStringList, unsaved);
+        for (const QString& strName : after.keys() + unsaved)
+            QFile::remove(programFile(strName));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            writeProgramFile(it.key(), it.value());
+        for (QString& strArgument : arguments) {
+            if (!strArgument.startsWith(QLatin1Char('-')))
+                strArgument = programFile(strArgument);
+        }
+
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startWindowed(process, arguments, &baOutput));
+        for (qsizetype i = 0; i + 1 < waits.size(); ++i) {
+            QVERIFY2(waitForOutput(process, &baOutput, waits.at(i)), baOutput.constData());
+            ::kill(pid_t(process.processId()), iSignal);
+        }
+        QVERIFY2(waitForOutput(process, &baOutput, waits.constLast()), baOutput.constData());
+        const int iExitCode = terminate(process, &baOutput, iSignal);
+        baOutput += process.readAllStandardError();
+        if (iExitCode != 0) // the whole log: a failure message is cut short
+            qWarning().noquote() << baOutput;
+        QCOMPARE(iExitCode, 0);
+        QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
+        QVERIFY2(baOutput.count("ProjectExplorer::askSaveQuestion:") <= 1, baOutput.constData());
+
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            QCOMPARE(fileContent(programFile(it.key())), it.value());
+        for (const QString& strName : std::as_const(unsaved))
+            QVERIFY2(fileContent(programFile(strName)).contains("\n[Extra]\n"), qPrintable(strName));
+        for (const QString& strName : before.keys() + after.keys())
+            QFile::remove(programFile(strName));
     }
 
     // A project of the command line that does not exist is named, and a daemon ends with an error code.

@@ -40,6 +40,8 @@ private:
     static void show(QMessageBox::Icon eIcon, QWidget* pParent, const QString& strTitle, const QString& strText,
                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
     {
+        // Tells the log what the program waits for (a signal that comes now ends the program).
+        qDebug().noquote() << QStringLiteral("MsgBox: waiting for an answer:") << strTitle;
         QPointer<QMessageBox> pBox = new QMessageBox(eIcon, strTitle, strText, buttons, pParent);
         pBox->setDefaultButton(defaultButton);
         pBox->exec();

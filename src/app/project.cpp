@@ -154,6 +154,7 @@ Project::Project(const QString& strFileName, MainWindow* pMainWindow, ProjectExp
     if (!g_bDaemon) {
         const QString strBackup = backupFileName(m_strFileName);
         if (QFile::exists(strBackup)) {
+            qDebug().noquote() << QStringLiteral("Project::Project: asking whether to restore") << strBackup;
             const QMessageBox::StandardButton answer = s_pfnRestoreQuestion(
                 m_pMainWindow, QStringLiteral("Open Project"),
                 QStringLiteral("A backup file exists:\n") + strBackup + QStringLiteral("\nDo you want to restore it?"));

@@ -111,6 +111,7 @@ void ProjectExplorer::showStatusMessage(const QString& strMessage)
 
 QMessageBox::StandardButton ProjectExplorer::askSaveQuestion(const QString& strTitle)
 {
+    qDebug().noquote() << QStringLiteral("ProjectExplorer::askSaveQuestion:") << strTitle;
     return s_pfnSaveQuestion(this, strTitle, g_strSaveQuestionText);
 }
 
@@ -647,13 +648,19 @@ void ProjectExplorer::abandonProjects()
     qDebug().noquote() << QStringLiteral("ProjectExplorer::abandonProjects");
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
-        pProject->keepBackupAtClose();
+        // A file that differs from its backup holds unsaved work: the backup, the last saved state, stays for the
+        // next start to offer. An untouched project keeps its file as it was opened and leaves no backup behind.
+        const bool bOwnBackup = !g_bDaemon && pProject->ownsBackup();
+        const bool bUnsavedWork = bOwnBackup && pProject->changed();
         if (pProject->m_bStarted)
             stopProject(pProject);
         if (pProject->m_bConnected)
             disconnectProject(pProject);
-        // Closed without the save question and without restoring: the file keeps the unsaved work.
         pProject->closeConfigViewer();
+        if (bUnsavedWork)
+            pProject->keepBackupAtClose();
+        else if (bOwnBackup)
+            pProject->restore();
         forgetProject(pProject);
     }
 }

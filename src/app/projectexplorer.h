@@ -57,8 +57,8 @@ public:
     bool saveProjectAs(Project* pProject, QString strFile);
     bool saveProjects();
     bool closeProjects();
-    // The program ends without asking: every project is stopped, disconnected and closed; nothing is saved
-    // or restored, and each backup stays beside its file.
+    // The program ends without asking: every project is stopped, disconnected and closed; nothing is saved.
+    // The backup of a project whose file holds unsaved work stays beside it; an untouched project leaves none.
     void abandonProjects();
     void projectActivated(Project* pProject);
     void hideConfigViewerToolBars();

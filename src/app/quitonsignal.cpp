@@ -4,7 +4,7 @@
 
 #include "app/runningscriptcalls.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDebug>
 #include <QMetaMethod>
 #include <QSocketNotifier>
@@ -58,16 +58,27 @@ void QuitOnSignal::slotSignalArrived()
     char c = 0;
     if (::read(g_aiSignalFds[1], &c, 1) != 1)
         return;
+    // A box that waits (a save question, a warning at start-up) would hold the close up until somebody answers
+    // it, and the close sequence run inside its loop would put the save questions up a second time: the signal
+    // ends the program as a second one does. Asked first: stopping a script call closes the boxes above it.
+    const bool bBoxWaits =
+        qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
     // A script that sleeps or runs a program pumps the events that brought this: its call is to end now.
     RunningScriptCalls::stopAll();
-    if (m_bCloseRequested) {
-        qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting").arg(int(c));
-        if (isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalQuitRequested))) {
+    if (m_bCloseRequested || bBoxWaits) {
+        m_bCloseRequested = true;
+        qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting%2")
+                                  .arg(int(c))
+                                  .arg(bBoxWaits ? QStringLiteral(", a box waits") : QString());
+        const bool bListened = isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalQuitRequested));
+        if (bListened)
             Q_EMIT signalQuitRequested();
-        } else {
+        else
             m_bQuitPending = true;
+        // Leaves every event loop, the box's too, also when the quit waits for the script call under the box
+        // (the projects still open then go after the main loop).
+        if (!bListened || bBoxWaits)
             QCoreApplication::exit(0);
-        }
         return;
     }
     m_bCloseRequested = true;

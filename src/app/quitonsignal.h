@@ -7,9 +7,10 @@ class QSocketNotifier;
 
 // Turns SIGINT and SIGTERM into a normal end, so that a program stopped from its terminal or by its service
 // manager still closes its projects, logs its end and removes its pid file. The first signal asks for the
-// close sequence (signalCloseRequested); a second one ends the program at once without asking
-// (signalQuitRequested, or a plain exit when nobody listens). A request that comes before anybody listens
-// (during start-up, while a script pumps events) is kept: the start-up asks for it before the event loop runs.
+// close sequence (signalCloseRequested); a second one, or one that comes while a box waits for an answer, ends
+// the program at once without asking (signalQuitRequested, or a plain exit when nobody listens). A request that
+// comes before anybody listens (during start-up, while a script pumps events) is kept: the start-up asks for it
+// before the event loop runs.
 // Running script calls are stopped in either case, so that a sleeping script does not hold the end up.
 // The handler only writes to a socket pair; everything else happens in the event loop.
 class QuitOnSignal : public QObject
