@@ -29,6 +29,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+
 namespace {
 
 // The numbers at the end of the log file's lines "T:  Link:  N", or an empty list when a line has another form.
@@ -85,6 +87,19 @@ QList<qint64> informationNumbers(const QByteArray& baOutput)
         lNumbers.append(match.captured(1).toLongLong());
     }
     return lNumbers;
+}
+
+// Waits, processing events, until fnDone says so or iTimeoutMs have passed, looking every 50 ms as QTRY does; a
+// failure costs the bound once, where a failing QTRY waits twice as long again.
+bool waitUntil(const std::function<bool()>& fnDone, int iTimeoutMs)
+{
+    const QDeadlineTimer deadline(iTimeoutMs);
+    while (!fnDone()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 // The texts of the log file's records "T:  Link:  text", one a line.
@@ -192,7 +207,9 @@ void TestLinksToLogFile::everyLineOnceInOrder_data()
 void TestLinksToLogFile::everyLineOnceInOrder()
 {
     QFETCH(bool, bDaemon);
-    constexpr qint64 kLines = 200000;
+    // Several times the receive budget, so that the device is held and resumed again and again, and six times the
+    // view's lines, so that the view drops its oldest lines again and again: reordering or losing lines shows then.
+    constexpr qint64 kLines = 60000;
     const QString strFile = m_pDir->filePath(QStringLiteral("stream.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
     LineFloodPeer peer(kLines);
@@ -218,11 +235,13 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     }
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const QByteArray baLast = ":  Link:  " + QByteArray::number(kLines) + '\n';
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).endsWith(baLast), 240000);
+    // About 30 s under the sanitizers on two busy cores.
+    const bool bAll = waitUntil([&]() { return readAll(strLog).endsWith(baLast); }, 75000);
     if (bDaemon) {
         qInstallMessageHandler(nullptr);
         pStdout.reset();
     }
+    QVERIFY2(bAll, readAll(strLog).right(200).constData());
 
     QList<qint64> lExpected;
     lExpected.reserve(kLines);
@@ -278,7 +297,8 @@ void TestLinksToLogFile::longLinesAreOneRecordEach()
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const int iLinesPerRecord = bOwnFormat ? 2 : 1;
     // Each document ends in "{}]}", once.
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("{}]}") == lDocuments.size(), 60000);
+    waitUntil([&]() { return readAll(strLog).count("{}]}") == lDocuments.size(); }, 40000);
+    QCOMPARE(readAll(strLog).count("{}]}"), lDocuments.size());
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
 
     const QList<QByteArray> lLines = readAll(strLog).chopped(1).split('\n');
@@ -336,9 +356,8 @@ void TestLinksToLogFile::pauseInsideACharacter()
     m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
     QVERIFY(m_pProject);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
-    // The never completed character leaves 2.3 s after the program's last output. (A plain wait: a failing QTRY
-    // would wait twice as long again.)
-    QTest::qWaitFor([&]() { return textsOf(readAll(strLog)).size() >= records.size(); }, 15000);
+    // The never completed character leaves 2.3 s after the program's last output.
+    waitUntil([&]() { return textsOf(readAll(strLog)).size() >= records.size(); }, 15000);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     QCOMPARE(textsOf(readAll(strLog)), records);
 }
