@@ -4,6 +4,7 @@
 #include "devices/comthread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -272,6 +273,21 @@ private Q_SLOTS:
         for (const Message& msg : std::as_const(m_sink.m_lMessages))
             iLargest = qMax(iLargest, msg.m_baPayload.size());
         QVERIFY2(iLargest <= ComDeviceProcess::s_iReadBound, qPrintable(QString::number(iLargest)));
+    }
+
+    // A stop hands the receivers what the program had written by then, in order and before it returns, also while
+    // the program goes on writing as fast as it can and the receivers had no turn since it started.
+    void stopDeliversWhatWasWrittenAndReturns()
+    {
+        QVERIFY(start({{QStringLiteral("DeviceName"), QStringLiteral("/usr/bin/yes")}}));
+        QThread::msleep(300);
+        QElapsedTimer clock;
+        clock.start();
+        m_pThread->stopDevice();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QByteArray baStdout = m_sink.bytes(QStringLiteral("stdout"));
+        QVERIFY(!baStdout.isEmpty());
+        QCOMPARE(baStdout.count("y\n") * 2, baStdout.size());
     }
 
     // What a program writes before reading starts, or before it ends, is still delivered.

@@ -1,8 +1,9 @@
 // A busy link into a log viewer, set up as a user would: a TCP peer on loopback streams numbered lines as fast as
 // it can into a socket device (client, line framing) wired to a real log viewer whose log file is on. Nothing is
 // lost and nothing is reordered: every number is in the log file once, in order, and the view's last lines are
-// the last numbers; with the window and in daemon mode (where each line also goes to standard output). And a
-// program printing lines of megabytes into the log file through a process device.
+// the last numbers; with the window and in daemon mode (where each line also goes to standard output). And
+// programs into the log file through a process device: lines of megabytes, output that pauses inside a character,
+// and the last output of a program that has just ended when its device stops.
 
 #include "devicetestsupport.h"
 #include "programfixture.h"
@@ -27,6 +28,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -86,6 +89,34 @@ QList<qint64> informationNumbers(const QByteArray& baOutput)
     return lNumbers;
 }
 
+// Waits, processing events, until fnDone says so or iTimeoutMs have passed, looking every 50 ms as QTRY does; a
+// failure costs the bound once, where a failing QTRY waits twice as long again.
+bool waitUntil(const std::function<bool()>& fnDone, int iTimeoutMs)
+{
+    const QDeadlineTimer deadline(iTimeoutMs);
+    while (!fnDone()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The texts of the log file's records "T:  Link:  text", one a line.
+QStringList textsOf(const QByteArray& baLog)
+{
+    QStringList lTexts;
+    static const QByteArray baMarker(":  Link:  ");
+    for (const QByteArray& baLine : baLog.split('\n')) {
+        const qsizetype iAt = baLine.indexOf(baMarker);
+        if (iAt >= 0)
+            lTexts.append(QString::fromUtf8(baLine.mid(iAt + baMarker.size())));
+        else if (!baLine.isEmpty())
+            lTexts.append(QStringLiteral("unexpected line: ") + QString::fromUtf8(baLine));
+    }
+    return lTexts;
+}
+
 } // namespace
 
 class TestLinksToLogFile : public QObject, public ProgramFixture
@@ -101,9 +132,13 @@ private Q_SLOTS:
     void everyLineOnceInOrder();
     void longLinesAreOneRecordEach_data();
     void longLinesAreOneRecordEach();
+    void pauseInsideACharacter_data();
+    void pauseInsideACharacter();
+    void lastOutputBeforeTheStopIsLogged_data();
+    void lastOutputBeforeTheStopIsLogged();
 
 private:
-    void writeProject(const QString& strFile, QVariantMap deviceKeys, QVariantMap logKeys);
+    void writeProject(const QString& strFile, const QVariantMap& deviceKeys, const QVariantMap& logKeys);
     ConfigItem* item(const QString& strKey) const;
 
     Project* m_pProject = nullptr;
@@ -137,7 +172,7 @@ ConfigItem* TestLinksToLogFile::item(const QString& strKey) const
 }
 
 // A device "Link" with line framing, its own keys besides, into a log viewer writing "link.log".
-void TestLinksToLogFile::writeProject(const QString& strFile, QVariantMap deviceKeys, QVariantMap logKeys)
+void TestLinksToLogFile::writeProject(const QString& strFile, const QVariantMap& deviceKeys, const QVariantMap& logKeys)
 {
     writeGroup(strFile, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("stream")}});
     writeGroup(strFile, QStringLiteral("ConfigItem1"),
@@ -149,14 +184,17 @@ void TestLinksToLogFile::writeProject(const QString& strFile, QVariantMap device
                {{QStringLiteral("Title"), QStringLiteral("Log")},
                 {QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
                 {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")}});
-    deviceKeys.insert({{QStringLiteral("Title"), QStringLiteral("Link")},
-                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                       {QStringLiteral("LineMode"), true},
-                       {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
-    writeGroup(strFile, QStringLiteral("ComDevice1"), deviceKeys);
-    logKeys.insert({{QStringLiteral("WriteSynchronousToFile"), true},
-                    {QStringLiteral("FileName"), QStringLiteral("link.log")}});
-    writeGroup(strFile, QStringLiteral("LogViewer1"), logKeys);
+    // The given keys win over these.
+    QVariantMap allDeviceKeys{{QStringLiteral("Title"), QStringLiteral("Link")},
+                              {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                              {QStringLiteral("LineMode"), true},
+                              {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}};
+    allDeviceKeys.insert(deviceKeys);
+    writeGroup(strFile, QStringLiteral("ComDevice1"), allDeviceKeys);
+    QVariantMap allLogKeys{{QStringLiteral("WriteSynchronousToFile"), true},
+                           {QStringLiteral("FileName"), QStringLiteral("link.log")}};
+    allLogKeys.insert(logKeys);
+    writeGroup(strFile, QStringLiteral("LogViewer1"), allLogKeys);
 }
 
 void TestLinksToLogFile::everyLineOnceInOrder_data()
@@ -169,7 +207,9 @@ void TestLinksToLogFile::everyLineOnceInOrder_data()
 void TestLinksToLogFile::everyLineOnceInOrder()
 {
     QFETCH(bool, bDaemon);
-    constexpr qint64 kLines = 200000;
+    // Several times the receive budget, so that the device is held and resumed again and again, and six times the
+    // view's lines, so that the view drops its oldest lines again and again: reordering or losing lines shows then.
+    constexpr qint64 kLines = 60000;
     const QString strFile = m_pDir->filePath(QStringLiteral("stream.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
     LineFloodPeer peer(kLines);
@@ -195,11 +235,13 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     }
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const QByteArray baLast = ":  Link:  " + QByteArray::number(kLines) + '\n';
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).endsWith(baLast), 240000);
+    // About 30 s under the sanitizers on two busy cores.
+    const bool bAll = waitUntil([&]() { return readAll(strLog).endsWith(baLast); }, 75000);
     if (bDaemon) {
         qInstallMessageHandler(nullptr);
         pStdout.reset();
     }
+    QVERIFY2(bAll, readAll(strLog).right(200).constData());
 
     QList<qint64> lExpected;
     lExpected.reserve(kLines);
@@ -255,7 +297,8 @@ void TestLinksToLogFile::longLinesAreOneRecordEach()
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const int iLinesPerRecord = bOwnFormat ? 2 : 1;
     // Each document ends in "{}]}", once.
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("{}]}") == lDocuments.size(), 60000);
+    waitUntil([&]() { return readAll(strLog).count("{}]}") == lDocuments.size(); }, 40000);
+    QCOMPARE(readAll(strLog).count("{}]}"), lDocuments.size());
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
 
     const QList<QByteArray> lLines = readAll(strLog).chopped(1).split('\n');
@@ -266,6 +309,105 @@ void TestLinksToLogFile::longLinesAreOneRecordEach()
         QVERIFY2(baLine.endsWith(":  Link:  " + lDocuments.at(i)), qPrintable(QString::number(i)));
         QCOMPARE(baLine.size(), (bOwnFormat ? 11 : 0) + 23 + 10 + lDocuments.at(i).size());
     }
+}
+
+// A program whose output pauses inside a character for longer than the line time-out, as a pipe's blocks cut
+// anywhere: the record the time-out ends stops before the unfinished character, which begins the next record.
+// Bytes that do not complete it, or none at all, leave as they are (a replacement character), never lost. Binary
+// mode carries the bytes as they are.
+void TestLinksToLogFile::pauseInsideACharacter_data()
+{
+    QTest::addColumn<QVariantMap>("deviceKeys");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("records");
+
+    const QVariantMap literal{{QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}};
+    const QVariantMap expression{{QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\r?\\n")}};
+    const QByteArray baEuroSplit("printf 'abc\\342'; sleep 1; printf '\\202\\254def\\n'\n");
+    const QStringList lEuro{QStringLiteral("abc"), QStringLiteral("€def")};
+    QTest::newRow("literal delimiter") << literal << baEuroSplit << lEuro;
+    QTest::newRow("expression delimiter") << expression << baEuroSplit << lEuro;
+    QTest::newRow("four bytes, cut after two")
+        << literal << QByteArray("printf 'x\\360\\237'; sleep 1; printf '\\230\\200y\\n'\n")
+        << QStringList{QStringLiteral("x"), QStringLiteral("😀y")};
+    const QByteArray baNotCompleted("printf 'abc\\342'; sleep 1; printf 'def\\n'\n");
+    const QStringList lNotCompleted{QStringLiteral("abc"), QStringLiteral("\uFFFDdef")};
+    QTest::newRow("not completed, literal delimiter") << literal << baNotCompleted << lNotCompleted;
+    QTest::newRow("not completed, expression delimiter") << expression << baNotCompleted << lNotCompleted;
+    const QByteArray baNeverCompleted("printf 'abc\\342'\n");
+    const QStringList lNeverCompleted{QStringLiteral("abc"), QStringLiteral("\uFFFD")};
+    QTest::newRow("never completed, literal delimiter") << literal << baNeverCompleted << lNeverCompleted;
+    QTest::newRow("never completed, expression delimiter") << expression << baNeverCompleted << lNeverCompleted;
+    QTest::newRow("binary mode")
+        << QVariantMap{{QStringLiteral("BinaryMode"), true}, {QStringLiteral("LineDelimiterReceive"), QStringLiteral("0A")}}
+        << baEuroSplit << QStringList{QStringLiteral("616263E2"), QStringLiteral("82AC646566")};
+}
+
+void TestLinksToLogFile::pauseInsideACharacter()
+{
+    QFETCH(QVariantMap, deviceKeys);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, records);
+    const QString strFile = m_pDir->filePath(QStringLiteral("pause.vop"));
+    const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
+    deviceKeys.insert({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                       {QStringLiteral("DeviceName"), writeScript(m_pDir->path(), QStringLiteral("pause.sh"), script)}});
+    writeProject(strFile, deviceKeys, {});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+    QVERIFY(m_pProject);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+    // The never completed character leaves 2.3 s after the program's last output.
+    waitUntil([&]() { return textsOf(readAll(strLog)).size() >= records.size(); }, 15000);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    QCOMPARE(textsOf(readAll(strLog)), records);
+}
+
+// A program that writes and ends at once, its device stopped right after its end is seen, while the receivers have
+// not had a turn yet (as on a loaded machine): everything it wrote reaches the log file, also more than the
+// receivers take at once, a last line without its end and standard error.
+void TestLinksToLogFile::lastOutputBeforeTheStopIsLogged_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("one line") << QByteArray("echo oneshot\n") << QStringList{QStringLiteral("oneshot")};
+    QStringList lNumbers;
+    // More than the receive budget lets the driver hand over before the receivers take some.
+    for (int i = 1; i <= 25000; ++i)
+        lNumbers.append(QString::number(i));
+    QTest::newRow("more than the receivers take at once") << QByteArray("seq 1 25000\n") << lNumbers;
+    QTest::newRow("last line without its end") << QByteArray("printf oneshot\n") << QStringList{QStringLiteral("oneshot")};
+    QTest::newRow("standard error") << QByteArray("echo oneshot >&2\n") << QStringList{QStringLiteral("oneshot")};
+}
+
+void TestLinksToLogFile::lastOutputBeforeTheStopIsLogged()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, records);
+    const QString strFile = m_pDir->filePath(QStringLiteral("oneshot.vop"));
+    const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
+    const QString strPid = m_pDir->filePath(QStringLiteral("oneshot.pid"));
+    // The program's number is written last, so that the test knows when it has written everything.
+    const QString strScript =
+        writeScript(m_pDir->path(), QStringLiteral("oneshot.sh"), script + "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+    writeProject(strFile,
+                 {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                  {QStringLiteral("DeviceName"), strScript},
+                  {QStringLiteral("Parameters"), strPid}},
+                 {});
+    m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
+    QVERIFY(m_pProject);
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+    // No event is processed until the stop: what the device thread handed over waits for the receivers.
+    QDeadlineTimer deadline(30000);
+    while (pidInFile(strPid) <= 0 && !deadline.hasExpired())
+        QThread::msleep(10);
+    const qint64 iPid = pidInFile(strPid);
+    QVERIFY(iPid > 0);
+    while (processRuns(iPid) && !deadline.hasExpired())
+        QThread::msleep(10);
+    QVERIFY(!processRuns(iPid));
+    QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    QCOMPARE(textsOf(readAll(strLog)), records);
 }
 
 QTEST_MAIN(TestLinksToLogFile)

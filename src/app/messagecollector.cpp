@@ -382,6 +382,7 @@ void MessageCollector::clearRxBuffer()
     m_timerDelimiter.stop();
     m_iDelimiterTimerState = 0;
     m_bLineInPortions = false;
+    m_bCharacterWaits = false;
 }
 
 qsizetype MessageCollector::pendingBytes() const
@@ -402,6 +403,15 @@ qsizetype MessageCollector::dropUnframed(const QString& strSource)
     }
     clearRxBuffer();
     return iBytes;
+}
+
+void MessageCollector::flushRest()
+{
+    if (!m_bLineMode || m_strLineDelimiterReceive.isEmpty() || pendingBytes() == 0)
+        return;
+    m_bCharacterWaits = true;
+    m_iDelimiterTimerState = 2;
+    collect(m_strLastSource, Message(), QString());
 }
 
 void MessageCollector::copyFramingOf(const MessageCollector& other)
@@ -444,6 +454,8 @@ void MessageCollector::collect(const QString& strSource, const Message& mMsg, co
         m_timerDelimiter.stop();
         m_iDelimiterTimerState = 0;
     }
+    if (bHasData)
+        m_bCharacterWaits = false;
     Framing framing(strSource,
                     strMetadataPrefix.isEmpty() ? mMsg.m_strMetadata : strMetadataPrefix + mMsg.m_strMetadata);
 
@@ -497,7 +509,8 @@ QString MessageCollector::chunkText(const Message& mMsg)
     }
     if (!mMsg.m_baPayload.isEmpty())
         return decodeUtf8(mMsg.m_baPayload);
-    if (m_baUtf8Pending.isEmpty() || (mMsg.m_strPayload.isEmpty() && m_iDelimiterTimerState != 2))
+    // A time-out leaves an unfinished character waiting, unless it has waited before.
+    if (m_baUtf8Pending.isEmpty() || (mMsg.m_strPayload.isEmpty() && !givesUpCharacter()))
         return mMsg.m_strPayload;
     return takeUtf8Pending() + mMsg.m_strPayload;
 }
@@ -732,12 +745,26 @@ void MessageCollector::finishLines(Framing& framing)
             m_timerDelimiter.start(0);
             return;
         }
+        // The line the time-out ends stops before a character that is not complete yet: it begins the next
+        // line, once its other bytes come. A second time-out without data gives it up, as it is.
+        const bool bKeepCharacter = !givesUpCharacter();
+        const qsizetype iUnfinished = bKeepCharacter ? incompleteUtf8Tail(m_baRxRest) : 0;
+        const QByteArray baUnfinished = m_baRxRest.right(iUnfinished);
+        m_baRxRest.chop(iUnfinished);
         if (bRest) {
             QString strRest = std::exchange(m_strRxBuffer, QString());
             strRest += takeRestWith(nullptr, 0);
-            emitFramed(framing, strRest);
+            if (!strRest.isEmpty())
+                emitFramed(framing, strRest);
         }
+        m_baRxRest = baUnfinished;
         m_bLineInPortions = false;
+        m_bCharacterWaits = bKeepCharacter && (!m_baRxRest.isEmpty() || !m_baUtf8Pending.isEmpty());
+        if (m_bCharacterWaits) {
+            m_iDelimiterTimerState = 1;
+            m_timerDelimiter.start(s_iUnfinishedCharacterMs);
+            return;
+        }
         m_timerDelimiter.stop();
         m_iDelimiterTimerState = 0;
         return;
@@ -746,6 +773,11 @@ void MessageCollector::finishLines(Framing& framing)
         m_iDelimiterTimerState = 1;
         m_timerDelimiter.start(s_iDelimiterTimeoutMs);
     }
+}
+
+bool MessageCollector::givesUpCharacter() const
+{
+    return m_iDelimiterTimerState == 2 && m_bCharacterWaits;
 }
 
 qsizetype MessageCollector::restSize() const

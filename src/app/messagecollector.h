@@ -30,6 +30,9 @@ public:
 
     // The silence after which an unterminated rest is flushed as a line of its own.
     static inline int s_iDelimiterTimeoutMs = 333;
+    // A character whose other bytes have not come when the line time-out cuts waits this much longer for them
+    // (a program's output reaches a pipe in blocks cut at any byte); then it leaves as it is.
+    static inline int s_iUnfinishedCharacterMs = 2000;
 
     // Frames one received message. Every message emitted by this call carries strSource as its source, the time
     // of framing and strMetadataPrefix followed by the received message's metadata.
@@ -44,6 +47,9 @@ public:
     // or frame came from the old peer and must not be joined to the new one's data. Drops it like
     // clearRxBuffer, with a log line giving its size; returns that size in bytes.
     qsizetype dropUnframed(const QString& strSource);
+    // The link has ended: a line that waits for its end leaves now, as the time-out would let it, and so does a
+    // character whose other bytes will never come.
+    void flushRest();
     // Bytes held that have not been emitted yet.
     qsizetype pendingBytes() const;
     // Takes the modes, delimiters and frame parameters of another collector (not what it holds), so that a second
@@ -104,6 +110,8 @@ private:
     void emitLine(Framing& framing, const QString& strLine, bool bInPortions);
     bool emitPortion(Framing& framing);
     qsizetype restSize() const;
+    // This time-out (or the link's end) lets a waiting unfinished character go as it is.
+    bool givesUpCharacter() const;
     bool cutRunLengthLines(QString& strBuffer) const;
 
     void frameStream(Framing& framing, const Message& mMsg);
@@ -126,6 +134,9 @@ private:
     bool m_bLineInPortions = false;
     // The start of a UTF-8 character whose other bytes have not arrived yet.
     QByteArray m_baUtf8Pending;
+    // The line time-out has cut before a character that is not complete: it begins the next line, and the next
+    // time-out without data gives it up.
+    bool m_bCharacterWaits = false;
     QString m_strParsedDelimiter;
     bool m_bDelimiterParsed = false;
     bool m_bDelimiterIsLiteral = false;

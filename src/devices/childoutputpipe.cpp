@@ -2,6 +2,7 @@
 #include "devices/childoutputpipe.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,14 @@ QByteArray ChildOutputPipe::read(qsizetype iMaxBytes)
     if (iRead == 0 || errno != EAGAIN)
         ::close(std::exchange(m_iReadFd, -1));
     return QByteArray();
+}
+
+qsizetype ChildOutputPipe::available() const
+{
+    int iBytes = 0;
+    if (m_iReadFd < 0 || ::ioctl(m_iReadFd, FIONREAD, &iBytes) != 0)
+        return 0;
+    return iBytes;
 }
 
 void ChildOutputPipe::close()

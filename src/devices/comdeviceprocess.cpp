@@ -128,16 +128,40 @@ void ComDeviceProcess::read()
     readChannel(m_stderr, QStringLiteral("stderr"));
 }
 
-// One bounded read: what the step does not take stays in the pipe, and a full pipe holds the child up.
-void ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& strMetadata)
+// One bounded read: what the step does not take stays in the pipe, and a full pipe holds the child up. Returns how
+// many bytes it handed over.
+qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes)
 {
     if (!pipe.isOpen() || !mayReadStream())
-        return;
-    const QByteArray baData = pipe.read(s_iReadBound);
+        return 0;
+    const QByteArray baData = pipe.read(iMaxBytes);
     if (baData.isEmpty())
-        return;
+        return 0;
     deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, strMetadata));
     m_iReadInterval = 0;
+    return baData.size();
+}
+
+bool ComDeviceProcess::readRest()
+{
+    const bool bStdoutDone = readRestOf(m_stdout, m_iStdoutRest, QStringLiteral("stdout"));
+    const bool bStderrDone = readRestOf(m_stderr, m_iStderrRest, QStringLiteral("stderr"));
+    return bStdoutDone && bStderrDone;
+}
+
+// Only as much as waited at the stop: a program that goes on writing cannot keep the stop waiting.
+bool ComDeviceProcess::readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata)
+{
+    while (iRest > 0 && pipe.isOpen()) {
+        const qsizetype iRead = readChannel(pipe, strMetadata, qMin(iRest, s_iReadBound));
+        if (iRead == 0)
+            break;
+        iRest -= iRead;
+    }
+    // Gone with the output's end, or read meanwhile by the read loop.
+    if (!pipe.isOpen() || pipe.available() == 0)
+        iRest = 0;
+    return iRest <= 0;
 }
 
 qint64 ComDeviceProcess::write(const QByteArray& baData, const QString& strMetadata)
@@ -166,6 +190,8 @@ void ComDeviceProcess::slotStopDevice()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice");
     requestStop();
+    m_iStdoutRest = m_stdout.available();
+    m_iStderrRest = m_stderr.available();
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice: finished");
 }
 

@@ -26,6 +26,10 @@ public:
     void close() override;
     void read() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
+    // Driver thread, after a stop: reads what the program had written when the device stopped, as far as the
+    // receive budget lets it; true once all of it has been handed over. The device thread calls it again after
+    // its receivers have made room.
+    bool readRest();
 
 public Q_SLOTS:
     void slotClose() override;
@@ -46,11 +50,15 @@ public:
     QString m_strWorkingDir;
 
 private:
-    void readChannel(ChildOutputPipe& pipe, const QString& strMetadata);
+    qsizetype readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes = s_iReadBound);
+    bool readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata);
     void endProgram();
 
     ChildOutputPipe m_stdout;
     ChildOutputPipe m_stderr;
+    // What waited in each pipe at the last stop and has not been read since.
+    qsizetype m_iStdoutRest = 0;
+    qsizetype m_iStderrRest = 0;
     // The process group the program leads (0: none known); it outlives the program while helpers remain in it.
     pid_t m_iProgramGroup = 0;
 };

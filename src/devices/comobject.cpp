@@ -233,8 +233,16 @@ void ComObject::startDevice()
 
 void ComObject::stopDevice()
 {
-    if (ownsRunningThread())
-        m_pThread->stopDevice();
+    if (!ownsRunningThread())
+        return;
+    m_pThread->stopDevice();
+    // A program's output has been delivered up to the stop: a last line without its end leaves now, before a
+    // disconnect cuts the receivers off.
+    if (m_eDeviceType == DT_PROCESS) {
+        flushRest();
+        if (m_pErrorCollector)
+            m_pErrorCollector->flushRest();
+    }
 }
 
 void ComObject::startSimulation()

@@ -5,7 +5,10 @@
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
 #include "devices/comdevicefactory.h"
+#include "devices/comdeviceprocess.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -144,7 +147,36 @@ void ComThread::stopDevice()
     if (m_pComDevice)
         m_pComDevice->cancelRead();
     Q_EMIT signalStopDevice();
+    // Not from inside a delivery of this device: what waits would overtake the message being handed on.
+    auto* pProcess = qobject_cast<ComDeviceProcess*>(m_pComDevice);
+    if (pProcess && delivering() != this)
+        deliverRestOf(pProcess);
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
+}
+
+// A disconnect cuts the lines to the receivers right after the stop: what the program wrote before it reaches them
+// now. Round by round, within the receive budget: the driver reads what it may, the receivers take it all and so
+// make room for the next round. Bounded by what waited at the stop, and by time.
+void ComThread::deliverRestOf(ComDeviceProcess* pDevice)
+{
+    constexpr int kRestDeadlineMs = 2000;
+    const QDeadlineTimer deadline(kRestDeadlineMs);
+    bool bAll = false;
+    do {
+        QMetaObject::invokeMethod(
+            pDevice,
+            [this, pDevice, &bAll]() {
+                bAll = pDevice->readRest();
+                releaseCaller();
+            },
+            Qt::QueuedConnection);
+        waitForWorker();
+        // The driver's messages wait in this thread's queue, behind the stop.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        while (!m_lWaiting.isEmpty() && m_holders.isEmpty())
+            deliverWaiting();
+        // A receiver that holds the delivery makes no room before it is let go.
+    } while (!bAll && m_holders.isEmpty() && !deadline.hasExpired());
 }
 
 void ComThread::startSimulation()

@@ -19,6 +19,7 @@
 #include <functional>
 
 class ComDevice;
+class ComDeviceProcess;
 
 // The worker thread of one device. It creates the driver inside itself, so the driver and everything it owns
 // live and work in the worker; the GUI side drives it through queued signals and waits on
@@ -124,6 +125,7 @@ private:
     void deliver(const Message& msg, qint64 iCost);
     void deliverWaiting();
     void relayPeerChanged();
+    void deliverRestOf(ComDeviceProcess* pDevice);
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
     // Created on first use, in the thread that delivers (the one this object lives in).
