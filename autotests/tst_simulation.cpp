@@ -613,6 +613,84 @@ private Q_SLOTS:
         QVERIFY2(iGap <= 500, qPrintable(QStringLiteral("the panel's timer waited %1 ms").arg(iGap)));
     }
 
+    // A panel that sends to a simulation slower than itself waits for room as in a sleep: the call is not ended as
+    // a runaway, another panel's 50 ms timer goes on meanwhile, every line arrives once and in order, and SIGTERM
+    // ends the program while the sender still waits. The sender calls flood() every 100 ms; the first iCalls
+    // calls are counted, the later ones flood on until the end.
+    void panelWaitsForRoomInASlowerSimulation_data()
+    {
+        QTest::addColumn<int>("iCalls");
+        QTest::addColumn<int>("iLines");  // a call sends
+        QTest::addColumn<int>("iChars");  // of a line: long ones fill the simulation's bound sooner
+        QTest::addColumn<int>("iWorkMs"); // the simulation's work on a line
+        QTest::newRow("100 lines every 100 ms") << 3 << 100 << 1000 << 20;
+        QTest::newRow("3000 lines in one call") << 1 << 3000 << 100 << 1;
+    }
+
+    void panelWaitsForRoomInASlowerSimulation()
+    {
+        QFETCH(int, iCalls);
+        QFETCH(int, iLines);
+        QFETCH(int, iChars);
+        QFETCH(int, iWorkMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = writePanelProject(
+            dir.path(), QStringLiteral("flood"),
+            "var sent = 0, started = 0, finished = 0;\n"
+            "var pad = new Array(" + QByteArray::number(iChars) + ").join('x');\n"
+            "function connect() { so.timerStartCyclic(so.timerCreate('flood', ''), 100); }\n"
+            "function flood() {\n"
+            "  if (started !== finished) so.fileOpen(so.projectDir() + '/cut', 'w');\n"
+            "  started++;\n"
+            "  for (var i = 0; i < " + QByteArray::number(iLines) + "; i++) so.sendMessage((++sent) + ' ' + pad);\n"
+            "  if (++finished === " + QByteArray::number(iCalls) + ") so.fileOpen(so.projectDir() + '/sent', 'w');\n"
+            "}\n");
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem11")}}});
+        writePanel(strProject, 2, QStringLiteral("Watch"), QStringLiteral("watch.js"));
+        writeAll(dir.filePath(QStringLiteral("watch.js")),
+                 "var last = 0, maxGap = 0, reported = false;\n"
+                 "function connect() { so.timerStartCyclic(so.timerCreate('tick', ''), 50); }\n"
+                 "function tick() {\n"
+                 "  var now = Date.now(); if (last) maxGap = Math.max(maxGap, now - last); last = now;\n"
+                 "  if (!reported && so.fileExists(so.projectDir() + '/sent')) {\n"
+                 "    reported = true; so.fileOpen(so.projectDir() + '/gap-' + maxGap, 'w');\n"
+                 "  }\n"
+                 "}\n");
+        addSimulation(strProject, 1, QStringLiteral("Slow"),
+                      "var n = 0, inOrder = true;\n"
+                      "function processMessage(t, s, payload, m) {\n"
+                      "  if (parseInt(payload) !== ++n) inOrder = false;\n"
+                      "  var end = Date.now() + " + QByteArray::number(iWorkMs) + "; while (Date.now() < end) {}\n"
+                      "  if (n === " + QByteArray::number(iCalls * iLines) + ")"
+                      " so.fileOpen(so.projectDir() + '/taken-' + inOrder, 'w');\n"
+                      "}\n",
+                      {});
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        const auto fileIn = [&dir](const QString& strName) { return QFile::exists(dir.filePath(strName)); };
+        const auto taken = [&dir]() { return QDir(dir.path()).entryList({QStringLiteral("taken-*")}).join(' '); };
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && !fileIn(QStringLiteral("cut"))
+               && (taken().isEmpty() || numberInFileName(dir.path(), QStringLiteral("gap-")) < 0))
+            QTest::qWait(50);
+        // SIGTERM comes while the sender floods on, mostly waiting for room.
+        const qint64 iMs = terminateWithin(program, 4000);
+        const QByteArray baOutput = program.readAll();
+        QVERIFY2(!fileIn(QStringLiteral("cut")) && !baOutput.contains("Runtime timeout"),
+                 "a call of the sender was ended while it waited for room");
+        QCOMPARE(taken(), QStringLiteral("taken-true"));
+        const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
+        qInfo().noquote() << QStringLiteral("the other panel's 50 ms timer waited at most %1 ms").arg(iGap);
+        QVERIFY2(iGap >= 0 && iGap <= 500, qPrintable(QStringLiteral("the other panel's timer waited %1 ms").arg(iGap)));
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 4 s");
+    }
+
     void demoLogsTemperatures()
     {
         QTemporaryDir dir;
