@@ -356,9 +356,10 @@ private Q_SLOTS:
     }
 
     // Another project's command waits for that project's hosts: a simulation's connect() or disconnect() the
-    // GUI thread waits for, a panel's start() or stop() that runs in it. The function here sleeps past the
-    // watchdog's interval; that time is not the calling script's, which must go on after the command (exit code 3
-    // when it waited at least iMinWaitMs) instead of ending with "Runtime timeout".
+    // GUI thread waits for, a panel's start() or stop() that runs in it; opening a project with a start waits for
+    // its connect(). The function here sleeps past the watchdog's interval; that time is not the calling script's,
+    // which must go on after the command (exit code 3 when it waited at least iMinWaitMs) instead of ending with
+    // "Runtime timeout".
     void commandOnAnotherProjectIsNotTheCallersTime_data()
     {
         QTest::addColumn<bool>("bPanelSleeps"); // else the simulation
@@ -379,6 +380,10 @@ private Q_SLOTS:
                                      << QByteArray("pe.stopProject(p);") << 1500;
         QTest::newRow("start, panel") << true << QByteArray("start") << baConnect << QByteArray("pe.startProject(p);")
                                       << 1500;
+        // Opening with a start connects the project at once: its connect() makes the opening slow.
+        const QByteArray baOpen = "p = pe.openProject('--start:' + path);";
+        QTest::newRow("open, simulation") << false << QByteArray("connect") << QByteArray() << baOpen << 1500;
+        QTest::newRow("open, panel") << true << QByteArray("connect") << QByteArray() << baOpen << 1500;
     }
 
     void commandOnAnotherProjectIsNotTheCallersTime()
@@ -407,10 +412,10 @@ private Q_SLOTS:
         writeAll(dir.filePath(QStringLiteral("sim.js")), bPanelSleeps ? QByteArray() : baSleeper);
         writeAll(dir.filePath(QStringLiteral("panel.js")), bPanelSleeps ? baSleeper : QByteArray());
         const QString strControl = writePanelProject(dir.path(), QStringLiteral("ctl"),
-                 "var pe, p, done = false;\n"
+                 "var pe, p, done = false, path = " + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ";\n"
                  "function connect() {\n"
                  "  pe = so.projectExplorer();\n"
-                 "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+                 + QByteArray(baCommand.contains("openProject") ? "" : "  p = pe.openProject(path);\n") +
                  "  so.timerStartSingle(so.timerCreate('command', ''), 0);\n"
                  "}\n"
                  "function command() {\n"
