@@ -380,6 +380,9 @@ private Q_SLOTS:
                                      << QByteArray("pe.stopProject(p);") << 1500;
         QTest::newRow("start, panel") << true << QByteArray("start") << baConnect << QByteArray("pe.startProject(p);")
                                       << 1500;
+        // The explorer's own close acts on the project selected last, the one just opened.
+        QTest::newRow("close selected") << false << QByteArray("disconnect") << baConnect
+                                        << QByteArray("pe.slotCloseProject();") << 1500;
         // Opening with a start connects the project at once: its connect() makes the opening slow.
         const QByteArray baOpen = "p = pe.openProject('--start:' + path);";
         QTest::newRow("open, simulation") << false << QByteArray("connect") << QByteArray() << baOpen << 1500;
