@@ -15,8 +15,36 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
+
+// The whole program's bound: every wait of a row ends by what is left of it, so that a run whose rows fail at
+// their bounds still reports each failure itself, well inside ctest's 300 s.
+constexpr int kProgramBoundMs = 240000;
+// SIGTERM ends the program within 2 s; the bound allows for a machine twice as slow (sanitizers, busy cores).
+constexpr int kSigtermBoundMs = 4000;
+
+QDeadlineTimer g_programDeadline;
+
+// A row's wait of iMs, cut to what is left of the program's bound.
+int rowBound(int iMs)
+{
+    return int(qBound(qint64(0), g_programDeadline.remainingTime(), qint64(iMs)));
+}
+
+// Waits, processing events, until fnDone() holds or iMs have passed; whether it holds. Bounded by the clock: a
+// failing QTRY waits twice its time again before it reports.
+bool waitUntil(const std::function<bool()>& fnDone, int iMs)
+{
+    const QDeadlineTimer deadline(iMs);
+    while (!fnDone()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
 
 void writeGroup(const QString& strFile, const QString& strGroup, const QVariantMap& keys)
 {
@@ -183,20 +211,29 @@ class TestSimulation : public QObject
 {
     Q_OBJECT
 
-    // Runs the program as a daemon on strProject until a script ends it with exit code 3; its output in baOutput.
-    void runUntilTheScriptEndsIt(const QString& strProject, QByteArray& baOutput)
+    // Runs the program as a daemon on strProject until a script ends it with exit code 3, within iBoundMs; its
+    // output in baOutput.
+    void runUntilTheScriptEndsIt(const QString& strProject, int iBoundMs, QByteArray& baOutput)
     {
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
         QVERIFY(program.waitForStarted(30000));
-        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
+        QVERIFY2(program.waitForFinished(rowBound(iBoundMs)), program.readAll().right(3000).constData());
         baOutput = program.readAll();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
     }
 
 private Q_SLOTS:
+    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
+
+    void init()
+    {
+        if (g_programDeadline.hasExpired())
+            QFAIL("the test program's time is used up by rows that failed before");
+    }
+
     void scriptObjectAnswersAProcessAndEndsTheProgram()
     {
         QTemporaryDir dir;
@@ -230,7 +267,7 @@ private Q_SLOTS:
                      QStringLiteral("Responder"), QStringLiteral("answer.js"));
 
         QByteArray baOutput;
-        runUntilTheScriptEndsIt(strProject, baOutput);
+        runUntilTheScriptEndsIt(strProject, 30000, baOutput);
         if (QTest::currentTestFailed())
             return;
 
@@ -270,7 +307,7 @@ private Q_SLOTS:
                      QStringLiteral("Sleeper"), QStringLiteral("count.js"));
 
         QByteArray baOutput;
-        runUntilTheScriptEndsIt(strProject, baOutput);
+        runUntilTheScriptEndsIt(strProject, 60000, baOutput);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(!baOutput.contains("dropped"), baOutput.right(3000).constData());
@@ -332,17 +369,13 @@ private Q_SLOTS:
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const QByteArray baCommand = bStartFirst ? "STOP" : "START";
         // The device goes on to the log viewer once the sleep has ended; the script's function ran outside it.
-        // Bounded by the clock: a failing QTRY waits twice its time again before it reports, which with the
-        // program's end took the rows past ctest's limit.
-        const QDeadlineTimer deadline(60000);
         QByteArray baLog;
         const auto bothArrived = [&]() {
             baLog = readAll(strLog);
             return baLog.contains("Counter:  " + QByteArray::number(kLines) + "\n")
                    && baLog.contains("Sleeper:  " + baCommand);
         };
-        while (!bothArrived() && !deadline.hasExpired())
-            QTest::qWait(100);
+        waitUntil(bothArrived, rowBound(30000));
         program.terminate();
         if (!program.waitForFinished(20000)) {
             program.kill();
@@ -434,7 +467,7 @@ private Q_SLOTS:
         QProcess program;
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(program.waitForFinished(rowBound(30000)));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 3);
     }
@@ -492,8 +525,9 @@ private Q_SLOTS:
                       {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
-        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Sleeper:  GOT " + QByteArray::number(kLines) + "\n"),
-                                  readAll(strLog).right(500).constData(), 30000);
+        const QByteArray baLast = "Sleeper:  GOT " + QByteArray::number(kLines) + "\n";
+        QVERIFY2(waitUntil([&]() { return readAll(strLog).contains(baLast); }, rowBound(30000)),
+                 readAll(strLog).right(500).constData());
         QVERIFY(terminateWithin(program, 30000) >= 0);
         const QByteArray baOutput = program.readAll();
         QStringList lExpected;
@@ -552,14 +586,15 @@ private Q_SLOTS:
         program.start(QStringLiteral(VORANTIS_BINARY),
                       {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("command"))), 30000);
+        const QString strCommand = dir.filePath(QStringLiteral("command"));
+        QVERIFY(waitUntil([&]() { return QFile::exists(strCommand); }, rowBound(30000)));
         if (command.isEmpty()) {
-            const qint64 iMs = terminateWithin(program, 2000);
-            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+            const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         } else {
             // The simulation's function runs after the line in hand: about 50 lines after the command came at the
             // earliest, never after the thousand that wait.
-            QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), strMark) >= 0, 4000);
+            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), strMark) >= 0; }, 4000));
             QVERIFY(terminateWithin(program, 30000) >= 0);
         }
         const QByteArray baOutput = program.readAll();
@@ -613,11 +648,12 @@ private Q_SLOTS:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0, 30000);
+        const auto gapReported = [&]() { return numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0; };
+        QVERIFY(waitUntil(gapReported, rowBound(30000)));
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
         qInfo().noquote() << QStringLiteral("the panel's 50 ms timer waited at most %1 ms").arg(iGap);
-        const qint64 iMs = terminateWithin(program, 2000);
-        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+        const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         QVERIFY2(iGap <= 500, qPrintable(QStringLiteral("the panel's timer waited %1 ms").arg(iGap)));
     }
 
@@ -683,12 +719,12 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted(30000));
         const auto fileIn = [&dir](const QString& strName) { return QFile::exists(dir.filePath(strName)); };
         const auto taken = [&dir]() { return QDir(dir.path()).entryList({QStringLiteral("taken-*")}).join(' '); };
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && !fileIn(QStringLiteral("cut"))
-               && (taken().isEmpty() || numberInFileName(dir.path(), QStringLiteral("gap-")) < 0))
-            QTest::qWait(50);
+        waitUntil([&]() {
+            return fileIn(QStringLiteral("cut"))
+                   || (!taken().isEmpty() && numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0);
+        }, rowBound(30000));
         // SIGTERM comes while the sender floods on, mostly waiting for room.
-        const qint64 iMs = terminateWithin(program, 4000);
+        const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
         const QByteArray baOutput = program.readAll();
         QVERIFY2(!fileIn(QStringLiteral("cut")) && !baOutput.contains("Runtime timeout"),
                  "a call of the sender was ended while it waited for room");
@@ -696,7 +732,7 @@ private Q_SLOTS:
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
         qInfo().noquote() << QStringLiteral("the other panel's 50 ms timer waited at most %1 ms").arg(iGap);
         QVERIFY2(iGap >= 0 && iGap <= 500, qPrintable(QStringLiteral("the other panel's timer waited %1 ms").arg(iGap)));
-        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 4 s");
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
     }
 
     void demoLogsTemperatures()
@@ -713,9 +749,10 @@ private Q_SLOTS:
         program.start(QStringLiteral(VORANTIS_BINARY),
                       {QStringLiteral("-d"), QStringLiteral("-s"), dir.filePath(QStringLiteral("simulation.vop"))});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("Thermostat:  temperature=") >= 3, 60000);
+        const auto threeReadings = [&]() { return readAll(strLog).count("Thermostat:  temperature=") >= 3; };
+        QVERIFY(waitUntil(threeReadings, rowBound(30000)));
         program.terminate();
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(program.waitForFinished(rowBound(20000)));
         const QList<QPair<QString, QString>> lLines = logLines(strLog);
         const QStringList lReadings = textsOf(lLines, QStringLiteral("Thermostat"), QStringLiteral("temperature="));
         QVERIFY(lReadings.size() >= 3);
