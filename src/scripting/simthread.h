@@ -55,8 +55,9 @@ public:
     // all the same (one past its bound) and is returned: the call waits for room afterwards, outside the routing,
     // pumping events as a sleep does, and sends nothing more meanwhile.
     static QList<QPointer<SimThread>> sendNotingFull(const std::function<void()>& fnSend);
-    // GUI thread: whether each of them has room again (or is gone); else waits up to iMs for room in one.
+    // GUI thread: whether each of them has room again, or is gone.
     static bool haveRoom(const QList<QPointer<SimThread>>& lFull);
+    // GUI thread: waits up to iMs for room in the first of them that has none.
     static void waitForRoom(const QList<QPointer<SimThread>>& lFull, int iMs);
 
     // What was handed into the worker and not taken yet, for senders that cannot be held back (scripts and
