@@ -20,8 +20,9 @@
 namespace {
 
 // The whole program's bound: every wait of a row ends by what is left of it, so that a run whose rows fail at
-// their bounds still reports each failure itself, well inside ctest's 300 s.
-constexpr int kProgramBoundMs = 240000;
+// their bounds still reports each failure itself, well inside ctest's 300 s. The rest is for the clean-up of the
+// row that failed last and the program's end: a run on two overloaded cores ended 50 s after its last row.
+constexpr int kProgramBoundMs = 200000;
 // SIGTERM ends the program within 2 s; the bound allows for a machine twice as slow (sanitizers, busy cores).
 constexpr int kSigtermBoundMs = 4000;
 
@@ -732,7 +733,7 @@ private Q_SLOTS:
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
         qInfo().noquote() << QStringLiteral("the other panel's 50 ms timer waited at most %1 ms").arg(iGap);
         QVERIFY2(iGap >= 0 && iGap <= 500, qPrintable(QStringLiteral("the other panel's timer waited %1 ms").arg(iGap)));
-        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+        QVERIFY2(iMs >= 0, ("the program outlived SIGTERM: " + baOutput.right(3000)).constData());
     }
 
     void demoLogsTemperatures()
