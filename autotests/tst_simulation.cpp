@@ -15,8 +15,37 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 namespace {
+
+// The whole program's bound: every wait of a row ends by what is left of it, so that a run whose rows fail at
+// their bounds still reports each failure itself, well inside ctest's 300 s. The rest is for the clean-up of the
+// row that failed last and the program's end: a run on two overloaded cores ended 50 s after its last row.
+constexpr int kProgramBoundMs = 200000;
+// SIGTERM ends the program within 2 s; the bound allows for a machine twice as slow (sanitizers, busy cores).
+constexpr int kSigtermBoundMs = 4000;
+
+QDeadlineTimer g_programDeadline;
+
+// A row's wait of iMs, cut to what is left of the program's bound.
+int rowBound(int iMs)
+{
+    return int(qBound(qint64(0), g_programDeadline.remainingTime(), qint64(iMs)));
+}
+
+// Waits, processing events, until fnDone() holds or iMs have passed; whether it holds. Bounded by the clock: a
+// failing QTRY waits twice its time again before it reports.
+bool waitUntil(const std::function<bool()>& fnDone, int iMs)
+{
+    const QDeadlineTimer deadline(iMs);
+    while (!fnDone()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
 
 void writeGroup(const QString& strFile, const QString& strGroup, const QVariantMap& keys)
 {
@@ -183,20 +212,29 @@ class TestSimulation : public QObject
 {
     Q_OBJECT
 
-    // Runs the program as a daemon on strProject until a script ends it with exit code 3; its output in baOutput.
-    void runUntilTheScriptEndsIt(const QString& strProject, QByteArray& baOutput)
+    // Runs the program as a daemon on strProject until a script ends it with exit code 3, within iBoundMs; its
+    // output in baOutput.
+    void runUntilTheScriptEndsIt(const QString& strProject, int iBoundMs, QByteArray& baOutput)
     {
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
         QVERIFY(program.waitForStarted(30000));
-        QVERIFY2(program.waitForFinished(120000), program.readAll().right(3000).constData());
+        QVERIFY2(program.waitForFinished(rowBound(iBoundMs)), program.readAll().right(3000).constData());
         baOutput = program.readAll();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY2(program.exitCode() == 3, baOutput.right(3000).constData());
     }
 
 private Q_SLOTS:
+    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
+
+    void init()
+    {
+        if (g_programDeadline.hasExpired())
+            QFAIL("the test program's time is used up by rows that failed before");
+    }
+
     void scriptObjectAnswersAProcessAndEndsTheProgram()
     {
         QTemporaryDir dir;
@@ -230,7 +268,7 @@ private Q_SLOTS:
                      QStringLiteral("Responder"), QStringLiteral("answer.js"));
 
         QByteArray baOutput;
-        runUntilTheScriptEndsIt(strProject, baOutput);
+        runUntilTheScriptEndsIt(strProject, 30000, baOutput);
         if (QTest::currentTestFailed())
             return;
 
@@ -270,7 +308,7 @@ private Q_SLOTS:
                      QStringLiteral("Sleeper"), QStringLiteral("count.js"));
 
         QByteArray baOutput;
-        runUntilTheScriptEndsIt(strProject, baOutput);
+        runUntilTheScriptEndsIt(strProject, 60000, baOutput);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(!baOutput.contains("dropped"), baOutput.right(3000).constData());
@@ -332,17 +370,13 @@ private Q_SLOTS:
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const QByteArray baCommand = bStartFirst ? "STOP" : "START";
         // The device goes on to the log viewer once the sleep has ended; the script's function ran outside it.
-        // Bounded by the clock: a failing QTRY waits twice its time again before it reports, which with the
-        // program's end took the rows past ctest's limit.
-        const QDeadlineTimer deadline(60000);
         QByteArray baLog;
         const auto bothArrived = [&]() {
             baLog = readAll(strLog);
             return baLog.contains("Counter:  " + QByteArray::number(kLines) + "\n")
                    && baLog.contains("Sleeper:  " + baCommand);
         };
-        while (!bothArrived() && !deadline.hasExpired())
-            QTest::qWait(100);
+        waitUntil(bothArrived, rowBound(30000));
         program.terminate();
         if (!program.waitForFinished(20000)) {
             program.kill();
@@ -356,9 +390,10 @@ private Q_SLOTS:
     }
 
     // Another project's command waits for that project's hosts: a simulation's connect() or disconnect() the
-    // GUI thread waits for, a panel's start() or stop() that runs in it. The function here sleeps past the
-    // watchdog's interval; that time is not the calling script's, which must go on after the command (exit code 3
-    // when it waited at least iMinWaitMs) instead of ending with "Runtime timeout".
+    // GUI thread waits for, a panel's start() or stop() that runs in it; opening a project with a start waits for
+    // its connect(). The function here sleeps past the watchdog's interval; that time is not the calling script's,
+    // which must go on after the command (exit code 3 when it waited at least iMinWaitMs) instead of ending with
+    // "Runtime timeout".
     void commandOnAnotherProjectIsNotTheCallersTime_data()
     {
         QTest::addColumn<bool>("bPanelSleeps"); // else the simulation
@@ -379,6 +414,13 @@ private Q_SLOTS:
                                      << QByteArray("pe.stopProject(p);") << 1500;
         QTest::newRow("start, panel") << true << QByteArray("start") << baConnect << QByteArray("pe.startProject(p);")
                                       << 1500;
+        // The explorer's own close acts on the project selected last, the one just opened.
+        QTest::newRow("close selected") << false << QByteArray("disconnect") << baConnect
+                                        << QByteArray("pe.slotCloseProject();") << 1500;
+        // Opening with a start connects the project at once: its connect() makes the opening slow.
+        const QByteArray baOpen = "p = pe.openProject('--start:' + path);";
+        QTest::newRow("open, simulation") << false << QByteArray("connect") << QByteArray() << baOpen << 1500;
+        QTest::newRow("open, panel") << true << QByteArray("connect") << QByteArray() << baOpen << 1500;
     }
 
     void commandOnAnotherProjectIsNotTheCallersTime()
@@ -407,10 +449,10 @@ private Q_SLOTS:
         writeAll(dir.filePath(QStringLiteral("sim.js")), bPanelSleeps ? QByteArray() : baSleeper);
         writeAll(dir.filePath(QStringLiteral("panel.js")), bPanelSleeps ? baSleeper : QByteArray());
         const QString strControl = writePanelProject(dir.path(), QStringLiteral("ctl"),
-                 "var pe, p, done = false;\n"
+                 "var pe, p, done = false, path = " + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ";\n"
                  "function connect() {\n"
                  "  pe = so.projectExplorer();\n"
-                 "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+                 + QByteArray(baCommand.contains("openProject") ? "" : "  p = pe.openProject(path);\n") +
                  "  so.timerStartSingle(so.timerCreate('command', ''), 0);\n"
                  "}\n"
                  "function command() {\n"
@@ -426,7 +468,7 @@ private Q_SLOTS:
         QProcess program;
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(program.waitForFinished(rowBound(30000)));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 3);
     }
@@ -484,8 +526,9 @@ private Q_SLOTS:
                       {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
-        QTRY_VERIFY2_WITH_TIMEOUT(readAll(strLog).contains("Sleeper:  GOT " + QByteArray::number(kLines) + "\n"),
-                                  readAll(strLog).right(500).constData(), 30000);
+        const QByteArray baLast = "Sleeper:  GOT " + QByteArray::number(kLines) + "\n";
+        QVERIFY2(waitUntil([&]() { return readAll(strLog).contains(baLast); }, rowBound(30000)),
+                 readAll(strLog).right(500).constData());
         QVERIFY(terminateWithin(program, 30000) >= 0);
         const QByteArray baOutput = program.readAll();
         QStringList lExpected;
@@ -544,14 +587,15 @@ private Q_SLOTS:
         program.start(QStringLiteral(VORANTIS_BINARY),
                       {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("command"))), 30000);
+        const QString strCommand = dir.filePath(QStringLiteral("command"));
+        QVERIFY(waitUntil([&]() { return QFile::exists(strCommand); }, rowBound(30000)));
         if (command.isEmpty()) {
-            const qint64 iMs = terminateWithin(program, 2000);
-            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+            const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         } else {
             // The simulation's function runs after the line in hand: about 50 lines after the command came at the
             // earliest, never after the thousand that wait.
-            QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), strMark) >= 0, 4000);
+            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), strMark) >= 0; }, 4000));
             QVERIFY(terminateWithin(program, 30000) >= 0);
         }
         const QByteArray baOutput = program.readAll();
@@ -605,12 +649,91 @@ private Q_SLOTS:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-s"), strProject});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0, 30000);
+        const auto gapReported = [&]() { return numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0; };
+        QVERIFY(waitUntil(gapReported, rowBound(30000)));
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
         qInfo().noquote() << QStringLiteral("the panel's 50 ms timer waited at most %1 ms").arg(iGap);
-        const qint64 iMs = terminateWithin(program, 2000);
-        QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+        const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         QVERIFY2(iGap <= 500, qPrintable(QStringLiteral("the panel's timer waited %1 ms").arg(iGap)));
+    }
+
+    // A panel that sends to a simulation slower than itself waits for room as in a sleep: the call is not ended as
+    // a runaway, another panel's 50 ms timer goes on meanwhile, every line arrives once and in order, and SIGTERM
+    // ends the program while the sender still waits. The sender calls flood() every 100 ms; the first iCalls
+    // calls are counted, the later ones flood on until the end.
+    void panelWaitsForRoomInASlowerSimulation_data()
+    {
+        QTest::addColumn<int>("iCalls");
+        QTest::addColumn<int>("iLines");  // a call sends
+        QTest::addColumn<int>("iChars");  // of a line: long ones fill the simulation's bound sooner
+        QTest::addColumn<int>("iWorkMs"); // the simulation's work on a line
+        QTest::newRow("100 lines every 100 ms") << 3 << 100 << 1000 << 20;
+        QTest::newRow("3000 lines in one call") << 1 << 3000 << 100 << 1;
+    }
+
+    void panelWaitsForRoomInASlowerSimulation()
+    {
+        QFETCH(int, iCalls);
+        QFETCH(int, iLines);
+        QFETCH(int, iChars);
+        QFETCH(int, iWorkMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = writePanelProject(
+            dir.path(), QStringLiteral("flood"),
+            "var sent = 0, started = 0, finished = 0;\n"
+            "var pad = new Array(" + QByteArray::number(iChars) + ").join('x');\n"
+            "function connect() { so.timerStartCyclic(so.timerCreate('flood', ''), 100); }\n"
+            "function flood() {\n"
+            "  if (started !== finished) so.fileOpen(so.projectDir() + '/cut', 'w');\n"
+            "  started++;\n"
+            "  for (var i = 0; i < " + QByteArray::number(iLines) + "; i++) so.sendMessage((++sent) + ' ' + pad);\n"
+            "  if (++finished === " + QByteArray::number(iCalls) + ") so.fileOpen(so.projectDir() + '/sent', 'w');\n"
+            "}\n");
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem11")}}});
+        writePanel(strProject, 2, QStringLiteral("Watch"), QStringLiteral("watch.js"));
+        writeAll(dir.filePath(QStringLiteral("watch.js")),
+                 "var last = 0, maxGap = 0, reported = false;\n"
+                 "function connect() { so.timerStartCyclic(so.timerCreate('tick', ''), 50); }\n"
+                 "function tick() {\n"
+                 "  var now = Date.now(); if (last) maxGap = Math.max(maxGap, now - last); last = now;\n"
+                 "  if (!reported && so.fileExists(so.projectDir() + '/sent')) {\n"
+                 "    reported = true; so.fileOpen(so.projectDir() + '/gap-' + maxGap, 'w');\n"
+                 "  }\n"
+                 "}\n");
+        addSimulation(strProject, 1, QStringLiteral("Slow"),
+                      "var n = 0, inOrder = true;\n"
+                      "function processMessage(t, s, payload, m) {\n"
+                      "  if (parseInt(payload) !== ++n) inOrder = false;\n"
+                      "  var end = Date.now() + " + QByteArray::number(iWorkMs) + "; while (Date.now() < end) {}\n"
+                      "  if (n === " + QByteArray::number(iCalls * iLines) + ")"
+                      " so.fileOpen(so.projectDir() + '/taken-' + inOrder, 'w');\n"
+                      "}\n",
+                      {});
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strProject});
+        QVERIFY(program.waitForStarted(30000));
+        const auto fileIn = [&dir](const QString& strName) { return QFile::exists(dir.filePath(strName)); };
+        const auto taken = [&dir]() { return QDir(dir.path()).entryList({QStringLiteral("taken-*")}).join(' '); };
+        waitUntil([&]() {
+            return fileIn(QStringLiteral("cut"))
+                   || (!taken().isEmpty() && numberInFileName(dir.path(), QStringLiteral("gap-")) >= 0);
+        }, rowBound(30000));
+        // SIGTERM comes while the sender floods on, mostly waiting for room.
+        const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
+        const QByteArray baOutput = program.readAll();
+        QVERIFY2(!fileIn(QStringLiteral("cut")) && !baOutput.contains("Runtime timeout"),
+                 "a call of the sender was ended while it waited for room");
+        QCOMPARE(taken(), QStringLiteral("taken-true"));
+        const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
+        qInfo().noquote() << QStringLiteral("the other panel's 50 ms timer waited at most %1 ms").arg(iGap);
+        QVERIFY2(iGap >= 0 && iGap <= 500, qPrintable(QStringLiteral("the other panel's timer waited %1 ms").arg(iGap)));
+        QVERIFY2(iMs >= 0, ("the program outlived SIGTERM: " + baOutput.right(3000)).constData());
     }
 
     void demoLogsTemperatures()
@@ -627,9 +750,10 @@ private Q_SLOTS:
         program.start(QStringLiteral(VORANTIS_BINARY),
                       {QStringLiteral("-d"), QStringLiteral("-s"), dir.filePath(QStringLiteral("simulation.vop"))});
         QVERIFY(program.waitForStarted(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("Thermostat:  temperature=") >= 3, 60000);
+        const auto threeReadings = [&]() { return readAll(strLog).count("Thermostat:  temperature=") >= 3; };
+        QVERIFY(waitUntil(threeReadings, rowBound(30000)));
         program.terminate();
-        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(program.waitForFinished(rowBound(20000)));
         const QList<QPair<QString, QString>> lLines = logLines(strLog);
         const QStringList lReadings = textsOf(lLines, QStringLiteral("Thermostat"), QStringLiteral("temperature="));
         QVERIFY(lReadings.size() >= 3);

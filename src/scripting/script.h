@@ -249,6 +249,9 @@ private:
     void closeNestedLoops();
     // Processes the thread's events inside a call; what they bring for this host waits.
     void pumpEvents();
+    // Runs fnSend, a send of the running call; when a receiver in this thread (a simulation) has no room for
+    // it, the call then waits for room, pumping events as a sleep does.
+    void sendWaitingForRoom(const std::function<void()>& fnSend);
     // A watched evaluation or call; the result has passed through the error report.
     QJSValue evaluateWatched(const QString& strProgram, bool* pbError = nullptr);
     // A global function that is not callable gives undefined without a call.
@@ -298,6 +301,8 @@ private:
     QElapsedTimer m_clockDropReport; // since the last line about dropped messages
     bool m_bDropReportScheduled = false;
     static constexpr qint64 s_iDropReportMs = 1000;
+    // How long a call that waits for room in a receiver leaves the thread's events unprocessed at most.
+    static constexpr int s_iRoomPollMs = 5;
     ScriptSignalGate* m_pSignalGate = nullptr; // child; lives with the engine's connections
     ScriptPromiseGate* m_pPromiseGate = nullptr; // child
     qint64 m_iNextFileHandle = 1;

@@ -4,6 +4,7 @@
 
 #include "devices/receivebudget.h"
 #include "scene/scriptvalues.h"
+#include "scripting/simthread.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -81,17 +82,36 @@ Message Script::newMessage(const QString& strTarget, const QString& strPayload, 
 
 void Script::emitCommand(const Message& mMsg)
 {
-    Q_EMIT command(mMsg);
+    sendWaitingForRoom([this, &mMsg]() { Q_EMIT command(mMsg); });
 }
 
 void Script::emitMessage(const Message& mMsg)
 {
-    Q_EMIT message(mMsg);
+    sendWaitingForRoom([this, &mMsg]() { Q_EMIT message(mMsg); });
 }
 
 void Script::emitResponse(const Message& mMsg)
 {
-    Q_EMIT response(mMsg);
+    sendWaitingForRoom([this, &mMsg]() { Q_EMIT response(mMsg); });
+}
+
+void Script::sendWaitingForRoom(const std::function<void()>& fnSend)
+{
+    if (m_iCallDepth == 0) {
+        fnSend();
+        return;
+    }
+    const QList<QPointer<SimThread>> lFull = SimThread::sendNotingFull(fnSend);
+    if (lFull.isEmpty())
+        return;
+    // A receiver slower than the call is not the script's time. The call waits as in a sleep: the window goes
+    // on, what comes for this host waits, and a stop (close, quit) ends the wait at once.
+    const bool bWasWaiting = m_watchdog.setWaiting(true);
+    while (!m_bCallStopped && !SimThread::haveRoom(lFull)) {
+        pumpEvents();
+        SimThread::waitForRoom(lFull, s_iRoomPollMs);
+    }
+    m_watchdog.setWaiting(bWasWaiting);
 }
 
 void Script::emitTrace(const QString& strText)

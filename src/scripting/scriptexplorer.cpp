@@ -12,8 +12,8 @@
 namespace {
 
 // A command runs outside the script that asked for it: the time it waits for another project's hosts (a
-// simulation's disconnect() that sleeps, a panel's stop()) is not the script's, so its watchdog does not count it
-// and the script goes on with a fresh interval afterwards.
+// simulation's disconnect() that sleeps, a panel's stop()) or for a project to open is not the script's, so its
+// watchdog does not count it and the script goes on with a fresh interval afterwards.
 template <typename Fn>
 auto outsideTheCall(Script* pScript, Fn fn)
 {
@@ -109,9 +109,12 @@ void ScriptExplorer::sendMessage(Message msg)
         g_pProjectExplorer->sendMessage(msg);
 }
 
+// Opening may take long (a big project, a loaded machine, a start that connects it): not the script's time.
 Project* ScriptExplorer::openProject(QString strProject)
 {
-    return g_pProjectExplorer ? g_pProjectExplorer->openProject(strProject) : nullptr;
+    if (!g_pProjectExplorer)
+        return nullptr;
+    return outsideTheCall(m_pScript, [&strProject]() { return g_pProjectExplorer->openProject(strProject); });
 }
 
 // The explorer checks again when the request runs: the project may have been closed meanwhile.

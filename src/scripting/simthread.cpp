@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int g_iSimTypeScript = 1;
@@ -195,6 +197,8 @@ void SimThread::pause()
 namespace {
 
 thread_local SimThread* t_pDelivering = nullptr;
+// The simulations without room that the script call now sending has reached; null while none sends.
+thread_local QList<QPointer<SimThread>>* t_plNotedFull = nullptr;
 
 } // namespace
 
@@ -254,9 +258,48 @@ void SimThread::slotSendMessage(Message mMsg)
             resumeHeldSources();
         return;
     }
+    if (t_plNotedFull && isRunning() && !isFinished()) {
+        // A script call sends: it waits once the routing has returned, so that its window goes on meanwhile.
+        m_budget.add(iCost);
+        handOver(std::move(mMsg), iCost, false);
+        if (m_budget.full() && !t_plNotedFull->contains(this))
+            t_plNotedFull->append(this);
+        return;
+    }
     waitForRoom();
     m_budget.add(iCost);
     handOver(std::move(mMsg), iCost, false);
+}
+
+QList<QPointer<SimThread>> SimThread::sendNotingFull(const std::function<void()>& fnSend)
+{
+    QList<QPointer<SimThread>> lFull;
+    QList<QPointer<SimThread>>* const plOuter = std::exchange(t_plNotedFull, &lFull);
+    fnSend();
+    t_plNotedFull = plOuter;
+    return lFull;
+}
+
+// Room as a held device gets it back: once half the bound is free, so that the sender is not woken per message.
+bool SimThread::haveRoom(const QList<QPointer<SimThread>>& lFull)
+{
+    return std::all_of(lFull.cbegin(), lFull.cend(), [](const QPointer<SimThread>& pThread) {
+        return !pThread || !pThread->isRunning() || pThread->isFinished()
+               || pThread->m_budget.inFlight() * 2 <= pThread->m_budget.limit();
+    });
+}
+
+void SimThread::waitForRoom(const QList<QPointer<SimThread>>& lFull, int iMs)
+{
+    for (const QPointer<SimThread>& pThread : lFull) {
+        if (haveRoom({pThread}))
+            continue;
+        pThread->m_bWaitingForRoom = true;
+        if (!haveRoom({pThread}))
+            pThread->m_semRoom.tryAcquire(1, iMs);
+        pThread->m_bWaitingForRoom = false;
+        return;
+    }
 }
 
 void SimThread::handOver(Message mMsg, qint64 iCost, bool bHeld)

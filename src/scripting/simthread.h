@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class ComThread;
 class SimType;
@@ -49,6 +50,15 @@ public:
     // Worker: hands the oldest waiting input to the simulation. Requests are queued signals, and at most one of
     // these is queued among them: a request overtakes every input that waits, which is kept for after it.
     void takeInput();
+
+    // GUI thread: runs fnSend, a script call's send. A simulation it reaches that has no room takes the message
+    // all the same (one past its bound) and is returned: the call waits for room afterwards, outside the routing,
+    // pumping events as a sleep does, and sends nothing more meanwhile.
+    static QList<QPointer<SimThread>> sendNotingFull(const std::function<void()>& fnSend);
+    // GUI thread: whether each of them has room again, or is gone.
+    static bool haveRoom(const QList<QPointer<SimThread>>& lFull);
+    // GUI thread: waits up to iMs for room in the first of them that has none.
+    static void waitForRoom(const QList<QPointer<SimThread>>& lFull, int iMs);
 
     // What was handed into the worker and not taken yet, for senders that cannot be held back (scripts and
     // simulations in the GUI thread). When it is used up the GUI thread waits before the next message.
