@@ -209,43 +209,31 @@ inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlu
     return lTexts;
 }
 
+// The bytes (from the standard header on) of every message cut from baBytes, the stream ending behind them: what
+// the texts are made of, for tests that decode many streams.
+inline QList<QByteArray> messagesOf(const QByteArray& baBytes)
+{
+    QList<QByteArray> lMessages;
+    DltStreamBuffer buffer;
+    DltMessage msg;
+    dlt_message_init(&msg, 0);
+    buffer.append(baBytes);
+    buffer.endStream();
+    while (buffer.nextMessage(&msg)) {
+        QByteArray ba(reinterpret_cast<const char*>(msg.headerbuffer) + sizeof(DltStorageHeader),
+                      msg.headersize - int(sizeof(DltStorageHeader)));
+        ba.append(reinterpret_cast<const char*>(msg.databuffer), msg.datasize);
+        lMessages.append(ba);
+    }
+    dlt_message_free(&msg, 0);
+    return lMessages;
+}
+
 inline QStringList textsOf(const QByteArray& baBytes, const NonverbosePlugin* pPlugin = nullptr)
 {
     return textsOf(QList<QByteArray>{baBytes}, pPlugin);
 }
 
-
-// The libdlt writer's recordings, written once each for all tests of a program. What the carrier modes' messages
-// carry are short messages of the writer, recorded one file after the other.
-class WriterRecordings
-{
-public:
-    // The recording in strMode; empty when writing fails.
-    QString file(const QString& strMode)
-    {
-        const QString strFile = m_dir.filePath(strMode + QStringLiteral(".dlt"));
-        if (QFileInfo::exists(strFile))
-            return strFile;
-        QString strInner;
-        if (strMode.startsWith(QLatin1String("carrier-"))) {
-            strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
-            QByteArray baInner;
-            for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
-                QFile part(file(strPart));
-                if (!part.open(QIODevice::ReadOnly))
-                    return QString();
-                baInner += part.readAll();
-            }
-            QFile inner(strInner);
-            if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
-                return QString();
-        }
-        return writeWithLibdlt(strMode, strFile, strInner) ? strFile : QString();
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Offset of the session id and of the time stamp in the message at p (-1: it carries none).
 inline int sessionIdOffset(quint8 uHtyp)
@@ -284,6 +272,59 @@ inline QByteArray withoutEcuId(QByteArray baMessage)
     return baMessage;
 }
 
+// The libdlt writer's recordings, written once each for all tests of a program. What the carrier modes' messages
+// carry are short messages of the writer, recorded one file after the other.
+class WriterRecordings
+{
+public:
+    // The recording in strMode; empty when writing fails.
+    QString file(const QString& strMode)
+    {
+        const QString strFile = m_dir.filePath(strMode + QStringLiteral(".dlt"));
+        if (QFileInfo::exists(strFile))
+            return strFile;
+        QString strInner;
+        if (strMode.startsWith(QLatin1String("carrier-"))) {
+            strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
+            QByteArray baInner;
+            for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
+                QFile part(file(strPart));
+                if (!part.open(QIODevice::ReadOnly))
+                    return QString();
+                baInner += part.readAll();
+            }
+            baInner = withFixedSessionAndTimes(baInner);
+            QFile inner(strInner);
+            if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
+                return QString();
+        }
+        return writeWithLibdlt(strMode, strFile, strInner) ? strFile : QString();
+    }
+
+private:
+    // The records of a recording with the session id, the time stamps and the storage times set, so that what the
+    // carriers carry is the same on every run.
+    static QByteArray withFixedSessionAndTimes(const QByteArray& baRecording)
+    {
+        constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+        QByteArray baFixed;
+        for (qsizetype iPos = 0; iPos + kStorage + 4 <= baRecording.size();) {
+            const qsizetype iLength = qsizetype(quint8(baRecording.at(iPos + kStorage + 2))) << 8
+                                      | quint8(baRecording.at(iPos + kStorage + 3));
+            if (iPos + kStorage + iLength > baRecording.size())
+                break;
+            const quint32 uIndex = quint32(baFixed.size());
+            baFixed += baRecording.mid(iPos, 4) + value<quint32>(1765000000) + value<quint32>(uIndex % 1000000)
+                       + baRecording.mid(iPos + 12, 4)
+                       + withSessionAndTime(baRecording.mid(iPos + kStorage, iLength), 0x2B11, 2000000 + uIndex);
+            iPos += kStorage + iLength;
+        }
+        return baFixed;
+    }
+
+    QTemporaryDir m_dir;
+};
+
 // One table of the streams a decoder is measured on: one ECU, two ECUs interleaved (a gateway passing on another
 // ECU's messages), or messages without ECU ids; bare, each message behind a serial header, or a recording with its
 // storage headers sent as bytes; with or without messages that carry DLT data (framed as the stream's own).
@@ -306,6 +347,7 @@ inline void addStreamKindRows()
 struct KindStream
 {
     QList<QByteArray> lFramed;
+    QList<QByteArray> lMessages; // from the standard header on
     QStringList lTexts;
 };
 
@@ -352,6 +394,7 @@ inline KindStream kindStream(WriterRecordings* pRecordings, const QString& strKi
                                     : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
                                                                             : QByteArray();
         stream.lFramed.append(baPrefix + baMessage);
+        stream.lMessages.append(baMessage);
         stream.lTexts += textsOf(baMessage);
     }
     return stream;

@@ -370,7 +370,7 @@ private Q_SLOTS:
         for (quint32 uHit = 0; uHit < 256; ++uHit) {
             const quint32 uSessionId = uHit << 8 | ((uHit * 37 + 11) & 0xFF);
             QList<QByteArray> lFramed;
-            QStringList lSent;
+            QList<QByteArray> lSent;
             for (int i = 0; i < kMessages; ++i) {
                 // A writer logging as fast as it can: time stamps that hardly change from one message to the next.
                 const QByteArray baMessage =
@@ -381,9 +381,8 @@ private Q_SLOTS:
                                 : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
                                                                         : QByteArray())
                                + baMessage);
-                lSent += textsOf(baMessage);
+                lSent.append(baMessage);
             }
-            QCOMPARE(lSent.size(), kMessages);
             const int iCutMessage = 5 + int(uHit % 30);
             const QByteArray& baCut = lFramed.at(iCutMessage);
             const qsizetype iNextPrefix = lFramed.at(iCutMessage + 1).size() - lRecorded.at(iCutMessage + 1).size() + kStorage;
@@ -398,7 +397,7 @@ private Q_SLOTS:
                 QByteArray baStream;
                 for (int i = 0; i < kMessages; ++i)
                     baStream += i == iCutMessage ? baCut.left(iKept) : lFramed.at(i);
-                const QStringList lTexts = textsOf(baStream);
+                const QList<QByteArray> lTexts = messagesOf(baStream);
                 ++iCuts;
                 if (!costsAtMostTheNext(lTexts, lSent, iCutMessage)) {
                     ++iWrong;
@@ -579,15 +578,15 @@ private Q_SLOTS:
                 QByteArray baStream;
                 for (int i = 0; i < stream.lFramed.size(); ++i)
                     baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
-                const QStringList lTexts = textsOf(baStream);
-                if (!costsAtMostTheNext(lTexts, stream.lTexts, iCut)) {
+                const QList<QByteArray> lShown = messagesOf(baStream);
+                if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
                     ++iWrong;
                     if (strFirstWrong.isEmpty())
                         strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4")
                                             .arg(iCut)
                                             .arg(iKept)
                                             .arg(stream.lFramed[iCut].size())
-                                            .arg(lostAndMadeUp(lTexts, stream.lTexts));
+                                            .arg(lostAndMadeUp(lShown, stream.lMessages));
                 }
             }
         }
@@ -917,14 +916,15 @@ private:
     {
         const bool bBare = strHeaders == QLatin1String("none");
         if (strKind == QLatin1String("no ECU ids") && bBare)
-            return bCarriers ? 1021 : 1352;
+            return bCarriers ? 972 : 1117;
         if (bCarriers)
-            return bBare ? 33 : strHeaders == QLatin1String("serial") ? 17 : 23;
+            return bBare ? 33 : strHeaders == QLatin1String("serial") ? 17 : 13;
         return bBare ? 6 : 0;
     }
 
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
-    static QString lostAndMadeUp(const QStringList& lTexts, const QStringList& lSent)
+    template <typename List>
+    static QString lostAndMadeUp(const List& lTexts, const List& lSent)
     {
         QStringList lLost;
         for (int i = 0; i < lSent.size(); ++i) {
@@ -932,20 +932,21 @@ private:
                 lLost.append(QString::number(i));
         }
         int iMadeUp = 0;
-        for (const QString& strText : lTexts)
-            iMadeUp += lSent.contains(strText) ? 0 : 1;
+        for (const auto& text : lTexts)
+            iMadeUp += lSent.contains(text) ? 0 : 1;
         return QStringLiteral("%1 shown, lost %2, %3 made up").arg(lTexts.size()).arg(lLost.join(QLatin1Char(','))).arg(iMadeUp);
     }
 
     // Whether lTexts are the sent texts but the one of the message cut short (iCut) and at most the one behind it;
     // the cut one may be shown garbled, where its length reaches over the start behind it.
-    static bool costsAtMostTheNext(const QStringList& lTexts, const QStringList& lSent, int iCut)
+    template <typename List>
+    static bool costsAtMostTheNext(const List& lTexts, const List& lSent, int iCut)
     {
-        QStringList lExpected = lSent;
+        List lExpected = lSent;
         lExpected.removeAt(iCut);
-        QStringList lWithoutNext = lExpected;
+        List lWithoutNext = lExpected;
         lWithoutNext.removeAt(iCut);
-        QStringList lGarbledShown = lTexts;
+        List lGarbledShown = lTexts;
         if (lTexts.size() > iCut)
             lGarbledShown.removeAt(iCut);
         return lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
