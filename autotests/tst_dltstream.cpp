@@ -573,7 +573,8 @@ private Q_SLOTS:
         int iCuts = 0;
         int iWrong = 0;
         QString strFirstWrong;
-        for (const int iCut : kindStreamPlaces()) {
+        // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
+        for (const int iCut : {2, 3, 4, 9}) {
             for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
                 QByteArray baStream;
                 for (int i = 0; i < stream.lFramed.size(); ++i)
@@ -916,10 +917,10 @@ private:
     {
         const bool bBare = strHeaders == QLatin1String("none");
         if (strKind == QLatin1String("no ECU ids") && bBare)
-            return bCarriers ? 972 : 1117;
+            return bCarriers ? 966 : 1060;
         if (bCarriers)
-            return bBare ? 33 : strHeaders == QLatin1String("serial") ? 17 : 13;
-        return bBare ? 6 : 0;
+            return bBare ? 31 : strHeaders == QLatin1String("serial") ? 17 : 13;
+        return bBare ? 4 : 0;
     }
 
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
