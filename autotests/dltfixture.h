@@ -6,11 +6,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtEndian>
+#include <QtTest>
 
 #include <dlt/dlt_common.h>
 
@@ -184,7 +187,8 @@ inline QByteArray stringBody(const QByteArray& baText, bool bTerminated = true, 
 }
 
 // Texts of every message cut from bytes fed as the given chunks, the stream ending after the last.
-inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlugin* pPlugin = nullptr)
+inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlugin* pPlugin = nullptr,
+                           qsizetype* piDroppedBytes = nullptr)
 {
     QStringList lTexts;
     DltStreamBuffer buffer;
@@ -200,12 +204,200 @@ inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlu
     while (buffer.nextMessage(&msg))
         lTexts.append(text.text(msg, pPlugin));
     dlt_message_free(&msg, 0);
+    if (piDroppedBytes)
+        *piDroppedBytes = buffer.droppedBytes();
     return lTexts;
+}
+
+// The bytes (from the standard header on) of every message cut from baBytes, the stream ending behind them: what
+// the texts are made of, for tests that decode many streams.
+inline QList<QByteArray> messagesOf(const QByteArray& baBytes)
+{
+    QList<QByteArray> lMessages;
+    DltStreamBuffer buffer;
+    DltMessage msg;
+    dlt_message_init(&msg, 0);
+    buffer.append(baBytes);
+    buffer.endStream();
+    while (buffer.nextMessage(&msg)) {
+        QByteArray ba(reinterpret_cast<const char*>(msg.headerbuffer) + sizeof(DltStorageHeader),
+                      msg.headersize - int(sizeof(DltStorageHeader)));
+        ba.append(reinterpret_cast<const char*>(msg.databuffer), msg.datasize);
+        lMessages.append(ba);
+    }
+    dlt_message_free(&msg, 0);
+    return lMessages;
 }
 
 inline QStringList textsOf(const QByteArray& baBytes, const NonverbosePlugin* pPlugin = nullptr)
 {
     return textsOf(QList<QByteArray>{baBytes}, pPlugin);
+}
+
+
+// Offset of the session id and of the time stamp in the message at p (-1: it carries none).
+inline int sessionIdOffset(quint8 uHtyp)
+{
+    return (uHtyp & DLT_HTYP_WSID) ? 4 + ((uHtyp & DLT_HTYP_WEID) ? 4 : 0) : -1;
+}
+
+inline int timestampOffset(quint8 uHtyp)
+{
+    return (uHtyp & DLT_HTYP_WTMS) ? 4 + ((uHtyp & DLT_HTYP_WEID) ? 4 : 0) + ((uHtyp & DLT_HTYP_WSID) ? 4 : 0) : -1;
+}
+
+// The message (from its standard header on) with the session id and time stamp it carries set to the values given.
+inline QByteArray withSessionAndTime(QByteArray baMessage, quint32 uSessionId, quint32 uTimestamp)
+{
+    const quint8 uHtyp = quint8(baMessage.at(0));
+    if (const int iAt = sessionIdOffset(uHtyp); iAt > 0)
+        baMessage.replace(iAt, 4, QByteArray().append(char(uSessionId >> 24)).append(char(uSessionId >> 16))
+                                      .append(char(uSessionId >> 8)).append(char(uSessionId)));
+    if (const int iAt = timestampOffset(uHtyp); iAt > 0)
+        baMessage.replace(iAt, 4, QByteArray().append(char(uTimestamp >> 24)).append(char(uTimestamp >> 16))
+                                      .append(char(uTimestamp >> 8)).append(char(uTimestamp)));
+    return baMessage;
+}
+
+// The message without its ECU id, as an application that sends none writes it.
+inline QByteArray withoutEcuId(QByteArray baMessage)
+{
+    if (!(baMessage.at(0) & DLT_HTYP_WEID))
+        return baMessage;
+    baMessage[0] = char(baMessage.at(0) & ~DLT_HTYP_WEID);
+    baMessage.remove(4, 4);
+    const quint16 uLength = quint16(baMessage.size());
+    baMessage[2] = char(uLength >> 8);
+    baMessage[3] = char(uLength & 0xFF);
+    return baMessage;
+}
+
+// The libdlt writer's recordings, written once each for all tests of a program. What the carrier modes' messages
+// carry are short messages of the writer, recorded one file after the other.
+class WriterRecordings
+{
+public:
+    // The recording in strMode; empty when writing fails.
+    QString file(const QString& strMode)
+    {
+        const QString strFile = m_dir.filePath(strMode + QStringLiteral(".dlt"));
+        if (QFileInfo::exists(strFile))
+            return strFile;
+        QString strInner;
+        if (strMode.startsWith(QLatin1String("carrier-"))) {
+            strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
+            QByteArray baInner;
+            for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
+                QFile part(file(strPart));
+                if (!part.open(QIODevice::ReadOnly))
+                    return QString();
+                baInner += part.readAll();
+            }
+            baInner = withFixedSessionAndTimes(baInner);
+            QFile inner(strInner);
+            if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
+                return QString();
+        }
+        return writeWithLibdlt(strMode, strFile, strInner) ? strFile : QString();
+    }
+
+private:
+    // The records of a recording with the session id, the time stamps and the storage times set, so that what the
+    // carriers carry is the same on every run.
+    static QByteArray withFixedSessionAndTimes(const QByteArray& baRecording)
+    {
+        constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+        QByteArray baFixed;
+        for (qsizetype iPos = 0; iPos + kStorage + 4 <= baRecording.size();) {
+            const qsizetype iLength = qsizetype(quint8(baRecording.at(iPos + kStorage + 2))) << 8
+                                      | quint8(baRecording.at(iPos + kStorage + 3));
+            if (iPos + kStorage + iLength > baRecording.size())
+                break;
+            const quint32 uIndex = quint32(baFixed.size());
+            baFixed += baRecording.mid(iPos, 4) + value<quint32>(1765000000) + value<quint32>(uIndex % 1000000)
+                       + baRecording.mid(iPos + 12, 4)
+                       + withSessionAndTime(baRecording.mid(iPos + kStorage, iLength), 0x2B11, 2000000 + uIndex);
+            iPos += kStorage + iLength;
+        }
+        return baFixed;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// One table of the streams a decoder is measured on: one ECU, two ECUs interleaved (a gateway passing on another
+// ECU's messages), or messages without ECU ids; bare, each message behind a serial header, or a recording with its
+// storage headers sent as bytes; with or without messages that carry DLT data (framed as the stream's own).
+inline void addStreamKindRows()
+{
+    QTest::addColumn<QString>("strKind");
+    QTest::addColumn<QString>("strHeaders");
+    QTest::addColumn<bool>("bCarriers");
+    for (const char* pszKind : {"one ECU", "two ECUs", "no ECU ids"}) {
+        for (const char* pszHeaders : {"none", "serial", "storage"}) {
+            for (const bool bCarriers : {false, true}) {
+                QTest::addRow("%s, headers %s%s", pszKind, pszHeaders, bCarriers ? ", carriers" : "")
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << bCarriers;
+            }
+        }
+    }
+}
+
+// A stream of the table: each message as the link carries it, and the text it shows.
+struct KindStream
+{
+    QList<QByteArray> lFramed;
+    QList<QByteArray> lMessages; // from the standard header on
+    QStringList lTexts;
+};
+
+// Where the stream has a message of each kind: with an extended header; without one, of the other ECU where there
+// are two, in front of a carrier where there are carriers; a carrier (or a long message without extended header);
+// the message behind it; a carrier of the other ECU, or its message behind.
+inline QList<int> kindStreamPlaces()
+{
+    return {2, 3, 4, 5, 9, 10};
+}
+
+// 20 messages written by libdlt: every fifth (4, 9, ...) a carrier of 300 bytes or more where there are carriers,
+// else 268-408 bytes of binary payload; 2, 7, ... with an extended header; the others short where there are carriers.
+// Two ECUs: the odd messages come from "ECU2", so a carrier of "ECU1" follows one of "ECU2" and one of "ECU2"
+// carries messages of "ECU1". Session ids and time stamps are fixed, so the stream is the same on every run.
+inline KindStream kindStream(WriterRecordings* pRecordings, const QString& strKind, const QString& strHeaders,
+                             bool bCarriers, quint32 uSessionId = 0x3A6F)
+{
+    constexpr int kMessages = 20;
+    constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+    const QString strBase = bCarriers ? QStringLiteral("carrier-") + (strHeaders == QLatin1String("none")
+                                                                          ? QStringLiteral("bare")
+                                                                          : strHeaders)
+                                      : QStringLiteral("binary");
+    const QList<QByteArray> lBase = framedMessagesOf(pRecordings->file(strBase), QStringLiteral("storage"));
+    const QList<QByteArray> lExtended =
+        framedMessagesOf(pRecordings->file(QStringLiteral("binary-extended")), QStringLiteral("storage"));
+    KindStream stream;
+    if (lBase.size() < kMessages || lExtended.size() < kMessages)
+        return stream;
+    for (int i = 0; i < kMessages; ++i) {
+        QByteArray baStorage = (i % 5 == 2 ? lExtended : lBase).at(i);
+        QByteArray baMessage = withSessionAndTime(baStorage.mid(kStorage), uSessionId, 100000 + quint32(i) * 7919);
+        baStorage.truncate(kStorage);
+        baStorage.replace(4, 8, value<quint32>(1765000000 + quint32(i)) + value<quint32>(quint32(i) * 104729 % 1000000));
+        if (strKind == QLatin1String("two ECUs") && i % 2 == 1) {
+            baStorage.replace(12, 4, "ECU2");
+            if (baMessage.at(0) & DLT_HTYP_WEID)
+                baMessage.replace(4, 4, "ECU2");
+        } else if (strKind == QLatin1String("no ECU ids")) {
+            baMessage = withoutEcuId(baMessage);
+        }
+        const QByteArray baPrefix = strHeaders == QLatin1String("storage") ? baStorage
+                                    : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
+                                                                            : QByteArray();
+        stream.lFramed.append(baPrefix + baMessage);
+        stream.lMessages.append(baMessage);
+        stream.lTexts += textsOf(baMessage);
+    }
+    return stream;
 }
 
 } // namespace dltfixture

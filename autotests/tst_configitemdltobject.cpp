@@ -431,6 +431,61 @@ private Q_SLOTS:
                                 .arg(strFirstWrong)));
     }
 
+    // A peer that leaves in the middle of a message, in every kind of stream of the table (one ECU, two ECUs, no
+    // ECU ids; bare, serial or storage headers; with or without carriers), the stream ending behind each kind of
+    // message: what was sent complete is shown, carriers whole, and nothing made up; the unfinished rest is dropped
+    // and counted as one run of its bytes.
+    void streamEndsInEveryKindOfStream_data() { addStreamKindRows(); }
+
+    void streamEndsInEveryKindOfStream()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        QFETCH(bool, bCarriers);
+        const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, bCarriers);
+        QCOMPARE(stream.lTexts.size(), 20);
+        ConfigItemDltObject* pDlt = create();
+        Message mEnd = bytesMessage(QByteArray());
+        mEnd.m_bStreamEnd = true;
+        int iEnds = 0;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (const int iLast : kindStreamPlaces()) {
+            QByteArray baComplete;
+            for (int i = 0; i < iLast; ++i)
+                baComplete += stream.lFramed[i];
+            const QStringList lExpected = stream.lTexts.mid(0, iLast);
+            const QByteArray& baLast = stream.lFramed[iLast];
+            for (qsizetype iRest = 1; iRest < baLast.size(); iRest += iRest < 48 ? 1 : 7, ++iEnds) {
+                const QByteArray baSent = baComplete + baLast.left(iRest);
+                const qsizetype iBytesBefore = pDlt->m_streamBuffer.droppedBytes();
+                const int iRunsBefore = pDlt->m_streamBuffer.droppedRuns();
+                const QList<Message> lOut = received(
+                    pDlt, {bytesMessage(baSent.left(baSent.size() / 2)), bytesMessage(baSent.mid(baSent.size() / 2)), mEnd});
+                QStringList lTexts;
+                for (const Message& msg : lOut)
+                    lTexts.append(msg.m_strPayload);
+                const qsizetype iBytes = pDlt->m_streamBuffer.droppedBytes() - iBytesBefore;
+                const int iRuns = pDlt->m_streamBuffer.droppedRuns() - iRunsBefore;
+                if (lTexts != lExpected || iBytes != iRest || iRuns != 1) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4 of %5 shown, %6 bytes "
+                                                       "in %7 runs dropped")
+                                            .arg(iLast)
+                                            .arg(iRest)
+                                            .arg(baLast.size())
+                                            .arg(lTexts.size())
+                                            .arg(lExpected.size())
+                                            .arg(iBytes)
+                                            .arg(iRuns);
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0,
+                 qPrintable(QStringLiteral("%1 of %2 ends wrong; first: %3").arg(iWrong).arg(iEnds).arg(strFirstWrong)));
+    }
+
     void fibexFromProjectDirectory()
     {
         QVERIFY(QFile::copy(dataFile(QStringLiteral("dlt-example-non-verbose-1.xml")),
@@ -542,6 +597,7 @@ private:
     }
 
     SceneFixture m_fixture;
+    WriterRecordings m_recordings;
     std::unique_ptr<ConfigItem> m_pDlt;
     QList<ConfigItem*> m_lItems;
 };

@@ -51,9 +51,14 @@ void DropReport::flush()
     m_timerFlush.stop();
     if (m_iPending == 0)
         return;
-    QString strWhat = m_strWhat.arg(m_iPending);
-    if (m_strWhat.contains(QLatin1String("%2")))
-        strWhat = strWhat.arg(m_iPendingDrops);
+    QString strWhat;
+    if (m_iPendingDrops == 0 && !m_strContinued.isEmpty()) {
+        strWhat = m_strContinued.arg(m_iPending);
+    } else {
+        strWhat = m_strWhat.arg(m_iPending);
+        if (m_strWhat.contains(QLatin1String("%2")))
+            strWhat = strWhat.arg(m_iPendingDrops);
+    }
     qInfo().noquote() << m_strWhere + QStringLiteral(": ") + strWhat;
     m_iPending = 0;
     m_iPendingDrops = 0;

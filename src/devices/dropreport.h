@@ -26,6 +26,9 @@ public:
     void add(qint64 iBytes, bool bNewDrop = true);
     // Logs what has been counted and not logged yet, at once.
     void flush();
+    // The text (with %1 for the count) of a line whose bytes all continue a drop an earlier line counted, so that
+    // each drop is counted in one line only and no line speaks of no drops.
+    void setContinuedText(const QString& strContinued) { m_strContinued = strContinued; }
 
     qint64 pendingBytes() const { return m_iPending; }
     // Everything counted since construction.
@@ -34,6 +37,7 @@ public:
 private:
     QString m_strWhere;
     QString m_strWhat;
+    QString m_strContinued;
     qint64 m_iPending = 0;
     qint64 m_iPendingDrops = 0;
     qint64 m_iTotal = 0;

@@ -81,6 +81,12 @@ int prefixSize(const uchar* p)
 
 } // namespace
 
+DltStreamBuffer::DltStreamBuffer()
+{
+    // A run of dropped bytes may go on after its line was written: its further bytes are no further run.
+    m_dropReport.setContinuedText(QStringLiteral("dropped %1 more byte(s) of the run before, that form no DLT message"));
+}
+
 int DltStreamBuffer::announcedHeaderSize(quint8 uHtyp)
 {
     int iSize = kStandardHeaderSize;
@@ -141,8 +147,11 @@ struct DltStreamBuffer::View
     // for itself, the header flags of the last message taken (the candidate's before the first). Any other start
     // counts only inside the candidate, so that chance bytes in a message never make it wait for what follows.
     const uchar* pEcu = nullptr;
-    const uchar* pStreamEcu = nullptr;
+    const DltStreamBuffer* pStream = nullptr;
     quint8 uStreamFlags = 0;
+    // The size of the serial or storage header in front of the candidate (0: none): in such a stream every
+    // message behind it carries one too, so a message cut short lines up with chance bytes hardly ever.
+    int iPrefix = 0;
     // The size of the one in front of the last message taken (the candidate's before the first): one of this
     // kind inside a message may mark where a message begins.
     int iStreamPrefix = 0;
@@ -150,13 +159,17 @@ struct DltStreamBuffer::View
     // holds: what looks like messages inside a well-formed message is its payload. Until that run is
     // known, what is inside can only make it wait.
     bool bRunClears = false;
+    // The candidate looks like the stream's own messages: what lines up inside it up to its end is what it carries.
+    bool bOwn = false;
 
     bool isKnownEcu(const uchar* pId) const
     {
-        return (pEcu && std::memcmp(pId, pEcu, DLT_ID_SIZE) == 0)
-            || (pStreamEcu && std::memcmp(pId, pStreamEcu, DLT_ID_SIZE) == 0);
+        return (pEcu && std::memcmp(pId, pEcu, DLT_ID_SIZE) == 0) || (pStream && pStream->isStreamEcu(pId));
     }
-    bool hasStreamFlags(quint8 uHtyp) const { return headerFlags(uHtyp) == uStreamFlags; }
+    bool hasStreamFlags(quint8 uHtyp) const
+    {
+        return headerFlags(uHtyp) == uStreamFlags || (pStream && pStream->m_bsStreamFlags.test(headerFlags(uHtyp)));
+    }
 
     bool has(qsizetype iPos, qsizetype iCount) const { return iPos + iCount <= iSeen; }
     // What a check gives for bytes that are missing: wait for them, or, past the view's end, eAtEnd.
@@ -194,6 +207,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
         return Verdict::No;
     if (!view.has(iPos, kStandardHeaderSize))
         return view.missing(Verdict::Yes);
+    if (iPos > 0 && view.iPrefix != 0 && prefixSize(p) != view.iPrefix)
+        return Verdict::No;
     // A serial or storage header marks where a message begins: the message behind it is what must line up.
     if (const int iPrefix = prefixSize(p)) {
         iPos += iPrefix;
@@ -344,11 +359,16 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
         for (int i = 0; i < iRunSize; ++i) {
             // Reaching the i-th message behind the candidate takes the candidate itself i + 1 messages: a run
             // that joins it through more messages than it is the better reading of these bytes.
-            if (iPos == pRun[i])
+            if (iPos == pRun[i]) {
+                // A run that ends where a candidate like the stream's own ends is what it carries; one that passes
+                // over its end and joins its run behind shows it cut short.
+                if (view.bOwn)
+                    return i > 0 ? eStray : Verdict::No;
                 return iMessages > i + 1 ? eStray : Verdict::No;
+            }
         }
         if (!bStrong && iPos >= iLength)
-            return Verdict::No;
+            return view.bOwn && iPos > iLength && iInside >= kCoveredRunLength ? eStray : Verdict::No;
         const Verdict eStart = runFrom(view, iPos, 1, true, 1);
         if (eStart == Verdict::NeedMore)
             return eStart;
@@ -362,16 +382,21 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
         if (iPos < iLength)
             ++iInside;
         // Many messages inside the candidate on their own (a glitch may cut them off before they reach its run).
-        if (iInside >= kCoveredRunLength)
+        if (iInside >= kCoveredRunLength && !view.bOwn)
             return eStray;
-        // A long run, where the candidate's own run does not hold; whether it does may still be coming.
-        if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes)
+        // A long run, where the candidate's own run does not hold; whether it does may still be coming. Inside a
+        // candidate like the stream's own it must pass over its end.
+        if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes && (!view.bOwn || iPos > iLength))
             return eProven == Verdict::NeedMore ? Verdict::NeedMore : eStray;
         // Where the candidate's run holds, a run past the last of its messages can neither join it nor gain
         // messages inside it.
         if (iMessages >= kMaxCoveredWalk
-            || (eProven == Verdict::Yes && iPos >= iLength && iRunSize > 0 && iPos > pRun[iRunSize - 1]))
+            || (eProven == Verdict::Yes && iPos >= iLength && iRunSize > 0 && iPos > pRun[iRunSize - 1])) {
+            // So many messages inside one that does not line up are no carrier's payload but a glitch's cover.
+            if (view.bOwn && iPos < iLength && eProven != Verdict::Yes)
+                return eStray;
             return Verdict::No;
+        }
         iPos += bigEndian16(view.p + iPos + 2);
     }
 }
@@ -450,11 +475,66 @@ bool DltStreamBuffer::looksOwn(const uchar* p, qsizetype iAvailable) const
     if (m_uStreamFlags == 0)
         return true;
     if (!(p[0] & DLT_HTYP_WEID))
-        return headerFlags(p[0]) == m_uStreamFlags;
+        return m_bsFlagsWithoutEcu.test(headerFlags(p[0]));
     // A rest too short to show the id is taken as it comes.
     if (iAvailable < kStandardHeaderSize + DLT_ID_SIZE)
         return true;
-    return m_bStreamEcu && std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0;
+    return isStreamEcu(p + kStandardHeaderSize);
+}
+
+qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) const
+{
+    if (m_iStreamPrefix == 0)
+        return 0;
+    for (qsizetype i = 1; i + 4 <= iHeaders; ++i) {
+        if (p[i] == kSerialHeader[0] && prefixSize(p + i) == m_iStreamPrefix)
+            return i;
+    }
+    return 0;
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun) const
+{
+    if (eRun != Verdict::Yes)
+        return eRun;
+    qsizetype iPos = iLength;
+    if (!view.has(iPos, kStandardHeaderSize))
+        return eRun;
+    iPos += prefixSize(view.p + iPos);
+    if (!view.has(iPos, kStandardHeaderSize))
+        return eRun;
+    return looksOwn(view.p + iPos, view.iSeen - iPos) ? eRun : Verdict::No;
+}
+
+bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
+{
+    quint32 uId = 0;
+    std::memcpy(&uId, pId, DLT_ID_SIZE);
+    for (int i = 0; i < m_iStreamEcus; ++i) {
+        if (m_aStreamEcus[i] == uId)
+            return true;
+    }
+    return false;
+}
+
+void DltStreamBuffer::rememberOwn(const uchar* p)
+{
+    m_uStreamFlags = headerFlags(p[0]);
+    m_bsStreamFlags.set(m_uStreamFlags);
+    if (!(p[0] & DLT_HTYP_WEID)) {
+        m_bsFlagsWithoutEcu.set(m_uStreamFlags);
+        return;
+    }
+    if (!isId(p + kStandardHeaderSize) || isStreamEcu(p + kStandardHeaderSize))
+        return;
+    quint32 uId = 0;
+    std::memcpy(&uId, p + kStandardHeaderSize, DLT_ID_SIZE);
+    if (m_iStreamEcus < kMaxStreamEcus) {
+        m_aStreamEcus[m_iStreamEcus++] = uId;
+    } else {
+        m_aStreamEcus[m_iNextStreamEcu] = uId;
+        m_iNextStreamEcu = (m_iNextStreamEcu + 1) % kMaxStreamEcus;
+    }
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
@@ -475,7 +555,10 @@ void DltStreamBuffer::clear()
     m_iStreamPrefix = 0;
     m_bEnded = false;
     // The next bytes may come from another peer.
-    m_bStreamEcu = false;
+    m_iStreamEcus = 0;
+    m_iNextStreamEcu = 0;
+    m_bsFlagsWithoutEcu.reset();
+    m_bsStreamFlags.reset();
     m_uStreamFlags = 0;
 }
 
@@ -586,6 +669,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
+        // In a stream whose messages carry a serial or storage header, one inside the candidate's own headers is
+        // where the next message begins: the candidate was cut short within its headers, and its length (read from
+        // the bytes behind the cut) says nothing.
+        if (const qsizetype iNext = prefixInHeaders(p, qMin<qsizetype>(iAvailable, iHeaders)); iNext > 0) {
+            drop(iNext);
+            continue;
+        }
         if (m_bEnded && iAvailable < iLength) {
             // In step one of the stream's own is the message the peer left unfinished: all that is left is its
             // rest, never a message.
@@ -609,15 +699,14 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
         if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize))
             view.pEcu = p + kStandardHeaderSize;
-        if (m_bStreamEcu)
-            view.pStreamEcu = m_aStreamEcu;
+        view.pStream = this;
         view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
+        view.iPrefix = m_iFrontPrefix;
         view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
-        // The stream's ECU id is the sign (the first message's sets it): a message cut short keeps it only where it
-        // keeps its own length.
-        view.bRunClears = !bResynchronising && (uHtyp & DLT_HTYP_WEID)
-            && (m_bStreamEcu ? std::memcmp(p + kStandardHeaderSize, m_aStreamEcu, DLT_ID_SIZE) == 0
-                             : m_uStreamFlags == 0);
+        // One of the stream's ECU ids, or without one the header flags of its messages without, is the sign (the
+        // first message sets it): whichever ECUs a stream interleaves, none of their messages is cut anew.
+        view.bOwn = looksOwn(p, iAvailable);
+        view.bRunClears = !bResynchronising && view.bOwn;
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
@@ -632,7 +721,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            const Verdict eRun = runFrom(view, 0, iLevels, true, iLevels);
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             if (eRun == Verdict::No || eRun == Verdict::Undecided) {
@@ -650,7 +739,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            const Verdict eRun = runFrom(view, 0, iLevels, bResynchronising, iLevels);
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
@@ -682,11 +771,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         advance(iLength);
         m_iStreamPrefix = m_iFrontPrefix;
         m_iFrontPrefix = 0;
-        m_uStreamFlags = headerFlags(uHtyp);
-        if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)) {
-            std::memcpy(m_aStreamEcu, p + kStandardHeaderSize, DLT_ID_SIZE);
-            m_bStreamEcu = true;
-        }
+        rememberOwn(p);
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
         // glitch a few messages behind does not cost the messages before it.
         m_bResynchronising = false;

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <bitset>
+
 #include <dlt/dlt_common.h>
 
 // Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are
@@ -38,6 +41,8 @@ public:
     // Work the search for covered messages may do for each byte decoded or dropped, and what it may save up.
     static constexpr qint64 kCheckCreditPerByte = 8;
     static constexpr qint64 kMaxCheckCredit = 32 * kMaxHeld;
+
+    DltStreamBuffer();
 
     void append(const char* pData, qsizetype iSize);
     void append(const QByteArray& baData) { append(baData.constData(), baData.size()); }
@@ -101,10 +106,20 @@ private:
     // it a stray header, as far as the bytes here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
 
-    // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: their ECU
-    // id, or without one their header flags; the first message of a stream is its own. A glitch right behind a
-    // message may start like a header, but hardly like these.
+    // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of
+    // their ECU ids, or without one the header flags of those without; the first message of a stream is its own. A
+    // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
+    bool isStreamEcu(const uchar* pId) const;
+    // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
+    // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
+    // and from there runs on through whatever lines up (the messages a later message carries), so the messages
+    // its length covers are searched as where the candidate's run does not line up.
+    Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun) const;
+    // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
+    // bytes of the header at p (0: nowhere).
+    qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;
+    void rememberOwn(const uchar* p);
     bool cutNextMessage(DltMessage* pMsg);
     void compact();
     // Passes iCount bytes, which earns work for the search.
@@ -124,10 +139,15 @@ private:
     int m_iStreamPrefix = 0; // the serial or storage header in front of the last message taken (0: none)
     qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
-    // What the stream's messages look like: the last ECU id a message taken carried, and the header flags of the
-    // last message taken (0: none yet).
-    uchar m_aStreamEcu[DLT_ID_SIZE] = {};
-    bool m_bStreamEcu = false;
+    // What the stream's messages look like: the ECU ids the messages taken carried (a stream may interleave
+    // several ECUs, a gateway passing on others' messages), the header flags of those without ECU id and of all,
+    // and the header flags of the last message taken (0: none yet).
+    static constexpr int kMaxStreamEcus = 16;
+    std::array<quint32, kMaxStreamEcus> m_aStreamEcus = {};
+    int m_iStreamEcus = 0;
+    int m_iNextStreamEcu = 0; // the slot a new ECU id takes once all are used
+    std::bitset<256> m_bsFlagsWithoutEcu;
+    std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;
     int m_iDroppedRuns = 0;
