@@ -569,7 +569,7 @@ private Q_SLOTS:
         // What waits for B, read on each hand-over in this thread.
         const ReceiveBudget& budgetB = pB->m_pThread->m_heldBudget;
         qint64 iMostWaiting = 0;
-        connect(pA.get(), &SimObject::signalVMessage, this,
+        connect(pA.get(), &SimObject::signalVMessage, pB.get(),
                 [&]() { iMostWaiting = qMax(iMostWaiting, budgetB.inFlight()); });
         pA->startDevice();
         pB->startDevice();
@@ -581,7 +581,7 @@ private Q_SLOTS:
         const QString strAll = QStringLiteral("got %1 true").arg(iMessages);
         const QString strSent = QStringLiteral("sent %1").arg(iMessages);
         const auto report = [&]() { return (payloads(spyA) + payloads(spyB)).join(QLatin1Char('\n')); };
-        QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyB).contains(strAll), qPrintable(report()), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyB).contains(strAll), qPrintable(report()), 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyA).contains(strSent), qPrintable(report()), 20000);
         if (bAnswers || bBoth)
             QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyA).contains(strAll), qPrintable(report()), 20000);
@@ -624,6 +624,8 @@ private Q_SLOTS:
         qint64 iMostWaiting = 0;
         for (SimObject* pSim : {pA.get(), pB.get()}) {
             connect(pSim, &SimObject::signalVMessage, this, [&]() {
+                if (!pA || !pB)
+                    return;
                 iMostWaiting = std::max({iMostWaiting, pA->m_pThread->m_heldBudget.inFlight(),
                                      pB->m_pThread->m_heldBudget.inFlight()});
             });

@@ -355,9 +355,9 @@ private Q_SLOTS:
             program.waitForFinished(10000);
         }
         QVERIFY2(bothArrived(), (QByteArray::number(baLog.size()) + " bytes: " + baLog.right(500)).constData());
-        // start() of the connect in the first row, then the command's function, each once.
-        const QStringList lExpected = bStartFirst ? QStringList{QStringLiteral("START"), QStringLiteral("STOP")}
-                                                  : QStringList{QStringLiteral("START")};
+        // start() of the connect in the first row, then the command's function, each once; in the second row the
+        // program's end stops the started simulation, and what its stop() wrote reaches the log too.
+        const QStringList lExpected{QStringLiteral("START"), QStringLiteral("STOP")};
         QCOMPARE(textsOf(logLines(strLog), QStringLiteral("Sleeper"), QString()), lExpected);
     }
 

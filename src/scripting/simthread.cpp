@@ -90,6 +90,11 @@ void SimThread::waitForWorker()
 {
     m_semWaitForComplete.acquire();
     markTakeOver(&m_semWaitForComplete);
+}
+
+void SimThread::waitForLastWords()
+{
+    waitForWorker();
     // What the simulation wrote up to the end of the request (a disconnect() or stop() that logs) reaches the
     // scene now, before the caller goes on to unwire or close it.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -140,7 +145,7 @@ void SimThread::close()
         markHandOver(this);
         Q_EMIT signalClose();
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
-        waitForWorker();
+        waitForLastWords();
     }
     qDebug().noquote() << QStringLiteral("SimThread::close: finished");
 }
@@ -169,7 +174,7 @@ void SimThread::stopDevice()
         markHandOver(this);
     Q_EMIT signalStopDevice();
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
-        waitForWorker();
+        waitForLastWords();
     }
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice: finished");
 }

@@ -126,6 +126,9 @@ private:
     void takeFromCycle(Message mMsg, qint64 iCost);
     void reportDroppedFromCycle();
     void relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Message>& mMsg);
+    // GUI thread: waits for a request after which the caller unwires or closes the simulation, and passes on
+    // what the simulation sent until then.
+    void waitForLastWords();
     // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
 
