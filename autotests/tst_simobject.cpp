@@ -591,11 +591,13 @@ private Q_SLOTS:
             QVERIFY2(strLine.contains(QLatin1String("got")) || strLine.contains(QLatin1String("sent")),
                      qPrintable(strLine));
         QCOMPARE(g_iDropped.load(), 0);
-        qInfo().noquote() << QStringLiteral("at most %1 waited for B (bound %2)").arg(iMostWaiting).arg(budgetB.limit());
+        qInfo().noquote()
+            << QStringLiteral("at most %1 waited for B (bound %2)").arg(iMostWaiting).arg(budgetB.limit());
         if (!bAnswers && !bBoth) {
             // A waits once B's bound is used up; what A had sent that this thread had not passed on yet (a bound of
             // the same size) comes after.
-            const qint64 iBound = 2 * budgetB.limit() + ReceiveBudget::costOf(message(QString(iPad + 5, QLatin1Char('x'))));
+            const qint64 iBound =
+                2 * budgetB.limit() + ReceiveBudget::costOf(message(QString(iPad + 5, QLatin1Char('x'))));
             QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2").arg(iMostWaiting).arg(iBound)));
         }
     }

@@ -142,9 +142,16 @@ void SimTypeScript::runCommand(const std::function<void()>& fn, After eAfter)
         if (bGoesOn)
             m_script.resumeWaiting();
     };
-    if (!RunningScriptCalls::deferUntilReturned(fnThenWaiting,
-                                                RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
-        runAsCommand(fn);
+    if (RunningScriptCalls::deferUntilReturned(fnThenWaiting,
+                                               RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
+        return;
+    // An earlier command still waits for its turn (its call has returned, it has not run yet): this one comes
+    // after it, so that a stop() runs before the disconnect() that follows it.
+    if (RunningScriptCalls::isStopping(&m_script)) {
+        QMetaObject::invokeMethod(this, [this, fn]() { runAsCommand(fn); }, Qt::QueuedConnection);
+        return;
+    }
+    runAsCommand(fn);
 }
 
 void SimTypeScript::slotClose()
