@@ -653,17 +653,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("baEnd"); // "SIGTERM", or the other project's command
         QTest::addColumn<bool>("bBothWays");
         QTest::addColumn<QByteArray>("baLast"); // what A's stop() writes
+        // Both ways, each simulation's end waits for the other's 20 ms of work on a loaded machine; the hang was
+        // of many seconds.
+        QTest::addColumn<int>("iBoundMs");
         const QByteArray baLog = "so.log('stopped');";
         const QByteArray baSend = "so.sendMessage('stopped');";
         const QByteArray baClose = "pe.closeProject(p);";
         const QByteArray baStop = "pe.stopProject(p);";
-        QTest::newRow("log, SIGTERM") << QByteArray() << false << baLog;
-        QTest::newRow("log, close") << baClose << false << baLog;
-        QTest::newRow("log, stop") << baStop << false << baLog;
-        QTest::newRow("log, both ways, SIGTERM") << QByteArray() << true << baLog;
-        QTest::newRow("log, both ways, close") << baClose << true << baLog;
-        QTest::newRow("send, SIGTERM") << QByteArray() << false << baSend;
-        QTest::newRow("send, close") << baClose << false << baSend;
+        QTest::newRow("log, SIGTERM") << QByteArray() << false << baLog << 2000;
+        QTest::newRow("log, close") << baClose << false << baLog << 2000;
+        QTest::newRow("log, stop") << baStop << false << baLog << 2000;
+        QTest::newRow("log, both ways, SIGTERM") << QByteArray() << true << baLog << 5000;
+        QTest::newRow("log, both ways, close") << baClose << true << baLog << 5000;
+        QTest::newRow("send, SIGTERM") << QByteArray() << false << baSend << 2000;
+        QTest::newRow("send, close") << baClose << false << baSend << 2000;
     }
 
     void heldSimulationsLastLineEndsTheProject()
@@ -671,6 +674,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, baEnd);
         QFETCH(bool, bBothWays);
         QFETCH(QByteArray, baLast);
+        QFETCH(int, iBoundMs);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
@@ -716,17 +720,17 @@ private Q_SLOTS:
         if (baEnd.isEmpty()) {
             // A is held once B has a few dozen of its messages waiting.
             QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("xxx\n") >= 200, 30000);
-            const qint64 iMs = terminateWithin(program, 2000);
-            QVERIFY2(iMs >= 0, "the program outlived SIGTERM by 2 s");
+            const qint64 iMs = terminateWithin(program, iBoundMs);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
             QVERIFY2(lastLineArrived(), readAll(strLog).right(500).constData());
             return;
         }
         QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("done-")) >= 0, 30000);
         const int iCommandMs = numberInFileName(dir.path(), QStringLiteral("done-"));
         qInfo().noquote() << QStringLiteral("the command took %1 ms").arg(iCommandMs);
-        QVERIFY2(iCommandMs <= 2000, qPrintable(QString::number(iCommandMs)));
+        QVERIFY2(iCommandMs <= iBoundMs, qPrintable(QString::number(iCommandMs)));
         QTRY_VERIFY_WITH_TIMEOUT(lastLineArrived(), 2000);
-        QVERIFY2(terminateWithin(program, 2000) >= 0, "the program outlived SIGTERM by 2 s");
+        QVERIFY2(terminateWithin(program, iBoundMs) >= 0, "the program outlived SIGTERM");
     }
 };
 
