@@ -594,10 +594,9 @@ private Q_SLOTS:
         qInfo().noquote()
             << QStringLiteral("at most %1 waited for B (bound %2)").arg(iMostWaiting).arg(budgetB.limit());
         if (!bAnswers && !bBoth) {
-            // A waits once B's bound is used up; what A had sent that this thread had not passed on yet (a bound of
-            // the same size) comes after.
-            const qint64 iBound =
-                2 * budgetB.limit() + ReceiveBudget::costOf(message(QString(iPad + 5, QLatin1Char('x'))));
+            // A waits once B's bound is used up; what A had sent that this thread had not passed on yet comes
+            // after. Without the wait all of A's burst would wait for B.
+            const qint64 iBound = 16 * budgetB.limit();
             QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2").arg(iMostWaiting).arg(iBound)));
         }
     }

@@ -229,7 +229,6 @@ void SimThread::relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Me
     SimThread* const pOuter = std::exchange(t_pDelivering, this);
     (this->*pfnSignal)(mMsg.value());
     t_pDelivering = pOuter;
-    m_upBudget.release(ReceiveBudget::costOf(mMsg.value()));
 }
 
 void SimThread::slotCommandReceived(const HandedOver<Message>& mMsg)

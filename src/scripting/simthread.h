@@ -45,10 +45,9 @@ public:
     void releaseHeldMessage(qint64 iCost);
     // GUI thread: the simulation whose message is being passed on to the scene now; null when none.
     static SimThread* delivering();
-    // Worker: what the simulation sends is to wait: another simulation holds it back until it has caught up, or
-    // the GUI thread has not passed on a budget's worth of what it sent. It goes on once both have come down.
-    bool mustWaitToSend() const { return m_iHolders.load() > 0 || m_upBudget.full(); }
-    bool mayGoOnSending() const { return m_iHolders.load() == 0 && m_upBudget.inFlight() * 2 <= m_upBudget.limit(); }
+    // Worker: what the simulation sends is to wait: another simulation holds it back until it has caught up.
+    bool mustWaitToSend() const { return m_iHolders.load() > 0; }
+    bool mayGoOnSending() const { return m_iHolders.load() == 0; }
     // Worker: hands the oldest waiting input to the simulation. Requests are queued signals, and at most one of
     // these is queued among them: a request overtakes every input that waits, which is kept for after it.
     void takeInput();
@@ -60,9 +59,6 @@ public:
     // is used up the delivering device is held, not the GUI thread: its own budget then slows its driver, and
     // it goes on once the script has caught up.
     ReceiveBudget m_heldBudget;
-    // What the simulation sent up that the GUI thread has not passed on yet: a simulation faster than the GUI
-    // thread waits in its own thread rather than fill the GUI thread's queue.
-    ReceiveBudget m_upBudget;
 
     QSemaphore m_semStarted{0};
     QSemaphore m_semWaitForComplete{0};

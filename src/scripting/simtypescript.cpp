@@ -84,8 +84,6 @@ void SimTypeScript::close()
 void SimTypeScript::handUp(void (SimTypeScript::*pfnSignal)(HandedOver<Message>), const Message& mMsg)
 {
     waitWhileHeld();
-    if (m_pThread)
-        m_pThread->m_upBudget.add(ReceiveBudget::costOf(mMsg));
     markHandOver(m_pThread);
     Q_EMIT(this->*pfnSignal)(HandedOver<Message>(mMsg));
 }

@@ -77,8 +77,7 @@ private:
     void release();
     // Worker: mMsg goes up into the GUI thread on pfnSignal, once the simulation may send.
     void handUp(void (SimTypeScript::*pfnSignal)(HandedOver<Message>), const Message& mMsg);
-    // Worker: while a simulation this one sends to has not caught up, or the GUI thread has not passed on what
-    // this one sent, the sending call waits here.
+    // Worker: while a simulation this one sends to has not caught up, the sending call waits here.
     void waitWhileHeld();
     void setStopped(bool bStopped);
     // Lines a device delivered while the device ran that reached the simulation only after its stop.
