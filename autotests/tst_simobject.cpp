@@ -13,12 +13,14 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -27,11 +29,17 @@ namespace {
 // Fails the test on Qt's warnings about timers or objects used from the wrong thread.
 QtMessageHandler g_pfnPreviousHandler = nullptr;
 std::atomic<int> g_iThreadWarnings{0};
+// The sum of the counts of the "<n> messages dropped" lines.
+std::atomic<int> g_iDropped{0};
 
 void threadWarningHandler(QtMsgType eType, const QMessageLogContext& context, const QString& strText)
 {
     if (strText.contains(QLatin1String("another thread")) || strText.contains(QLatin1String("different thread")))
         ++g_iThreadWarnings;
+    static const QRegularExpression reDropped(QStringLiteral("(\\d+) messages dropped"));
+    const QRegularExpressionMatch match = reDropped.match(strText);
+    if (match.hasMatch())
+        g_iDropped += match.captured(1).toInt();
     if (g_pfnPreviousHandler && eType != QtDebugMsg)
         g_pfnPreviousHandler(eType, context, strText);
 }
@@ -74,17 +82,20 @@ private:
         settings.endGroup();
     }
 
-    // An open simulation of group SimObject1 running strSource.
-    std::unique_ptr<SimObject> openSimulation(const QByteArray& baSource, const QVariantMap& extraKeys = {})
+    // An open simulation of group strKey running strSource.
+    std::unique_ptr<SimObject> openSimulation(const QByteArray& baSource, const QVariantMap& extraKeys = {},
+                                              const QString& strKey = QStringLiteral("SimObject1"))
     {
-        writeScript(baSource);
+        const QString strScript =
+            strKey == QLatin1String("SimObject1") ? QStringLiteral("sim.js") : strKey + QStringLiteral(".js");
+        writeScript(baSource, strScript);
         QVariantMap keys{{QStringLiteral("SimObjectType"), QStringLiteral("Script")},
-                         {QStringLiteral("FileName"), QStringLiteral("sim.js")},
+                         {QStringLiteral("FileName"), strScript},
                          {QStringLiteral("Title"), QStringLiteral("Thermostat")}};
         keys.insert(extraKeys);
-        writeGroup(keys);
-        auto pSim = std::make_unique<SimObject>(nullptr, projectFile(), QStringLiteral("SimObject1"));
-        if (!pSim->open(QStringLiteral("SimObject1")))
+        writeGroup(keys, strKey);
+        auto pSim = std::make_unique<SimObject>(nullptr, projectFile(), strKey);
+        if (!pSim->open(strKey))
             qWarning() << "open failed:" << pSim->getErrorString();
         return pSim;
     }
@@ -503,6 +514,146 @@ private Q_SLOTS:
         QTest::qWait(20);
         pSim.reset();
         QCOMPARE(g_iThreadWarnings.load(), 0);
+    }
+
+    // Simulation A sends a burst of numbered messages in one call to simulation B, wired as scene objects wire
+    // them; B counts them. In the rows below B is slower than A (A is held while B catches up), B answers each
+    // message at once (A takes the answers only after its burst), or both send a burst to the other at once. Both
+    // keep up on average: every message arrives once, in order, nothing is dropped, and A's call is not ended by
+    // its watchdog for the time it was held. What waits for B stays within its bound while A is held.
+    void burstBetweenSimulationsArrivesWhole_data()
+    {
+        QTest::addColumn<int>("iMessages");
+        QTest::addColumn<int>("iPad");      // characters added to each message
+        QTest::addColumn<int>("iWorkMs");   // what B works on each
+        QTest::addColumn<bool>("bAnswers"); // B answers each message
+        QTest::addColumn<bool>("bBoth");    // B sends a burst to A as well
+        QTest::newRow("to a slower receiver") << 3000 << 1000 << 1 << false << false;
+        QTest::newRow("answered at once") << 10000 << 0 << 0 << true << false;
+        QTest::newRow("both ways at once") << 10000 << 0 << 0 << false << true;
+    }
+
+    void burstBetweenSimulationsArrivesWhole()
+    {
+        QFETCH(int, iMessages);
+        QFETCH(int, iPad);
+        QFETCH(int, iWorkMs);
+        QFETCH(bool, bAnswers);
+        QFETCH(bool, bBoth);
+        const QByteArray baCommon = "var got = 0, inOrder = true, N = " + QByteArray::number(iMessages)
+                                    + ", pad = new Array(" + QByteArray::number(iPad + 1) + ").join('x');\n"
+                                    "function burst() {\n"
+                                    "  for (var i = 1; i <= N; ++i) so.sendMessage(i + pad);\n"
+                                    "  so.log('sent ' + N);\n"
+                                    "}\n"
+                                    "function take(p) {\n"
+                                    "  if (parseInt(p) !== ++got) inOrder = false;\n"
+                                    "  if (got === N) so.log('got ' + got + ' ' + inOrder);\n"
+                                    "}\n";
+        auto pA = openSimulation(baCommon + "function processMessage(t, s, p, m) {\n"
+                                            "  if (p === 'go') burst(); else take(p);\n"
+                                            "}\n",
+                                 {}, QStringLiteral("SimObject1"));
+        auto pB = openSimulation(baCommon + "function processMessage(t, s, p, m) {\n"
+                                            "  if (p === 'go') { burst(); return; }\n"
+                                            "  var end = Date.now() + " + QByteArray::number(iWorkMs) + ";\n"
+                                            "  while (Date.now() < end) {}\n"
+                                            "  take(p);\n"
+                                 + QByteArray(bAnswers ? "  so.sendMessage(got + 'a');\n" : "") + "}\n",
+                                 {}, QStringLiteral("SimObject2"));
+        QVERIFY(pA->m_bIsOpen && pB->m_bIsOpen);
+        connect(pA.get(), &SimObject::signalVMessage, pB.get(), &SimObject::sendMessage);
+        connect(pB.get(), &SimObject::signalVMessage, pA.get(), &SimObject::sendMessage);
+        QSignalSpy spyA(pA.get(), &SimObject::signalVCommand);
+        QSignalSpy spyB(pB.get(), &SimObject::signalVCommand);
+        // What waits for B, read on each hand-over in this thread.
+        const ReceiveBudget& budgetB = pB->m_pThread->m_heldBudget;
+        qint64 iMostWaiting = 0;
+        connect(pA.get(), &SimObject::signalVMessage, pB.get(),
+                [&]() { iMostWaiting = qMax(iMostWaiting, budgetB.inFlight()); });
+        pA->startDevice();
+        pB->startDevice();
+        g_iDropped = 0;
+        pA->sendMessage(message(QStringLiteral("go")));
+        if (bBoth)
+            pB->sendMessage(message(QStringLiteral("go")));
+
+        const QString strAll = QStringLiteral("got %1 true").arg(iMessages);
+        const QString strSent = QStringLiteral("sent %1").arg(iMessages);
+        const auto report = [&]() { return (payloads(spyA) + payloads(spyB)).join(QLatin1Char('\n')); };
+        QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyB).contains(strAll), qPrintable(report()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyA).contains(strSent), qPrintable(report()), 20000);
+        if (bAnswers || bBoth)
+            QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyA).contains(strAll), qPrintable(report()), 20000);
+        if (bBoth)
+            QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyB).contains(strSent), qPrintable(report()), 20000);
+        for (const QString& strLine : payloads(spyA) + payloads(spyB))
+            QVERIFY2(strLine.contains(QLatin1String("got")) || strLine.contains(QLatin1String("sent")),
+                     qPrintable(strLine));
+        QCOMPARE(g_iDropped.load(), 0);
+        qInfo().noquote()
+            << QStringLiteral("at most %1 waited for B (bound %2)").arg(iMostWaiting).arg(budgetB.limit());
+        if (!bAnswers && !bBoth) {
+            // A waits once B's bound is used up; what A had sent that this thread had not passed on yet comes
+            // after. Without the wait all of A's burst would wait for B.
+            const qint64 iBound = 16 * budgetB.limit();
+            QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2").arg(iMostWaiting).arg(iBound)));
+        }
+    }
+
+    // Two simulations send each other 10 KB messages in one call each, more than either takes while its own call
+    // runs: neither can be held without both waiting for ever. What waits stays within a bound, and every message
+    // is taken or counted in a drop line.
+    void endlessMutualFloodStaysBoundedAndCounted()
+    {
+        constexpr int kMessages = 3000;
+        const QByteArray baScript = "var got = 0, pad = new Array(10001).join('x');\n"
+                                    "function processMessage(t, s, p, m) {\n"
+                                    "  if (p === 'count') { so.log('got ' + got); return; }\n"
+                                    "  if (p !== 'go') { got++; return; }\n"
+                                    "  for (var i = 1; i <= " + QByteArray::number(kMessages) + "; ++i)"
+                                    " so.sendMessage(i + pad);\n"
+                                    "  so.log('sent');\n"
+                                    "}\n";
+        auto pA = openSimulation(baScript, {}, QStringLiteral("SimObject1"));
+        auto pB = openSimulation(baScript, {}, QStringLiteral("SimObject2"));
+        QVERIFY(pA->m_bIsOpen && pB->m_bIsOpen);
+        connect(pA.get(), &SimObject::signalVMessage, pB.get(), &SimObject::sendMessage);
+        connect(pB.get(), &SimObject::signalVMessage, pA.get(), &SimObject::sendMessage);
+        QSignalSpy spyA(pA.get(), &SimObject::signalVCommand);
+        QSignalSpy spyB(pB.get(), &SimObject::signalVCommand);
+        qint64 iMostWaiting = 0;
+        for (SimObject* pSim : {pA.get(), pB.get()}) {
+            connect(pSim, &SimObject::signalVMessage, this, [&]() {
+                if (!pA || !pB)
+                    return;
+                iMostWaiting = std::max({iMostWaiting, pA->m_pThread->m_heldBudget.inFlight(),
+                                     pB->m_pThread->m_heldBudget.inFlight()});
+            });
+        }
+        pA->startDevice();
+        pB->startDevice();
+        g_iDropped = 0;
+        pA->sendMessage(message(QStringLiteral("go")));
+        pB->sendMessage(message(QStringLiteral("go")));
+        const auto report = [&]() { return (payloads(spyA) + payloads(spyB)).join(QLatin1Char('\n')); };
+        QTRY_VERIFY2_WITH_TIMEOUT(payloads(spyA).contains(QStringLiteral("sent"))
+                                      && payloads(spyB).contains(QStringLiteral("sent")),
+                                  qPrintable(report()), 60000);
+        pA->sendMessage(message(QStringLiteral("count")));
+        pB->sendMessage(message(QStringLiteral("count")));
+        QTRY_VERIFY2_WITH_TIMEOUT(spyA.size() == 2 && spyB.size() == 2, qPrintable(report()), 20000);
+        const int iTaken = payloads(spyA).at(1).mid(4).toInt() + payloads(spyB).at(1).mid(4).toInt();
+        // The drop lines' last counts come with the simulations' end.
+        pA.reset();
+        pB.reset();
+        qInfo().noquote() << QStringLiteral("%1 taken, %2 dropped, at most %3 waiting")
+                                 .arg(iTaken).arg(g_iDropped.load()).arg(iMostWaiting);
+        QCOMPARE(iTaken + g_iDropped.load(), 2 * kMessages);
+        QVERIFY(g_iDropped.load() > 0);
+        // Well below what one flood would have queued without a bound.
+        const qint64 iUnbounded = kMessages * ReceiveBudget::costOf(message(QString(10000, QLatin1Char('x'))));
+        QVERIFY2(iMostWaiting <= iUnbounded / 4, qPrintable(QString::number(iMostWaiting)));
     }
 };
 

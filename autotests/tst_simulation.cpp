@@ -56,6 +56,22 @@ void writeGroup(const QString& strFile, const QString& strGroup, const QVariantM
     settings.endGroup();
 }
 
+// A log viewer "Log" as scene object strItem, writing each line at once to "sim.log" beside the project.
+void writeLogViewer(const QString& strProject, const QString& strItem)
+{
+    writeGroup(strProject, strItem,
+               {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
+                {QStringLiteral("Title"), QStringLiteral("Log")},
+                {QStringLiteral("Active"), true}});
+    writeGroup(strProject, QStringLiteral("LogViewer1"),
+               {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
+                {QStringLiteral("WriteSynchronousToFile"), true},
+                {QStringLiteral("AbsoluteDateAndTime"), true},
+                {QStringLiteral("Title"), QStringLiteral("Log")},
+                {QStringLiteral("Active"), true}});
+}
+
 // A project of a device (its own keys besides line framing), a script simulation and a log viewer writing
 // "sim.log": the device sends to lDeviceTargets, the simulation to the log.
 void writeProject(const QString& strProject, const QString& strDevice, const QStringList& lDeviceTargets,
@@ -84,17 +100,7 @@ void writeProject(const QString& strProject, const QString& strDevice, const QSt
                 {QStringLiteral("FileName"), strScript},
                 {QStringLiteral("Title"), strSimulation},
                 {QStringLiteral("Active"), true}});
-    writeGroup(strProject, QStringLiteral("ConfigItem3"),
-               {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
-                {QStringLiteral("ItemName"), QStringLiteral("LogViewer1")},
-                {QStringLiteral("Title"), QStringLiteral("Log")},
-                {QStringLiteral("Active"), true}});
-    writeGroup(strProject, QStringLiteral("LogViewer1"),
-               {{QStringLiteral("FileName"), QStringLiteral("sim.log")},
-                {QStringLiteral("WriteSynchronousToFile"), true},
-                {QStringLiteral("AbsoluteDateAndTime"), true},
-                {QStringLiteral("Title"), QStringLiteral("Log")},
-                {QStringLiteral("Active"), true}});
+    writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
 }
 
 // A process device that prints the numbers 1 to iLines, one a line, as fast as it may.
@@ -383,9 +389,9 @@ private Q_SLOTS:
             program.waitForFinished(10000);
         }
         QVERIFY2(bothArrived(), (QByteArray::number(baLog.size()) + " bytes: " + baLog.right(500)).constData());
-        // start() of the connect in the first row, then the command's function, each once.
-        const QStringList lExpected = bStartFirst ? QStringList{QStringLiteral("START"), QStringLiteral("STOP")}
-                                                  : QStringList{QStringLiteral("START")};
+        // start() of the connect in the first row, then the command's function, each once; in the second row the
+        // program's end stops the started simulation, and what its stop() wrote reaches the log too.
+        const QStringList lExpected{QStringLiteral("START"), QStringLiteral("STOP")};
         QCOMPARE(textsOf(logLines(strLog), QStringLiteral("Sleeper"), QString()), lExpected);
     }
 
@@ -760,6 +766,95 @@ private Q_SLOTS:
         // Drifting from 18 toward 21.
         QCOMPARE(lReadings.first(), QStringLiteral("temperature=18.6"));
         QVERIFY(lReadings.at(1).mid(12).toDouble() > 18.6);
+    }
+
+    // Simulation A sends 1 KB messages every 2 ms to simulation B, which works 20 ms on each (and, in the rows
+    // "both ways", B sends to A alike): A is held nearly all the time. A's stop() stops its timer and writes one
+    // last line. What a stop(), disconnect() or connect() writes is never held back: SIGTERM, closing the project
+    // and stopping it end within 2 s, and A's last line reaches the log viewer.
+    void heldSimulationsLastLineEndsTheProject_data()
+    {
+        QTest::addColumn<QByteArray>("baEnd"); // "SIGTERM", or the other project's command
+        QTest::addColumn<bool>("bBothWays");
+        QTest::addColumn<QByteArray>("baLast"); // what A's stop() writes
+        // Both ways, each simulation's end waits for the other's 20 ms of work on a loaded machine; the hang was
+        // of many seconds.
+        QTest::addColumn<int>("iBoundMs");
+        const QByteArray baLog = "so.log('stopped');";
+        const QByteArray baSend = "so.sendMessage('stopped');";
+        const QByteArray baClose = "pe.closeProject(p);";
+        const QByteArray baStop = "pe.stopProject(p);";
+        QTest::newRow("log, SIGTERM") << QByteArray() << false << baLog << 2000;
+        QTest::newRow("log, close") << baClose << false << baLog << 2000;
+        QTest::newRow("log, stop") << baStop << false << baLog << 2000;
+        QTest::newRow("log, both ways, SIGTERM") << QByteArray() << true << baLog << 5000;
+        QTest::newRow("log, both ways, close") << baClose << true << baLog << 5000;
+        QTest::newRow("send, SIGTERM") << QByteArray() << false << baSend << 2000;
+        QTest::newRow("send, close") << baClose << false << baSend << 2000;
+    }
+
+    void heldSimulationsLastLineEndsTheProject()
+    {
+        QFETCH(QByteArray, baEnd);
+        QFETCH(bool, bBothWays);
+        QFETCH(QByteArray, baLast);
+        QFETCH(int, iBoundMs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        const QByteArray baSender = "var t, sent = 0, pad = new Array(1001).join('x');\n"
+                                    "function start() { t = so.timerCreate('send', ''); so.timerStartCyclic(t, 2); }\n"
+                                    "function send() { for (var i = 0; i < 5; ++i) so.sendMessage(++sent + pad); }\n";
+        const QByteArray baWorker = "function processMessage(t, s, p, m) {\n"
+                                    "  var end = Date.now() + 20; while (Date.now() < end) {}\n"
+                                    "}\n";
+        addSimulation(strProject, 1, QStringLiteral("A"),
+                      baSender + "function stop() { so.timerStop(t); " + baLast + " }\n"
+                          + (bBothWays ? baWorker : QByteArray()),
+                      {QStringLiteral("ConfigItem12"), QStringLiteral("ConfigItem3")});
+        addSimulation(strProject, 2, QStringLiteral("B"), baWorker + (bBothWays ? baSender : QByteArray()),
+                      bBothWays ? QStringList{QStringLiteral("ConfigItem11")} : QStringList());
+        // The other project's panel sends its command once A has been held for a while, and tells how long the
+        // command took in the name of a file.
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strProject)) + ");\n"
+            "  pe.connectProject(p);\n  pe.startProject(p);\n"
+            "  so.timerStartSingle(so.timerCreate('command', ''), 3000);\n"
+            "}\n"
+            "function command() {\n"
+            "  var t0 = Date.now();\n  " + baEnd + "\n"
+            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
+            "}\n");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-s"), baEnd.isEmpty() ? strProject : strControl});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto lastLineArrived = [&]() {
+            return textsOf(logLines(strLog), QStringLiteral("A"), QStringLiteral("stopped")).size() == 1;
+        };
+        if (baEnd.isEmpty()) {
+            // A is held once B has a few dozen of its messages waiting.
+            QTRY_VERIFY_WITH_TIMEOUT(readAll(strLog).count("xxx\n") >= 200, 30000);
+            const qint64 iMs = terminateWithin(program, iBoundMs);
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+            QVERIFY2(lastLineArrived(), readAll(strLog).right(500).constData());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(numberInFileName(dir.path(), QStringLiteral("done-")) >= 0, 30000);
+        const int iCommandMs = numberInFileName(dir.path(), QStringLiteral("done-"));
+        qInfo().noquote() << QStringLiteral("the command took %1 ms").arg(iCommandMs);
+        QVERIFY2(iCommandMs <= iBoundMs, qPrintable(QString::number(iCommandMs)));
+        QTRY_VERIFY_WITH_TIMEOUT(lastLineArrived(), 2000);
+        QVERIFY2(terminateWithin(program, iBoundMs) >= 0, "the program outlived SIGTERM");
     }
 };
 

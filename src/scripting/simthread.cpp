@@ -6,6 +6,7 @@
 #include "devices/comthread.h"
 #include "scripting/simtypescript.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -13,6 +14,14 @@
 namespace {
 
 constexpr int g_iSimTypeScript = 1;
+
+// Who holds whom among the simulations: a held one goes on from the worker of the one that caught up, so that it
+// never waits for the GUI thread, which may itself wait for the held one's worker.
+QMutex& holdsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
 
 } // namespace
 
@@ -36,11 +45,13 @@ SimThread::~SimThread()
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread:") << static_cast<const void*>(this);
     // A device or simulation held for this simulation outlives it: it must deliver to the others again.
     resumeHeldSources();
-    for (const QPointer<SimThread>& pHolder : std::as_const(m_lHeldBy)) {
-        if (pHolder)
+    {
+        QMutexLocker locker(&holdsMutex());
+        for (SimThread* pHolder : std::as_const(m_lHeldBy))
             pHolder->m_lHeldSimulations.removeAll(this);
+        m_lHeldBy.clear();
     }
-    dropFromCycle();
+    reportDroppedFromCycle();
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread: finished");
 }
 
@@ -81,6 +92,14 @@ void SimThread::waitForWorker()
 {
     m_semWaitForComplete.acquire();
     markTakeOver(&m_semWaitForComplete);
+}
+
+void SimThread::waitForLastWords()
+{
+    waitForWorker();
+    // What the simulation wrote up to the end of the request (a disconnect() or stop() that logs) reaches the
+    // scene now, before the caller goes on to unwire or close it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void SimThread::connectType()
@@ -128,7 +147,7 @@ void SimThread::close()
         markHandOver(this);
         Q_EMIT signalClose();
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
-        waitForWorker();
+        waitForLastWords();
     }
     qDebug().noquote() << QStringLiteral("SimThread::close: finished");
 }
@@ -157,7 +176,7 @@ void SimThread::stopDevice()
         markHandOver(this);
     Q_EMIT signalStopDevice();
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
-        waitForWorker();
+        waitForLastWords();
     }
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice: finished");
 }
@@ -241,13 +260,13 @@ void SimThread::slotSendMessage(Message mMsg)
     const qint64 iCost = ReceiveBudget::costOf(mMsg);
     if ((pSource || pSender) && isRunning() && !isFinished()) {
         if (pSender && m_heldBudget.full() && waitsFor(pSender)) {
-            ++m_uDroppedFromCycle;
-            dropFromCycle();
+            takeFromCycle(std::move(mMsg), iCost);
             return;
         }
         m_heldBudget.add(iCost);
         handOver(std::move(mMsg), iCost, true);
-        if (!m_heldBudget.full())
+        // The message that fills the budget is the first the cycle rule sees.
+        if (!m_heldBudget.full() || (pSender && waitsFor(pSender)))
             return;
         if (pSource)
             holdSource(pSource);
@@ -383,6 +402,7 @@ void SimThread::holdSource(ComThread* pSource)
 
 void SimThread::holdSimulation(SimThread* pSender)
 {
+    QMutexLocker locker(&holdsMutex());
     if (m_lHeldSimulations.contains(pSender))
         return;
     m_lHeldSimulations.append(pSender);
@@ -390,8 +410,18 @@ void SimThread::holdSimulation(SimThread* pSender)
     pSender->m_iHolders.fetch_add(1);
 }
 
+void SimThread::letHeldSimulationsGo()
+{
+    QMutexLocker locker(&holdsMutex());
+    for (SimThread* pSender : std::exchange(m_lHeldSimulations, {})) {
+        if (pSender->m_lHeldBy.removeAll(this) > 0)
+            pSender->m_iHolders.fetch_sub(1);
+    }
+}
+
 bool SimThread::waitsFor(const SimThread* pSender) const
 {
+    QMutexLocker locker(&holdsMutex());
     QList<const SimThread*> lSeen;
     QList<const SimThread*> lOpen{this};
     while (!lOpen.isEmpty()) {
@@ -401,16 +431,25 @@ bool SimThread::waitsFor(const SimThread* pSender) const
         if (lSeen.contains(pThread))
             continue;
         lSeen.append(pThread);
-        for (const QPointer<SimThread>& pHolder : pThread->m_lHeldBy) {
-            if (pHolder)
-                lOpen.append(pHolder.data());
-        }
+        for (const SimThread* pHolder : pThread->m_lHeldBy)
+            lOpen.append(pHolder);
     }
     return false;
 }
 
+void SimThread::takeFromCycle(Message mMsg, qint64 iCost)
+{
+    if (m_heldBudget.inFlight() >= m_heldBudget.limit() * s_iCycleBudgets) {
+        ++m_uDroppedFromCycle;
+        reportDroppedFromCycle();
+        return;
+    }
+    m_heldBudget.add(iCost);
+    handOver(std::move(mMsg), iCost, true);
+}
+
 // At most one line a second, with the count since the last, and the rest when the simulation goes.
-void SimThread::dropFromCycle()
+void SimThread::reportDroppedFromCycle()
 {
     if (m_uDroppedFromCycle == 0
         || (m_clockDropReport.isValid() && m_clockDropReport.elapsed() < 1000 && isRunning()))
@@ -429,17 +468,15 @@ void SimThread::resumeHeldSources()
         if (pSource)
             pSource->resumeDelivery(this);
     }
-    const QList<QPointer<SimThread>> lHeldSimulations = std::exchange(m_lHeldSimulations, {});
-    for (const QPointer<SimThread>& pSender : lHeldSimulations) {
-        if (pSender && pSender->m_lHeldBy.removeAll(this) > 0)
-            pSender->m_iHolders.fetch_sub(1);
-    }
+    letHeldSimulationsGo();
 }
 
 void SimThread::releaseHeldMessage(qint64 iCost)
 {
-    if (m_heldBudget.release(iCost))
-        QMetaObject::invokeMethod(this, &SimThread::resumeHeldSources, Qt::QueuedConnection);
+    if (!m_heldBudget.release(iCost))
+        return;
+    letHeldSimulationsGo();
+    QMetaObject::invokeMethod(this, &SimThread::resumeHeldSources, Qt::QueuedConnection);
 }
 
 void SimThread::releaseMessage(qint64 iCost)

@@ -41,12 +41,14 @@ public:
     void interrupt();
     // Worker: a message handed over, of cost iCost, has been taken by the simulation (or dropped by it).
     void releaseMessage(qint64 iCost);
-    // Worker: a message a device delivered, of cost iCost, has been taken by the script (or forgotten by it).
+    // Worker: a message a device or simulation delivered, of cost iCost, has been taken by the script (or
+    // forgotten by it). Held simulations go on from here, without the GUI thread.
     void releaseHeldMessage(qint64 iCost);
     // GUI thread: the simulation whose message is being passed on to the scene now; null when none.
     static SimThread* delivering();
-    // Worker: another simulation holds this one's messages back until it has caught up with them.
-    bool isHeldBySimulation() const { return m_iHolders.load() > 0; }
+    // Worker: what the simulation sends is to wait: another simulation holds it back until it has caught up.
+    bool mustWaitToSend() const { return m_iHolders.load() > 0; }
+    bool mayGoOnSending() const { return m_iHolders.load() == 0; }
     // Worker: hands the oldest waiting input to the simulation. Requests are queued signals, and at most one of
     // these is queued among them: a request overtakes every input that waits, which is kept for after it.
     void takeInput();
@@ -120,17 +122,27 @@ private:
     void holdSource(ComThread* pSource);
     // GUI thread: the same for a simulation that sends; it waits in its own thread (never the GUI thread).
     void holdSimulation(SimThread* pSender);
+    // Any thread: the simulations this one holds go on.
+    void letHeldSimulationsGo();
     // GUI thread: whether this simulation waits, directly or through others, for pSender to take its messages.
     bool waitsFor(const SimThread* pSender) const;
-    // GUI thread: a message of a simulation that waits for this one, which cannot be held without both
-    // waiting for ever, once this one's budget is used up.
-    void dropFromCycle();
+    // GUI thread: a message of a simulation that waits for this one, which cannot be held without both waiting
+    // for ever: it is taken past the budget, up to a bound that only an endless flood reaches; past that it is
+    // dropped, counted.
+    void takeFromCycle(Message mMsg, qint64 iCost);
+    void reportDroppedFromCycle();
     void relay(void (SimThread::*pfnSignal)(Message), const HandedOver<Message>& mMsg);
+    // GUI thread: waits for a request after which the caller unwires or closes the simulation, and passes on
+    // what the simulation sent until then.
+    void waitForLastWords();
     // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
 
     // How long the worker takes inputs one after the other before requests that wait get their turn.
     static constexpr qint64 s_iTakeSliceNs = 1000000;
+    // How many budgets a simulation takes from one that waits for it: a burst of ten thousand messages of a few
+    // hundred characters each way fits.
+    static constexpr qint64 s_iCycleBudgets = 64;
     struct Input
     {
         Message msg;
@@ -143,9 +155,10 @@ private:
     QSemaphore m_semRoom{0};
     std::atomic<bool> m_bWaitingForRoom{false};
     QList<QPointer<ComThread>> m_lHeldSources;
-    // GUI thread: the simulations this one holds, and those that hold it (m_iHolders counts them for the worker).
-    QList<QPointer<SimThread>> m_lHeldSimulations;
-    QList<QPointer<SimThread>> m_lHeldBy;
+    // The simulations this one holds, and those that hold it (m_iHolders counts them for the worker): set in the
+    // GUI thread, let go in the worker that caught up. Guarded by holdsMutex(); each thread's destructor unlinks it.
+    QList<SimThread*> m_lHeldSimulations;
+    QList<SimThread*> m_lHeldBy;
     std::atomic<int> m_iHolders{0};
     quint64 m_uDroppedFromCycle = 0;
     QElapsedTimer m_clockDropReport;

@@ -16,21 +16,10 @@ SimTypeScript::SimTypeScript(SimThread* pThread, const QString& strSettingsFile,
     , m_script(this, nullptr)
 {
     // What the script sends crosses into the GUI thread as queued signals.
-    connect(&m_script, &Script::command, this, [this](const Message& mMsg) {
-        waitWhileHeld();
-        markHandOver(m_pThread);
-        Q_EMIT command(HandedOver<Message>(mMsg));
-    });
-    connect(&m_script, &Script::message, this, [this](const Message& mMsg) {
-        waitWhileHeld();
-        markHandOver(m_pThread);
-        Q_EMIT message(HandedOver<Message>(mMsg));
-    });
-    connect(&m_script, &Script::response, this, [this](const Message& mMsg) {
-        waitWhileHeld();
-        markHandOver(m_pThread);
-        Q_EMIT response(HandedOver<Message>(mMsg));
-    });
+    connect(&m_script, &Script::command, this, [this](const Message& mMsg) { handUp(&SimTypeScript::command, mMsg); });
+    connect(&m_script, &Script::message, this, [this](const Message& mMsg) { handUp(&SimTypeScript::message, mMsg); });
+    connect(&m_script, &Script::response, this,
+            [this](const Message& mMsg) { handUp(&SimTypeScript::response, mMsg); });
     readSettings();
 }
 
@@ -92,15 +81,27 @@ void SimTypeScript::close()
     m_bOpenFlag = false;
 }
 
+void SimTypeScript::handUp(void (SimTypeScript::*pfnSignal)(HandedOver<Message>), const Message& mMsg)
+{
+    waitWhileHeld();
+    markHandOver(m_pThread);
+    Q_EMIT(this->*pfnSignal)(HandedOver<Message>(mMsg));
+}
+
 void SimTypeScript::waitWhileHeld()
 {
     // Only a call of the script can wait: it pumps as a sleep does, so that what comes for the script meanwhile
-    // waits in order, and a command, a close or the end of the program ends the wait at once.
-    if (!m_pThread || !m_pThread->isHeldBySimulation() || !RunningScriptCalls::any())
+    // waits in order, and a command, a close or the end of the program ends the wait at once. What a command's
+    // function (connect, disconnect, start, stop) writes is small and never waits: the GUI thread may be waiting
+    // for that function to return.
+    if (!m_pThread || !m_pThread->mustWaitToSend() || m_bRunningCommand || !RunningScriptCalls::any())
         return;
+    // The wait is not the call's own time.
+    const bool bWasWaiting = m_script.m_watchdog.setWaiting(true);
     QThread* pThread = QThread::currentThread();
-    while (m_pThread->isHeldBySimulation() && !pThread->isInterruptionRequested() && !m_script.isCallStopped())
+    while (!m_pThread->mayGoOnSending() && !pThread->isInterruptionRequested() && !m_script.isCallStopped())
         sleepProcessingEvents(1, &m_script);
+    m_script.m_watchdog.setWaiting(bWasWaiting);
 }
 
 void SimTypeScript::release()
@@ -118,8 +119,15 @@ void SimTypeScript::setStopped(bool bStopped)
 void SimTypeScript::slotOpen(QString strKey)
 {
     markTakeOver(m_pThread);
-    open(strKey);
+    runAsCommand([this, strKey]() { open(strKey); });
     release();
+}
+
+void SimTypeScript::runAsCommand(const std::function<void()>& fn)
+{
+    const bool bWasRunning = std::exchange(m_bRunningCommand, true);
+    fn();
+    m_bRunningCommand = bWasRunning;
 }
 
 void SimTypeScript::runCommand(const std::function<void()>& fn, After eAfter)
@@ -128,13 +136,20 @@ void SimTypeScript::runCommand(const std::function<void()>& fn, After eAfter)
     // must not run inside that call.
     const bool bGoesOn = eAfter == After::GoesOn;
     const auto fnThenWaiting = [this, fn, bGoesOn]() {
-        fn();
+        runAsCommand(fn);
         if (bGoesOn)
             m_script.resumeWaiting();
     };
-    if (!RunningScriptCalls::deferUntilReturned(fnThenWaiting,
-                                                RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
-        fn();
+    if (RunningScriptCalls::deferUntilReturned(fnThenWaiting,
+                                               RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
+        return;
+    // An earlier command still waits for its turn (its call has returned, it has not run yet): this one comes
+    // after it, so that a stop() runs before the disconnect() that follows it.
+    if (RunningScriptCalls::isStopping(&m_script)) {
+        QMetaObject::invokeMethod(this, [this, fn]() { runAsCommand(fn); }, Qt::QueuedConnection);
+        return;
+    }
+    runAsCommand(fn);
 }
 
 void SimTypeScript::slotClose()

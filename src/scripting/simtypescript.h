@@ -72,11 +72,16 @@ private:
     // What waits for the script meanwhile is kept for after fn, unless the command closes the host.
     enum class After { GoesOn, Closes };
     void runCommand(const std::function<void()>& fn, After eAfter = After::GoesOn);
+    // Runs fn as a command's function: what it writes or sends is handed over at once, never held back.
+    void runAsCommand(const std::function<void()>& fn);
     void release();
+    // Worker: mMsg goes up into the GUI thread on pfnSignal, once the simulation may send.
+    void handUp(void (SimTypeScript::*pfnSignal)(HandedOver<Message>), const Message& mMsg);
     // Worker: while a simulation this one sends to has not caught up, the sending call waits here.
     void waitWhileHeld();
     void setStopped(bool bStopped);
     // Lines a device delivered while the device ran that reached the simulation only after its stop.
     void reportDroppedWhileStopped();
     quint64 m_uDroppedWhileStopped = 0;
+    bool m_bRunningCommand = false; // worker thread
 };
