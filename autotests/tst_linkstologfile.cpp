@@ -8,6 +8,7 @@
 #include "devicetestsupport.h"
 #include "programfixture.h"
 #include "linefloodpeer.h"
+#include "boundedwait.h"
 #include "testfiles.h"
 
 #include "app/globals.h"
@@ -87,19 +88,6 @@ QList<qint64> informationNumbers(const QByteArray& baOutput)
         lNumbers.append(match.captured(1).toLongLong());
     }
     return lNumbers;
-}
-
-// Waits, processing events, until fnDone says so or iTimeoutMs have passed, looking every 50 ms as QTRY does; a
-// failure costs the bound once, where a failing QTRY waits twice as long again.
-bool waitUntil(const std::function<bool()>& fnDone, int iTimeoutMs)
-{
-    const QDeadlineTimer deadline(iTimeoutMs);
-    while (!fnDone()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 // The texts of the log file's records "T:  Link:  text", one a line.

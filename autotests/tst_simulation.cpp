@@ -1,6 +1,7 @@
 // Simulated devices in the real program, in daemon mode: a process device talking with a script object, and
 // the demo project.
 
+#include "boundedwait.h"
 #include "testfiles.h"
 
 #include <QDeadlineTimer>
@@ -32,19 +33,6 @@ QDeadlineTimer g_programDeadline;
 int rowBound(int iMs)
 {
     return int(qBound(qint64(0), g_programDeadline.remainingTime(), qint64(iMs)));
-}
-
-// Waits, processing events, until fnDone() holds or iMs have passed; whether it holds. Bounded by the clock: a
-// failing QTRY waits twice its time again before it reports.
-bool waitUntil(const std::function<bool()>& fnDone, int iMs)
-{
-    const QDeadlineTimer deadline(iMs);
-    while (!fnDone()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 void writeGroup(const QString& strFile, const QString& strGroup, const QVariantMap& keys)
