@@ -129,8 +129,14 @@ QStringList run(const Setup& setup, const QList<Step>& lSteps, qsizetype* piEmit
             collector.collect(QStringLiteral("S"), messageOf(step), QStringLiteral("P"));
         }
     }
-    if (collector.m_iDelimiterTimerState == 1)
+    // The stream ends here: what waits leaves as at a link's end, a character whose other bytes never came too.
+    collector.flushRest();
+    // A time-out keeps such a character for one more wait; the next gives it up.
+    for (int iTimeouts = 0; collector.m_iDelimiterTimerState == 1; ++iTimeouts) {
+        if (iTimeouts == 2)
+            fail("the rest is still held after two time-outs", {}, {});
         collector.slotDelimiterTimeout();
+    }
     return lTexts;
 }
 
