@@ -618,6 +618,10 @@ private Q_SLOTS:
         auto pA = openSimulation(baScript, {}, QStringLiteral("SimObject1"));
         auto pB = openSimulation(baScript, {}, QStringLiteral("SimObject2"));
         QVERIFY(pA->m_bIsOpen && pB->m_bIsOpen);
+        // A call that is not held spends its own time on its sends: 3000 of 10 KB take more than the watchdog's
+        // second under the sanitizers on busy cores, and the watchdog is not what this test is about.
+        for (SimObject* pSim : {pA.get(), pB.get()})
+            scriptType(*pSim)->m_script.m_watchdog.setInterval(20000);
         connect(pA.get(), &SimObject::signalVMessage, pB.get(), &SimObject::sendMessage);
         connect(pB.get(), &SimObject::signalVMessage, pA.get(), &SimObject::sendMessage);
         QSignalSpy spyA(pA.get(), &SimObject::signalVCommand);
