@@ -30,6 +30,8 @@ public:
     // receive budget lets it; true once all of it has been handed over. The device thread calls it again after
     // its receivers have made room.
     bool readRest();
+    // What of that has not been read yet; read it only while the driver thread waits for a request.
+    qsizetype restBytes() const { return m_iStdoutRest + m_iStderrRest; }
 
 public Q_SLOTS:
     void slotClose() override;

@@ -160,7 +160,8 @@ void ComThread::stopDevice()
 void ComThread::deliverRestOf(ComDeviceProcess* pDevice)
 {
     constexpr int kRestDeadlineMs = 2000;
-    const QDeadlineTimer deadline(kRestDeadlineMs);
+    QDeadlineTimer deadline(kRestDeadlineMs);
+    qsizetype iRest = -1;
     bool bAll = false;
     do {
         QMetaObject::invokeMethod(
@@ -171,6 +172,12 @@ void ComThread::deliverRestOf(ComDeviceProcess* pDevice)
             },
             Qt::QueuedConnection);
         waitForWorker();
+        // Only rounds that read nothing count against the bound: delivering what a round read takes its time on
+        // busy cores, and the rest is bounded by what waited at the stop.
+        if (pDevice->restBytes() != iRest) {
+            iRest = pDevice->restBytes();
+            deadline.setRemainingTime(kRestDeadlineMs);
+        }
         // The driver's messages wait in this thread's queue, behind the stop.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         while (!m_lWaiting.isEmpty() && m_holders.isEmpty())
