@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// A started program's first output: a shell under the sanitizers on two busy cores took more than QTRY's 5 s.
+constexpr int kProgramStartMs = 20000;
+
 class TestComDeviceProcess : public QObject
 {
     Q_OBJECT
@@ -88,7 +91,7 @@ private Q_SLOTS:
     {
         const QString strScript = writeScript(m_dir.path(), QStringLiteral("pid.sh"), "echo $$\nexec cat\n");
         QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
-        QTRY_VERIFY(m_sink.bytes().endsWith('\n'));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.bytes().endsWith('\n'), kProgramStartMs);
         const qint64 iPid = m_sink.bytes().trimmed().toLongLong();
         QVERIFY(processExists(iPid));
         m_pThread->close();
@@ -126,12 +129,12 @@ private Q_SLOTS:
         QFile::remove(strPid);
         const QString strScript = writeScript(m_dir.path(), QStringLiteral("helper.sh"), script);
         QVERIFY(start({{QStringLiteral("DeviceName"), strScript}}));
-        QTRY_VERIFY(pidInFile(strPid) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(pidInFile(strPid) > 0, kProgramStartMs);
         const qint64 iHelper = pidInFile(strPid);
         const auto guard = qScopeGuard([iHelper] { ::kill(pid_t(iHelper), SIGKILL); });
         QVERIFY(processRuns(iHelper));
         if (bProgramEndsFirst) {
-            QTRY_VERIFY(m_sink.bytes(QStringLiteral("stdout")).endsWith('\n'));
+            QTRY_VERIFY_WITH_TIMEOUT(m_sink.bytes(QStringLiteral("stdout")).endsWith('\n'), kProgramStartMs);
             const qint64 iProgram = m_sink.bytes(QStringLiteral("stdout")).trimmed().toLongLong();
             QTRY_VERIFY(!processRuns(iProgram));
             QVERIFY(processRuns(iHelper));
@@ -206,7 +209,7 @@ private Q_SLOTS:
         const QString strWorkingDir = workingDir.isEmpty() ? QString() : strDir;
         QVERIFY(start({{QStringLiteral("DeviceName"), QStringLiteral("where.sh")},
                        {QStringLiteral("WorkingDir"), strWorkingDir}}));
-        QTRY_VERIFY(m_sink.bytes().endsWith('\n'));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.bytes().endsWith('\n'), kProgramStartMs);
         QCOMPARE(QDir(QString::fromLocal8Bit(m_sink.bytes().trimmed())).canonicalPath(), QDir(strDir).canonicalPath());
     }
 
