@@ -562,6 +562,13 @@ private Q_SLOTS:
                                  + QByteArray(bAnswers ? "  so.sendMessage(got + 'a');\n" : "") + "}\n",
                                  {}, QStringLiteral("SimObject2"));
         QVERIFY(pA->m_bIsOpen && pB->m_bIsOpen);
+        // Where B answers or sends too, the two form a cycle, so neither is held for long and 10,000 sends are
+        // mostly the burst's own time: more than the watchdog's second under the sanitizers on busy cores. The
+        // row to a slower receiver keeps the second: there A is held about three seconds, which is not its own.
+        if (bAnswers || bBoth) {
+            for (SimObject* pSim : {pA.get(), pB.get()})
+                scriptType(*pSim)->m_script.m_watchdog.setInterval(20000);
+        }
         connect(pA.get(), &SimObject::signalVMessage, pB.get(), &SimObject::sendMessage);
         connect(pB.get(), &SimObject::signalVMessage, pA.get(), &SimObject::sendMessage);
         QSignalSpy spyA(pA.get(), &SimObject::signalVCommand);
