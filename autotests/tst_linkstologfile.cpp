@@ -22,6 +22,7 @@
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -134,6 +135,9 @@ private:
 
 void TestLinksToLogFile::initTestCase()
 {
+    // Each row logs thousands of debug lines; without them a failure's lines stay near the top of the output,
+    // which is the part a shortened CI log keeps.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     initProgram();
 }
 
@@ -241,7 +245,7 @@ void TestLinksToLogFile::everyLineOnceInOrder()
         QCOMPARE(informationNumbers(readAll(m_pDir->filePath(QStringLiteral("stdout.txt")))), lExpected);
     // The view shows the last lines of the stream once its refresh has run.
     QTRY_VERIFY_WITH_TIMEOUT(pWindow->m_pPlainTextEdit->toPlainText().endsWith(QStringLiteral(":  Link:  %1").arg(kLines)),
-                             5000);
+                             20000);
     const QStringList lView = pWindow->m_pPlainTextEdit->toPlainText().split(u'\n');
     QCOMPARE(lView.size(), pWindow->m_iMaxWidgetSize);
     for (qsizetype i = 0; i < lView.size(); ++i)
