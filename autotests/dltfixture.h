@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -209,8 +210,39 @@ inline QStringList textsOf(const QList<QByteArray>& lChunks, const NonverbosePlu
     return lTexts;
 }
 
-// The bytes (from the standard header on) of every message cut from baBytes, the stream ending behind them: what
-// the texts are made of, for tests that decode many streams.
+// Appends the bytes (from the standard header on) of every message the buffer has complete.
+inline void takeMessages(DltStreamBuffer* pBuffer, DltMessage* pMsg, QList<QByteArray>* plMessages)
+{
+    while (pBuffer->nextMessage(pMsg)) {
+        QByteArray ba(reinterpret_cast<const char*>(pMsg->headerbuffer) + sizeof(DltStorageHeader),
+                      pMsg->headersize - int(sizeof(DltStorageHeader)));
+        ba.append(reinterpret_cast<const char*>(pMsg->databuffer), pMsg->datasize);
+        plMessages->append(ba);
+    }
+}
+
+// The bytes of every message cut from bytes fed as the given chunks, each taken from as it comes, the stream
+// ending after the last, as a link delivers them.
+inline QList<QByteArray> messagesOf(const QList<QByteArray>& lChunks, qsizetype* piDroppedBytes = nullptr)
+{
+    QList<QByteArray> lMessages;
+    DltStreamBuffer buffer;
+    DltMessage msg;
+    dlt_message_init(&msg, 0);
+    for (const QByteArray& baChunk : lChunks) {
+        buffer.append(baChunk);
+        takeMessages(&buffer, &msg, &lMessages);
+    }
+    buffer.endStream();
+    takeMessages(&buffer, &msg, &lMessages);
+    dlt_message_free(&msg, 0);
+    if (piDroppedBytes)
+        *piDroppedBytes = buffer.droppedBytes();
+    return lMessages;
+}
+
+// The bytes of every message cut from baBytes, the stream ending behind them before any is taken: what the texts
+// are made of, for tests that decode many streams.
 inline QList<QByteArray> messagesOf(const QByteArray& baBytes)
 {
     QList<QByteArray> lMessages;
@@ -219,12 +251,7 @@ inline QList<QByteArray> messagesOf(const QByteArray& baBytes)
     dlt_message_init(&msg, 0);
     buffer.append(baBytes);
     buffer.endStream();
-    while (buffer.nextMessage(&msg)) {
-        QByteArray ba(reinterpret_cast<const char*>(msg.headerbuffer) + sizeof(DltStorageHeader),
-                      msg.headersize - int(sizeof(DltStorageHeader)));
-        ba.append(reinterpret_cast<const char*>(msg.databuffer), msg.datasize);
-        lMessages.append(ba);
-    }
+    takeMessages(&buffer, &msg, &lMessages);
     dlt_message_free(&msg, 0);
     return lMessages;
 }
@@ -234,6 +261,49 @@ inline QStringList textsOf(const QByteArray& baBytes, const NonverbosePlugin* pP
     return textsOf(QList<QByteArray>{baBytes}, pPlugin);
 }
 
+
+// A recording of the messages (each from its standard header on), each behind a storage header stored at
+// uSeconds, as a file holds them.
+inline QByteArray recordingOf(const QList<QByteArray>& lMessages, quint32 uSeconds = 1765000000)
+{
+    QByteArray baRecording;
+    for (const QByteArray& baMessage : lMessages) {
+        const bool bEcu = (quint8(baMessage.at(0)) & DLT_HTYP_WEID) && baMessage.size() >= 8;
+        baRecording += QByteArray("DLT\x01", 4) + value<quint32>(uSeconds) + value<quint32>(0)
+                       + (bEcu ? baMessage.mid(4, 4) : QByteArray(4, '\0')) + baMessage;
+    }
+    return baRecording;
+}
+
+// Where our texts of the non-verbose messages of a recording differ from what "dlt-convert -a" shows of it (empty:
+// nowhere): time stamp, counter, ECU id, message id and the first 40 payload bytes of each, message for message.
+inline QString differenceFromDltConvert(const QString& strFile, const QStringList& lOurs)
+{
+    QProcess convert;
+    convert.start(QStringLiteral("dlt-convert"), {QStringLiteral("-a"), strFile});
+    if (!convert.waitForFinished(30000))
+        return QStringLiteral("dlt-convert did not finish");
+    const QStringList lConverted =
+        QString::fromLatin1(convert.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lConverted.size() != lOurs.size())
+        return QStringLiteral("dlt-convert shows %1 messages, we %2").arg(lConverted.size()).arg(lOurs.size());
+    // Theirs: index, date, time, timestamp, counter, ECU id, ..., "[id," payload; ours: date, time, timestamp,
+    // counter, ECU id, ..., "[id]" characters "|" payload.
+    static const QRegularExpression reTheirs(QStringLiteral("^\\d+ \\S+ \\S+ +(\\d+) (\\d+) (\\S+) .* \\[(\\d+), (.*)\\]$"));
+    static const QRegularExpression reOurs(QStringLiteral("^\\S+ \\S+ (\\S+) (\\d+) (\\S+) .* \\[(\\d+)\\] .*\\|(.*)$"));
+    for (qsizetype i = 0; i < lConverted.size(); ++i) {
+        const QRegularExpressionMatch theirs = reTheirs.match(lConverted[i]);
+        const QRegularExpressionMatch ours = reOurs.match(lOurs[i]);
+        const bool bSame = theirs.hasMatch() && ours.hasMatch()
+                           && ours.captured(1).remove(QLatin1Char('.')).toLongLong() == theirs.captured(1).toLongLong()
+                           && ours.captured(2).toInt() == theirs.captured(2).toInt()
+                           && ours.captured(3) == theirs.captured(3) && ours.captured(4) == theirs.captured(4)
+                           && ours.captured(5).left(119) == theirs.captured(5).left(119);
+        if (!bSame)
+            return QStringLiteral("message %1:\n%2\n%3").arg(i).arg(lConverted[i], lOurs[i]);
+    }
+    return QString();
+}
 
 // Offset of the session id and of the time stamp in the message at p (-1: it carries none).
 inline int sessionIdOffset(quint8 uHtyp)

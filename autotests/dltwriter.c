@@ -7,11 +7,22 @@
  * fifth carries four or more messages (300 bytes or more) of the .dlt file INNER (written by libdlt, messages of
  * up to 200 bytes) in its payload, each behind a serial
  * header ("carrier-storage": behind its storage header as recorded, "carrier-bare": as they are), as a gateway passes
- * on another link's log; the others carry 40 bytes. */
+ * on another link's log; the others carry 40 bytes. FILE "-" sends the messages to a daemon instead. */
 #include <dlt/dlt.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
+
+/* Sending to a daemon, the messages of a mode are spread over about three seconds, so that two writers logging at
+ * the same time interleave message by message. */
+static int to_daemon;
+
+static void pace(int count)
+{
+    if (to_daemon)
+        usleep(3000000 / count);
+}
 
 static int write_verbose(DltContext *ctx)
 {
@@ -111,6 +122,7 @@ static int write_binary(DltContext *ctx)
             dlt_user_log_write_raw(&data, payload, (uint16_t)length);
             dlt_user_log_write_finish(&data);
         }
+        pace(3000);
     }
     return 0;
 }
@@ -177,6 +189,7 @@ static int write_carriers(DltContext *ctx, const char *framing, const char *inne
             dlt_user_log_write_raw(&data, payload, (uint16_t)length);
             dlt_user_log_write_finish(&data);
         }
+        pace(200);
     }
     return 0;
 }
@@ -193,10 +206,14 @@ int main(int argc, char **argv)
                         "       dltwriter carrier-serial|carrier-storage|carrier-bare FILE INNER\n");
         return 2;
     }
-    if (dlt_init_file(argv[2]) < 0)
-        return 1;
-    /* Without a maximum the file writer writes nothing. */
-    dlt_set_filesize_max(8 * 1024 * 1024);
+    /* FILE "-": to the daemon whose pipes DLT_PIPE_DIR names, as an application logs. */
+    to_daemon = strcmp(argv[2], "-") == 0;
+    if (!to_daemon) {
+        if (dlt_init_file(argv[2]) < 0)
+            return 1;
+        /* Without a maximum the file writer writes nothing. */
+        dlt_set_filesize_max(8 * 1024 * 1024);
+    }
     if (carrier)
         dlt_use_extended_header_for_non_verbose(0);
     if (strncmp(argv[1], "binary", 6) == 0) {

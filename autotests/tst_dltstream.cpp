@@ -513,29 +513,10 @@ private Q_SLOTS:
         QCOMPARE(textsOf(baStream), lExpected);
         // dlt-convert shows the recording message for message: the same timestamps, counters, ECU ids, message ids
         // and payload bytes (the first 40 of them).
-        const QString strConvert = QStandardPaths::findExecutable(QStringLiteral("dlt-convert"));
-        if (strConvert.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("dlt-convert")).isEmpty())
             QSKIP("dlt-convert is not installed (scripts/install-deps adds dlt-tools)");
-        QProcess convert;
-        convert.start(strConvert, {QStringLiteral("-a"), strFile});
-        QVERIFY(convert.waitForFinished(30000));
-        const QStringList lConverted =
-            QString::fromLatin1(convert.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lConverted.size(), lExpected.size());
-        // Theirs: index, date, time, timestamp, counter, ECU id, ..., "[id," payload; ours: date, time, timestamp,
-        // counter, ECU id, ..., "[id]" characters "|" payload.
-        const QRegularExpression reTheirs(QStringLiteral("^\\d+ \\S+ \\S+ +(\\d+) (\\d+) (\\S+) .* \\[(\\d+), (.*)\\]$"));
-        const QRegularExpression reOurs(QStringLiteral("^\\S+ \\S+ (\\S+) (\\d+) (\\S+) .* \\[(\\d+)\\] .*\\|(.*)$"));
-        for (int i = 0; i < lConverted.size(); ++i) {
-            const QRegularExpressionMatch theirs = reTheirs.match(lConverted[i]);
-            const QRegularExpressionMatch ours = reOurs.match(lExpected[i]);
-            QVERIFY2(theirs.hasMatch() && ours.hasMatch(), qPrintable(lConverted[i] + QLatin1Char('\n') + lExpected[i]));
-            QCOMPARE(ours.captured(1).remove(QLatin1Char('.')).toLongLong(), theirs.captured(1).toLongLong());
-            QCOMPARE(ours.captured(2).toInt(), theirs.captured(2).toInt());
-            for (int iField = 3; iField <= 4; ++iField)
-                QCOMPARE(ours.captured(iField), theirs.captured(iField));
-            QCOMPARE(ours.captured(5).left(119), theirs.captured(5).left(119));
-        }
+        const QString strDifference = differenceFromDltConvert(strFile, lExpected);
+        QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference));
     }
 
     // Every kind of stream of the table, clean: each message is shown once and nothing is dropped, in one chunk or
