@@ -405,8 +405,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
                                                      Verdict eProven, Starts starts, qsizetype* piStart)
 {
     *piStart = 0;
-    if (m_iSearchFront != frontPosition()) {
+    // A position is settled for the starts followed and what was known of the run behind: where either changes
+    // (the run behind became known as more bytes came), the positions passed may prove the candidate now, so the
+    // search starts again. Otherwise a stream that arrives in pieces loses the proof that the whole stream gives.
+    if (m_iSearchFront != frontPosition() || m_eSearchStarts != starts || m_eSearchProven != eProven) {
         m_iSearchFront = frontPosition();
+        m_eSearchStarts = starts;
+        m_eSearchProven = eProven;
         m_iSearchNext = 1;
         m_bSearchSpent = false;
     }
@@ -480,6 +485,15 @@ bool DltStreamBuffer::looksOwn(const uchar* p, qsizetype iAvailable) const
     if (iAvailable < kStandardHeaderSize + DLT_ID_SIZE)
         return true;
     return isStreamEcu(p + kStandardHeaderSize);
+}
+
+qsizetype DltStreamBuffer::storageHeaderInside(const uchar* p, qsizetype iAvailable)
+{
+    for (qsizetype i = 1; i < kStorageHeaderSize && i + 4 <= iAvailable; ++i) {
+        if (isStorageHeader(p + i))
+            return i;
+    }
+    return 0;
 }
 
 qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) const
@@ -646,8 +660,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         }
         // A recording sent as bytes: its storage headers are passed over.
         if (isStorageHeader(p)) {
+            // Three bytes more show whether another storage header begins inside this one.
+            if (iAvailable < kStorageHeaderSize + 3 && !m_bEnded)
+                return false;
             if (iAvailable < kStorageHeaderSize)
                 return false;
+            // Then this one was cut short, and the message behind it begins behind the other: passing all sixteen
+            // bytes would start the next message inside the other's time stamp, and lose it.
+            if (const qsizetype iNext = storageHeaderInside(p, iAvailable); iNext > 0) {
+                drop(iNext);
+                continue;
+            }
             advance(kStorageHeaderSize);
             m_iFrontPrefix = kStorageHeaderSize;
             continue;

@@ -119,6 +119,8 @@ private:
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
     // bytes of the header at p (0: nowhere).
     qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;
+    // Where another storage header begins inside the one at p, of which iAvailable bytes are here (0: nowhere).
+    static qsizetype storageHeaderInside(const uchar* p, qsizetype iAvailable);
     void rememberOwn(const uchar* p);
     bool cutNextMessage(DltMessage* pMsg);
     void compact();
@@ -154,9 +156,12 @@ private:
     DropReport m_dropReport{QStringLiteral("DltStreamBuffer"),
                             QStringLiteral("dropped %1 byte(s) in %2 run(s) that form no DLT message")};
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
-    // The search for covered messages of the message at m_iSearchFront: where it goes on, and whether it ran
-    // out of work; up to where the message at m_iHidesFront hides no start.
+    // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
+    // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
+    // m_iHidesFront hides no start.
     qint64 m_iSearchFront = -1;
+    Starts m_eSearchStarts = Starts::All;
+    Verdict m_eSearchProven = Verdict::No;
     qsizetype m_iSearchNext = 1;
     bool m_bSearchSpent = false;
     qint64 m_iHidesFront = -1;

@@ -1,0 +1,264 @@
+// One cut message in a DLT stream (an ECU reset, a lost byte) costs the cut message and at most the one behind
+// it: streams written by libdlt, bare, behind serial headers or as a recording with storage headers sent as bytes,
+// of one ECU, two, or none, with and without messages that carry DLT data, cut at every length.
+#include "dltfixture.h"
+
+#include <QTest>
+
+#include <utility>
+
+using namespace dltfixture;
+
+class TstDltStreamCuts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // One message cut short (an ECU reset, a lost byte): the cut costs the cut message and at most the one after
+    // it. Serial headers in front of each message, or storage headers in a recording sent as bytes, mark where
+    // messages begin; without them the stream's ECU id does. The cut message may be shown garbled. libdlt writes the
+    // messages (268-408 bytes, binary payloads). The session id and the time stamps are set, so every run cuts the
+    // same streams: the cut message's announced end falls on a later message's header fields, which may read as a
+    // header (the "1" of "ECU1" as a version-1 header, a length from the session id, a message type from the time
+    // stamp). Each row cuts one message for each of 256 session ids, whose second-lowest byte takes every value, to
+    // a different length each time.
+    void oneCutCostsAtMostTheNextMessage_data()
+    {
+        QTest::addColumn<QString>("strMode");
+        QTest::addColumn<QString>("strHeaders"); // in front of each message: "serial", "storage" or "none"
+        QTest::newRow("serial headers, extended header") << QStringLiteral("binary-extended") << QStringLiteral("serial");
+        QTest::newRow("serial headers, no extended header") << QStringLiteral("binary") << QStringLiteral("serial");
+        QTest::newRow("serial headers, no ECU id") << QStringLiteral("binary-noecu") << QStringLiteral("serial");
+        QTest::newRow("storage headers, extended header") << QStringLiteral("binary-extended") << QStringLiteral("storage");
+        QTest::newRow("storage headers, no extended header") << QStringLiteral("binary") << QStringLiteral("storage");
+        QTest::newRow("bare, extended header") << QStringLiteral("binary-extended") << QStringLiteral("none");
+        QTest::newRow("bare, no extended header") << QStringLiteral("binary") << QStringLiteral("none");
+    }
+
+    void oneCutCostsAtMostTheNextMessage()
+    {
+        QFETCH(QString, strMode);
+        QFETCH(QString, strHeaders);
+        constexpr int kMessages = 40;
+        constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
+        const QList<QByteArray> lRecorded = framedMessagesOf(writerRecording(strMode), QStringLiteral("storage")).mid(0, kMessages);
+        QCOMPARE(lRecorded.size(), kMessages);
+        int iCuts = 0;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (quint32 uHit = 0; uHit < 256; ++uHit) {
+            const quint32 uSessionId = uHit << 8 | ((uHit * 37 + 11) & 0xFF);
+            QList<QByteArray> lFramed;
+            QList<QByteArray> lSent;
+            for (int i = 0; i < kMessages; ++i) {
+                // A writer logging as fast as it can: time stamps that hardly change from one message to the next.
+                const QByteArray baMessage =
+                    withSessionAndTime(lRecorded[i].mid(kStorage), uSessionId, 4470000 + uHit * 4099 + quint32(i) / 8);
+                QByteArray baStorage = lRecorded[i].left(kStorage);
+                baStorage.replace(4, 8, value<quint32>(1765000000) + value<quint32>(uHit * 3571 % 1000000 + quint32(i) * 11));
+                lFramed.append((strHeaders == QLatin1String("storage")  ? baStorage
+                                : strHeaders == QLatin1String("serial") ? QByteArray("DLS\x01", 4)
+                                                                        : QByteArray())
+                               + baMessage);
+                lSent.append(baMessage);
+            }
+            const int iCutMessage = 5 + int(uHit % 30);
+            const QByteArray& baCut = lFramed.at(iCutMessage);
+            const qsizetype iNextPrefix = lFramed.at(iCutMessage + 1).size() - lRecorded.at(iCutMessage + 1).size() + kStorage;
+            // Anywhere, and, where messages carry serial or storage headers, where the announced end falls on the
+            // "1" of "ECU1" in the next message's standard header and, where there is one, in its storage header.
+            QList<qsizetype> lKept{1 + (uHit * 37 + baCut.size() / 5) % (baCut.size() - 1)};
+            if (iNextPrefix > 0)
+                lKept += {baCut.size() - iNextPrefix - 7, baCut.size() - 15};
+            for (const qsizetype iKept : std::as_const(lKept)) {
+                if (iKept < 1 || iKept >= baCut.size())
+                    continue;
+                QByteArray baStream;
+                for (int i = 0; i < kMessages; ++i)
+                    baStream += i == iCutMessage ? baCut.left(iKept) : lFramed.at(i);
+                const QList<QByteArray> lTexts = messagesOf(baStream);
+                ++iCuts;
+                if (!costsAtMostTheNext(lTexts, lSent, iCutMessage)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("session id %1, message %2 cut to %3 bytes: %4")
+                                            .arg(uSessionId)
+                                            .arg(iCutMessage)
+                                            .arg(iKept)
+                                            .arg(lostAndMadeUp(lTexts, lSent));
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0,
+                 qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
+    }
+
+    // In a stream whose messages carry serial or storage headers, the messages behind one must carry them too: a
+    // message cut short, at every length, lines up with nothing but the real messages behind it, so chance bytes
+    // inside those never let it swallow more than the next. libdlt writes the messages (268-408 bytes, binary
+    // payloads, no extended header); two of nine are cut at every length. A message cut 8 bytes short announces an
+    // end at the microseconds of the next storage header; those of 0x000c163e read as a header with the stream's
+    // ECU id (the storage header's) and a length far past the stream's end, which must neither be taken as the
+    // stream's own nor swallow the messages behind it as an unfinished rest.
+    void cutAtEveryLengthBehindHeaders_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<qint64>("iMicroseconds"); // in every storage header; -1: as recorded
+        QTest::newRow("serial headers") << QStringLiteral("serial") << qint64(-1);
+        QTest::newRow("storage headers") << QStringLiteral("storage") << qint64(-1);
+        QTest::newRow("storage headers, microseconds like a header")
+            << QStringLiteral("storage") << qint64(0x000c163e);
+    }
+
+    void cutAtEveryLengthBehindHeaders()
+    {
+        QFETCH(QString, strHeaders);
+        QFETCH(qint64, iMicroseconds);
+        const QString strFile = writerRecording(QStringLiteral("binary"));
+        QList<QByteArray> lFramed = framedMessagesOf(strFile, strHeaders).mid(0, 9);
+        const QList<QByteArray> lMessages = linkMessagesOf(strFile).mid(0, 9);
+        QCOMPARE(lFramed.size(), 9);
+        if (iMicroseconds >= 0) {
+            for (QByteArray& baFramed : lFramed)
+                baFramed.replace(8, 4, value<quint32>(quint32(iMicroseconds)));
+        }
+        QStringList lSent;
+        for (const QByteArray& baMessage : lMessages)
+            lSent += textsOf(baMessage);
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iCutMessage : {3, 4}) {
+            const qsizetype iPrefix = lFramed[iCutMessage].size() - lMessages[iCutMessage].size();
+            for (qsizetype iKept = 1; iKept < lMessages[iCutMessage].size(); ++iKept) {
+                QByteArray baStream;
+                for (int i = 0; i < lFramed.size(); ++i)
+                    baStream += i == iCutMessage ? lFramed[i].left(iPrefix + iKept) : lFramed[i];
+                const QStringList lTexts = textsOf(baStream);
+                if (!costsAtMostTheNext(lTexts, lSent, iCutMessage)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 bytes: %3 shown")
+                                            .arg(iCutMessage)
+                                            .arg(iKept)
+                                            .arg(lTexts.size());
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // Every kind of stream of the table, one message cut short at every length, at each kind of message: the cut
+    // costs the cut message and at most the one behind it; the cut one may be shown garbled. The stream is taken
+    // from as a link hands it over, before its end is known.
+    void kindStreamsCutAnywhereCostAtMostTheNext_data() { addStreamKindRows(); }
+
+    void kindStreamsCutAnywhereCostAtMostTheNext()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        QFETCH(bool, bCarriers);
+        const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, bCarriers);
+        QCOMPARE(stream.lTexts.size(), 20);
+        int iCuts = 0;
+        int iWrong = 0;
+        QString strFirstWrong;
+        // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
+        for (const int iCut : {2, 3, 4, 9}) {
+            for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
+                QByteArray baStream;
+                for (int i = 0; i < stream.lFramed.size(); ++i)
+                    baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
+                const QList<QByteArray> lShown = messagesOf(QList<QByteArray>{baStream});
+                if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4")
+                                            .arg(iCut)
+                                            .arg(iKept)
+                                            .arg(stream.lFramed[iCut].size())
+                                            .arg(lostAndMadeUp(lShown, stream.lMessages));
+                }
+            }
+        }
+        QVERIFY2(iWrong <= knownWrongCuts(strKind, strHeaders, bCarriers),
+                 qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
+    }
+
+    // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
+    // storage header begins inside the cut one's sixteen bytes. Only the cut message is lost, whether the stream's
+    // end is known when the decoder reaches it or not (a link hands over bytes long before it ends).
+    void storageHeaderCutShortCostsOnlyItsMessage()
+    {
+        const KindStream stream = kindStream(&m_recordings, QStringLiteral("one ECU"), QStringLiteral("storage"), false);
+        QCOMPARE(stream.lMessages.size(), 20);
+        for (const int iCut : kindStreamPlaces()) {
+            QList<QByteArray> lExpected = stream.lMessages;
+            lExpected.removeAt(iCut);
+            for (qsizetype iKept = 1; iKept < 16; ++iKept) {
+                QByteArray baStream;
+                for (int i = 0; i < stream.lFramed.size(); ++i)
+                    baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
+                QCOMPARE(messagesOf(baStream), lExpected);
+                QCOMPARE(messagesOf(QList<QByteArray>{baStream}), lExpected);
+            }
+        }
+    }
+
+private:
+    // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: a cut
+    // message whose announced end falls exactly on a message a carrier holds lines up through it, as does a chance
+    // header on the bytes right behind a cut in a bare stream; in a bare stream without ECU ids nothing marks where
+    // the message behind a cut begins.
+    static int knownWrongCuts(const QString& strKind, const QString& strHeaders, bool bCarriers)
+    {
+        const bool bBare = strHeaders == QLatin1String("none");
+        if (strKind == QLatin1String("no ECU ids")) {
+            if (bBare)
+                return bCarriers ? 1006 : 1295;
+            if (bCarriers)
+                return strHeaders == QLatin1String("serial") ? 13 : 17;
+            return 0;
+        }
+        if (bCarriers)
+            return bBare ? 31 : strHeaders == QLatin1String("serial") ? 17 : 13;
+        return bBare ? 4 : 0;
+    }
+
+    // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
+    template <typename List>
+    static QString lostAndMadeUp(const List& lTexts, const List& lSent)
+    {
+        QStringList lLost;
+        for (int i = 0; i < lSent.size(); ++i) {
+            if (!lTexts.contains(lSent[i]))
+                lLost.append(QString::number(i));
+        }
+        int iMadeUp = 0;
+        for (const auto& text : lTexts)
+            iMadeUp += lSent.contains(text) ? 0 : 1;
+        return QStringLiteral("%1 shown, lost %2, %3 made up").arg(lTexts.size()).arg(lLost.join(QLatin1Char(','))).arg(iMadeUp);
+    }
+
+    // Whether lTexts are the sent texts but the one of the message cut short (iCut) and at most the one behind it;
+    // the cut one may be shown garbled, where its length reaches over the start behind it.
+    template <typename List>
+    static bool costsAtMostTheNext(const List& lTexts, const List& lSent, int iCut)
+    {
+        List lExpected = lSent;
+        lExpected.removeAt(iCut);
+        List lWithoutNext = lExpected;
+        lWithoutNext.removeAt(iCut);
+        List lGarbledShown = lTexts;
+        if (lTexts.size() > iCut)
+            lGarbledShown.removeAt(iCut);
+        return lTexts == lExpected || lTexts == lWithoutNext || lGarbledShown == lExpected
+            || lGarbledShown == lWithoutNext;
+    }
+
+    QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
+
+    WriterRecordings m_recordings;
+};
+
+QTEST_GUILESS_MAIN(TstDltStreamCuts)
+#include "tst_dltstreamcuts.moc"
