@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <utility>
 
 // A started program's first output: a shell under the sanitizers on two busy cores took more than QTRY's 5 s.
 constexpr int kProgramStartMs = 20000;
@@ -291,6 +292,37 @@ private Q_SLOTS:
         const QByteArray baStdout = m_sink.bytes(QStringLiteral("stdout"));
         QVERIFY(!baStdout.isEmpty());
         QCOMPARE(baStdout.count("y\n") * 2, baStdout.size());
+    }
+
+    // A program that wrote more than the receivers take at once and ended, its device stopped while the receivers
+    // had no turn yet, into a receiver that takes longer than the stop's bound for what waited: every line reaches
+    // it, in order. Only a round that reads nothing counts against the bound, not the time the receivers take.
+    void stopDeliversTheRestPastASlowReceiver()
+    {
+        const QString strPid = m_dir.filePath(QStringLiteral("ended.pid"));
+        QFile::remove(strPid);
+        const QString strScript = writeScript(m_dir.path(), QStringLiteral("ended.sh"),
+                                              "seq 1 25000\necho $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+        QVERIFY(start({{QStringLiteral("DeviceName"), strScript}, {QStringLiteral("Parameters"), strPid}}));
+        bool bSlept = false;
+        connect(m_pThread.get(), &ComThread::signalMessageReceived, this, [&bSlept] {
+            if (!std::exchange(bSlept, true))
+                QThread::msleep(2500);
+        });
+        // No event is processed until the stop: what the device thread read waits for the receivers.
+        QDeadlineTimer deadline(30000);
+        while (pidInFile(strPid) <= 0 && !deadline.hasExpired())
+            QThread::msleep(10);
+        const qint64 iPid = pidInFile(strPid);
+        QVERIFY(iPid > 0);
+        while (processRuns(iPid) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QVERIFY(!processRuns(iPid));
+        m_pThread->stopDevice();
+        QByteArray baExpected;
+        for (int i = 1; i <= 25000; ++i)
+            baExpected += QByteArray::number(i) + '\n';
+        QCOMPARE(m_sink.bytes(QStringLiteral("stdout")), baExpected);
     }
 
     // What a program writes before reading starts, or before it ends, is still delivered.

@@ -172,16 +172,16 @@ void ComThread::deliverRestOf(ComDeviceProcess* pDevice)
             },
             Qt::QueuedConnection);
         waitForWorker();
-        // Only rounds that read nothing count against the bound: delivering what a round read takes its time on
-        // busy cores, and the rest is bounded by what waited at the stop.
-        if (pDevice->restBytes() != iRest) {
-            iRest = pDevice->restBytes();
-            deadline.setRemainingTime(kRestDeadlineMs);
-        }
+        const bool bRead = pDevice->restBytes() != iRest;
+        iRest = pDevice->restBytes();
         // The driver's messages wait in this thread's queue, behind the stop.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         while (!m_lWaiting.isEmpty() && m_holders.isEmpty())
             deliverWaiting();
+        // Only rounds that read nothing count against the bound, and never the receivers' time: taking what waited
+        // and what a round read may take seconds on busy cores, and the rest is bounded by what waited at the stop.
+        if (bRead)
+            deadline.setRemainingTime(kRestDeadlineMs);
         // A receiver that holds the delivery makes no room before it is let go.
     } while (!bAll && m_holders.isEmpty() && !deadline.hasExpired());
 }
