@@ -1,8 +1,10 @@
 // One cut message in a DLT stream (an ECU reset, a lost byte) costs the cut message and at most the one behind
 // it: streams written by libdlt, bare, behind serial headers or as a recording with storage headers sent as bytes,
-// of one ECU, two, or none, with and without messages that carry DLT data, cut at every length.
+// of one ECU, two, or none, with and without messages that carry DLT data, cut at every length. Glitches between
+// messages: decoding finds its way back within a few messages.
 #include "dltfixture.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <utility>
@@ -202,6 +204,170 @@ private Q_SLOTS:
                 QCOMPARE(messagesOf(QList<QByteArray>{baStream}), lExpected);
             }
         }
+    }
+
+    // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
+    // within a few messages and shows nothing that was not sent.
+    void resynchronisesAfterGlitches_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lGlitches");
+        QTest::addColumn<int>("iCutMessages"); // glitches more: the start of a message, its rest never sent
+        QTest::addColumn<QByteArray>("baCutEcu"); // the ECU id the cut messages carry; empty: their own
+        QTest::addColumn<bool>("bStorageHeaders"); // the recording's own storage headers stay in
+        QTest::addColumn<int>("iMaxLost");
+        QTest::addColumn<int>("iMaxBogus"); // messages shown that were never sent
+        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << 0 << QByteArray() << true << 0 << 0;
+        QTest::newRow("one storage header")
+            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << 0
+            << QByteArray() << false << 0 << 0;
+        // Version 1, extended header, ECU id, session id and time stamp announced, 65535 bytes long.
+        QTest::newRow("one header announcing 65535 bytes")
+            << QList<QByteArray>{QByteArray("\x3d\x00\xff\xff" "ECU1" "\x00\x00\x00\x01" "\x00\x00\x00\x02", 16)}
+            << 0 << QByteArray() << false << 2 << 0;
+        // Short runs of random bytes now and then, several patterns. A run may hold what passes for a header
+        // whose length ends on a real message far behind, or a message may hold one whose length reaches past
+        // the run: decoding must neither let it swallow what it covers nor drop the message before the run.
+        // libdlt stamps the messages with the time they are written, so the stream differs from run to run;
+        // 400 streams of 597 runs each lost nothing and showed nothing that was not sent.
+        const auto garbageRuns = [](quint32 uSeed, int iCount) {
+            QRandomGenerator rng(uSeed);
+            QList<QByteArray> lRuns;
+            for (int i = 0; i < iCount; ++i) {
+                QByteArray baRun(1 + rng.bounded(12), '\0');
+                for (char& c : baRun)
+                    c = char(rng.bounded(256));
+                lRuns.append(baRun);
+            }
+            return lRuns;
+        };
+        for (quint32 uSeed : {44u, 45u, 46u, 47u, 48u}) {
+            QTest::addRow("60 short garbage runs, one in 100 messages, pattern %u", uSeed)
+                << garbageRuns(uSeed, 60) << 0 << QByteArray() << false << 0 << 0;
+        }
+        QTest::newRow("597 short garbage runs, one in 10 messages")
+            << garbageRuns(44, 597) << 0 << QByteArray() << false << 0 << 0;
+        // A message cut short (a peer leaving mid-message): the messages behind it are not swallowed. Where its
+        // length ends inside the next message, that one may be lost with it, or the cut one shown garbled (in
+        // 200 streams at most 9 lost and 8 shown).
+        QTest::newRow("60 messages cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray() << false << 20 << 15;
+        QTest::newRow("60 messages of another ECU cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray("ZZZZ") << false << 20 << 15;
+        // A header whose own fields look right, under an ECU id the stream does not use, or none, announcing
+        // 65535 bytes: the messages it covers line up, whatever its id.
+        const auto strayHeader = [](const QByteArray& baEcu, quint8 uMsin) {
+            Header h;
+            h.baEcu = baEcu;
+            h.iTimestamp = 7;
+            h.uMsin = uMsin;
+            QByteArray ba = message(h, QByteArray());
+            ba[2] = char(0xFF);
+            ba[3] = char(0xFF);
+            return ba;
+        };
+        QTest::newRow("a stray header of another ECU over 64 KiB")
+            << QList<QByteArray>{strayHeader("ZZZZ", 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        QTest::newRow("a stray header without ECU id over 64 KiB")
+            << QList<QByteArray>{strayHeader(QByteArray(), 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        // Bursts of one to four bare headers, each with a random ECU id, message type and length.
+        QList<QByteArray> lBursts;
+        QRandomGenerator rngBursts(5102);
+        for (int i = 0; i < 30; ++i) {
+            QByteArray baBurst;
+            for (int j = 0, iCount = 1 + rngBursts.bounded(4); j < iCount; ++j) {
+                QByteArray baEcu(4, '\0');
+                for (char& c : baEcu)
+                    c = char('A' + rngBursts.bounded(26));
+                // Verbose, any of the four message types, one of its first three subtypes.
+                const int iType = rngBursts.bounded(4);
+                const int iSubtype = 1 + rngBursts.bounded(3);
+                QByteArray baHeader = strayHeader(baEcu, quint8(0x01 | iType << 1 | iSubtype << 4));
+                const quint16 uLength = quint16(baHeader.size() + rngBursts.bounded(65536 - int(baHeader.size())));
+                baHeader[2] = char(uLength >> 8);
+                baHeader[3] = char(uLength & 0xFF);
+                baBurst += baHeader;
+            }
+            lBursts.append(baBurst);
+        }
+        QTest::newRow("30 bursts of bare headers with random ids") << lBursts << 0 << QByteArray() << false << 0 << 0;
+    }
+
+    void resynchronisesAfterGlitches()
+    {
+        QFETCH(QList<QByteArray>, lGlitches);
+        QFETCH(int, iCutMessages);
+        QFETCH(QByteArray, baCutEcu);
+        QFETCH(bool, bStorageHeaders);
+        QFETCH(int, iMaxLost);
+        QFETCH(int, iMaxBogus);
+        // The pool: every message the libdlt test writer writes, each with its storage header as recorded.
+        QTemporaryDir dir;
+        QList<QByteArray> lMessages;
+        QList<QByteArray> lRecords;
+        for (const QString& strMode : {QStringLiteral("verbose"), QStringLiteral("nonverbose"), QStringLiteral("named"),
+                                       QStringLiteral("text")}) {
+            const QString strFile = dir.filePath(strMode + QStringLiteral(".dlt"));
+            QVERIFY(writeWithLibdlt(strMode, strFile));
+            QFile file(strFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray baRecording = file.readAll();
+            qsizetype iPos = 0;
+            for (const QByteArray& baMessage : linkMessagesOf(strFile)) {
+                const qsizetype iRecord = qsizetype(sizeof(DltStorageHeader)) + baMessage.size();
+                QCOMPARE(baRecording.mid(iPos + sizeof(DltStorageHeader), baMessage.size()), baMessage);
+                lRecords.append(baRecording.mid(iPos, iRecord));
+                lMessages.append(baMessage);
+                iPos += iRecord;
+            }
+        }
+        QVERIFY(lMessages.size() >= 10);
+        QStringList lSent;
+        for (const QByteArray& baMessage : std::as_const(lMessages))
+            lSent += textsOf(baMessage);
+        QCOMPARE(lSent.size(), lMessages.size());
+
+        // 6000 messages picked from the pool at random, the glitches spread evenly between them.
+        constexpr int kTotal = 6000;
+        QRandomGenerator rng(4404);
+        QByteArray baStream;
+        const int iGlitches = int(lGlitches.size()) + iCutMessages;
+        const int iEvery = iGlitches == 0 ? kTotal : qMax(1, kTotal / (iGlitches + 1));
+        int iGlitch = 0;
+        for (int i = 0; i < kTotal; ++i) {
+            if (i > 0 && i % iEvery == 0 && iGlitch < iGlitches) {
+                if (iGlitch < lGlitches.size()) {
+                    baStream += lGlitches.at(iGlitch);
+                } else {
+                    QByteArray baCut = lMessages.at(int(rng.bounded(quint32(lMessages.size()))));
+                    if (!baCutEcu.isEmpty()) {
+                        QVERIFY(baCut.at(0) & DLT_HTYP_WEID);
+                        baCut.replace(4, 4, baCutEcu);
+                    }
+                    baStream += baCut.left(1 + rng.bounded(int(baCut.size()) - 1));
+                }
+                ++iGlitch;
+            }
+            const int iPick = int(rng.bounded(quint32(lMessages.size())));
+            baStream += bStorageHeaders ? lRecords.at(iPick) : lMessages.at(iPick);
+        }
+        QCOMPARE(iGlitch, iGlitches);
+        const int iTotal = kTotal;
+
+        QList<QByteArray> lChunks;
+        for (int i = 0; i < baStream.size(); i += 1000)
+            lChunks.append(baStream.mid(i, 1000));
+        const QStringList lTexts = textsOf(lChunks);
+        int iDecoded = 0;
+        int iBogus = 0;
+        for (const QString& strText : lTexts) {
+            if (lSent.contains(strText))
+                ++iDecoded;
+            else
+                ++iBogus;
+        }
+        const QString strCounts = QStringLiteral("%1 of %2 decoded, %3 not sent").arg(iDecoded).arg(iTotal).arg(iBogus);
+        QVERIFY2(iDecoded >= iTotal - iMaxLost && iDecoded <= iTotal, qPrintable(strCounts));
+        QVERIFY2(iBogus <= iMaxBogus, qPrintable(strCounts));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "app/messagecollector.h"
 
+#include "endlessline.h"
 #include "twopartlines.h"
 
 #include <QElapsedTimer>
@@ -716,9 +717,9 @@ private Q_SLOTS:
         QCOMPARE(framed(config, lChunks), lExpected);
     }
 
-    // A peer that never ends its line: once the line has passed the bound it leaves in portions of 1 MiB (never
-    // cut inside a character), the part held so far too, and goes on so until it ends, also when its end comes
-    // while much is still held; nothing is lost and what waits stays bounded. The next line is whole again.
+    // A peer that never ends its line and then falls silent just after the bound: most of what is held then leaves
+    // through the delimiter time-out, in portions too (a line is bounded in characters once decoded, here two for
+    // three bytes). The rows whose line ends come from tst_messagecollectorendless.
     void endlessLineIsCutAtTheBound_data()
     {
         QTest::addColumn<QString>("delimiter");
@@ -726,20 +727,9 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("iBytes");
         QTest::addColumn<QByteArray>("baUnit");
         const qsizetype iMiB = 1024 * 1024;
-        // "xé" is three bytes: chunks end inside characters, so a cut at the bound would too.
-        const QByteArray baMixed("x\xc3\xa9");
-        QTest::newRow("literal") << QStringLiteral("\\n") << false << qsizetype(400) * 65536 << baMixed;
-        QTest::newRow("expression") << QStringLiteral("\\r?\\n") << false << qsizetype(400) * 65536 << baMixed;
-        // The end comes a few chunks past the bound, while most of the line is still held.
-        QTest::newRow("literal, ends just past the bound") << QStringLiteral("\\n") << false << qsizetype(17000000)
-                                                           << QByteArray("x");
-        QTest::newRow("expression, ends just past the bound")
-            << QStringLiteral("\\r?\\n") << false << qsizetype(17000000) << QByteArray("x");
-        // Silence just after the bound: most of what is held then leaves through the delimiter time-out, in
-        // portions too (a line is bounded in characters once decoded, here two for three bytes).
-        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536 << baMixed;
+        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536 << kMixedUnit;
         QTest::newRow("expression, then silence")
-            << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536 << baMixed;
+            << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536 << kMixedUnit;
     }
 
     void endlessLineIsCutAtTheBound()
@@ -748,56 +738,7 @@ private Q_SLOTS:
         QFETCH(bool, bFallsSilent);
         QFETCH(qsizetype, iBytes);
         QFETCH(QByteArray, baUnit);
-        MessageCollector collector;
-        Config config;
-        config.strDelimiter = delimiter;
-        configure(collector, config);
-        QString strJoined;
-        qsizetype iLongest = 0;
-        qsizetype iLines = 0;
-        connect(&collector, &MessageCollector::signalMessage, [&](const Message& msg) {
-            strJoined += msg.m_strPayload;
-            iLongest = qMax(iLongest, msg.m_strPayload.size());
-            ++iLines;
-        });
-        // Beyond the bound of 16 Mi bytes (or characters of decoded text): a stream that never ends its line gives
-        // lines of 1 Mi, each taken in a share of a turn, and no line of the stream's size.
-        const QByteArray baSent = baUnit.repeated((iBytes + baUnit.size() - 1) / baUnit.size());
-        const qsizetype iChunk = 65536;
-        const qsizetype iBound = 16 * 1024 * 1024;
-        qsizetype iMostHeld = 0;
-        qsizetype iSentBeforeFirst = -1;
-        for (qsizetype i = 0; i < baSent.size(); i += iChunk) {
-            collector.collect(QStringLiteral("S"), bytesMessage(baSent.mid(i, iChunk)), QString());
-            if (iLines > 0 && iSentBeforeFirst < 0)
-                iSentBeforeFirst = i + iChunk;
-            if ((i / iChunk) % 16 == 0)
-                iMostHeld = qMax(iMostHeld, collector.pendingBytes());
-        }
-        if (bFallsSilent)
-            QTRY_VERIFY_WITH_TIMEOUT(strJoined.size() == QString::fromUtf8(baSent).size(), 30000);
-        else
-            collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
-        // Nothing leaves before the line has passed the bound (in bytes, or in characters of three bytes at most).
-        QVERIFY2(iSentBeforeFirst >= iBound, qPrintable(QString::number(iSentBeforeFirst)));
-        QVERIFY2(iSentBeforeFirst <= 3 * iBound + iChunk, qPrintable(QString::number(iSentBeforeFirst)));
-        QVERIFY2(iLongest <= 1024 * 1024 + iChunk, qPrintable(QString::number(iLongest)));
-        QVERIFY(iLines >= baSent.size() / 3 / (1024 * 1024 + iChunk));
-        QVERIFY(iMostHeld <= 3 * iBound + iChunk);
-        QVERIFY(!strJoined.contains(QChar::ReplacementCharacter));
-        QVERIFY(strJoined == QString::fromUtf8(baSent));
-
-        // The line has ended: the next one, longer than a portion, is one message again.
-        QStringList lNext;
-        disconnect(&collector, &MessageCollector::signalMessage, nullptr, nullptr);
-        connect(&collector, &MessageCollector::signalMessage,
-                [&lNext](const Message& msg) { lNext.append(msg.m_strPayload); });
-        const QByteArray baNext(1100000, 'y');
-        for (qsizetype i = 0; i < baNext.size(); i += iChunk)
-            collector.collect(QStringLiteral("S"), bytesMessage(baNext.mid(i, iChunk)), QString());
-        collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
-        QCOMPARE(lNext.size(), 1);
-        QVERIFY(lNext.at(0) == QString::fromLatin1(baNext));
+        checkEndlessLine(delimiter, bFallsSilent, iBytes, baUnit);
     }
 
     // A start marker whose end never comes: what waits is bounded, and a frame beginning at a later start marker
