@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUdpSocket>
 #include <QVariantMap>
 
@@ -90,6 +91,24 @@ inline qint64 pidInFile(const QString& strPidFile)
 {
     QFile file(strPidFile);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+// Ends a script body: the script writes its own process number last, to the file its first argument names, so
+// that a test knows when it has written everything.
+inline const QByteArray kScriptWritesItsPidLast("echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+
+// Waits without processing events (what a device hands over meanwhile waits for its receivers) until a script
+// ending in kScriptWritesItsPidLast has written strPidFile and ended, at most iMs; its process number, 0 when it
+// wrote none.
+inline qint64 pidOfEndedScript(const QString& strPidFile, int iMs)
+{
+    QDeadlineTimer deadline(iMs);
+    while (pidInFile(strPidFile) <= 0 && !deadline.hasExpired())
+        QThread::msleep(10);
+    const qint64 iPid = pidInFile(strPidFile);
+    while (processRuns(iPid) && !deadline.hasExpired())
+        QThread::msleep(10);
+    return iPid;
 }
 
 // The test's end of a pseudo-terminal; the driver opens the other end by its name.

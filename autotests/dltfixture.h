@@ -355,20 +355,32 @@ public:
             return strFile;
         QString strInner;
         if (strMode.startsWith(QLatin1String("carrier-"))) {
-            strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
-            QByteArray baInner;
-            for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
-                QFile part(file(strPart));
-                if (!part.open(QIODevice::ReadOnly))
-                    return QString();
-                baInner += part.readAll();
-            }
-            baInner = withFixedSessionAndTimes(baInner);
-            QFile inner(strInner);
-            if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
+            strInner = innerFile();
+            if (strInner.isEmpty())
                 return QString();
         }
         return writeWithLibdlt(strMode, strFile, strInner) ? strFile : QString();
+    }
+
+    // What the carriers carry: the short messages of the writer's other modes, one recording after the other;
+    // empty when writing fails.
+    QString innerFile()
+    {
+        const QString strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
+        if (QFileInfo::exists(strInner))
+            return strInner;
+        QByteArray baInner;
+        for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
+            QFile part(file(strPart));
+            if (!part.open(QIODevice::ReadOnly))
+                return QString();
+            baInner += part.readAll();
+        }
+        baInner = withFixedSessionAndTimes(baInner);
+        QFile inner(strInner);
+        if (!inner.open(QIODevice::WriteOnly) || inner.write(baInner) != baInner.size())
+            return QString();
+        return strInner;
     }
 
 private:

@@ -302,7 +302,7 @@ private Q_SLOTS:
         const QString strPid = m_dir.filePath(QStringLiteral("ended.pid"));
         QFile::remove(strPid);
         const QString strScript = writeScript(m_dir.path(), QStringLiteral("ended.sh"),
-                                              "seq 1 25000\necho $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+                                              "seq 1 25000\n" + kScriptWritesItsPidLast);
         QVERIFY(start({{QStringLiteral("DeviceName"), strScript}, {QStringLiteral("Parameters"), strPid}}));
         bool bSlept = false;
         connect(m_pThread.get(), &ComThread::signalMessageReceived, this, [&bSlept] {
@@ -310,13 +310,8 @@ private Q_SLOTS:
                 QThread::msleep(2500);
         });
         // No event is processed until the stop: what the device thread read waits for the receivers.
-        QDeadlineTimer deadline(30000);
-        while (pidInFile(strPid) <= 0 && !deadline.hasExpired())
-            QThread::msleep(10);
-        const qint64 iPid = pidInFile(strPid);
+        const qint64 iPid = pidOfEndedScript(strPid, 30000);
         QVERIFY(iPid > 0);
-        while (processRuns(iPid) && !deadline.hasExpired())
-            QThread::msleep(10);
         QVERIFY(!processRuns(iPid));
         m_pThread->stopDevice();
         QByteArray baExpected;

@@ -7,6 +7,7 @@
 
 #include "devicetestsupport.h"
 #include "dltfixture.h"
+#include "testfiles.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -80,14 +81,15 @@ private Q_SLOTS:
 
     void gatewayStreamShowsEveryMessageOnce()
     {
-        const QString strInner = m_dir.filePath(QStringLiteral("inner.dlt"));
-        QVERIFY(writeInner(strInner));
+        const QString strInner = m_recordings.innerFile();
+        QVERIFY(!strInner.isEmpty());
         const quint16 uPassivePort = startDaemon(QStringLiteral("ECU2"), QString());
         QVERIFY(uPassivePort != 0);
         const QString strGatewayConf = m_dir.filePath(QStringLiteral("gateway.conf"));
-        QVERIFY(writeFile(strGatewayConf, QStringLiteral("[General]\nInterval=1\n[PassiveNode1]\nIPaddress=127.0.0.1\n"
-                                                         "Port=%1\nEcuID=ECU2\nConnect=OnStartup\nTimeout=0\n")
-                                              .arg(uPassivePort)));
+        writeAll(strGatewayConf, QStringLiteral("[General]\nInterval=1\n[PassiveNode1]\nIPaddress=127.0.0.1\n"
+                                                "Port=%1\nEcuID=ECU2\nConnect=OnStartup\nTimeout=0\n")
+                                     .arg(uPassivePort)
+                                     .toUtf8());
         const quint16 uGatewayPort = startDaemon(QStringLiteral("ECU1"), strGatewayConf);
         QVERIFY(uGatewayPort != 0);
 
@@ -151,35 +153,12 @@ private Q_SLOTS:
             }
         }
         const QString strRecording = m_dir.filePath(QStringLiteral("gateway.dlt"));
-        QVERIFY(writeFile(strRecording, recordingOf(lWriters)));
+        writeAll(strRecording, recordingOf(lWriters));
         const QString strDifference = differenceFromDltConvert(strRecording, lTexts);
         QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference));
     }
 
 private:
-    static bool writeFile(const QString& strFile, const QByteArray& baContent)
-    {
-        QFile file(strFile);
-        return file.open(QIODevice::WriteOnly) && file.write(baContent) == baContent.size();
-    }
-    static bool writeFile(const QString& strFile, const QString& strContent)
-    {
-        return writeFile(strFile, strContent.toUtf8());
-    }
-
-    // What the carriers carry: the recordings' short messages, one file after the other.
-    bool writeInner(const QString& strInner)
-    {
-        QByteArray baInner;
-        for (const QString& strPart : {QStringLiteral("verbose"), QStringLiteral("named"), QStringLiteral("nonverbose")}) {
-            QFile part(m_recordings.file(strPart));
-            if (!part.open(QIODevice::ReadOnly))
-                return false;
-            baInner += part.readAll();
-        }
-        return writeFile(strInner, baInner);
-    }
-
     // A daemon with the ECU id, its pipes and control socket in a directory of its own; a gateway to the passive
     // node strGatewayConf names, where there is one. Its port once it listens there, 0 when it does not: a port
     // found free may be taken before the daemon binds it, so a daemon that ends at once gets another.
@@ -193,7 +172,8 @@ private:
                               .arg(strEcu, strRun);
         if (!strGatewayConf.isEmpty())
             strConf += QStringLiteral("GatewayMode = 1\nGatewayConfigFile = %1\n").arg(strGatewayConf);
-        if (!writeFile(strRun + QStringLiteral("/dlt.conf"), strConf))
+        writeAll(strRun + QStringLiteral("/dlt.conf"), strConf.toUtf8());
+        if (QTest::currentTestFailed())
             return 0;
         for (int iAttempt = 0; iAttempt < 3; ++iAttempt) {
             const quint16 uPort = freeTcpPort();

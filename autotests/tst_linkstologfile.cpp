@@ -378,9 +378,7 @@ void TestLinksToLogFile::lastOutputBeforeTheStopIsLogged()
     const QString strFile = m_pDir->filePath(QStringLiteral("oneshot.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
     const QString strPid = m_pDir->filePath(QStringLiteral("oneshot.pid"));
-    // The program's number is written last, so that the test knows when it has written everything.
-    const QString strScript =
-        writeScript(m_pDir->path(), QStringLiteral("oneshot.sh"), script + "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n");
+    const QString strScript = writeScript(m_pDir->path(), QStringLiteral("oneshot.sh"), script + kScriptWritesItsPidLast);
     writeProject(strFile,
                  {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
                   {QStringLiteral("DeviceName"), strScript},
@@ -390,13 +388,8 @@ void TestLinksToLogFile::lastOutputBeforeTheStopIsLogged()
     QVERIFY(m_pProject);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     // No event is processed until the stop: what the device thread handed over waits for the receivers.
-    QDeadlineTimer deadline(30000);
-    while (pidInFile(strPid) <= 0 && !deadline.hasExpired())
-        QThread::msleep(10);
-    const qint64 iPid = pidInFile(strPid);
+    const qint64 iPid = pidOfEndedScript(strPid, 30000);
     QVERIFY(iPid > 0);
-    while (processRuns(iPid) && !deadline.hasExpired())
-        QThread::msleep(10);
     QVERIFY(!processRuns(iPid));
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     QCOMPARE(textsOf(readAll(strLog)), records);

@@ -79,6 +79,17 @@ int prefixSize(const uchar* p)
     return DltStreamBuffer::isStorageHeader(p) ? kStorageHeaderSize : 0;
 }
 
+// Where a serial or storage header of iPrefix bytes begins after the first of the iEnd bytes at p, its four marking
+// bytes among them (0: nowhere).
+qsizetype prefixOfSizeIn(const uchar* p, qsizetype iEnd, int iPrefix)
+{
+    for (qsizetype i = 1; i + 4 <= iEnd; ++i) {
+        if (p[i] == kSerialHeader[0] && prefixSize(p + i) == iPrefix)
+            return i;
+    }
+    return 0;
+}
+
 } // namespace
 
 DltStreamBuffer::DltStreamBuffer()
@@ -489,22 +500,12 @@ bool DltStreamBuffer::looksOwn(const uchar* p, qsizetype iAvailable) const
 
 qsizetype DltStreamBuffer::storageHeaderInside(const uchar* p, qsizetype iAvailable)
 {
-    for (qsizetype i = 1; i < kStorageHeaderSize && i + 4 <= iAvailable; ++i) {
-        if (isStorageHeader(p + i))
-            return i;
-    }
-    return 0;
+    return prefixOfSizeIn(p, qMin<qsizetype>(iAvailable, kStorageHeaderSize + 3), kStorageHeaderSize);
 }
 
 qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) const
 {
-    if (m_iStreamPrefix == 0)
-        return 0;
-    for (qsizetype i = 1; i + 4 <= iHeaders; ++i) {
-        if (p[i] == kSerialHeader[0] && prefixSize(p + i) == m_iStreamPrefix)
-            return i;
-    }
-    return 0;
+    return m_iStreamPrefix == 0 ? 0 : prefixOfSizeIn(p, iHeaders, m_iStreamPrefix);
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun) const
