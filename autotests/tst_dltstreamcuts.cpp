@@ -371,23 +371,18 @@ private Q_SLOTS:
     }
 
 private:
-    // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: a cut
-    // message whose announced end falls exactly on a message a carrier holds lines up through it, as does a chance
-    // header on the bytes right behind a cut in a bare stream; in a bare stream without ECU ids nothing marks where
-    // the message behind a cut begins.
+    // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: a carrier cut
+    // short, or a message whose announced end falls on a message a carrier holds, lines up through the carrier's
+    // messages, which are then shown.
     static int knownWrongCuts(const QString& strKind, const QString& strHeaders, bool bCarriers)
     {
-        const bool bBare = strHeaders == QLatin1String("none");
-        if (strKind == QLatin1String("no ECU ids")) {
-            if (bBare)
-                return bCarriers ? 1006 : 1295;
-            if (bCarriers)
-                return strHeaders == QLatin1String("serial") ? 13 : 17;
+        if (!bCarriers)
             return 0;
-        }
-        if (bCarriers)
-            return bBare ? 31 : strHeaders == QLatin1String("serial") ? 17 : 13;
-        return bBare ? 4 : 0;
+        if (strHeaders == QLatin1String("none"))
+            return strKind == QLatin1String("no ECU ids") ? 76 : 30;
+        if (strKind == QLatin1String("no ECU ids"))
+            return strHeaders == QLatin1String("serial") ? 13 : 17;
+        return strHeaders == QLatin1String("serial") ? 17 : 13;
     }
 
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.

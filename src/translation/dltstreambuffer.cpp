@@ -172,6 +172,12 @@ struct DltStreamBuffer::View
     bool bRunClears = false;
     // The candidate looks like the stream's own messages: what lines up inside it up to its end is what it carries.
     bool bOwn = false;
+    // Whether a start without ECU id counts on its header flags and the message behind it: they tell the message
+    // behind a cut from payload, but are too weak a sign to make a complete message wait at a pause, so they count
+    // only once the candidate's run behind is known not to line up.
+    bool bFlagStarts = false;
+    // At the stream's end, a message it cuts: a run of whole messages inside may end where the stream does.
+    bool bStreamEnd = false;
 
     bool isKnownEcu(const uchar* pId) const
     {
@@ -316,6 +322,21 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         *pbStrong = true;
         return Verdict::Yes;
     }
+    // Without an ECU id a message has only its header flags to show it is the stream's own: one byte, which payload
+    // bytes match often, so the message behind it must show them too. Where nothing marks where messages begin,
+    // this is what tells the message behind a cut from the cut one's payload.
+    if (view.bFlagStarts && view.iStreamPrefix == 0 && view.pStream && !(p[0] & DLT_HTYP_WEID)
+        && view.pStream->m_bsFlagsWithoutEcu.test(headerFlags(p[0]))) {
+        const qsizetype iNext = iPos + bigEndian16(p + 2);
+        if (!view.has(iNext, kStandardHeaderSize))
+            return view.missing(Verdict::No);
+        const uchar* pNext = view.p + iNext;
+        if (versionOf(pNext[0]) == 1 && isPlausibleHeader(pNext)
+            && view.pStream->looksOwn(pNext, view.iSeen - iNext)) {
+            *pbStrong = true;
+            return Verdict::Yes;
+        }
+    }
     // A short message followed by another, both inside: a chance header's long length must not make the search
     // wait for bytes far ahead.
     const qsizetype iFirstLength = bigEndian16(p + 2);
@@ -380,6 +401,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
         }
         if (!bStrong && iPos >= iLength)
             return view.bOwn && iPos > iLength && iInside >= kCoveredRunLength ? eStray : Verdict::No;
+        // Whole messages up to where the stream ended, inside a message it cuts: that one was cut short before.
+        if (bStrong && view.bStreamEnd && iPos == view.iSeen && iPos < iLength)
+            return iInside >= kCoveredRunLength ? eStray : Verdict::No;
         const Verdict eStart = runFrom(view, iPos, 1, true, 1);
         if (eStart == Verdict::NeedMore)
             return eStart;
@@ -519,6 +543,41 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     if (!view.has(iPos, kStandardHeaderSize))
         return eRun;
     return looksOwn(view.p + iPos, view.iSeen - iPos) ? eRun : Verdict::No;
+}
+
+DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const
+{
+    View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
+    if ((p[0] & DLT_HTYP_WEID) && iAvailable >= kStandardHeaderSize + DLT_ID_SIZE && isId(p + kStandardHeaderSize))
+        view.pEcu = p + kStandardHeaderSize;
+    view.pStream = this;
+    view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(p[0]);
+    view.iPrefix = m_iFrontPrefix;
+    view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
+    // One of the stream's ECU ids, or without one the header flags of its messages without, is the sign (the
+    // first message sets it): whichever ECUs a stream interleaves, none of their messages is cut anew.
+    view.bOwn = looksOwn(p, iAvailable);
+    view.bRunClears = !bResynchronising && view.bOwn;
+    return view;
+}
+
+bool DltStreamBuffer::breaksRightBehind(const View& view, qsizetype iLength) const
+{
+    const Verdict eNext = runFrom(view, 0, 2, true, 2);
+    if (eNext != Verdict::Yes)
+        return eNext == Verdict::No;
+    qsizetype iPos = iLength;
+    if (!view.has(iPos, kStandardHeaderSize))
+        return false;
+    iPos += prefixSize(view.p + iPos);
+    if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+        return false;
+    // Another ECU's message may follow any message, its id telling it from chance bytes; a message of a kind not
+    // seen before must be followed by another.
+    const uchar* p = view.p + iPos;
+    if (looksOwn(p, view.iSeen - iPos) || ((p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)))
+        return false;
+    return runFrom(view, 0, 3, true, 3) == Verdict::No;
 }
 
 bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
@@ -702,8 +761,23 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         }
         if (m_bEnded && iAvailable < iLength) {
             // In step one of the stream's own is the message the peer left unfinished: all that is left is its
-            // rest, never a message.
+            // rest, never a message. But a message without ECU id cut within its length field keeps its header
+            // flags, so it looks like the stream's own wherever its garbled length ends: where nothing marks where
+            // messages begin, whole messages of the stream inside it that reach the end show it cut short before,
+            // and are what the peer sent last.
             if (!bResynchronising && looksOwn(p, iAvailable)) {
+                qsizetype iCovered = 0;
+                if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
+                    View view = viewOf(p, iAvailable, bResynchronising);
+                    view.bFlagStarts = true;
+                    view.bStreamEnd = view.iStreamPrefix == 0;
+                    if (view.bStreamEnd)
+                        coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
+                }
+                if (iCovered > 0) {
+                    drop(iCovered);
+                    continue;
+                }
                 drop(iAvailable);
                 return false;
             }
@@ -720,21 +794,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
-        View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
-        if ((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize))
-            view.pEcu = p + kStandardHeaderSize;
-        view.pStream = this;
-        view.uStreamFlags = m_uStreamFlags != 0 ? m_uStreamFlags : headerFlags(uHtyp);
-        view.iPrefix = m_iFrontPrefix;
-        view.iStreamPrefix = m_uStreamFlags != 0 ? m_iStreamPrefix : m_iFrontPrefix;
-        // One of the stream's ECU ids, or without one the header flags of its messages without, is the sign (the
-        // first message sets it): whichever ECUs a stream interleaves, none of their messages is cut anew.
-        view.bOwn = looksOwn(p, iAvailable);
-        view.bRunClears = !bResynchronising && view.bOwn;
+        View view = viewOf(p, iAvailable, bResynchronising);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
         qsizetype iCovered = 0;
+        Verdict eRun = Verdict::Yes;
         // A message whose own fields look right, or in step a short one (many streams send short messages
         // without an extended header; it can hide only a few messages), is taken once complete unless what
         // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
@@ -745,7 +810,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
+            eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
+            view.bFlagStarts = eRun != Verdict::NeedMore || !view.bOwn;
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             if (eRun == Verdict::No || eRun == Verdict::Undecided) {
@@ -763,7 +829,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
+            eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
+            view.bFlagStarts = eRun != Verdict::NeedMore || !view.bOwn;
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
@@ -797,8 +864,10 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         m_iFrontPrefix = 0;
         rememberOwn(p);
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
-        // glitch a few messages behind does not cost the messages before it.
-        m_bResynchronising = false;
+        // glitch a few messages behind does not cost the messages before it. Where the break is right behind it
+        // (a message cut short, shown garbled, that announced its end inside the next), what follows is judged as
+        // after a glitch: chance bytes there must not pass for a short message of the stream.
+        m_bResynchronising = (eRun == Verdict::No || eRun == Verdict::Undecided) && breaksRightBehind(view, iLength);
         return true;
     }
 }

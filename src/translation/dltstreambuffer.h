@@ -116,6 +116,11 @@ private:
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
     // its length covers are searched as where the candidate's run does not line up.
     Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun) const;
+    // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
+    View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
+    // Whether the message right behind the one taken, of length iLength, does not look like one: then it was cut
+    // short and announced its end on chance bytes, and what follows is judged as after a glitch.
+    bool breaksRightBehind(const View& view, qsizetype iLength) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
     // bytes of the header at p (0: nowhere).
     qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;
