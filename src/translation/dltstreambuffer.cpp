@@ -173,8 +173,10 @@ struct DltStreamBuffer::View
     // The candidate looks like the stream's own messages: what lines up inside it up to its end is what it carries.
     bool bOwn = false;
     // Whether a start without ECU id counts on its header flags and the message behind it: they tell the message
-    // behind a cut from payload, but are too weak a sign to make a complete message wait at a pause, so they count
-    // only once the candidate's run behind is known not to line up.
+    // behind a cut from payload, but are a weak sign (a space in a text payload reads as a bare header, and its
+    // length often lands on some message far behind), so they count only where the message right behind the
+    // candidate does not look like the stream's own: never to make a complete message wait, nor against one whose
+    // next is in step.
     bool bFlagStarts = false;
     // At the stream's end, a message it cuts: a run of whole messages inside may end where the stream does.
     bool bStreamEnd = false;
@@ -561,21 +563,28 @@ DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailab
     return view;
 }
 
+const uchar* DltStreamBuffer::headerBehind(const View& view, qsizetype iLength)
+{
+    if (runFrom(view, 0, 2, true, 2) != Verdict::Yes || !view.has(iLength, kStandardHeaderSize))
+        return nullptr;
+    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
+    return view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE) ? view.p + iPos : nullptr;
+}
+
+bool DltStreamBuffer::nextLooksOwn(const View& view, qsizetype iLength) const
+{
+    const uchar* p = headerBehind(view, iLength);
+    return p && looksOwn(p, view.p + view.iSeen - p);
+}
+
 bool DltStreamBuffer::breaksRightBehind(const View& view, qsizetype iLength) const
 {
-    const Verdict eNext = runFrom(view, 0, 2, true, 2);
-    if (eNext != Verdict::Yes)
-        return eNext == Verdict::No;
-    qsizetype iPos = iLength;
-    if (!view.has(iPos, kStandardHeaderSize))
-        return false;
-    iPos += prefixSize(view.p + iPos);
-    if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
-        return false;
+    if (runFrom(view, 0, 2, true, 2) == Verdict::No)
+        return true;
     // Another ECU's message may follow any message, its id telling it from chance bytes; a message of a kind not
     // seen before must be followed by another.
-    const uchar* p = view.p + iPos;
-    if (looksOwn(p, view.iSeen - iPos) || ((p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)))
+    const uchar* p = headerBehind(view, iLength);
+    if (!p || looksOwn(p, view.p + view.iSeen - p) || ((p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)))
         return false;
     return runFrom(view, 0, 3, true, 3) == Verdict::No;
 }
@@ -800,6 +809,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
         qsizetype iCovered = 0;
         Verdict eRun = Verdict::Yes;
+        // The message right behind the candidate does not look like one: its announced end fell on chance bytes.
+        bool bBreaksBehind = false;
         // A message whose own fields look right, or in step a short one (many streams send short messages
         // without an extended header; it can hide only a few messages), is taken once complete unless what
         // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
@@ -811,7 +822,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             if (iAvailable < iLength)
                 return false;
             eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
-            view.bFlagStarts = eRun != Verdict::NeedMore || !view.bOwn;
+            const bool bBroken = eRun == Verdict::No || eRun == Verdict::Undecided;
+            bBreaksBehind = bBroken && breaksRightBehind(view, iLength);
+            view.bFlagStarts = !view.bOwn || (bBroken && !nextLooksOwn(view, iLength));
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             if (eRun == Verdict::No || eRun == Verdict::Undecided) {
@@ -830,7 +843,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
             eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
-            view.bFlagStarts = eRun != Verdict::NeedMore || !view.bOwn;
+            const bool bBroken = eRun == Verdict::No || eRun == Verdict::Undecided;
+            bBreaksBehind = bBroken && breaksRightBehind(view, iLength);
+            view.bFlagStarts = !view.bOwn || (bBroken && !nextLooksOwn(view, iLength));
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
@@ -867,7 +882,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // glitch a few messages behind does not cost the messages before it. Where the break is right behind it
         // (a message cut short, shown garbled, that announced its end inside the next), what follows is judged as
         // after a glitch: chance bytes there must not pass for a short message of the stream.
-        m_bResynchronising = (eRun == Verdict::No || eRun == Verdict::Undecided) && breaksRightBehind(view, iLength);
+        m_bResynchronising = bBreaksBehind;
         return true;
     }
 }

@@ -118,6 +118,11 @@ private:
     Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun) const;
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
+    // The header of the message right behind the candidate of length iLength, past its serial or storage header,
+    // where it is plausible and its ECU id is here (nullptr otherwise).
+    static const uchar* headerBehind(const View& view, qsizetype iLength);
+    // Whether the message right behind the candidate looks like the stream's own.
+    bool nextLooksOwn(const View& view, qsizetype iLength) const;
     // Whether the message right behind the one taken, of length iLength, does not look like one: then it was cut
     // short and announced its end on chance bytes, and what follows is judged as after a glitch.
     bool breaksRightBehind(const View& view, qsizetype iLength) const;
