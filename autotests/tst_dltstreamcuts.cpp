@@ -379,9 +379,9 @@ private:
         if (!bCarriers)
             return 0;
         if (strHeaders == QLatin1String("none"))
-            return strKind == QLatin1String("no ECU ids") ? 78 : 30;
+            return strKind == QLatin1String("no ECU ids") ? 69 : 30;
         if (strKind == QLatin1String("no ECU ids"))
-            return strHeaders == QLatin1String("serial") ? 13 : 17;
+            return strHeaders == QLatin1String("serial") ? 13 : 11;
         return strHeaders == QLatin1String("serial") ? 17 : 13;
     }
 

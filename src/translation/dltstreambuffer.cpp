@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,12 +173,6 @@ struct DltStreamBuffer::View
     bool bRunClears = false;
     // The candidate looks like the stream's own messages: what lines up inside it up to its end is what it carries.
     bool bOwn = false;
-    // Whether a start without ECU id counts on its header flags and the message behind it: they tell the message
-    // behind a cut from payload, but are a weak sign (a space in a text payload reads as a bare header, and its
-    // length often lands on some message far behind), so they count only where the message right behind the
-    // candidate does not look like the stream's own: never to make a complete message wait, nor against one whose
-    // next is in step.
-    bool bFlagStarts = false;
     // At the stream's end, a message it cuts: a run of whole messages inside may end where the stream does.
     bool bStreamEnd = false;
 
@@ -324,17 +319,15 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         *pbStrong = true;
         return Verdict::Yes;
     }
-    // Without an ECU id a message has only its header flags to show it is the stream's own: one byte, which payload
-    // bytes match often, so the message behind it must show them too. Where nothing marks where messages begin,
-    // this is what tells the message behind a cut from the cut one's payload.
-    if (view.bFlagStarts && view.iStreamPrefix == 0 && view.pStream && !(p[0] & DLT_HTYP_WEID)
-        && view.pStream->m_bsFlagsWithoutEcu.test(headerFlags(p[0]))) {
-        const qsizetype iNext = iPos + bigEndian16(p + 2);
-        if (!view.has(iNext, kStandardHeaderSize))
-            return view.missing(Verdict::No);
-        const uchar* pNext = view.p + iNext;
-        if (versionOf(pNext[0]) == 1 && isPlausibleHeader(pNext)
-            && view.pStream->looksOwn(pNext, view.iSeen - iNext)) {
+    // Without an ECU id, the session id the stream's messages without one carried, with their header flags, marks
+    // one of the stream's own as an ECU id does; where nothing marks where messages begin, it tells the message
+    // behind a cut from the cut one's payload. Header flags alone do not: one byte, which payload bytes match often
+    // (a space in a text reads as a bare header).
+    if (!(p[0] & DLT_HTYP_UEH) && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID)
+        && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
+        if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+            return Verdict::NeedMore;
+        if (view.pStream && view.pStream->isStreamSession(p)) {
             *pbStrong = true;
             return Verdict::Yes;
         }
@@ -563,41 +556,35 @@ DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailab
     return view;
 }
 
-const uchar* DltStreamBuffer::headerBehind(const View& view, qsizetype iLength)
+bool DltStreamBuffer::RecentIds::contains(const uchar* pId) const
 {
-    if (runFrom(view, 0, 2, true, 2) != Verdict::Yes || !view.has(iLength, kStandardHeaderSize))
-        return nullptr;
-    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
-    return view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE) ? view.p + iPos : nullptr;
+    quint32 uId = 0;
+    std::memcpy(&uId, pId, DLT_ID_SIZE);
+    return std::find(aIds.begin(), aIds.begin() + iCount, uId) != aIds.begin() + iCount;
 }
 
-bool DltStreamBuffer::nextLooksOwn(const View& view, qsizetype iLength) const
+void DltStreamBuffer::RecentIds::add(const uchar* pId)
 {
-    const uchar* p = headerBehind(view, iLength);
-    return p && looksOwn(p, view.p + view.iSeen - p);
-}
-
-bool DltStreamBuffer::breaksRightBehind(const View& view, qsizetype iLength) const
-{
-    if (runFrom(view, 0, 2, true, 2) == Verdict::No)
-        return true;
-    // Another ECU's message may follow any message, its id telling it from chance bytes; a message of a kind not
-    // seen before must be followed by another.
-    const uchar* p = headerBehind(view, iLength);
-    if (!p || looksOwn(p, view.p + view.iSeen - p) || ((p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize)))
-        return false;
-    return runFrom(view, 0, 3, true, 3) == Verdict::No;
+    if (contains(pId))
+        return;
+    quint32 uId = 0;
+    std::memcpy(&uId, pId, DLT_ID_SIZE);
+    if (iCount < kMaxIds) {
+        aIds[iCount++] = uId;
+    } else {
+        aIds[iNext] = uId;
+        iNext = (iNext + 1) % kMaxIds;
+    }
 }
 
 bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
 {
-    quint32 uId = 0;
-    std::memcpy(&uId, pId, DLT_ID_SIZE);
-    for (int i = 0; i < m_iStreamEcus; ++i) {
-        if (m_aStreamEcus[i] == uId)
-            return true;
-    }
-    return false;
+    return m_streamEcus.contains(pId);
+}
+
+bool DltStreamBuffer::isStreamSession(const uchar* p) const
+{
+    return m_bsFlagsWithoutEcu.test(headerFlags(p[0])) && m_streamSessions.contains(p + kStandardHeaderSize);
 }
 
 void DltStreamBuffer::rememberOwn(const uchar* p)
@@ -606,18 +593,12 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
     m_bsStreamFlags.set(m_uStreamFlags);
     if (!(p[0] & DLT_HTYP_WEID)) {
         m_bsFlagsWithoutEcu.set(m_uStreamFlags);
+        if (p[0] & DLT_HTYP_WSID)
+            m_streamSessions.add(p + kStandardHeaderSize);
         return;
     }
-    if (!isId(p + kStandardHeaderSize) || isStreamEcu(p + kStandardHeaderSize))
-        return;
-    quint32 uId = 0;
-    std::memcpy(&uId, p + kStandardHeaderSize, DLT_ID_SIZE);
-    if (m_iStreamEcus < kMaxStreamEcus) {
-        m_aStreamEcus[m_iStreamEcus++] = uId;
-    } else {
-        m_aStreamEcus[m_iNextStreamEcu] = uId;
-        m_iNextStreamEcu = (m_iNextStreamEcu + 1) % kMaxStreamEcus;
-    }
+    if (isId(p + kStandardHeaderSize))
+        m_streamEcus.add(p + kStandardHeaderSize);
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
@@ -638,8 +619,8 @@ void DltStreamBuffer::clear()
     m_iStreamPrefix = 0;
     m_bEnded = false;
     // The next bytes may come from another peer.
-    m_iStreamEcus = 0;
-    m_iNextStreamEcu = 0;
+    m_streamEcus = RecentIds();
+    m_streamSessions = RecentIds();
     m_bsFlagsWithoutEcu.reset();
     m_bsStreamFlags.reset();
     m_uStreamFlags = 0;
@@ -749,7 +730,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // as inside the next storage header, whose time stamp may then look like a header with the stream's ECU
         // id. It is judged as after a glitch, so it can neither be taken as the stream's own on its run alone nor
         // cost the messages behind it as an unfinished rest.
-        const bool bResynchronising = m_bResynchronising || (m_iStreamPrefix != 0 && m_iFrontPrefix != m_iStreamPrefix);
+        bool bResynchronising = m_bResynchronising || (m_iStreamPrefix != 0 && m_iFrontPrefix != m_iStreamPrefix);
         const quint8 uHtyp = p[0];
         if (versionOf(uHtyp) != 1) {
             dropToNextStart();
@@ -778,7 +759,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 qsizetype iCovered = 0;
                 if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
                     View view = viewOf(p, iAvailable, bResynchronising);
-                    view.bFlagStarts = true;
                     view.bStreamEnd = view.iStreamPrefix == 0;
                     if (view.bStreamEnd)
                         coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
@@ -797,6 +777,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // The candidate's own headers first: every later step may rely on them.
         if (iAvailable < iHeaders)
             return false;
+        // Right behind a message taken, a header like none of the stream's own (no ECU id it knows, nor a valid one
+        // of another ECU; without one, header flags not seen) whose next message does not line up is where a
+        // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
+        // pass for a short message of the stream. Its next message settles this, so it waits for it.
+        const bool bOtherEcu = (uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize);
+        if (!bResynchronising && !looksOwn(p, iAvailable) && !bOtherEcu) {
+            const Verdict eNext = runFrom(viewOf(p, iAvailable, false), 0, 2, true, 2);
+            if (eNext == Verdict::NeedMore)
+                return false;
+            bResynchronising = eNext != Verdict::Yes;
+        }
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.
         if (bResynchronising && (uHtyp & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3) {
@@ -808,9 +799,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
         qsizetype iCovered = 0;
-        Verdict eRun = Verdict::Yes;
-        // The message right behind the candidate does not look like one: its announced end fell on chance bytes.
-        bool bBreaksBehind = false;
         // A message whose own fields look right, or in step a short one (many streams send short messages
         // without an extended header; it can hide only a few messages), is taken once complete unless what
         // follows it does not line up and a run of messages inside it proves it a message cut short or a stray
@@ -821,10 +809,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
-            const bool bBroken = eRun == Verdict::No || eRun == Verdict::Undecided;
-            bBreaksBehind = bBroken && breaksRightBehind(view, iLength);
-            view.bFlagStarts = !view.bOwn || (bBroken && !nextLooksOwn(view, iLength));
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             if (eRun == Verdict::No || eRun == Verdict::Undecided) {
@@ -842,10 +827,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
-            const bool bBroken = eRun == Verdict::No || eRun == Verdict::Undecided;
-            bBreaksBehind = bBroken && breaksRightBehind(view, iLength);
-            view.bFlagStarts = !view.bOwn || (bBroken && !nextLooksOwn(view, iLength));
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
@@ -879,10 +861,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         m_iFrontPrefix = 0;
         rememberOwn(p);
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
-        // glitch a few messages behind does not cost the messages before it. Where the break is right behind it
-        // (a message cut short, shown garbled, that announced its end inside the next), what follows is judged as
-        // after a glitch: chance bytes there must not pass for a short message of the stream.
-        m_bResynchronising = bBreaksBehind;
+        // glitch a few messages behind does not cost the messages before it.
+        m_bResynchronising = false;
         return true;
     }
 }

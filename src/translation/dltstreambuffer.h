@@ -77,6 +77,17 @@ public:
 private:
     // The held bytes from one message on, as far as a decision on it may look.
     struct View;
+    // The last ids of a kind the stream's messages carried; a new one takes the oldest slot once all are used.
+    struct RecentIds
+    {
+        static constexpr int kMaxIds = 16;
+        std::array<quint32, kMaxIds> aIds = {};
+        int iCount = 0;
+        int iNext = 0;
+
+        bool contains(const uchar* pId) const;
+        void add(const uchar* pId);
+    };
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
     // may look at.
     enum class Verdict { Yes, No, Undecided, NeedMore };
@@ -111,6 +122,9 @@ private:
     // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool isStreamEcu(const uchar* pId) const;
+    // Whether the header at p, without ECU id, carries a session id and the header flags of the stream's messages
+    // without one.
+    bool isStreamSession(const uchar* p) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
@@ -118,14 +132,6 @@ private:
     Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun) const;
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
-    // The header of the message right behind the candidate of length iLength, past its serial or storage header,
-    // where it is plausible and its ECU id is here (nullptr otherwise).
-    static const uchar* headerBehind(const View& view, qsizetype iLength);
-    // Whether the message right behind the candidate looks like the stream's own.
-    bool nextLooksOwn(const View& view, qsizetype iLength) const;
-    // Whether the message right behind the one taken, of length iLength, does not look like one: then it was cut
-    // short and announced its end on chance bytes, and what follows is judged as after a glitch.
-    bool breaksRightBehind(const View& view, qsizetype iLength) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
     // bytes of the header at p (0: nowhere).
     qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;
@@ -152,12 +158,10 @@ private:
     qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
     // What the stream's messages look like: the ECU ids the messages taken carried (a stream may interleave
-    // several ECUs, a gateway passing on others' messages), the header flags of those without ECU id and of all,
-    // and the header flags of the last message taken (0: none yet).
-    static constexpr int kMaxStreamEcus = 16;
-    std::array<quint32, kMaxStreamEcus> m_aStreamEcus = {};
-    int m_iStreamEcus = 0;
-    int m_iNextStreamEcu = 0; // the slot a new ECU id takes once all are used
+    // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
+    // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
+    RecentIds m_streamEcus;
+    RecentIds m_streamSessions;
     std::bitset<256> m_bsFlagsWithoutEcu;
     std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
