@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -540,7 +539,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     return looksOwn(view.p + iPos, view.iSeen - iPos) ? eRun : Verdict::No;
 }
 
-DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const
+Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const
 {
     View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
     if ((p[0] & DLT_HTYP_WEID) && iAvailable >= kStandardHeaderSize + DLT_ID_SIZE && isId(p + kStandardHeaderSize))
@@ -560,7 +559,11 @@ bool DltStreamBuffer::RecentIds::contains(const uchar* pId) const
 {
     quint32 uId = 0;
     std::memcpy(&uId, pId, DLT_ID_SIZE);
-    return std::find(aIds.begin(), aIds.begin() + iCount, uId) != aIds.begin() + iCount;
+    for (int i = 0; i < iCount; ++i) {
+        if (aIds[i] == uId)
+            return true;
+    }
+    return false;
 }
 
 void DltStreamBuffer::RecentIds::add(const uchar* pId)
@@ -777,13 +780,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // The candidate's own headers first: every later step may rely on them.
         if (iAvailable < iHeaders)
             return false;
+        View view = viewOf(p, iAvailable, bResynchronising);
         // Right behind a message taken, a header like none of the stream's own (no ECU id it knows, nor a valid one
         // of another ECU; without one, header flags not seen) whose next message does not line up is where a
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
         // pass for a short message of the stream. Its next message settles this, so it waits for it.
-        const bool bOtherEcu = (uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize);
-        if (!bResynchronising && !looksOwn(p, iAvailable) && !bOtherEcu) {
-            const Verdict eNext = runFrom(viewOf(p, iAvailable, false), 0, 2, true, 2);
+        if (!bResynchronising && !view.bOwn && !((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize))) {
+            const Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::NeedMore)
                 return false;
             bResynchronising = eNext != Verdict::Yes;
@@ -794,7 +797,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
-        View view = viewOf(p, iAvailable, bResynchronising);
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
