@@ -539,7 +539,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     return looksOwn(view.p + iPos, view.iSeen - iPos) ? eRun : Verdict::No;
 }
 
-Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const
+Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable,
+                                                              bool bResynchronising) const
 {
     View view{p, qMin(iAvailable, kMaxHeld), m_bEnded || iAvailable >= kMaxHeld};
     if ((p[0] & DLT_HTYP_WEID) && iAvailable >= kStandardHeaderSize + DLT_ID_SIZE && isId(p + kStandardHeaderSize))
@@ -785,7 +786,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // of another ECU; without one, header flags not seen) whose next message does not line up is where a
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
         // pass for a short message of the stream. Its next message settles this, so it waits for it.
-        if (!bResynchronising && !view.bOwn && !((uHtyp & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize))) {
+        if (!bResynchronising && !view.bOwn && !view.pEcu) {
             const Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::NeedMore)
                 return false;

@@ -122,8 +122,8 @@ private:
     // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool isStreamEcu(const uchar* pId) const;
-    // Whether the header at p, without ECU id, carries a session id and the header flags of the stream's messages
-    // without one.
+    // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
+    // messages without one.
     bool isStreamSession(const uchar* p) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
