@@ -372,17 +372,18 @@ private Q_SLOTS:
 
 private:
     // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: a carrier cut
-    // short, or a message whose announced end falls on a message a carrier holds, lines up through the carrier's
-    // messages, which are then shown.
+    // short whose announced end falls exactly on a later message (the messages between read as what it carries), and,
+    // where neither ECU ids nor serial or storage headers mark the stream's messages, a carrier cut short within one
+    // of the messages it carries.
     static int knownWrongCuts(const QString& strKind, const QString& strHeaders, bool bCarriers)
     {
         if (!bCarriers)
             return 0;
-        if (strHeaders == QLatin1String("none"))
-            return strKind == QLatin1String("no ECU ids") ? 69 : 30;
+        if (strHeaders != QLatin1String("none"))
+            return 2;
         if (strKind == QLatin1String("no ECU ids"))
-            return strHeaders == QLatin1String("serial") ? 13 : 11;
-        return strHeaders == QLatin1String("serial") ? 17 : 13;
+            return 49;
+        return strKind == QLatin1String("two ECUs") ? 6 : 4;
     }
 
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.

@@ -71,6 +71,16 @@ bool isId(const uchar* p)
     return isIdSoFar(p, DLT_ID_SIZE);
 }
 
+// The session id of the message at p, of which iAvailable bytes are here; nullptr where it carries none or the
+// bytes are not here.
+const uchar* sessionOf(const uchar* p, qsizetype iAvailable)
+{
+    if (!(p[0] & DLT_HTYP_WSID))
+        return nullptr;
+    const qsizetype iSession = kStandardHeaderSize + ((p[0] & DLT_HTYP_WEID) ? DLT_ID_SIZE : 0);
+    return iAvailable >= iSession + DLT_ID_SIZE ? p + iSession : nullptr;
+}
+
 // Bytes of the serial or storage header that begins with the four bytes at p; 0 when there is none.
 int prefixSize(const uchar* p)
 {
@@ -387,8 +397,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
             // that joins it through more messages than it is the better reading of these bytes.
             if (iPos == pRun[i]) {
                 // A run that ends where a candidate like the stream's own ends is what it carries; one that passes
-                // over its end and joins its run behind shows it cut short.
-                if (view.bOwn)
+                // over its end and joins its run behind shows it cut short, and so does a run of the stream's own
+                // messages inside any candidate (the candidate's run went through messages unlike the stream's).
+                if (view.bOwn || (bStrong && i > 0))
                     return i > 0 ? eStray : Verdict::No;
                 return iMessages > i + 1 ? eStray : Verdict::No;
             }
@@ -446,19 +457,21 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     }
     if (m_bSearchSpent)
         return Verdict::No;
-    // The run behind the candidate, as far as it goes: where its messages start. A run that counts only inside
-    // the candidate looks no further than its end.
-    QVarLengthArray<qsizetype, kResyncLevels> aRun;
+    // The run behind the candidate, as far as it goes: where its messages start, found when a start inside needs
+    // it. A run that counts only inside the candidate looks no further than its end.
+    QVarLengthArray<qsizetype, kMaxCoveredWalk> aRun;
     const int iRunLevels = starts == Starts::Inside ? 1 : iLevels;
-    for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
-        aRun.append(iPos);
-        if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
-            break;
-        iPos += prefixSize(view.p + iPos);
-        if (!view.has(iPos, kStandardHeaderSize))
-            break;
-        iPos += bigEndian16(view.p + iPos + 2);
-    }
+    const auto findRun = [&] {
+        for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
+            aRun.append(iPos);
+            if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+                break;
+            iPos += prefixSize(view.p + iPos);
+            if (!view.has(iPos, kStandardHeaderSize))
+                break;
+            iPos += bigEndian16(view.p + iPos + 2);
+        }
+    };
     // Each position is decided once and for good, in order, so a later call goes on where this one stopped.
     // The work is earned by the bytes passed before: a hostile stream cannot make the search run for every byte.
     for (; m_iSearchNext < iLength; ++m_iSearchNext) {
@@ -471,6 +484,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
         if (eStarts == Verdict::NeedMore && starts != Starts::Inside)
             return eStarts;
         if (eStarts == Verdict::Yes && (bStrong ? starts != Starts::Inside : starts != Starts::Known)) {
+            if (aRun.isEmpty())
+                findRun();
             const Verdict eStray =
                 provesStray(view, m_iSearchNext, iLength, aRun.constData(), int(aRun.size()), eProven, bStrong);
             if (eStray == Verdict::NeedMore)
@@ -486,6 +501,42 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
         --m_iCheckCredit;
     }
     return Verdict::No;
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
+{
+    const uchar* pSession = sessionOf(view.p, view.iSeen);
+    if (!pSession || m_streamSessions.contains(pSession))
+        return Verdict::No;
+    qsizetype iPos = iLength;
+    for (int i = 1; i < kResyncLevels; ++i) {
+        if (!view.has(iPos, kStandardHeaderSize))
+            return view.missing(Verdict::No);
+        iPos += prefixSize(view.p + iPos);
+        if (!view.has(iPos, kStandardHeaderSize))
+            return view.missing(Verdict::No);
+        const uchar* p = view.p + iPos;
+        if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
+            return Verdict::No;
+        if (p[0] & DLT_HTYP_WSID) {
+            pSession = sessionOf(p, view.iSeen - iPos);
+            if (!pSession)
+                return view.missing(Verdict::No);
+            if (m_streamSessions.contains(pSession))
+                return Verdict::Yes;
+        }
+        iPos += bigEndian16(p + 2);
+    }
+    return Verdict::No;
+}
+
+// Rarely needed: kept out of the per-message path.
+Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::joinedOverItsEnd(const View& viewInStep, qsizetype iLength,
+                                                                          qsizetype* piStart)
+{
+    View view = viewInStep;
+    view.bRunClears = false;
+    return coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
 }
 
 bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
@@ -526,8 +577,10 @@ qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) c
     return m_iStreamPrefix == 0 ? 0 : prefixOfSizeIn(p, iHeaders, m_iStreamPrefix);
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun) const
+DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun,
+                                                 bool* pbNewSession) const
 {
+    *pbNewSession = false;
     if (eRun != Verdict::Yes)
         return eRun;
     qsizetype iPos = iLength;
@@ -536,7 +589,12 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     iPos += prefixSize(view.p + iPos);
     if (!view.has(iPos, kStandardHeaderSize))
         return eRun;
-    return looksOwn(view.p + iPos, view.iSeen - iPos) ? eRun : Verdict::No;
+    const uchar* p = view.p + iPos;
+    if (!looksOwn(p, view.iSeen - iPos))
+        return Verdict::No;
+    if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
+        *pbNewSession = !m_streamSessions.contains(pSession);
+    return eRun;
 }
 
 Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable,
@@ -603,6 +661,8 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
     }
     if (isId(p + kStandardHeaderSize))
         m_streamEcus.add(p + kStandardHeaderSize);
+    if (p[0] & DLT_HTYP_WSID)
+        m_streamSessions.add(p + kStandardHeaderSize + DLT_ID_SIZE);
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
@@ -812,10 +872,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
+            bool bNewSession = false;
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels), &bNewSession);
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
-            if (eRun == Verdict::No || eRun == Verdict::Undecided) {
+            // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
+            // message behind carries a session id none of the stream's messages did: a message cut short may
+            // announce its end on a message that another one carries, and its run goes on through those.
+            if (bNewSession && view.bRunClears) {
+                if (joinedOverItsEnd(view, iLength, &iCovered) == Verdict::NeedMore)
+                    return false;
+            } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
                 const Starts starts = bVouched ? Starts::Known : Starts::All;
                 const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
                 if (eCovered == Verdict::NeedMore)
@@ -830,9 +897,11 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
+            bool bNewSession = false;
+            const Verdict eRun =
+                lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels), &bNewSession);
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
-                ? Verdict::No
+                ? (bNewSession ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
@@ -847,6 +916,14 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                     continue;
                 }
             }
+        }
+        // After a glitch, what a message cut short carried must not pass for the stream's messages.
+        if (iCovered == 0 && bResynchronising) {
+            const Verdict eCarried = isCarriedPayload(view, iLength);
+            if (eCarried == Verdict::NeedMore)
+                return false;
+            if (eCarried == Verdict::Yes)
+                iCovered = iLength;
         }
         if (iCovered > 0) {
             drop(iCovered);

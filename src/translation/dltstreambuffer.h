@@ -116,6 +116,13 @@ private:
     // Whether a position inside the complete message could start a run of the stream's own messages that proves
     // it a stray header, as far as the bytes here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
+    // In step, where the candidate's run behind lines up: where a run of the stream's own messages starts inside it
+    // that passes over its end and joins that run further on (0: none), or NeedMore.
+    Verdict joinedOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart);
+    // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
+    // messages carried while a message of its run behind carries one they did. A glitch that cut a message
+    // carrying others (a gateway's) lands on what it carries, which lines up with the stream behind it.
+    Verdict isCarriedPayload(const View& view, qsizetype iLength) const;
 
     // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of
     // their ECU ids, or without one the header flags of those without; the first message of a stream is its own. A
@@ -129,7 +136,8 @@ private:
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
     // its length covers are searched as where the candidate's run does not line up.
-    Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun) const;
+    // *pbNewSession: the message right behind carries a session id that none of the stream's messages carried.
+    Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun, bool* pbNewSession) const;
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
@@ -158,8 +166,8 @@ private:
     qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
     // What the stream's messages look like: the ECU ids the messages taken carried (a stream may interleave
-    // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
-    // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
+    // several ECUs, a gateway passing on others' messages), the session ids they carried, the header flags of
+    // those without ECU id and of all, and the header flags of the last message taken (0: none yet).
     RecentIds m_streamEcus;
     RecentIds m_streamSessions;
     std::bitset<256> m_bsFlagsWithoutEcu;
