@@ -206,6 +206,53 @@ private Q_SLOTS:
         }
     }
 
+    // After a cut, messages whose session id the stream has not seen yet are still its own where their clock agrees
+    // with the messages behind them: an ECU that resets mid-message starts its clock again near zero, some of its
+    // applications with new session ids and some with the ones they had; an application may start right at a cut.
+    // (What a gateway's message cut short carried is told from them by its clock.) Two applications log before the
+    // cut, a third starts with a burst of three behind it; message 8 is cut at every length.
+    void newSessionsBehindACutAreKept_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<bool>("bReset"); // the clock starts again behind the cut
+        for (const char* pszHeaders : {"none", "serial", "storage"}) {
+            QTest::addRow("%s, ECU reset", pszHeaders) << QString::fromLatin1(pszHeaders) << true;
+            QTest::addRow("%s, application starting", pszHeaders) << QString::fromLatin1(pszHeaders) << false;
+        }
+    }
+
+    void newSessionsBehindACutAreKept()
+    {
+        QFETCH(QString, strHeaders);
+        QFETCH(bool, bReset);
+        const KindStream base = kindStream(&m_recordings, QStringLiteral("one ECU"), strHeaders, false);
+        QCOMPARE(base.lMessages.size(), 20);
+        constexpr int kCut = 8;
+        QList<QByteArray> lFramed;
+        QList<QByteArray> lSent;
+        for (int i = 0; i < base.lMessages.size(); ++i) {
+            const quint32 uSession = i > kCut && i <= kCut + 3 ? 0x3333 : i % 2 == 0 ? 0x1111 : 0x2222;
+            const quint32 uTime = (i > kCut && bReset ? 1000 : 600000) + quint32(i) * 150;
+            const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, uTime);
+            lFramed.append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
+            lSent.append(baMessage);
+        }
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (qsizetype iKept = 1; iKept < lFramed[kCut].size(); ++iKept) {
+            QByteArray baStream;
+            for (int i = 0; i < lFramed.size(); ++i)
+                baStream += i == kCut ? lFramed[i].left(iKept) : lFramed[i];
+            const QList<QByteArray> lShown = messagesOf(QList<QByteArray>{baStream});
+            if (!costsAtMostTheNext(lShown, lSent, kCut)) {
+                ++iWrong;
+                if (strFirstWrong.isEmpty())
+                    strFirstWrong = QStringLiteral("cut to %1 bytes: %2").arg(iKept).arg(lostAndMadeUp(lShown, lSent));
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()

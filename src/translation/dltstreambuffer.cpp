@@ -25,6 +25,8 @@ constexpr qsizetype kShortMessage = 256;
 constexpr int kCoveredRunLength = 4;
 // Messages a covered run is followed for before it counts as not proving anything.
 constexpr int kMaxCoveredWalk = 16;
+// How far (0.1 ms) a message's time stamp may lie ahead of a later message's of the same ECU: ten seconds.
+constexpr quint32 kClockSlack = 100000;
 
 // Highest subtype of each message type: log levels, trace kinds, network kinds, control kinds.
 constexpr int kMaxSubtype[4] = {6, 5, 5, 3};
@@ -79,6 +81,14 @@ const uchar* sessionOf(const uchar* p, qsizetype iAvailable)
         return nullptr;
     const qsizetype iSession = kStandardHeaderSize + ((p[0] & DLT_HTYP_WEID) ? DLT_ID_SIZE : 0);
     return iAvailable >= iSession + DLT_ID_SIZE ? p + iSession : nullptr;
+}
+
+// The time stamp (0.1 ms) of the message at p, whose headers are here and announce one.
+quint32 timeStampOf(const uchar* p)
+{
+    const uchar* pStamp = p + kStandardHeaderSize + ((p[0] & DLT_HTYP_WEID) ? DLT_ID_SIZE : 0)
+                          + ((p[0] & DLT_HTYP_WSID) ? DLT_ID_SIZE : 0);
+    return quint32(pStamp[0]) << 24 | quint32(pStamp[1]) << 16 | quint32(pStamp[2]) << 8 | pStamp[3];
 }
 
 // Bytes of the serial or storage header that begins with the four bytes at p; 0 when there is none.
@@ -503,7 +513,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     return Verdict::No;
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
+// Rarely needed, as joinedOverItsEnd below.
+Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
 {
     const uchar* pSession = sessionOf(view.p, view.iSeen);
     if (!pSession || m_streamSessions.contains(pSession))
@@ -519,15 +530,31 @@ DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsi
         if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
             return Verdict::No;
         if (p[0] & DLT_HTYP_WSID) {
-            pSession = sessionOf(p, view.iSeen - iPos);
-            if (!pSession)
+            if (!view.has(iPos, announcedHeaderSize(p[0])))
                 return view.missing(Verdict::No);
-            if (m_streamSessions.contains(pSession))
-                return Verdict::Yes;
+            if (m_streamSessions.contains(sessionOf(p, view.iSeen - iPos))) {
+                if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
+                    return eOther;
+            }
         }
         iPos += bigEndian16(p + 2);
     }
     return Verdict::No;
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const
+{
+    const bool bFirstEcu = pFirst[0] & DLT_HTYP_WEID;
+    const bool bSecondEcu = pSecond[0] & DLT_HTYP_WEID;
+    const uchar* pFirstEcu = pFirst + kStandardHeaderSize;
+    if (bFirstEcu && (!bSecondEcu || std::memcmp(pFirstEcu, pSecond + kStandardHeaderSize, DLT_ID_SIZE) != 0))
+        return isStreamEcu(pFirstEcu) ? Verdict::Undecided : Verdict::Yes;
+    if (bFirstEcu != bSecondEcu)
+        return Verdict::Undecided;
+    if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS))
+        return Verdict::No;
+    // One ECU's clock runs forwards; messages reach the link a little out of order at most.
+    return quint64(timeStampOf(pFirst)) > quint64(timeStampOf(pSecond)) + kClockSlack ? Verdict::Yes : Verdict::No;
 }
 
 // Rarely needed: kept out of the per-message path.
@@ -577,10 +604,9 @@ qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) c
     return m_iStreamPrefix == 0 ? 0 : prefixOfSizeIn(p, iHeaders, m_iStreamPrefix);
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun,
-                                                 bool* pbNewSession) const
+DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun)
 {
-    *pbNewSession = false;
+    m_bNewSessionBehind = false;
     if (eRun != Verdict::Yes)
         return eRun;
     qsizetype iPos = iLength;
@@ -593,7 +619,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     if (!looksOwn(p, view.iSeen - iPos))
         return Verdict::No;
     if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
-        *pbNewSession = !m_streamSessions.contains(pSession);
+        m_bNewSessionBehind = !m_streamSessions.contains(pSession);
     return eRun;
 }
 
@@ -872,14 +898,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (bVouched || (!bResynchronising && iLength <= kShortMessage)) {
             if (iAvailable < iLength)
                 return false;
-            bool bNewSession = false;
-            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels), &bNewSession);
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
             // message behind carries a session id none of the stream's messages did: a message cut short may
             // announce its end on a message that another one carries, and its run goes on through those.
-            if (bNewSession && view.bRunClears) {
+            if (m_bNewSessionBehind && view.bRunClears) {
                 if (joinedOverItsEnd(view, iLength, &iCovered) == Verdict::NeedMore)
                     return false;
             } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
@@ -897,11 +922,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // Any other header must not cover a run of real messages, whether or not all of it is here yet, unless
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
-            bool bNewSession = false;
-            const Verdict eRun =
-                lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels), &bNewSession);
+            const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
-                ? (bNewSession ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
+                ? (m_bNewSessionBehind ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
@@ -918,7 +941,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             }
         }
         // After a glitch, what a message cut short carried must not pass for the stream's messages.
-        if (iCovered == 0 && bResynchronising) {
+        if (bResynchronising && iCovered == 0) {
             const Verdict eCarried = isCarriedPayload(view, iLength);
             if (eCarried == Verdict::NeedMore)
                 return false;

@@ -120,9 +120,16 @@ private:
     // that passes over its end and joins that run further on (0: none), or NeedMore.
     Verdict joinedOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart);
     // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
-    // messages carried while a message of its run behind carries one they did. A glitch that cut a message
-    // carrying others (a gateway's) lands on what it carries, which lines up with the stream behind it.
+    // messages carried, while the first message of its run behind that carries one they did comes from another
+    // source. A glitch that cut a message carrying others (a gateway's) lands on what it carries, which lines up
+    // with the stream behind it; an application that starts right after a glitch, or an ECU after its reset, keeps
+    // its messages.
     Verdict isCarriedPayload(const View& view, qsizetype iLength) const;
+    // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
+    // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
+    // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
+    // of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
+    Verdict fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const;
 
     // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of
     // their ECU ids, or without one the header flags of those without; the first message of a stream is its own. A
@@ -136,8 +143,8 @@ private:
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
     // its length covers are searched as where the candidate's run does not line up.
-    // *pbNewSession: the message right behind carries a session id that none of the stream's messages carried.
-    Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun, bool* pbNewSession) const;
+    // Sets m_bNewSessionBehind.
+    Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
@@ -181,6 +188,9 @@ private:
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
     // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
     // m_iHidesFront hides no start.
+    // Where lineUp last found the run behind lining up: the message right behind carries a session id that none of
+    // the stream's messages carried.
+    bool m_bNewSessionBehind = false;
     qint64 m_iSearchFront = -1;
     Starts m_eSearchStarts = Starts::All;
     Verdict m_eSearchProven = Verdict::No;
