@@ -126,6 +126,25 @@ void BM_DltSerialHeaders(benchmark::State& state)
 }
 BENCHMARK(BM_DltSerialHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A daemon's stream of 40 applications taking turns, more than the decoder keeps session ids of: each message
+// may carry a session id it has not seen lately.
+void BM_DltManySessions(benchmark::State& state)
+{
+    Fixture fixture;
+    using namespace dltfixture;
+    Header h;
+    h.baEcu = "ECU1";
+    QByteArray baRound;
+    for (int i = 0; i < 40; ++i) {
+        h.iSessionId = 1000 + i;
+        h.iTimestamp = 500000 + i * 37;
+        h.uNoar = 1;
+        baRound += message(h, argument(0x200, stringBody("application " + QByteArray::number(i) + " is running")));
+    }
+    run(state, fixture, byteChunks(baRound.repeated(5000)));
+}
+BENCHMARK(BM_DltManySessions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Not a speed: the complete messages lost when one message is cut short, over 84 cut places of a recording
 // repeated to about 8,400 messages (testfile.dlt 80 times; a capture of a real daemon named by the environment
 // variable VORANTIS_DLT_CAPTURE as often as it takes), each cut to another length; arg 0 without headers between

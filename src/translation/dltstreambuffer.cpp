@@ -83,6 +83,14 @@ const uchar* sessionOf(const uchar* p, qsizetype iAvailable)
     return iAvailable >= iSession + DLT_ID_SIZE ? p + iSession : nullptr;
 }
 
+// Where a session id falls in the filter of those seen.
+int sessionSlot(const uchar* pId)
+{
+    quint32 uId = 0;
+    std::memcpy(&uId, pId, DLT_ID_SIZE);
+    return int((uId * 2654435761u) >> 20);
+}
+
 // The time stamp (0.1 ms) of the message at p, whose headers are here and announce one.
 quint32 timeStampOf(const uchar* p)
 {
@@ -517,7 +525,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
 {
     const uchar* pSession = sessionOf(view.p, view.iSeen);
-    if (!pSession || m_streamSessions.contains(pSession))
+    if (!pSession || hasSeenSession(pSession))
         return Verdict::No;
     qsizetype iPos = iLength;
     for (int i = 1; i < kResyncLevels; ++i) {
@@ -532,7 +540,7 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         if (p[0] & DLT_HTYP_WSID) {
             if (!view.has(iPos, announcedHeaderSize(p[0])))
                 return view.missing(Verdict::No);
-            if (m_streamSessions.contains(sessionOf(p, view.iSeen - iPos))) {
+            if (hasSeenSession(sessionOf(p, view.iSeen - iPos))) {
                 if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
                     return eOther;
             }
@@ -619,7 +627,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     if (!looksOwn(p, view.iSeen - iPos))
         return Verdict::No;
     if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
-        m_bNewSessionBehind = !m_streamSessions.contains(pSession);
+        m_bNewSessionBehind = !hasSeenSession(pSession);
     return eRun;
 }
 
@@ -681,14 +689,21 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
     m_bsStreamFlags.set(m_uStreamFlags);
     if (!(p[0] & DLT_HTYP_WEID)) {
         m_bsFlagsWithoutEcu.set(m_uStreamFlags);
-        if (p[0] & DLT_HTYP_WSID)
+        if (p[0] & DLT_HTYP_WSID) {
             m_streamSessions.add(p + kStandardHeaderSize);
+            m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize));
+        }
         return;
     }
     if (isId(p + kStandardHeaderSize))
         m_streamEcus.add(p + kStandardHeaderSize);
     if (p[0] & DLT_HTYP_WSID)
-        m_streamSessions.add(p + kStandardHeaderSize + DLT_ID_SIZE);
+        m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
+}
+
+bool DltStreamBuffer::hasSeenSession(const uchar* pId) const
+{
+    return m_bsSeenSessions.test(sessionSlot(pId));
 }
 
 void DltStreamBuffer::append(const char* pData, qsizetype iSize)
@@ -711,6 +726,7 @@ void DltStreamBuffer::clear()
     // The next bytes may come from another peer.
     m_streamEcus = RecentIds();
     m_streamSessions = RecentIds();
+    m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
     m_bsStreamFlags.reset();
     m_uStreamFlags = 0;

@@ -139,6 +139,8 @@ private:
     // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
     // messages without one.
     bool isStreamSession(const uchar* p) const;
+    // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
+    bool hasSeenSession(const uchar* pId) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
@@ -173,10 +175,13 @@ private:
     qint64 m_iDropEnd = -1; // stream position where the last run of dropped bytes ended
     bool m_bEnded = false;
     // What the stream's messages look like: the ECU ids the messages taken carried (a stream may interleave
-    // several ECUs, a gateway passing on others' messages), the session ids they carried, the header flags of
-    // those without ECU id and of all, and the header flags of the last message taken (0: none yet).
+    // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
+    // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
     RecentIds m_streamEcus;
     RecentIds m_streamSessions;
+    // Every session id the messages taken carried, as a filter (an id that shares a slot with one seen passes for
+    // seen): a daemon passes on the messages of hundreds of applications, more than the recent ids hold.
+    std::bitset<4096> m_bsSeenSessions;
     std::bitset<256> m_bsFlagsWithoutEcu;
     std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
