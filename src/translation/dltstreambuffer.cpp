@@ -521,7 +521,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     return Verdict::No;
 }
 
-// Rarely needed, as joinedOverItsEnd below.
+// Off the per-message path of a clean stream, as joinedOverItsEnd below.
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
 {
     const uchar* pSession = sessionOf(view.p, view.iSeen);
@@ -565,7 +565,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
     return quint64(timeStampOf(pFirst)) > quint64(timeStampOf(pSecond)) + kClockSlack ? Verdict::Yes : Verdict::No;
 }
 
-// Rarely needed: kept out of the per-message path.
+// Needed only where an application's first message follows: kept out of the per-message path.
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::joinedOverItsEnd(const View& viewInStep, qsizetype iLength,
                                                                           qsizetype* piStart)
 {

@@ -26,7 +26,9 @@
 // counted, never shown. Serial headers, and storage headers (a recording sent as bytes), are passed over; they
 // mark where messages begin, so a run goes on behind them, and inside a message of a stream whose messages carry
 // the same kind one marks a start of the stream's own. Dropped bytes are counted once each, a serial or storage
-// header with the bytes it fronts, and each stretch of them as one run.
+// header with the bytes it fronts, and each stretch of them as one run. Messages that another message carries (a
+// gateway passing on DLT data) are its payload, never the stream's: where a cut lands on them, session ids the
+// stream has not seen and a clock unlike its own tell them from the stream's messages behind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
