@@ -920,9 +920,16 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
             // message behind carries a session id none of the stream's messages did: a message cut short may
             // announce its end on a message that another one carries, and its run goes on through those.
-            if (m_bNewSessionBehind && view.bRunClears) {
-                if (joinedOverItsEnd(view, iLength, &iCovered) == Verdict::NeedMore)
-                    return false;
+            if (eRun == Verdict::Yes) {
+                if (m_bNewSessionBehind && view.bRunClears) {
+                    qsizetype iStart = 0;
+                    if (joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
+                        return false;
+                    if (iStart > 0) {
+                        drop(iStart);
+                        continue;
+                    }
+                }
             } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
                 const Starts starts = bVouched ? Starts::Known : Starts::All;
                 const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
