@@ -126,8 +126,8 @@ void BM_DltSerialHeaders(benchmark::State& state)
 }
 BENCHMARK(BM_DltSerialHeaders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A daemon's stream of 40 applications taking turns, more than the decoder keeps session ids of: each message
-// may carry a session id it has not seen lately.
+// A daemon's stream of 40 applications taking turns, more than a list of the last few session ids holds: a
+// decoder that judged by such a list would find a new application behind every message.
 void BM_DltManySessions(benchmark::State& state)
 {
     Fixture fixture;

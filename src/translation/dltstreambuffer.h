@@ -192,12 +192,12 @@ private:
     DropReport m_dropReport{QStringLiteral("DltStreamBuffer"),
                             QStringLiteral("dropped %1 byte(s) in %2 run(s) that form no DLT message")};
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
-    // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
-    // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
-    // m_iHidesFront hides no start.
     // Where lineUp last found the run behind lining up: the message right behind carries a session id that none of
     // the stream's messages carried.
     bool m_bNewSessionBehind = false;
+    // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
+    // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
+    // m_iHidesFront hides no start.
     qint64 m_iSearchFront = -1;
     Starts m_eSearchStarts = Starts::All;
     Verdict m_eSearchProven = Verdict::No;
