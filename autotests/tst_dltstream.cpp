@@ -243,6 +243,66 @@ private Q_SLOTS:
         QCOMPARE(textsOf(baStream), stream.lTexts);
     }
 
+    // A trace tool logs the frames it sent: every fifth message carries, right up to its end, copies of the three
+    // messages before it as the link carried them, of the same ECU (or without ECU id), session and clock, logged
+    // before it or within the same tenth of a millisecond. A message cut short whose announced end falls on a later
+    // message looks the same, but what it covers was logged after it: these are payload, and each message is shown
+    // once, in one chunk or in many.
+    void messagesCarryingTheStreamsOwnEarlierMessagesAreShownWhole_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<bool>("bSameTime"); // the copies carry the carrier's time stamp
+        for (const char* pszKind : {"one ECU", "no ECU ids"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                for (const bool bSameTime : {false, true}) {
+                    QTest::addRow("%s, headers %s%s", pszKind, pszHeaders, bSameTime ? ", same time" : "")
+                        << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << bSameTime;
+                }
+            }
+        }
+    }
+
+    void messagesCarryingTheStreamsOwnEarlierMessagesAreShownWhole()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        QFETCH(bool, bSameTime);
+        const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, false);
+        QCOMPARE(stream.lTexts.size(), 20);
+        QByteArray baStream;
+        QStringList lExpected;
+        for (int i = 0; i < stream.lFramed.size(); ++i) {
+            const QByteArray& baMessage = stream.lMessages[i];
+            const QByteArray baPrefix = stream.lFramed[i].left(stream.lFramed[i].size() - baMessage.size());
+            QByteArray baSent = baMessage;
+            if (i % 5 == 4 && !(baMessage.at(0) & DLT_HTYP_UEH)) {
+                const int iHeaders = DltStreamBuffer::announcedHeaderSize(quint8(baMessage.at(0)));
+                QByteArray baCarried;
+                for (int j = i - 3; j < i; ++j) {
+                    // kindStream's session id; the carrier's time stamp.
+                const int iTime = timestampOffset(quint8(baMessage.at(0)));
+                const quint32 uTime = qFromBigEndian<quint32>(baMessage.constData() + iTime);
+                const QByteArray baCopy = bSameTime ? withSessionAndTime(stream.lMessages[j], 0x3A6F, uTime)
+                                                    : stream.lMessages[j];
+                    baCarried += stream.lFramed[j].left(stream.lFramed[j].size() - stream.lMessages[j].size()) + baCopy;
+                }
+                baSent = baMessage.left(iHeaders) + value<quint32>(0x7001) + baCarried;
+                baSent[2] = char(baSent.size() >> 8);
+                baSent[3] = char(baSent.size() & 0xFF);
+            }
+            baStream += baPrefix + baSent;
+            lExpected += textsOf(baSent);
+        }
+        QList<QByteArray> lChunks;
+        for (qsizetype i = 0; i < baStream.size(); i += 700)
+            lChunks.append(baStream.mid(i, 700));
+        qsizetype iDropped = -1;
+        QCOMPARE(textsOf(lChunks, nullptr, &iDropped), lExpected);
+        QCOMPARE(iDropped, 0);
+        QCOMPARE(textsOf(baStream), lExpected);
+    }
+
     // A clean stream that pauses between messages: at every pause each complete message has been shown, whatever
     // the messages carry. libdlt writes 3,000 non-verbose messages of 268-408 bytes with binary payloads.
     void completeMessagesShownAtPauses_data()

@@ -182,7 +182,7 @@ private Q_SLOTS:
                 }
             }
         }
-        QVERIFY2(iWrong <= knownWrongCuts(strKind, strHeaders, bCarriers),
+        QVERIFY2(iWrong == 0,
                  qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
     }
 
@@ -418,21 +418,6 @@ private Q_SLOTS:
     }
 
 private:
-    // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: a carrier cut
-    // short whose announced end falls exactly on a later message (the messages between read as what it carries), and,
-    // where neither ECU ids nor serial or storage headers mark the stream's messages, a carrier cut short within one
-    // of the messages it carries.
-    static int knownWrongCuts(const QString& strKind, const QString& strHeaders, bool bCarriers)
-    {
-        if (!bCarriers)
-            return 0;
-        if (strHeaders != QLatin1String("none"))
-            return 2;
-        if (strKind == QLatin1String("no ECU ids"))
-            return 49;
-        return strKind == QLatin1String("two ECUs") ? 6 : 4;
-    }
-
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
     template <typename List>
     static QString lostAndMadeUp(const List& lTexts, const List& lSent)

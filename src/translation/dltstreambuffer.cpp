@@ -99,6 +99,22 @@ quint32 timeStampOf(const uchar* p)
     return quint32(pStamp[0]) << 24 | quint32(pStamp[1]) << 16 | quint32(pStamp[2]) << 8 | pStamp[3];
 }
 
+// Where the four bytes at pId first occur in the iSize bytes at p (nullptr: nowhere). Called for every message in
+// step on short stretches, where a general search's setup would cost more than the scan.
+const uchar* findId(const uchar* p, qsizetype iSize, const uchar* pId)
+{
+    const uchar* pEnd = p + iSize - (DLT_ID_SIZE - 1);
+    while (p < pEnd) {
+        p = static_cast<const uchar*>(std::memchr(p, pId[0], size_t(pEnd - p)));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p + 1, pId + 1, DLT_ID_SIZE - 1) == 0)
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
 // Bytes of the serial or storage header that begins with the four bytes at p; 0 when there is none.
 int prefixSize(const uchar* p)
 {
@@ -207,6 +223,14 @@ struct DltStreamBuffer::View
     {
         return (pEcu && std::memcmp(pId, pEcu, DLT_ID_SIZE) == 0) || (pStream && pStream->isStreamEcu(pId));
     }
+    // The first iCount bytes of an ECU id, all of it for DLT_ID_SIZE.
+    bool isKnownEcuSoFar(const uchar* pId, qsizetype iCount) const
+    {
+        if (iCount >= DLT_ID_SIZE)
+            return isKnownEcu(pId);
+        return (pEcu && std::memcmp(pId, pEcu, size_t(iCount)) == 0)
+               || (pStream && pStream->m_streamEcus.containsPrefix(pId, iCount));
+    }
     bool hasStreamFlags(quint8 uHtyp) const
     {
         return headerFlags(uHtyp) == uStreamFlags || (pStream && pStream->m_bsStreamFlags.test(headerFlags(uHtyp)));
@@ -313,11 +337,14 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     const int iHeaders = announcedHeaderSize(p[0]);
     // A start carrying a known ECU id is the stream's own message; the bytes of another are only looked at where
     // they lie inside the candidate.
+    // One whose ECU id the candidate's end cuts (a message cut short within it) is judged by the part inside, two
+    // bytes at least: one matches too often.
     bool bKnownEcu = false;
-    if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
-        if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+    if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + 2 <= iLength) {
+        const qsizetype iInside = qMin<qsizetype>(DLT_ID_SIZE, iLength - iPos - kStandardHeaderSize);
+        if (!view.has(iPos, kStandardHeaderSize + iInside))
             return Verdict::NeedMore;
-        bKnownEcu = view.isKnownEcu(p + kStandardHeaderSize);
+        bKnownEcu = view.isKnownEcuSoFar(p + kStandardHeaderSize, iInside);
     }
     if (p[0] & DLT_HTYP_UEH) {
         if (iPos + iHeaders <= iLength) {
@@ -522,7 +549,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
 }
 
 // Off the per-message path of a clean stream, as joinedOverItsEnd below.
-Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength) const
+Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength)
 {
     const uchar* pSession = sessionOf(view.p, view.iSeen);
     if (!pSession || hasSeenSession(pSession))
@@ -530,24 +557,113 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     qsizetype iPos = iLength;
     for (int i = 1; i < kResyncLevels; ++i) {
         if (!view.has(iPos, kStandardHeaderSize))
-            return view.missing(Verdict::No);
-        iPos += prefixSize(view.p + iPos);
-        if (!view.has(iPos, kStandardHeaderSize))
-            return view.missing(Verdict::No);
-        const uchar* p = view.p + iPos;
+            break;
+        const qsizetype iPrefixed = iPos + prefixSize(view.p + iPos);
+        if (!view.has(iPrefixed, kStandardHeaderSize))
+            break;
+        const uchar* p = view.p + iPrefixed;
+        // What a cut message carried runs into the bytes behind the cut.
         if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
-            return Verdict::No;
-        if (p[0] & DLT_HTYP_WSID) {
-            if (!view.has(iPos, announcedHeaderSize(p[0])))
-                return view.missing(Verdict::No);
-            if (hasSeenSession(sessionOf(p, view.iSeen - iPos))) {
-                if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
-                    return eOther;
+            return Verdict::Yes;
+        const int iHeaders = announcedHeaderSize(p[0]);
+        if (!view.has(iPrefixed, iHeaders))
+            break;
+        if (((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
+            || ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3))
+            return Verdict::Yes;
+        if ((p[0] & DLT_HTYP_WSID) && hasSeenSession(sessionOf(p, view.iSeen - iPrefixed))) {
+            if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
+                return eOther;
+        }
+        iPos = iPrefixed + bigEndian16(p + 2);
+    }
+    if (!view.bFinal && iPos > view.iSeen - kStandardHeaderSize)
+        return Verdict::NeedMore;
+    // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
+    // the bytes walked over are searched, so the answer does not depend on how many more are here.
+    return ownRunInside(view, iLength, qMin(iPos, view.iSeen));
+}
+
+template <typename Check>
+DltStreamBuffer::Verdict DltStreamBuffer::findOwnStart(const View& view, qsizetype iFrom, qsizetype iTo,
+                                                       Check check) const
+{
+    // A start's id may lie past iTo: a message cut short may end inside the next one's header.
+    const qsizetype iScanEnd = qMin(view.iSeen, iTo + kStandardHeaderSize + DLT_ID_SIZE - 1);
+    Verdict eFound = Verdict::No;
+    // The ids sit four bytes into a header: an ECU id, or without one the session id.
+    const auto scan = [&](const RecentIds& ids, bool bEcu) {
+        for (int i = 0; i < ids.iCount; ++i) {
+            for (qsizetype iAt = iFrom + 1 + kStandardHeaderSize; iAt + DLT_ID_SIZE <= iScanEnd;) {
+                const uchar* pHit = findId(view.p + iAt, iScanEnd - iAt, reinterpret_cast<const uchar*>(&ids.aIds[i]));
+                if (!pHit)
+                    break;
+                const qsizetype iStart = pHit - view.p - kStandardHeaderSize;
+                if (iStart >= iTo)
+                    break;
+                iAt = iStart + kStandardHeaderSize + 1;
+                const uchar* p = view.p + iStart;
+                if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p)))
+                    continue;
+                const Verdict eCheck = check(iStart);
+                if (eCheck == Verdict::Yes)
+                    return eCheck;
+                if (eCheck == Verdict::NeedMore)
+                    eFound = eCheck;
             }
         }
-        iPos += bigEndian16(p + 2);
-    }
-    return Verdict::No;
+        return Verdict::No;
+    };
+    if (scan(m_streamEcus, true) == Verdict::Yes || scan(m_streamSessions, false) == Verdict::Yes)
+        return Verdict::Yes;
+    return eFound;
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo)
+{
+    if (m_iCheckCredit <= 0)
+        return Verdict::No;
+    m_iCheckCredit -= iTo - iFrom;
+    View clipped = view;
+    clipped.iSeen = iTo;
+    clipped.bFinal = true;
+    return findOwnStart(clipped, iFrom, iTo, [&](qsizetype iStart) {
+        m_iCheckCredit -= kMaxCoveredWalk;
+        return runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels);
+    });
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::runOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart) const
+{
+    *piStart = 0;
+    // Only starts whose ids the end cuts: the search for covered runs has judged the others.
+    const qsizetype iFrom = qMax<qsizetype>(announcedHeaderSize(view.p[0]), iLength - kStandardHeaderSize - DLT_ID_SIZE);
+    return findOwnStart(view, iFrom, iLength, [&](qsizetype iStart) {
+        qsizetype iPos = iStart;
+        bool bOver = false;
+        for (int i = 0; i < kCoveredRunLength; ++i) {
+            if (const Verdict eStart = runFrom(view, iPos, 1, true, 1); eStart != Verdict::Yes)
+                return eStart == Verdict::NeedMore ? eStart : Verdict::No;
+            if (!view.has(iPos, kStandardHeaderSize))
+                return view.missing(Verdict::No);
+            iPos += prefixSize(view.p + iPos);
+            if (!view.has(iPos, kStandardHeaderSize))
+                return view.missing(Verdict::No);
+            const uchar* p = view.p + iPos;
+            const uchar* pSession = sessionOf(p, view.iSeen - iPos);
+            if ((p[0] & DLT_HTYP_WSID) && !pSession)
+                return view.missing(Verdict::No);
+            if (pSession && !hasSeenSession(pSession))
+                return Verdict::No;
+            const qsizetype iNext = iPos + bigEndian16(p + 2);
+            bOver = bOver || (iPos < iLength && iNext > iLength);
+            iPos = iNext;
+        }
+        if (!bOver)
+            return Verdict::No;
+        *piStart = iStart;
+        return Verdict::Yes;
+    });
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const
@@ -571,7 +687,86 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::joinedOverItsEnd(const 
 {
     View view = viewInStep;
     view.bRunClears = false;
-    return coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
+    const Verdict eJoined = coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
+    if (eJoined != Verdict::No || *piStart > 0)
+        return eJoined;
+    return runOverItsEnd(view, iLength, piStart);
+}
+
+// Reached by every message in step whose run lines up: the search is one scan for a marker of the candidate's own
+// messages, and the walk behind each hit ends at the candidate's end.
+Q_NEVER_INLINE qsizetype DltStreamBuffer::endsOnLaterRun(const View& view, qsizetype iLength)
+{
+    const uchar* p = view.p;
+    if (!(p[0] & DLT_HTYP_WTMS) || !view.has(0, iLength))
+        return 0;
+    // What marks a start of the stream's messages: the serial or storage header they carry, else the candidate's
+    // ECU id, else its session id, each four bytes at a fixed place of a message's start.
+    const uchar* pMarker = nullptr;
+    qsizetype iMarkerAt = kStandardHeaderSize;
+    if (view.iStreamPrefix != 0) {
+        pMarker = view.iStreamPrefix == 4 ? kSerialHeader : kStoragePattern;
+        iMarkerAt = 0;
+    } else if (p[0] & DLT_HTYP_WEID) {
+        pMarker = p + kStandardHeaderSize;
+    } else if (p[0] & DLT_HTYP_WSID) {
+        pMarker = p + kStandardHeaderSize;
+    } else {
+        return 0;
+    }
+    for (qsizetype iFrom = announcedHeaderSize(p[0]) + iMarkerAt; iFrom + DLT_ID_SIZE <= iLength;) {
+        const uchar* pHit = findId(p + iFrom, iLength - iFrom, pMarker);
+        if (!pHit)
+            return 0;
+        const qsizetype iStart = pHit - p - iMarkerAt;
+        iFrom = iStart + iMarkerAt + 1;
+        if (m_iCheckCredit <= 0)
+            return 0;
+        m_iCheckCredit -= kMaxCoveredWalk;
+        if (isLaterRun(view, iStart, iLength))
+            return iStart;
+    }
+    return 0;
+}
+
+bool DltStreamBuffer::isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const
+{
+    const uchar* p = view.p;
+    const bool bEcu = p[0] & DLT_HTYP_WEID;
+    bool bLater = false;
+    qsizetype iPos = iStart;
+    for (int i = 0; i < kMaxCoveredWalk && iPos < iLength; ++i) {
+        if (view.iStreamPrefix != 0) {
+            if (iPos + 4 > iLength || prefixSize(p + iPos) != view.iStreamPrefix)
+                return false;
+            iPos += view.iStreamPrefix;
+        }
+        if (iPos + kStandardHeaderSize > iLength)
+            return false;
+        const uchar* pMessage = p + iPos;
+        if (versionOf(pMessage[0]) != 1 || !isPlausibleHeader(pMessage))
+            return false;
+        const qsizetype iMessageLength = bigEndian16(pMessage + 2);
+        if (iPos + iMessageLength > iLength)
+            return false;
+        const bool bSameSource = bool(pMessage[0] & DLT_HTYP_WEID) == bEcu
+                                 && (!bEcu || std::memcmp(pMessage + kStandardHeaderSize, p + kStandardHeaderSize, DLT_ID_SIZE) == 0);
+        if (!bLater && bSameSource) {
+            // One ECU's clock runs forwards: a message it logged after the candidate is no payload of it.
+            if (!(pMessage[0] & DLT_HTYP_WTMS) || iPos + announcedHeaderSize(pMessage[0]) > iLength)
+                return false;
+            const uchar* pSession = sessionOf(pMessage, iLength - iPos);
+            if (pSession && !hasSeenSession(pSession))
+                return false;
+            const quint32 uCandidate = timeStampOf(p);
+            const quint32 uMessage = timeStampOf(pMessage);
+            if (uMessage <= uCandidate || quint64(uMessage) > quint64(uCandidate) + kClockSlack)
+                return false;
+            bLater = true;
+        }
+        iPos += iMessageLength;
+    }
+    return bLater && iPos == iLength;
 }
 
 bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
@@ -654,6 +849,15 @@ bool DltStreamBuffer::RecentIds::contains(const uchar* pId) const
     std::memcpy(&uId, pId, DLT_ID_SIZE);
     for (int i = 0; i < iCount; ++i) {
         if (aIds[i] == uId)
+            return true;
+    }
+    return false;
+}
+
+bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCount) const
+{
+    for (int i = 0; i < this->iCount; ++i) {
+        if (std::memcmp(&aIds[i], pId, size_t(iCount)) == 0)
             return true;
     }
     return false;
@@ -918,13 +1122,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
-            // message behind carries a session id none of the stream's messages did: a message cut short may
-            // announce its end on a message that another one carries, and its run goes on through those.
+            // message behind carries a session id none of the stream's messages did (a message cut short may
+            // announce its end on a message that another one carries, and its run goes on through those), or a run
+            // of messages inside it ends right on its end, logged after it (it announced its end on a later
+            // message, and covers the ones between).
             if (eRun == Verdict::Yes) {
-                if (m_bNewSessionBehind && view.bRunClears) {
+                if (view.bRunClears) {
                     qsizetype iStart = 0;
-                    if (joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
+                    if (m_bNewSessionBehind && joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
                         return false;
+                    if (iStart == 0)
+                        iStart = endsOnLaterRun(view, iLength);
                     if (iStart > 0) {
                         drop(iStart);
                         continue;
@@ -932,7 +1140,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 }
             } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
                 const Starts starts = bVouched ? Starts::Known : Starts::All;
-                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
+                Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
+                if (eCovered == Verdict::No && iCovered == 0)
+                    eCovered = runOverItsEnd(view, iLength, &iCovered);
                 if (eCovered == Verdict::NeedMore)
                     return false;
             } else if (eRun == Verdict::NeedMore && !bVouched) {
@@ -946,13 +1156,19 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
             const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
-            const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
+            const bool bClears = view.bRunClears && eRun == Verdict::Yes;
+            Verdict eCovered = bClears
                 ? (m_bNewSessionBehind ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
+            if (eCovered == Verdict::No && iCovered == 0 && (eRun == Verdict::No || eRun == Verdict::Undecided)
+                && iAvailable >= iLength)
+                eCovered = runOverItsEnd(view, iLength, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
             if (iCovered == 0 && !bResynchronising && iAvailable < iLength)
                 return false;
+            if (iCovered == 0 && bClears)
+                iCovered = endsOnLaterRun(view, iLength);
             if (iCovered == 0 && bResynchronising) {
                 if (eRun == Verdict::NeedMore)
                     return false;

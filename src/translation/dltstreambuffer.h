@@ -17,10 +17,12 @@
 // linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
 // bad byte does not hold back the good messages behind it. In step a message whose run behind lines up is taken
 // whatever it holds: what looks like messages inside a well-formed message is its payload, so a clean stream is
-// never cut anew. Where the run behind does not line up, a run of messages inside it may prove it a message cut
-// short or a stray header: a glitch that looks like a header cannot swallow the real messages it covers, whatever
-// its ECU id, and decoding goes on from there. Only a run that starts like the stream's own messages (their ECU
-// id, or their headers vouching for themselves) may make a complete message wait for what follows; any other run
+// never cut anew; only messages of its own source logged after it, reaching right to its end, show it a message cut
+// short that announced its end on a later message. Where the run behind does not line up, a run of messages inside
+// it, or one starting in its last bytes and passing over its end, may prove it a message cut short or a stray
+// header: a glitch that looks like a header cannot swallow the real messages it covers, whatever its ECU id, and
+// decoding goes on from there. Only a run that starts like the stream's own messages (their ECU id, or their
+// headers vouching for themselves) may make a complete message wait for what follows; any other run
 // must prove it with the message's own bytes, so chance bytes in a payload never hold a message back. When the
 // stream ends every held message is decided, and the message it cuts in step is the unfinished rest: dropped and
 // counted, never shown. Serial headers, and storage headers (a recording sent as bytes), are passed over; they
@@ -28,7 +30,8 @@
 // the same kind one marks a start of the stream's own. Dropped bytes are counted once each, a serial or storage
 // header with the bytes it fronts, and each stretch of them as one run. Messages that another message carries (a
 // gateway passing on DLT data) are its payload, never the stream's: where a cut lands on them, session ids the
-// stream has not seen and a clock unlike its own tell them from the stream's messages behind.
+// stream has not seen and a clock unlike its own tell them from the stream's messages behind, and so does their run
+// breaking, or passing over the stream's messages, where the cut ended them.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
@@ -88,6 +91,8 @@ private:
         int iNext = 0;
 
         bool contains(const uchar* pId) const;
+        // Whether one of the ids starts with the iCount bytes at pId.
+        bool containsPrefix(const uchar* pId, qsizetype iCount) const;
         void add(const uchar* pId);
     };
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
@@ -121,12 +126,32 @@ private:
     // In step, where the candidate's run behind lines up: where a run of the stream's own messages starts inside it
     // that passes over its end and joins that run further on (0: none), or NeedMore.
     Verdict joinedOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart);
+    // In step, where the candidate's run lines up: where a run of the stream's messages starts inside it that ends
+    // right on its end, the first of its source logged after the candidate (0: none). A message cut short whose
+    // announced end falls on a later message's start lines up as a whole one and covers the messages between.
+    qsizetype endsOnLaterRun(const View& view, qsizetype iLength);
+    // Whether the run of messages from iStart inside the candidate of length iLength ends right on its end, and its
+    // first message of the candidate's source carries a session id the stream's messages did and a clock a little
+    // ahead of the candidate's.
+    bool isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const;
     // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
     // messages carried, while the first message of its run behind that carries one they did comes from another
     // source. A glitch that cut a message carrying others (a gateway's) lands on what it carries, which lines up
     // with the stream behind it; an application that starts right after a glitch, or an ECU after its reset, keeps
     // its messages.
-    Verdict isCarriedPayload(const View& view, qsizetype iLength) const;
+    Verdict isCarriedPayload(const View& view, qsizetype iLength);
+    // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
+    // judged on the bytes up to iTo alone. Charged to the search's work.
+    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo);
+    // In step, where the message behind the candidate of length iLength carries a session id none of the stream's
+    // did, or where its run does not line up: where a run of the stream's messages starts in its last bytes, so that
+    // the end cuts the start's ids, and passes over its end (0: none), or NeedMore. A message cut short within the
+    // next one's header announces its end there.
+    Verdict runOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart) const;
+    // Calls check for each start between iFrom and iTo that carries one of the stream's ECU ids, or one of its
+    // session ids with the header flags of its messages without ECU id, until one answers Yes.
+    template <typename Check>
+    Verdict findOwnStart(const View& view, qsizetype iFrom, qsizetype iTo, Check check) const;
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
     // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
