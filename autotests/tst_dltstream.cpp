@@ -303,6 +303,44 @@ private Q_SLOTS:
         QCOMPARE(textsOf(baStream), lExpected);
     }
 
+    // Long messages in a row (a file transfer of a recording, in chunks of 40,000 bytes), each carrying short
+    // messages of the stream's own ECU and session back to back: two of them reach past what a decision may look
+    // at, and each is still shown whole, never what it carries.
+    void longMessagesCarryingTheStreamsOwnAreShownWhole_data()
+    {
+        QTest::addColumn<QByteArray>("baPrefix");
+        QTest::newRow("bare") << QByteArray();
+        QTest::newRow("serial headers") << QByteArray("DLS\x01", 4);
+    }
+
+    void longMessagesCarryingTheStreamsOwnAreShownWhole()
+    {
+        QFETCH(QByteArray, baPrefix);
+        Header h;
+        h.baEcu = "ECU1";
+        h.iSessionId = 4711;
+        h.bExtended = false;
+        QByteArray baStream;
+        QList<QByteArray> lSent;
+        for (int i = 0; i < 6; ++i) {
+            h.iTimestamp = 50000 + i * 10;
+            QByteArray baCarried = value<quint32>(0x7002);
+            while (baCarried.size() < 40000)
+                baCarried += baPrefix + message(h, value<quint32>(17) + value<quint32>(quint32(i)));
+            const QByteArray baMessage = message(h, baCarried);
+            QVERIFY(baMessage.size() > DltStreamBuffer::kMaxHeld / 2);
+            baStream += baPrefix + baMessage;
+            lSent.append(baMessage);
+        }
+        QList<QByteArray> lChunks;
+        for (qsizetype i = 0; i < baStream.size(); i += 4096)
+            lChunks.append(baStream.mid(i, 4096));
+        qsizetype iDropped = -1;
+        QCOMPARE(messagesOf(lChunks, &iDropped), lSent);
+        QCOMPARE(iDropped, 0);
+        QCOMPARE(messagesOf(baStream), lSent);
+    }
+
     // A clean stream that pauses between messages: at every pause each complete message has been shown, whatever
     // the messages carry. libdlt writes 3,000 non-verbose messages of 268-408 bytes with binary payloads.
     void completeMessagesShownAtPauses_data()

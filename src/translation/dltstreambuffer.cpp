@@ -556,18 +556,19 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         return Verdict::No;
     qsizetype iPos = iLength;
     for (int i = 1; i < kResyncLevels; ++i) {
+        // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
         if (!view.has(iPos, kStandardHeaderSize))
-            break;
+            return view.bFinal ? ownRunInside(view, iLength, qMin(iPos, view.iSeen)) : Verdict::NeedMore;
         const qsizetype iPrefixed = iPos + prefixSize(view.p + iPos);
         if (!view.has(iPrefixed, kStandardHeaderSize))
-            break;
+            return view.bFinal ? ownRunInside(view, iLength, iPos) : Verdict::NeedMore;
         const uchar* p = view.p + iPrefixed;
         // What a cut message carried runs into the bytes behind the cut.
         if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
             return Verdict::Yes;
         const int iHeaders = announcedHeaderSize(p[0]);
         if (!view.has(iPrefixed, iHeaders))
-            break;
+            return view.bFinal ? ownRunInside(view, iLength, iPos) : Verdict::NeedMore;
         if (((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
             || ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3))
             return Verdict::Yes;
@@ -577,11 +578,11 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         }
         iPos = iPrefixed + bigEndian16(p + 2);
     }
-    if (!view.bFinal && iPos > view.iSeen - kStandardHeaderSize)
-        return Verdict::NeedMore;
+    if (!view.has(0, iPos))
+        return view.bFinal ? ownRunInside(view, iLength, view.iSeen) : Verdict::NeedMore;
     // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
     // the bytes walked over are searched, so the answer does not depend on how many more are here.
-    return ownRunInside(view, iLength, qMin(iPos, view.iSeen));
+    return ownRunInside(view, iLength, iPos);
 }
 
 template <typename Check>
@@ -638,6 +639,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::runOverItsEnd(const View& view, qsizet
     *piStart = 0;
     // Only starts whose ids the end cuts: the search for covered runs has judged the others.
     const qsizetype iFrom = qMax<qsizetype>(announcedHeaderSize(view.p[0]), iLength - kStandardHeaderSize - DLT_ID_SIZE);
+    if (!view.has(0, iLength + kStandardHeaderSize + DLT_ID_SIZE - 1) && !view.bFinal)
+        return Verdict::NeedMore;
     return findOwnStart(view, iFrom, iLength, [&](qsizetype iStart) {
         qsizetype iPos = iStart;
         bool bOver = false;
@@ -810,7 +813,10 @@ qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) c
 DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun)
 {
     m_bNewSessionBehind = false;
-    if (eRun != Verdict::Yes)
+    // Two long messages in a row reach past what a decision may look at: where the one behind a message of the
+    // stream's own is one of its own too, of a session it has seen, the run holds as far as can be seen.
+    const bool bCutByHeldBytes = eRun == Verdict::Undecided && view.bRunClears && view.iSeen >= kMaxHeld;
+    if (eRun != Verdict::Yes && !bCutByHeldBytes)
         return eRun;
     qsizetype iPos = iLength;
     if (!view.has(iPos, kStandardHeaderSize))
@@ -823,6 +829,12 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
         return Verdict::No;
     if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
         m_bNewSessionBehind = !hasSeenSession(pSession);
+    if (bCutByHeldBytes) {
+        const uchar* pSession = sessionOf(p, view.iSeen - iPos);
+        const uchar* pOwnSession = sessionOf(view.p, view.iSeen);
+        const bool bSameSession = pSession && pOwnSession && std::memcmp(pSession, pOwnSession, DLT_ID_SIZE) == 0;
+        return pSession && (!m_bNewSessionBehind || bSameSession) ? Verdict::Yes : eRun;
+    }
     return eRun;
 }
 
