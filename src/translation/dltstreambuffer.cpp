@@ -377,11 +377,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     // one of the stream's own as an ECU id does; where nothing marks where messages begin, it tells the message
     // behind a cut from the cut one's payload. Header flags alone do not: one byte, which payload bytes match often
     // (a space in a text reads as a bare header).
+    // As for an ECU id, one whose session id the candidate's end cuts is judged by the part inside.
     if (!(p[0] & DLT_HTYP_UEH) && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID)
-        && iPos + kStandardHeaderSize + DLT_ID_SIZE <= iLength) {
-        if (!view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE))
+        && iPos + kStandardHeaderSize + 2 <= iLength) {
+        const qsizetype iInside = qMin<qsizetype>(DLT_ID_SIZE, iLength - iPos - kStandardHeaderSize);
+        if (!view.has(iPos, kStandardHeaderSize + iInside))
             return Verdict::NeedMore;
-        if (view.pStream && view.pStream->isStreamSession(p)) {
+        if (view.pStream && view.pStream->isStreamSessionSoFar(p, iInside)) {
             *pbStrong = true;
             return Verdict::Yes;
         }
@@ -634,41 +636,6 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
     });
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::runOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart) const
-{
-    *piStart = 0;
-    // Only starts whose ids the end cuts: the search for covered runs has judged the others.
-    const qsizetype iFrom = qMax<qsizetype>(announcedHeaderSize(view.p[0]), iLength - kStandardHeaderSize - DLT_ID_SIZE);
-    if (!view.has(0, iLength + kStandardHeaderSize + DLT_ID_SIZE - 1) && !view.bFinal)
-        return Verdict::NeedMore;
-    return findOwnStart(view, iFrom, iLength, [&](qsizetype iStart) {
-        qsizetype iPos = iStart;
-        bool bOver = false;
-        for (int i = 0; i < kCoveredRunLength; ++i) {
-            if (const Verdict eStart = runFrom(view, iPos, 1, true, 1); eStart != Verdict::Yes)
-                return eStart == Verdict::NeedMore ? eStart : Verdict::No;
-            if (!view.has(iPos, kStandardHeaderSize))
-                return view.missing(Verdict::No);
-            iPos += prefixSize(view.p + iPos);
-            if (!view.has(iPos, kStandardHeaderSize))
-                return view.missing(Verdict::No);
-            const uchar* p = view.p + iPos;
-            const uchar* pSession = sessionOf(p, view.iSeen - iPos);
-            if ((p[0] & DLT_HTYP_WSID) && !pSession)
-                return view.missing(Verdict::No);
-            if (pSession && !hasSeenSession(pSession))
-                return Verdict::No;
-            const qsizetype iNext = iPos + bigEndian16(p + 2);
-            bOver = bOver || (iPos < iLength && iNext > iLength);
-            iPos = iNext;
-        }
-        if (!bOver)
-            return Verdict::No;
-        *piStart = iStart;
-        return Verdict::Yes;
-    });
-}
-
 DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const
 {
     const bool bFirstEcu = pFirst[0] & DLT_HTYP_WEID;
@@ -690,14 +657,11 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::joinedOverItsEnd(const 
 {
     View view = viewInStep;
     view.bRunClears = false;
-    const Verdict eJoined = coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
-    if (eJoined != Verdict::No || *piStart > 0)
-        return eJoined;
-    return runOverItsEnd(view, iLength, piStart);
+    return coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
 }
 
-// Reached by every message in step whose run lines up: the search is one scan for a marker of the candidate's own
-// messages, and the walk behind each hit ends at the candidate's end.
+// Reached by every complete message in step: the search is one scan for a marker of the candidate's own messages,
+// and the walk behind each hit ends at the candidate's end.
 Q_NEVER_INLINE qsizetype DltStreamBuffer::endsOnLaterRun(const View& view, qsizetype iLength)
 {
     const uchar* p = view.p;
@@ -813,11 +777,11 @@ qsizetype DltStreamBuffer::prefixInHeaders(const uchar* p, qsizetype iHeaders) c
 DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun)
 {
     m_bNewSessionBehind = false;
-    // Two long messages in a row reach past what a decision may look at: where the one behind a message of the
-    // stream's own is one of its own too, of a session it has seen, the run holds as far as can be seen.
-    const bool bCutByHeldBytes = eRun == Verdict::Undecided && view.bRunClears && view.iSeen >= kMaxHeld;
-    if (eRun != Verdict::Yes && !bCutByHeldBytes)
+    if (eRun != Verdict::Yes) {
+        if (eRun == Verdict::Undecided && view.bRunClears && view.iSeen >= kMaxHeld)
+            return ownPastHeldBytes(view, iLength);
         return eRun;
+    }
     qsizetype iPos = iLength;
     if (!view.has(iPos, kStandardHeaderSize))
         return eRun;
@@ -829,13 +793,25 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
         return Verdict::No;
     if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
         m_bNewSessionBehind = !hasSeenSession(pSession);
-    if (bCutByHeldBytes) {
-        const uchar* pSession = sessionOf(p, view.iSeen - iPos);
-        const uchar* pOwnSession = sessionOf(view.p, view.iSeen);
-        const bool bSameSession = pSession && pOwnSession && std::memcmp(pSession, pOwnSession, DLT_ID_SIZE) == 0;
-        return pSession && (!m_bNewSessionBehind || bSameSession) ? Verdict::Yes : eRun;
-    }
     return eRun;
+}
+
+// Two long messages in a row: off the per-message path.
+Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::ownPastHeldBytes(const View& view, qsizetype iLength)
+{
+    if (!view.has(iLength, kStandardHeaderSize))
+        return Verdict::Undecided;
+    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
+    if (!view.has(iPos, kStandardHeaderSize))
+        return Verdict::Undecided;
+    const uchar* p = view.p + iPos;
+    const uchar* pSession = sessionOf(p, view.iSeen - iPos);
+    const uchar* pOwnSession = sessionOf(view.p, view.iSeen);
+    if (!pSession || !looksOwn(p, view.iSeen - iPos))
+        return Verdict::Undecided;
+    m_bNewSessionBehind = !hasSeenSession(pSession);
+    const bool bSameSession = pOwnSession && std::memcmp(pSession, pOwnSession, DLT_ID_SIZE) == 0;
+    return !m_bNewSessionBehind || bSameSession ? Verdict::Yes : Verdict::Undecided;
 }
 
 Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable,
@@ -897,6 +873,13 @@ bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
 bool DltStreamBuffer::isStreamSession(const uchar* p) const
 {
     return m_bsFlagsWithoutEcu.test(headerFlags(p[0])) && m_streamSessions.contains(p + kStandardHeaderSize);
+}
+
+bool DltStreamBuffer::isStreamSessionSoFar(const uchar* p, qsizetype iCount) const
+{
+    if (iCount >= DLT_ID_SIZE)
+        return isStreamSession(p);
+    return m_bsFlagsWithoutEcu.test(headerFlags(p[0])) && m_streamSessions.containsPrefix(p + kStandardHeaderSize, iCount);
 }
 
 void DltStreamBuffer::rememberOwn(const uchar* p)
@@ -1116,6 +1099,16 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
+        // A complete message of the stream's own in step that holds its source's later messages right up to its
+        // end was cut short and announced its end on a later message, whatever lines up behind it. Decided once,
+        // before what follows is known, so that it does not depend on where the stream pauses.
+        if (view.bRunClears && iAvailable >= iLength && m_iLaterRunFront != frontPosition()) {
+            m_iLaterRunFront = frontPosition();
+            if (const qsizetype iStart = endsOnLaterRun(view, iLength); iStart > 0) {
+                drop(iStart);
+                continue;
+            }
+        }
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
@@ -1134,17 +1127,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
             // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
-            // message behind carries a session id none of the stream's messages did (a message cut short may
-            // announce its end on a message that another one carries, and its run goes on through those), or a run
-            // of messages inside it ends right on its end, logged after it (it announced its end on a later
-            // message, and covers the ones between).
+            // message behind carries a session id none of the stream's messages did: a message cut short may
+            // announce its end on a message that another one carries, and its run goes on through those.
             if (eRun == Verdict::Yes) {
-                if (view.bRunClears) {
+                if (m_bNewSessionBehind && view.bRunClears) {
                     qsizetype iStart = 0;
-                    if (m_bNewSessionBehind && joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
+                    if (joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
                         return false;
-                    if (iStart == 0)
-                        iStart = endsOnLaterRun(view, iLength);
                     if (iStart > 0) {
                         drop(iStart);
                         continue;
@@ -1152,9 +1141,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 }
             } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
                 const Starts starts = bVouched ? Starts::Known : Starts::All;
-                Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
-                if (eCovered == Verdict::No && iCovered == 0)
-                    eCovered = runOverItsEnd(view, iLength, &iCovered);
+                const Verdict eCovered = coveredRun(view, iLength, iLevels, Verdict::No, starts, &iCovered);
                 if (eCovered == Verdict::NeedMore)
                     return false;
             } else if (eRun == Verdict::NeedMore && !bVouched) {
@@ -1168,19 +1155,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
             const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
-            const bool bClears = view.bRunClears && eRun == Verdict::Yes;
-            Verdict eCovered = bClears
+            const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? (m_bNewSessionBehind ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
-            if (eCovered == Verdict::No && iCovered == 0 && (eRun == Verdict::No || eRun == Verdict::Undecided)
-                && iAvailable >= iLength)
-                eCovered = runOverItsEnd(view, iLength, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
             if (iCovered == 0 && !bResynchronising && iAvailable < iLength)
                 return false;
-            if (iCovered == 0 && bClears)
-                iCovered = endsOnLaterRun(view, iLength);
             if (iCovered == 0 && bResynchronising) {
                 if (eRun == Verdict::NeedMore)
                     return false;

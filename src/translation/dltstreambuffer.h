@@ -12,26 +12,25 @@
 
 #include <dlt/dlt_common.h>
 
-// Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are
-// passed by a read offset and removed once per append, so cutting many small messages from one chunk stays
-// linear. Bytes that can never start a message are dropped at once up to the next possible start, so one
-// bad byte does not hold back the good messages behind it. In step a message whose run behind lines up is taken
-// whatever it holds: what looks like messages inside a well-formed message is its payload, so a clean stream is
-// never cut anew; only messages of its own source logged after it, reaching right to its end, show it a message cut
-// short that announced its end on a later message. Where the run behind does not line up, a run of messages inside
-// it, or one starting in its last bytes and passing over its end, may prove it a message cut short or a stray
+// Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are passed by a read
+// offset and removed once per append, so cutting many small messages from one chunk stays linear. Bytes that can never
+// start a message are dropped at once up to the next possible start, so one bad byte does not hold back the good
+// messages behind it. In step a message whose run behind lines up is taken whatever it holds: what looks like messages
+// inside a well-formed message is its payload, so a clean stream is never cut anew; only messages of its own source
+// logged after it, reaching right to its end, show it a message cut short that announced its end on a later message.
+// Where the run behind does not line up, a run of messages inside it may prove it a message cut short or a stray
 // header: a glitch that looks like a header cannot swallow the real messages it covers, whatever its ECU id, and
-// decoding goes on from there. Only a run that starts like the stream's own messages (their ECU id, or their
-// headers vouching for themselves) may make a complete message wait for what follows; any other run
-// must prove it with the message's own bytes, so chance bytes in a payload never hold a message back. When the
-// stream ends every held message is decided, and the message it cuts in step is the unfinished rest: dropped and
-// counted, never shown. Serial headers, and storage headers (a recording sent as bytes), are passed over; they
-// mark where messages begin, so a run goes on behind them, and inside a message of a stream whose messages carry
-// the same kind one marks a start of the stream's own. Dropped bytes are counted once each, a serial or storage
-// header with the bytes it fronts, and each stretch of them as one run. Messages that another message carries (a
-// gateway passing on DLT data) are its payload, never the stream's: where a cut lands on them, session ids the
-// stream has not seen and a clock unlike its own tell them from the stream's messages behind, and so does their run
-// breaking, or passing over the stream's messages, where the cut ended them.
+// decoding goes on from there. Only a run that starts like the stream's own messages (their ECU id, or their headers
+// vouching for themselves) may make a complete message wait for what follows; any other run must prove it with the
+// message's own bytes, so chance bytes in a payload never hold a message back. When the stream ends every held message
+// is decided, and the message it cuts in step is the unfinished rest: dropped and counted, never shown. Serial headers,
+// and storage headers (a recording sent as bytes), are passed over; they mark where messages begin, so a run goes on
+// behind them, and inside a message of a stream whose messages carry the same kind one marks a start of the stream's
+// own. Dropped bytes are counted once each, a serial or storage header with the bytes it fronts, and each stretch of
+// them as one run. Messages that another message carries (a gateway passing on DLT data) are its payload, never the
+// stream's: where a cut lands on them, session ids the stream has not seen and a clock unlike its own tell them from
+// the stream's messages behind, and so does their run breaking, or passing over the stream's messages, where the cut
+// ended them.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
@@ -126,7 +125,7 @@ private:
     // In step, where the candidate's run behind lines up: where a run of the stream's own messages starts inside it
     // that passes over its end and joins that run further on (0: none), or NeedMore.
     Verdict joinedOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart);
-    // In step, where the candidate's run lines up: where a run of the stream's messages starts inside it that ends
+    // In step, once the candidate is complete: where a run of the stream's messages starts inside it that ends
     // right on its end, the first of its source logged after the candidate (0: none). A message cut short whose
     // announced end falls on a later message's start lines up as a whole one and covers the messages between.
     qsizetype endsOnLaterRun(const View& view, qsizetype iLength);
@@ -143,11 +142,6 @@ private:
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // judged on the bytes up to iTo alone. Charged to the search's work.
     Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo);
-    // In step, where the message behind the candidate of length iLength carries a session id none of the stream's
-    // did, or where its run does not line up: where a run of the stream's messages starts in its last bytes, so that
-    // the end cuts the start's ids, and passes over its end (0: none), or NeedMore. A message cut short within the
-    // next one's header announces its end there.
-    Verdict runOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart) const;
     // Calls check for each start between iFrom and iTo that carries one of the stream's ECU ids, or one of its
     // session ids with the header flags of its messages without ECU id, until one answers Yes.
     template <typename Check>
@@ -166,6 +160,8 @@ private:
     // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
     // messages without one.
     bool isStreamSession(const uchar* p) const;
+    // The same for a header of which only iCount bytes of the session id are here.
+    bool isStreamSessionSoFar(const uchar* p, qsizetype iCount) const;
     // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
     bool hasSeenSession(const uchar* pId) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
@@ -174,6 +170,10 @@ private:
     // its length covers are searched as where the candidate's run does not line up.
     // Sets m_bNewSessionBehind.
     Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun);
+    // Where the run behind the candidate of length iLength, one of the stream's own, reaches past what a decision may
+    // look at (two long messages in a row): Yes where the message behind is one of the stream's own too, of a
+    // session it has seen or the candidate's; else Undecided. Sets m_bNewSessionBehind.
+    Verdict ownPastHeldBytes(const View& view, qsizetype iLength);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
@@ -220,6 +220,8 @@ private:
     // Where lineUp last found the run behind lining up: the message right behind carries a session id that none of
     // the stream's messages carried.
     bool m_bNewSessionBehind = false;
+    // The stream position of the last message searched for its source's later messages.
+    qint64 m_iLaterRunFront = -1;
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
     // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
     // m_iHidesFront hides no start.
