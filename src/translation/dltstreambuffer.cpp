@@ -587,41 +587,6 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     return ownRunInside(view, iLength, iPos);
 }
 
-template <typename Check>
-DltStreamBuffer::Verdict DltStreamBuffer::findOwnStart(const View& view, qsizetype iFrom, qsizetype iTo,
-                                                       Check check) const
-{
-    // A start's id may lie past iTo: a message cut short may end inside the next one's header.
-    const qsizetype iScanEnd = qMin(view.iSeen, iTo + kStandardHeaderSize + DLT_ID_SIZE - 1);
-    Verdict eFound = Verdict::No;
-    // The ids sit four bytes into a header: an ECU id, or without one the session id.
-    const auto scan = [&](const RecentIds& ids, bool bEcu) {
-        for (int i = 0; i < ids.iCount; ++i) {
-            for (qsizetype iAt = iFrom + 1 + kStandardHeaderSize; iAt + DLT_ID_SIZE <= iScanEnd;) {
-                const uchar* pHit = findId(view.p + iAt, iScanEnd - iAt, reinterpret_cast<const uchar*>(&ids.aIds[i]));
-                if (!pHit)
-                    break;
-                const qsizetype iStart = pHit - view.p - kStandardHeaderSize;
-                if (iStart >= iTo)
-                    break;
-                iAt = iStart + kStandardHeaderSize + 1;
-                const uchar* p = view.p + iStart;
-                if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p)))
-                    continue;
-                const Verdict eCheck = check(iStart);
-                if (eCheck == Verdict::Yes)
-                    return eCheck;
-                if (eCheck == Verdict::NeedMore)
-                    eFound = eCheck;
-            }
-        }
-        return Verdict::No;
-    };
-    if (scan(m_streamEcus, true) == Verdict::Yes || scan(m_streamSessions, false) == Verdict::Yes)
-        return Verdict::Yes;
-    return eFound;
-}
-
 DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo)
 {
     if (m_iCheckCredit <= 0)
@@ -630,10 +595,27 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
     View clipped = view;
     clipped.iSeen = iTo;
     clipped.bFinal = true;
-    return findOwnStart(clipped, iFrom, iTo, [&](qsizetype iStart) {
-        m_iCheckCredit -= kMaxCoveredWalk;
-        return runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels);
-    });
+    // The ids sit four bytes into a header: an ECU id, or without one the session id.
+    const auto scan = [&](const RecentIds& ids, bool bEcu) {
+        for (int i = 0; i < ids.iCount; ++i) {
+            const uchar* pId = reinterpret_cast<const uchar*>(&ids.aIds[i]);
+            for (qsizetype iAt = iFrom + 1 + kStandardHeaderSize; iAt + DLT_ID_SIZE <= iTo;) {
+                const uchar* pHit = findId(view.p + iAt, iTo - iAt, pId);
+                if (!pHit)
+                    break;
+                const qsizetype iStart = pHit - view.p - kStandardHeaderSize;
+                iAt = iStart + kStandardHeaderSize + 1;
+                const uchar* p = view.p + iStart;
+                if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p)))
+                    continue;
+                m_iCheckCredit -= kMaxCoveredWalk;
+                if (runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels) == Verdict::Yes)
+                    return true;
+            }
+        }
+        return false;
+    };
+    return scan(m_streamEcus, true) || scan(m_streamSessions, false) ? Verdict::Yes : Verdict::No;
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const

@@ -135,17 +135,13 @@ private:
     bool isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const;
     // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
     // messages carried, while the first message of its run behind that carries one they did comes from another
-    // source. A glitch that cut a message carrying others (a gateway's) lands on what it carries, which lines up
-    // with the stream behind it; an application that starts right after a glitch, or an ECU after its reset, keeps
-    // its messages.
+    // source, or its run breaks, or the stream's own messages start inside what the run passed over. A glitch that
+    // cut a message carrying others (a gateway's) lands on what it carries, which lines up up to the cut; an
+    // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // judged on the bytes up to iTo alone. Charged to the search's work.
     Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo);
-    // Calls check for each start between iFrom and iTo that carries one of the stream's ECU ids, or one of its
-    // session ids with the header flags of its messages without ECU id, until one answers Yes.
-    template <typename Check>
-    Verdict findOwnStart(const View& view, qsizetype iFrom, qsizetype iTo, Check check) const;
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
     // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
