@@ -151,7 +151,8 @@ private Q_SLOTS:
 
     // Every kind of stream of the table, one message cut short at every length, at each kind of message: the cut
     // costs the cut message and at most the one behind it; the cut one may be shown garbled. The stream is taken
-    // from as a link hands it over, before its end is known.
+    // from as a link hands it over, before its end is known, and a link that pauses after every message gives the
+    // same messages.
     void kindStreamsCutAnywhereCostAtMostTheNext_data() { addStreamKindRows(); }
 
     void kindStreamsCutAnywhereCostAtMostTheNext()
@@ -164,6 +165,7 @@ private Q_SLOTS:
         int iCuts = 0;
         int iWrong = 0;
         QString strFirstWrong;
+        QString strPauseDependent;
         // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
         for (const int iCut : {2, 3, 4, 9}) {
             for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
@@ -171,6 +173,15 @@ private Q_SLOTS:
                 for (int i = 0; i < stream.lFramed.size(); ++i)
                     baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
                 const QList<QByteArray> lShown = messagesOf(QList<QByteArray>{baStream});
+                // The same messages come out when the link pauses after every message, the cut one complete at
+                // a pause (a share of the lengths, to keep the test short).
+                if (iKept % 5 == 0) {
+                    QList<QByteArray> lPaused;
+                    for (int i = 0; i < stream.lFramed.size(); ++i)
+                        lPaused.append(i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i]);
+                    if (messagesOf(lPaused) != lShown && strPauseDependent.isEmpty())
+                        strPauseDependent = QStringLiteral("message %1 cut to %2 bytes").arg(iCut).arg(iKept);
+                }
                 if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
                     ++iWrong;
                     if (strFirstWrong.isEmpty())
@@ -184,6 +195,7 @@ private Q_SLOTS:
         }
         QVERIFY2(iWrong <= knownWrongCuts(strKind, strHeaders, bCarriers),
                  qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
+        QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent + QStringLiteral(": other messages with pauses")));
     }
 
     // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
