@@ -221,6 +221,15 @@ inline void takeMessages(DltStreamBuffer* pBuffer, DltMessage* pMsg, QList<QByte
     }
 }
 
+// The bytes cut into chunks of iChunk bytes, the last one shorter, as a link may deliver them.
+inline QList<QByteArray> chunksOf(const QByteArray& baBytes, qsizetype iChunk)
+{
+    QList<QByteArray> lChunks;
+    for (qsizetype i = 0; i < baBytes.size(); i += iChunk)
+        lChunks.append(baBytes.mid(i, iChunk));
+    return lChunks;
+}
+
 // The bytes of every message cut from bytes fed as the given chunks, each taken from as it comes, the stream
 // ending after the last, as a link delivers them.
 inline QList<QByteArray> messagesOf(const QList<QByteArray>& lChunks, qsizetype* piDroppedBytes = nullptr)

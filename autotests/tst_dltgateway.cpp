@@ -137,9 +137,7 @@ private Q_SLOTS:
         qsizetype iDropped = -1;
         QCOMPARE(messagesOf(lChunks, &iDropped), lSent);
         QCOMPARE(iDropped, 0);
-        QList<QByteArray> lSmallChunks;
-        for (qsizetype i = 0; i < baStream.size(); i += 1000)
-            lSmallChunks.append(baStream.mid(i, 1000));
+        const QList<QByteArray> lSmallChunks = chunksOf(baStream, 1000);
         QCOMPARE(messagesOf(lSmallChunks, &iDropped), lSent);
         QCOMPARE(iDropped, 0);
 

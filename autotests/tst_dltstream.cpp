@@ -108,9 +108,7 @@ private Q_SLOTS:
         const QStringList lTexts = textsOf(baLink);
         QCOMPARE(lTexts.size(), iCount);
         // Odd chunk sizes give the same texts.
-        QList<QByteArray> lChunks;
-        for (int i = 0; i < baLink.size(); i += 37)
-            lChunks.append(baLink.mid(i, 37));
+        const QList<QByteArray> lChunks = chunksOf(baLink, 37);
         QCOMPARE(textsOf(lChunks), lTexts);
         // Every verbose argument of the files can be shown.
         for (const QString& strText : lTexts)
@@ -209,9 +207,7 @@ private Q_SLOTS:
             lExpected += textsOf(lMessages[i]);
         }
         QCOMPARE(lExpected.size(), 200);
-        QList<QByteArray> lChunks;
-        for (qsizetype i = 0; i < baStream.size(); i += 1000)
-            lChunks.append(baStream.mid(i, 1000));
+        const QList<QByteArray> lChunks = chunksOf(baStream, 1000);
         QCOMPARE(textsOf(lChunks), lExpected);
         QCOMPARE(textsOf(baStream), lExpected);
         // dlt-convert shows the recording message for message: the same timestamps, counters, ECU ids, message ids
@@ -234,9 +230,7 @@ private Q_SLOTS:
         const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, bCarriers);
         QCOMPARE(stream.lTexts.size(), 20);
         const QByteArray baStream = stream.lFramed.join();
-        QList<QByteArray> lChunks;
-        for (qsizetype i = 0; i < baStream.size(); i += 1000)
-            lChunks.append(baStream.mid(i, 1000));
+        const QList<QByteArray> lChunks = chunksOf(baStream, 1000);
         qsizetype iDropped = -1;
         QCOMPARE(textsOf(lChunks, nullptr, &iDropped), stream.lTexts);
         QCOMPARE(iDropped, 0);
@@ -294,9 +288,7 @@ private Q_SLOTS:
             baStream += baPrefix + baSent;
             lExpected += textsOf(baSent);
         }
-        QList<QByteArray> lChunks;
-        for (qsizetype i = 0; i < baStream.size(); i += 700)
-            lChunks.append(baStream.mid(i, 700));
+        const QList<QByteArray> lChunks = chunksOf(baStream, 700);
         qsizetype iDropped = -1;
         QCOMPARE(textsOf(lChunks, nullptr, &iDropped), lExpected);
         QCOMPARE(iDropped, 0);
@@ -332,9 +324,7 @@ private Q_SLOTS:
             baStream += baPrefix + baMessage;
             lSent.append(baMessage);
         }
-        QList<QByteArray> lChunks;
-        for (qsizetype i = 0; i < baStream.size(); i += 4096)
-            lChunks.append(baStream.mid(i, 4096));
+        const QList<QByteArray> lChunks = chunksOf(baStream, 4096);
         qsizetype iDropped = -1;
         QCOMPARE(messagesOf(lChunks, &iDropped), lSent);
         QCOMPARE(iDropped, 0);

@@ -412,9 +412,7 @@ private Q_SLOTS:
         QCOMPARE(iGlitch, iGlitches);
         const int iTotal = kTotal;
 
-        QList<QByteArray> lChunks;
-        for (int i = 0; i < baStream.size(); i += 1000)
-            lChunks.append(baStream.mid(i, 1000));
+        const QList<QByteArray> lChunks = chunksOf(baStream, 1000);
         const QStringList lTexts = textsOf(lChunks);
         int iDecoded = 0;
         int iBogus = 0;

@@ -336,15 +336,15 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         return Verdict::No;
     const int iHeaders = announcedHeaderSize(p[0]);
     // A start carrying a known ECU id is the stream's own message; the bytes of another are only looked at where
-    // they lie inside the candidate.
-    // One whose ECU id the candidate's end cuts (a message cut short within it) is judged by the part inside, two
-    // bytes at least: one matches too often.
+    // they lie inside the candidate. One whose ECU id (or without one, session id; both four bytes in) the
+    // candidate's end cuts, a message cut short within it, is judged by the part inside, two bytes at least: one
+    // matches too often.
+    const qsizetype iIdInside = qMin<qsizetype>(DLT_ID_SIZE, iLength - iPos - kStandardHeaderSize);
     bool bKnownEcu = false;
-    if ((p[0] & DLT_HTYP_WEID) && iPos + kStandardHeaderSize + 2 <= iLength) {
-        const qsizetype iInside = qMin<qsizetype>(DLT_ID_SIZE, iLength - iPos - kStandardHeaderSize);
-        if (!view.has(iPos, kStandardHeaderSize + iInside))
+    if ((p[0] & DLT_HTYP_WEID) && iIdInside >= 2) {
+        if (!view.has(iPos, kStandardHeaderSize + iIdInside))
             return Verdict::NeedMore;
-        bKnownEcu = view.isKnownEcuSoFar(p + kStandardHeaderSize, iInside);
+        bKnownEcu = view.isKnownEcuSoFar(p + kStandardHeaderSize, iIdInside);
     }
     if (p[0] & DLT_HTYP_UEH) {
         if (iPos + iHeaders <= iLength) {
@@ -378,12 +378,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     // behind a cut from the cut one's payload. Header flags alone do not: one byte, which payload bytes match often
     // (a space in a text reads as a bare header).
     // As for an ECU id, one whose session id the candidate's end cuts is judged by the part inside.
-    if (!(p[0] & DLT_HTYP_UEH) && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID)
-        && iPos + kStandardHeaderSize + 2 <= iLength) {
-        const qsizetype iInside = qMin<qsizetype>(DLT_ID_SIZE, iLength - iPos - kStandardHeaderSize);
-        if (!view.has(iPos, kStandardHeaderSize + iInside))
+    if (!(p[0] & DLT_HTYP_UEH) && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID) && iIdInside >= 2) {
+        if (!view.has(iPos, kStandardHeaderSize + iIdInside))
             return Verdict::NeedMore;
-        if (view.pStream && view.pStream->isStreamSessionSoFar(p, iInside)) {
+        if (view.pStream && view.pStream->isStreamSessionSoFar(p, iIdInside)) {
             *pbStrong = true;
             return Verdict::Yes;
         }
@@ -557,20 +555,23 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     if (!pSession || hasSeenSession(pSession))
         return Verdict::No;
     qsizetype iPos = iLength;
+    bool bMissing = false;
     for (int i = 1; i < kResyncLevels; ++i) {
-        // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
-        if (!view.has(iPos, kStandardHeaderSize))
-            return view.bFinal ? ownRunInside(view, iLength, qMin(iPos, view.iSeen)) : Verdict::NeedMore;
+        bMissing = !view.has(iPos, kStandardHeaderSize);
+        if (bMissing)
+            break;
         const qsizetype iPrefixed = iPos + prefixSize(view.p + iPos);
-        if (!view.has(iPrefixed, kStandardHeaderSize))
-            return view.bFinal ? ownRunInside(view, iLength, iPos) : Verdict::NeedMore;
+        bMissing = !view.has(iPrefixed, kStandardHeaderSize);
+        if (bMissing)
+            break;
         const uchar* p = view.p + iPrefixed;
         // What a cut message carried runs into the bytes behind the cut.
         if (versionOf(p[0]) != 1 || !isPlausibleHeader(p))
             return Verdict::Yes;
         const int iHeaders = announcedHeaderSize(p[0]);
-        if (!view.has(iPrefixed, iHeaders))
-            return view.bFinal ? ownRunInside(view, iLength, iPos) : Verdict::NeedMore;
+        bMissing = !view.has(iPrefixed, iHeaders);
+        if (bMissing)
+            break;
         if (((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
             || ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3))
             return Verdict::Yes;
@@ -580,11 +581,12 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         }
         iPos = iPrefixed + bigEndian16(p + 2);
     }
-    if (!view.has(0, iPos))
-        return view.bFinal ? ownRunInside(view, iLength, view.iSeen) : Verdict::NeedMore;
+    // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
+    if ((bMissing || !view.has(0, iPos)) && !view.bFinal)
+        return Verdict::NeedMore;
     // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
     // the bytes walked over are searched, so the answer does not depend on how many more are here.
-    return ownRunInside(view, iLength, iPos);
+    return ownRunInside(view, iLength, qMin(iPos, view.iSeen));
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo)
@@ -656,9 +658,7 @@ Q_NEVER_INLINE qsizetype DltStreamBuffer::endsOnLaterRun(const View& view, qsize
     if (view.iStreamPrefix != 0) {
         pMarker = view.iStreamPrefix == 4 ? kSerialHeader : kStoragePattern;
         iMarkerAt = 0;
-    } else if (p[0] & DLT_HTYP_WEID) {
-        pMarker = p + kStandardHeaderSize;
-    } else if (p[0] & DLT_HTYP_WSID) {
+    } else if (p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) {
         pMarker = p + kStandardHeaderSize;
     } else {
         return 0;
