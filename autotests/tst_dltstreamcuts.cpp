@@ -193,7 +193,7 @@ private Q_SLOTS:
                 }
             }
         }
-        QVERIFY2(iWrong <= knownWrongCuts(strKind, strHeaders, bCarriers),
+        QVERIFY2(iWrong == 0,
                  qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
         QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent + QStringLiteral(": other messages with pauses")));
     }
@@ -220,30 +220,52 @@ private Q_SLOTS:
 
     // After a cut, messages whose session id the stream has not seen yet are still its own where their clock agrees
     // with the messages behind them: an ECU that resets mid-message starts its clock again near zero, some of its
-    // applications with new session ids and some with the ones they had; an application may start right at a cut.
-    // (What a gateway's message cut short carried is told from them by its clock.) Two applications log before the
-    // cut, a third starts with a burst of three behind it; message 8 is cut at every length.
+    // applications with new session ids and some with the ones they had; an application may start right at a cut,
+    // or two at once, their messages taking turns. (What a gateway's message cut short carried is told from them by
+    // its clock.) Two applications log before the cut, the new ones a burst of four behind it; message 8 is cut at
+    // every length. Where nothing but their header flags marks the new messages (no ECU id, a session id not seen,
+    // no serial or storage header), a message cut to its first eight bytes or so reads a length that ends inside
+    // the second new message, and costs it too: only the bytes past the cut message's end show that its run breaks,
+    // and a complete message does not wait for them (two places of each such row).
     void newSessionsBehindACutAreKept_data()
     {
+        QTest::addColumn<QString>("strKind");
         QTest::addColumn<QString>("strHeaders");
         QTest::addColumn<bool>("bReset"); // the clock starts again behind the cut
-        for (const char* pszHeaders : {"none", "serial", "storage"}) {
-            QTest::addRow("%s, ECU reset", pszHeaders) << QString::fromLatin1(pszHeaders) << true;
-            QTest::addRow("%s, application starting", pszHeaders) << QString::fromLatin1(pszHeaders) << false;
+        QTest::addColumn<bool>("bTwoStart"); // two applications start, each logging every other message
+        QTest::addColumn<int>("iKnownWrong"); // cut places that cost one message more
+        for (const char* pszKind : {"one ECU", "no ECU ids"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                const int iKnownWrong = qstrcmp(pszKind, "no ECU ids") == 0 && qstrcmp(pszHeaders, "none") == 0 ? 2 : 0;
+                for (const bool bTwoStart : {false, true}) {
+                    const char* pszStarting = bTwoStart ? "two applications" : "application";
+                    QTest::addRow("%s, %s, ECU reset, %s", pszKind, pszHeaders, pszStarting)
+                        << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << true << bTwoStart
+                        << iKnownWrong;
+                    QTest::addRow("%s, %s, %s starting", pszKind, pszHeaders, pszStarting)
+                        << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << false << bTwoStart
+                        << iKnownWrong;
+                }
+            }
         }
     }
 
     void newSessionsBehindACutAreKept()
     {
+        QFETCH(QString, strKind);
         QFETCH(QString, strHeaders);
         QFETCH(bool, bReset);
-        const KindStream base = kindStream(&m_recordings, QStringLiteral("one ECU"), strHeaders, false);
+        QFETCH(bool, bTwoStart);
+        QFETCH(int, iKnownWrong);
+        const KindStream base = kindStream(&m_recordings, strKind, strHeaders, false);
         QCOMPARE(base.lMessages.size(), 20);
         constexpr int kCut = 8;
         QList<QByteArray> lFramed;
         QList<QByteArray> lSent;
         for (int i = 0; i < base.lMessages.size(); ++i) {
-            const quint32 uSession = i > kCut && i <= kCut + 3 ? 0x3333 : i % 2 == 0 ? 0x1111 : 0x2222;
+            const bool bStarting = i > kCut && i <= kCut + 4;
+            const quint32 uSession = bStarting ? (bTwoStart && i % 2 == 0 ? 0x4444 : 0x3333)
+                                     : i % 2 == 0 ? 0x1111 : 0x2222;
             const quint32 uTime = (i > kCut && bReset ? 1000 : 600000) + quint32(i) * 150;
             const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, uTime);
             lFramed.append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
@@ -251,6 +273,7 @@ private Q_SLOTS:
         }
         int iWrong = 0;
         QString strFirstWrong;
+        QString strPauseDependent;
         for (qsizetype iKept = 1; iKept < lFramed[kCut].size(); ++iKept) {
             QByteArray baStream;
             for (int i = 0; i < lFramed.size(); ++i)
@@ -261,8 +284,20 @@ private Q_SLOTS:
                 if (strFirstWrong.isEmpty())
                     strFirstWrong = QStringLiteral("cut to %1 bytes: %2").arg(iKept).arg(lostAndMadeUp(lShown, lSent));
             }
+            // A link that pauses after every message gives the same messages (a share of the lengths).
+            if (iKept % 5 == 0) {
+                QList<QByteArray> lPaused = lFramed;
+                lPaused[kCut].truncate(iKept);
+                if (messagesOf(lPaused) != lShown && strPauseDependent.isEmpty())
+                    strPauseDependent = QStringLiteral("cut to %1 bytes: other messages with pauses").arg(iKept);
+            }
         }
-        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
+        QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent));
+        QVERIFY2(iWrong <= iKnownWrong,
+                 qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
+        // Uncut, every message is shown, as one piece and message by message.
+        QCOMPARE(messagesOf(QList<QByteArray>{lFramed.join()}), lSent);
+        QCOMPARE(messagesOf(lFramed), lSent);
     }
 
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
@@ -428,15 +463,6 @@ private Q_SLOTS:
     }
 
 private:
-    // Cut places of the stream table that the decoder does not tell apart yet, so that none more come: where neither
-    // ECU ids nor serial or storage headers mark the stream's messages, a message cut three bytes short announces its
-    // end inside the next one's length field, and the bytes from there read as messages of new sessions that line up
-    // for a while. Only the bytes past its end could show it, and a complete message does not wait for them.
-    static int knownWrongCuts(const QString& strKind, const QString& strHeaders, bool bCarriers)
-    {
-        return strKind == QLatin1String("no ECU ids") && strHeaders == QLatin1String("none") && bCarriers ? 3 : 0;
-    }
-
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
     template <typename List>
     static QString lostAndMadeUp(const List& lTexts, const List& lSent)
@@ -475,3 +501,4 @@ private:
 
 QTEST_GUILESS_MAIN(TstDltStreamCuts)
 #include "tst_dltstreamcuts.moc"
+

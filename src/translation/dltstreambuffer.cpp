@@ -386,20 +386,21 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
             return Verdict::Yes;
         }
     }
-    // A short message followed by another, both inside: a chance header's long length must not make the search
-    // wait for bytes far ahead.
+    // A message followed by another, both inside (however long the first: a new application's messages, without
+    // ECU id, are known by nothing else). Where the stream ended inside the candidate, bytes past its end never
+    // come.
     const qsizetype iFirstLength = bigEndian16(p + 2);
-    if (iFirstLength > kShortMessage || iPos + iHeaders > iLength)
+    if (iPos + iHeaders > iLength)
         return Verdict::No;
     if (!view.has(iPos, iHeaders))
-        return Verdict::NeedMore;
+        return view.missing(Verdict::No);
     if ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3)
         return Verdict::No;
     const qsizetype iSecond = iPos + iFirstLength;
     if (iSecond + kStandardHeaderSize > iLength)
         return Verdict::No;
     if (!view.has(iSecond, kStandardHeaderSize))
-        return Verdict::NeedMore;
+        return view.missing(Verdict::No);
     const uchar* pSecond = view.p + iSecond;
     if (versionOf(pSecond[0]) != 1 || !isPlausibleHeader(pSecond))
         return Verdict::No;
@@ -407,10 +408,15 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     if (iSecond + iSecondHeaders > iLength)
         return Verdict::No;
     if (!view.has(iSecond, iSecondHeaders))
-        return Verdict::NeedMore;
+        return view.missing(Verdict::No);
     if ((pSecond[0] & DLT_HTYP_UEH) && messageType(pSecond, iSecondHeaders) > 3)
         return Verdict::No;
-    *pbStrong = bKnownEcu;
+    // At the stream's end, in a message it cuts, two with the header flags of the stream's messages without ECU
+    // id may start the run of whole messages that reaches the end: what the peer sent last, an application's first
+    // messages among them, whose session id is not known yet.
+    *pbStrong = bKnownEcu
+                || (view.bStreamEnd && view.pStream && view.pStream->hasFlagsWithoutEcu(p[0])
+                    && view.pStream->hasFlagsWithoutEcu(pSecond[0]));
     return Verdict::Yes;
 }
 
@@ -852,6 +858,11 @@ bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
     return m_streamEcus.contains(pId);
 }
 
+bool DltStreamBuffer::hasFlagsWithoutEcu(quint8 uHtyp) const
+{
+    return !(uHtyp & DLT_HTYP_WEID) && m_bsFlagsWithoutEcu.test(headerFlags(uHtyp));
+}
+
 bool DltStreamBuffer::isStreamSession(const uchar* p) const
 {
     return m_bsFlagsWithoutEcu.test(headerFlags(p[0])) && m_streamSessions.contains(p + kStandardHeaderSize);
@@ -880,6 +891,30 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
         m_streamEcus.add(p + kStandardHeaderSize);
     if (p[0] & DLT_HTYP_WSID)
         m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
+}
+
+DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(const View& view, qsizetype iLength) const
+{
+    if (!view.has(iLength, kStandardHeaderSize))
+        return view.missing(Verdict::Yes);
+    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
+    if (!view.has(iPos, kStandardHeaderSize))
+        return view.missing(Verdict::Yes);
+    const uchar* p = view.p + iPos;
+    if (!(p[0] & DLT_HTYP_WSID))
+        return Verdict::Yes;
+    const uchar* pSession = sessionOf(p, view.iSeen - iPos);
+    if (!pSession)
+        return view.missing(Verdict::Yes);
+    return hasSeenSession(pSession) || std::memcmp(pSession, view.p + kStandardHeaderSize, DLT_ID_SIZE) == 0
+        ? Verdict::Yes
+        : Verdict::No;
+}
+
+bool DltStreamBuffer::hasUnseenSessionWithoutEcu(const uchar* p) const
+{
+    return m_uStreamFlags != 0 && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID)
+           && !hasSeenSession(p + kStandardHeaderSize);
 }
 
 bool DltStreamBuffer::hasSeenSession(const uchar* pId) const
@@ -1068,12 +1103,20 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // Right behind a message taken, a header like none of the stream's own (no ECU id it knows, nor a valid one
         // of another ECU; without one, header flags not seen) whose next message does not line up is where a
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
-        // pass for a short message of the stream. Its next message settles this, so it waits for it.
-        if (!bResynchronising && !view.bOwn && !view.pEcu) {
-            const Verdict eNext = runFrom(view, 0, 2, true, 2);
+        // pass for a short message of the stream. Its next message settles this, so it waits for it. Without ECU
+        // ids header flags are one byte, which a message's length field matches often (in 00 3A of a session id
+        // 0x00003A6F, the length of a short message): there a session id the stream has not seen is like none of
+        // its own too, unless the message behind is of a session seen or its own (an application starting). Read
+        // so, a message cut short at the front of each of a run of messages of one length lines up as a run.
+        const bool bUnseenSession = !view.pEcu && view.bOwn && hasUnseenSessionWithoutEcu(p);
+        if (!bResynchronising && !view.pEcu && (!view.bOwn || bUnseenSession)) {
+            Verdict eNext = runFrom(view, 0, 2, true, 2);
+            if (eNext == Verdict::Yes && bUnseenSession)
+                eNext = nextOfKnownSession(view, iLength);
             if (eNext == Verdict::NeedMore)
                 return false;
             bResynchronising = eNext != Verdict::Yes;
+            view.bRunClears = view.bRunClears && !bResynchronising;
         }
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.

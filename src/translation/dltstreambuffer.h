@@ -105,7 +105,7 @@ private:
     // of iAllLevels. bStrict: the message type must be a known one (always so for the messages behind the first).
     static Verdict runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict, int iAllLevels);
     // Whether a run of messages proving the message at the front a stray header could start at iPos inside it,
-    // of length iLength: its first message vouches for itself, or is short and followed by a second one inside.
+    // of length iLength: its first message vouches for itself, or is followed by a second one inside.
     // *pbStrong: the start is one of the stream's own messages (a known ECU id, or vouching with the stream's
     // header flags), so its run may be followed past the message. NeedMore where the bytes here fit a start but
     // do not settle it.
@@ -153,6 +153,8 @@ private:
     // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool isStreamEcu(const uchar* pId) const;
+    // Whether a header with uHtyp carries no ECU id and the header flags of the stream's messages without one.
+    bool hasFlagsWithoutEcu(quint8 uHtyp) const;
     // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
     // messages without one.
     bool isStreamSession(const uchar* p) const;
@@ -160,6 +162,12 @@ private:
     bool isStreamSessionSoFar(const uchar* p, qsizetype iCount) const;
     // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
     bool hasSeenSession(const uchar* pId) const;
+    // Whether the header at p, whose headers are here and which is not the stream's first, carries no ECU id and a
+    // session id that no message taken carried.
+    bool hasUnseenSessionWithoutEcu(const uchar* p) const;
+    // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
+    // carries a session id a message taken did, or the candidate's, or none.
+    Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
