@@ -893,7 +893,8 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
         m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(const View& view, qsizetype iLength) const
+// Reached only by an application's first message: off the per-message path.
+Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(const View& view, qsizetype iLength) const
 {
     if (!view.has(iLength, kStandardHeaderSize))
         return view.missing(Verdict::Yes);
@@ -913,7 +914,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(const View& view, q
 
 bool DltStreamBuffer::hasUnseenSessionWithoutEcu(const uchar* p) const
 {
-    return m_uStreamFlags != 0 && !(p[0] & DLT_HTYP_WEID) && (p[0] & DLT_HTYP_WSID)
+    return (p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && m_uStreamFlags != 0
            && !hasSeenSession(p + kStandardHeaderSize);
 }
 
@@ -1108,8 +1109,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // 0x00003A6F, the length of a short message): there a session id the stream has not seen is like none of
         // its own too, unless the message behind is of a session seen or its own (an application starting). Read
         // so, a message cut short at the front of each of a run of messages of one length lines up as a run.
-        const bool bUnseenSession = !view.pEcu && view.bOwn && hasUnseenSessionWithoutEcu(p);
-        if (!bResynchronising && !view.pEcu && (!view.bOwn || bUnseenSession)) {
+        const bool bUnseenSession = view.bOwn && hasUnseenSessionWithoutEcu(p);
+        if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bUnseenSession)) {
             Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::Yes && bUnseenSession)
                 eNext = nextOfKnownSession(view, iLength);
