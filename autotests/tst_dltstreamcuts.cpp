@@ -300,6 +300,48 @@ private Q_SLOTS:
         QCOMPARE(messagesOf(lFramed), lSent);
     }
 
+    // An application's first message with a glitch right behind it (a burst of noise on the line) is kept, and so
+    // are the messages behind the glitch: its session id is new, but its clock is the stream's.
+    void firstMessageBeforeAGlitchIsKept_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszKind : {"one ECU", "no ECU ids"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                QTest::addRow("%s, %s", pszKind, pszHeaders)
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders);
+            }
+        }
+    }
+
+    void firstMessageBeforeAGlitchIsKept()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        const KindStream base = kindStream(&m_recordings, strKind, strHeaders, false);
+        QCOMPARE(base.lMessages.size(), 20);
+        constexpr int kFirst = 9;
+        QList<QByteArray> lFramed;
+        QList<QByteArray> lSent;
+        for (int i = 0; i < base.lMessages.size(); ++i) {
+            const quint32 uSession = i == kFirst ? 0x3333 : i % 2 == 0 ? 0x1111 : 0x2222;
+            const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, 600000 + quint32(i) * 150);
+            lFramed.append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
+            lSent.append(baMessage);
+        }
+        QRandomGenerator rng(9);
+        for (int iGlitch = 0; iGlitch < 40; ++iGlitch) {
+            QByteArray baGlitch(1 + rng.bounded(12), '\0');
+            for (char& c : baGlitch)
+                c = char(rng.bounded(256));
+            QList<QByteArray> lChunks = lFramed;
+            lChunks.insert(kFirst + 1, baGlitch);
+            const QByteArray baStream = lChunks.join();
+            QVERIFY2(messagesOf(QList<QByteArray>{baStream}) == lSent, baGlitch.toHex().constData());
+            QVERIFY2(messagesOf(lChunks) == lSent, baGlitch.toHex().constData());
+        }
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()

@@ -881,6 +881,10 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
     m_bsStreamFlags.set(m_uStreamFlags);
     if (!(p[0] & DLT_HTYP_WEID)) {
         m_bsFlagsWithoutEcu.set(m_uStreamFlags);
+        if (p[0] & DLT_HTYP_WTMS) {
+            m_uClockWithoutEcu = timeStampOf(p);
+            m_bClockWithoutEcu = true;
+        }
         if (p[0] & DLT_HTYP_WSID) {
             m_streamSessions.add(p + kStandardHeaderSize);
             m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize));
@@ -912,10 +916,14 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(cons
         : Verdict::No;
 }
 
-bool DltStreamBuffer::hasUnseenSessionWithoutEcu(const uchar* p) const
+bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
 {
-    return (p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && m_uStreamFlags != 0
-           && !hasSeenSession(p + kStandardHeaderSize);
+    if ((p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) != DLT_HTYP_WSID || m_uStreamFlags == 0
+        || hasSeenSession(p + kStandardHeaderSize))
+        return false;
+    // An application starting, or an ECU after its reset (its clock started again), keeps to the stream's clock.
+    return !(p[0] & DLT_HTYP_WTMS) || !m_bClockWithoutEcu
+           || quint64(timeStampOf(p)) > quint64(m_uClockWithoutEcu) + kClockSlack;
 }
 
 bool DltStreamBuffer::hasSeenSession(const uchar* pId) const
@@ -945,6 +953,7 @@ void DltStreamBuffer::clear()
     m_streamSessions = RecentIds();
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
+    m_bClockWithoutEcu = false;
     m_bsStreamFlags.reset();
     m_uStreamFlags = 0;
 }
@@ -1106,10 +1115,11 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
         // pass for a short message of the stream. Its next message settles this, so it waits for it. Without ECU
         // ids header flags are one byte, which a message's length field matches often (in 00 3A of a session id
-        // 0x00003A6F, the length of a short message): there a session id the stream has not seen is like none of
-        // its own too, unless the message behind is of a session seen or its own (an application starting). Read
-        // so, a message cut short at the front of each of a run of messages of one length lines up as a run.
-        const bool bUnseenSession = view.bOwn && hasUnseenSessionWithoutEcu(p);
+        // 0x00003A6F, the length of a short message): there a session id the stream has not seen, with a time
+        // stamp far ahead of its clock, is like none of its own too, unless the message behind is of a session
+        // seen or its own. Read so, a message cut short at the front of each of a run of messages of one length
+        // lines up as a run.
+        const bool bUnseenSession = view.bOwn && isNewSessionOffClock(p);
         if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bUnseenSession)) {
             Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::Yes && bUnseenSession)

@@ -162,9 +162,10 @@ private:
     bool isStreamSessionSoFar(const uchar* p, qsizetype iCount) const;
     // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
     bool hasSeenSession(const uchar* pId) const;
-    // Whether the header at p, whose headers are here and which is not the stream's first, carries no ECU id and a
-    // session id that no message taken carried.
-    bool hasUnseenSessionWithoutEcu(const uchar* p) const;
+    // Whether the header at p, whose headers are here and which is not the stream's first, carries no ECU id, a
+    // session id that no message taken carried, and a time stamp far ahead of the last one the stream's messages
+    // without ECU id carried, or none.
+    bool isNewSessionOffClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -214,6 +215,9 @@ private:
     // seen): a daemon passes on the messages of hundreds of applications, more than the recent ids hold.
     std::bitset<4096> m_bsSeenSessions;
     std::bitset<256> m_bsFlagsWithoutEcu;
+    // The time stamp of the last message taken without ECU id: one ECU's clock, where a stream has no ECU ids.
+    quint32 m_uClockWithoutEcu = 0;
+    bool m_bClockWithoutEcu = false;
     std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;
