@@ -144,16 +144,18 @@ DltStreamBuffer::DltStreamBuffer()
 
 int DltStreamBuffer::announcedHeaderSize(quint8 uHtyp)
 {
-    int iSize = kStandardHeaderSize;
-    if (uHtyp & DLT_HTYP_WEID)
-        iSize += 4;
-    if (uHtyp & DLT_HTYP_WSID)
-        iSize += 4;
-    if (uHtyp & DLT_HTYP_WTMS)
-        iSize += 4;
-    if (uHtyp & DLT_HTYP_UEH)
-        iSize += kExtendedHeaderSize;
-    return iSize;
+    // Asked several times for every message a run passes: looked up rather than added up.
+    static constexpr std::array<quint8, 256> kSizes = [] {
+        std::array<quint8, 256> aSizes = {};
+        for (int i = 0; i < 256; ++i) {
+            int iSize = kStandardHeaderSize;
+            for (const int iField : {DLT_HTYP_WEID, DLT_HTYP_WSID, DLT_HTYP_WTMS})
+                iSize += (i & iField) ? 4 : 0;
+            aSizes[size_t(i)] = quint8(iSize + ((i & DLT_HTYP_UEH) ? kExtendedHeaderSize : 0));
+        }
+        return aSizes;
+    }();
+    return kSizes[uHtyp];
 }
 
 bool DltStreamBuffer::isPlausibleHeader(const uchar* p)
@@ -1119,7 +1121,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // stamp far ahead of its clock, is like none of its own too, unless the message behind is of a session
         // seen or its own. Read so, a message cut short at the front of each of a run of messages of one length
         // lines up as a run.
-        const bool bUnseenSession = view.bOwn && isNewSessionOffClock(p);
+        const bool bUnseenSession =
+            (uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && view.bOwn && isNewSessionOffClock(p);
         if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bUnseenSession)) {
             Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::Yes && bUnseenSession)
