@@ -453,9 +453,10 @@ inline QList<int> kindStreamPlaces()
 // 20 messages written by libdlt: every fifth (4, 9, ...) a carrier of 300 bytes or more where there are carriers,
 // else 268-408 bytes of binary payload; 2, 7, ... with an extended header; the others short where there are carriers.
 // Two ECUs: the odd messages come from "ECU2", so a carrier of "ECU1" follows one of "ECU2" and one of "ECU2"
-// carries messages of "ECU1". Session ids and time stamps are fixed, so the stream is the same on every run.
+// carries messages of "ECU1". Session ids and time stamps (from uFirstTime, 0.1 ms) are fixed, so the stream is the
+// same on every run.
 inline KindStream kindStream(WriterRecordings* pRecordings, const QString& strKind, const QString& strHeaders,
-                             bool bCarriers, quint32 uSessionId = 0x3A6F)
+                             bool bCarriers, quint32 uSessionId = 0x3A6F, quint32 uFirstTime = 100000)
 {
     constexpr int kMessages = 20;
     constexpr qsizetype kStorage = qsizetype(sizeof(DltStorageHeader));
@@ -471,7 +472,7 @@ inline KindStream kindStream(WriterRecordings* pRecordings, const QString& strKi
         return stream;
     for (int i = 0; i < kMessages; ++i) {
         QByteArray baStorage = (i % 5 == 2 ? lExtended : lBase).at(i);
-        QByteArray baMessage = withSessionAndTime(baStorage.mid(kStorage), uSessionId, 100000 + quint32(i) * 7919);
+        QByteArray baMessage = withSessionAndTime(baStorage.mid(kStorage), uSessionId, uFirstTime + quint32(i) * 7919);
         baStorage.truncate(kStorage);
         baStorage.replace(4, 8, value<quint32>(1765000000 + quint32(i)) + value<quint32>(quint32(i) * 104729 % 1000000));
         if (strKind == QLatin1String("two ECUs") && i % 2 == 1) {

@@ -160,42 +160,23 @@ private Q_SLOTS:
         QFETCH(QString, strKind);
         QFETCH(QString, strHeaders);
         QFETCH(bool, bCarriers);
-        const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, bCarriers);
-        QCOMPARE(stream.lTexts.size(), 20);
-        int iCuts = 0;
-        int iWrong = 0;
-        QString strFirstWrong;
-        QString strPauseDependent;
-        // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
-        for (const int iCut : {2, 3, 4, 9}) {
-            for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
-                QByteArray baStream;
-                for (int i = 0; i < stream.lFramed.size(); ++i)
-                    baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
-                const QList<QByteArray> lShown = messagesOf(QList<QByteArray>{baStream});
-                // The same messages come out when the link pauses after every message, the cut one complete at
-                // a pause (a share of the lengths, to keep the test short).
-                if (iKept % 5 == 0) {
-                    QList<QByteArray> lPaused;
-                    for (int i = 0; i < stream.lFramed.size(); ++i)
-                        lPaused.append(i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i]);
-                    if (messagesOf(lPaused) != lShown && strPauseDependent.isEmpty())
-                        strPauseDependent = QStringLiteral("message %1 cut to %2 bytes").arg(iCut).arg(iKept);
-                }
-                if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
-                    ++iWrong;
-                    if (strFirstWrong.isEmpty())
-                        strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4")
-                                            .arg(iCut)
-                                            .arg(iKept)
-                                            .arg(stream.lFramed[iCut].size())
-                                            .arg(lostAndMadeUp(lShown, stream.lMessages));
-                }
-            }
-        }
-        QVERIFY2(iWrong == 0,
-                 qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
-        QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent + QStringLiteral(": other messages with pauses")));
+        verifyEveryCutCostsAtMostTheNext(kindStream(&m_recordings, strKind, strHeaders, bCarriers));
+    }
+
+    // The same for a stream without ECU ids or serial or storage headers from an ECU that has run for days: the time
+    // stamp a message cut short reads from the bytes behind its end is as likely to lie behind its clock as ahead.
+    void cutsOnALongRunningClockCostAtMostTheNext_data()
+    {
+        QTest::addColumn<bool>("bCarriers");
+        QTest::newRow("plain") << false;
+        QTest::newRow("carriers") << true;
+    }
+
+    void cutsOnALongRunningClockCostAtMostTheNext()
+    {
+        QFETCH(bool, bCarriers);
+        verifyEveryCutCostsAtMostTheNext(
+            kindStream(&m_recordings, QStringLiteral("no ECU ids"), QStringLiteral("none"), bCarriers, 0x3A6F, 0x7F000000));
     }
 
     // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
@@ -505,6 +486,47 @@ private Q_SLOTS:
     }
 
 private:
+    // Messages 2, 3, 4 and 9 of the stream, each cut short at every length: the cut costs the cut message and at most
+    // the next, and a link that pauses after every message gives the same messages.
+    static void verifyEveryCutCostsAtMostTheNext(const KindStream& stream)
+    {
+        QCOMPARE(stream.lTexts.size(), 20);
+        int iCuts = 0;
+        int iWrong = 0;
+        QString strFirstWrong;
+        QString strPauseDependent;
+        // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
+        for (const int iCut : {2, 3, 4, 9}) {
+            for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
+                QByteArray baStream;
+                for (int i = 0; i < stream.lFramed.size(); ++i)
+                    baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
+                const QList<QByteArray> lShown = messagesOf(QList<QByteArray>{baStream});
+                // The same messages come out when the link pauses after every message, the cut one complete at
+                // a pause (a share of the lengths, to keep the test short).
+                if (iKept % 5 == 0) {
+                    QList<QByteArray> lPaused;
+                    for (int i = 0; i < stream.lFramed.size(); ++i)
+                        lPaused.append(i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i]);
+                    if (messagesOf(lPaused) != lShown && strPauseDependent.isEmpty())
+                        strPauseDependent = QStringLiteral("message %1 cut to %2 bytes").arg(iCut).arg(iKept);
+                }
+                if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
+                    ++iWrong;
+                    if (strFirstWrong.isEmpty())
+                        strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4")
+                                            .arg(iCut)
+                                            .arg(iKept)
+                                            .arg(stream.lFramed[iCut].size())
+                                            .arg(lostAndMadeUp(lShown, stream.lMessages));
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0,
+                 qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
+        QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent + QStringLiteral(": other messages with pauses")));
+    }
+
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.
     template <typename List>
     static QString lostAndMadeUp(const List& lTexts, const List& lSent)

@@ -27,6 +27,8 @@ constexpr int kCoveredRunLength = 4;
 constexpr int kMaxCoveredWalk = 16;
 // How far (0.1 ms) a message's time stamp may lie ahead of a later message's of the same ECU: ten seconds.
 constexpr quint32 kClockSlack = 100000;
+// Up to where (0.1 ms) an ECU's clock counts as started again by a reset: a minute.
+constexpr quint32 kRestartedClock = 600000;
 
 // Highest subtype of each message type: log levels, trace kinds, network kinds, control kinds.
 constexpr int kMaxSubtype[4] = {6, 5, 5, 3};
@@ -923,9 +925,14 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
     if ((p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) != DLT_HTYP_WSID || m_uStreamFlags == 0
         || hasSeenSession(p + kStandardHeaderSize))
         return false;
-    // An application starting, or an ECU after its reset (its clock started again), keeps to the stream's clock.
-    return !(p[0] & DLT_HTYP_WTMS) || !m_bClockWithoutEcu
-           || quint64(timeStampOf(p)) > quint64(m_uClockWithoutEcu) + kClockSlack;
+    // An application starting keeps to the stream's clock, an ECU after its reset starts it again near zero; what
+    // chance bytes read as a time stamp hardly does either.
+    if (!(p[0] & DLT_HTYP_WTMS) || !m_bClockWithoutEcu)
+        return true;
+    const quint64 uStamp = timeStampOf(p);
+    const quint64 uClock = m_uClockWithoutEcu;
+    const bool bNearClock = uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+    return !bNearClock && uStamp > kRestartedClock;
 }
 
 bool DltStreamBuffer::hasSeenSession(const uchar* pId) const
@@ -1118,8 +1125,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // pass for a short message of the stream. Its next message settles this, so it waits for it. Without ECU
         // ids header flags are one byte, which a message's length field matches often (in 00 3A of a session id
         // 0x00003A6F, the length of a short message): there a session id the stream has not seen, with a time
-        // stamp far ahead of its clock, is like none of its own too, unless the message behind is of a session
-        // seen or its own. Read so, a message cut short at the front of each of a run of messages of one length
+        // stamp far from its clock, is like none of its own too, unless the message behind is of a session seen or
+        // its own. Read so, a message cut short at the front of each of a run of messages of one length
         // lines up as a run.
         const bool bUnseenSession =
             (uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && view.bOwn && isNewSessionOffClock(p);
