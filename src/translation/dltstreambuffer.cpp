@@ -1124,15 +1124,15 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot
         // pass for a short message of the stream. Its next message settles this, so it waits for it. Without ECU
         // ids header flags are one byte, which a message's length field matches often (in 00 3A of a session id
-        // 0x00003A6F, the length of a short message): there a session id the stream has not seen, with a time
-        // stamp far from its clock, is like none of its own too, unless the message behind is of a session seen or
-        // its own. Read so, a message cut short at the front of each of a run of messages of one length
-        // lines up as a run.
-        const bool bUnseenSession =
+        // 0x00003A6F, the length of a short message), so behind a message cut short the bytes a few into each of a
+        // row of messages of one length line up as messages: there a session id the stream has not seen, with a
+        // time stamp far from its clock, is like none of its own too, unless the message behind is of a session
+        // seen or its own.
+        const bool bNewSessionOffClock =
             (uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && view.bOwn && isNewSessionOffClock(p);
-        if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bUnseenSession)) {
+        if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bNewSessionOffClock)) {
             Verdict eNext = runFrom(view, 0, 2, true, 2);
-            if (eNext == Verdict::Yes && bUnseenSession)
+            if (eNext == Verdict::Yes && bNewSessionOffClock)
                 eNext = nextOfKnownSession(view, iLength);
             if (eNext == Verdict::NeedMore)
                 return false;

@@ -163,8 +163,8 @@ private:
     // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
     bool hasSeenSession(const uchar* pId) const;
     // Whether the header at p, whose headers are here and which is not the stream's first, carries no ECU id, a
-    // session id that no message taken carried, and a time stamp neither near the last one the stream's messages
-    // without ECU id carried nor that of a clock started again, or none.
+    // session id that no message taken carried, and no time stamp, or one neither near the last one the stream's
+    // messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
