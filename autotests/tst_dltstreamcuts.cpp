@@ -218,7 +218,10 @@ private Q_SLOTS:
         for (const char* pszKind : {"one ECU", "no ECU ids"}) {
             for (const char* pszHeaders : {"none", "serial", "storage"}) {
                 const int iKnownWrong = qstrcmp(pszKind, "no ECU ids") == 0 && qstrcmp(pszHeaders, "none") == 0 ? 2 : 0;
+                // Two applications at once matter where session ids are all that tell the stream's messages.
                 for (const bool bTwoStart : {false, true}) {
+                    if (bTwoStart && qstrcmp(pszKind, "one ECU") == 0)
+                        continue;
                     const char* pszStarting = bTwoStart ? "two applications" : "application";
                     QTest::addRow("%s, %s, ECU reset, %s", pszKind, pszHeaders, pszStarting)
                         << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << true << bTwoStart
