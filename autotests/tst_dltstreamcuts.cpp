@@ -246,15 +246,12 @@ private Q_SLOTS:
         constexpr int kCut = 8;
         QList<QByteArray> lFramed;
         QList<QByteArray> lSent;
-        for (int i = 0; i < base.lMessages.size(); ++i) {
+        stamp(base, &lFramed, &lSent, [&](int i) {
             const bool bStarting = i > kCut && i <= kCut + 4;
             const quint32 uSession = bStarting ? (bTwoStart && i % 2 == 0 ? 0x4444 : 0x3333)
                                      : i % 2 == 0 ? 0x1111 : 0x2222;
-            const quint32 uTime = (i > kCut && bReset ? 1000 : 600000) + quint32(i) * 150;
-            const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, uTime);
-            lFramed.append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
-            lSent.append(baMessage);
-        }
+            return std::pair<quint32, quint32>(uSession, (i > kCut && bReset ? 1000 : 600000) + quint32(i) * 150);
+        });
         int iWrong = 0;
         QString strFirstWrong;
         QString strPauseDependent;
@@ -307,12 +304,10 @@ private Q_SLOTS:
         constexpr int kFirst = 9;
         QList<QByteArray> lFramed;
         QList<QByteArray> lSent;
-        for (int i = 0; i < base.lMessages.size(); ++i) {
+        stamp(base, &lFramed, &lSent, [&](int i) {
             const quint32 uSession = i == kFirst ? 0x3333 : i % 2 == 0 ? 0x1111 : 0x2222;
-            const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, 600000 + quint32(i) * 150);
-            lFramed.append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
-            lSent.append(baMessage);
-        }
+            return std::pair<quint32, quint32>(uSession, 600000 + quint32(i) * 150);
+        });
         QRandomGenerator rng(9);
         for (int iGlitch = 0; iGlitch < 40; ++iGlitch) {
             QByteArray baGlitch(1 + rng.bounded(12), '\0');
@@ -528,6 +523,19 @@ private:
         QVERIFY2(iWrong == 0,
                  qPrintable(QStringLiteral("%1 of %2 cuts cost more; first: %3").arg(iWrong).arg(iCuts).arg(strFirstWrong)));
         QVERIFY2(strPauseDependent.isEmpty(), qPrintable(strPauseDependent + QStringLiteral(": other messages with pauses")));
+    }
+
+    // The stream's messages with the session id and time stamp stampOf(i) gives the i-th: as the link carries them
+    // (*plFramed) and from the standard header on (*plSent).
+    template <typename StampOf>
+    static void stamp(const KindStream& base, QList<QByteArray>* plFramed, QList<QByteArray>* plSent, StampOf stampOf)
+    {
+        for (int i = 0; i < base.lMessages.size(); ++i) {
+            const auto [uSession, uTime] = stampOf(i);
+            const QByteArray baMessage = withSessionAndTime(base.lMessages[i], uSession, uTime);
+            plFramed->append(base.lFramed[i].left(base.lFramed[i].size() - base.lMessages[i].size()) + baMessage);
+            plSent->append(baMessage);
+        }
     }
 
     // Which sent messages lTexts lacks and how many of them were never sent, for a failure's text.

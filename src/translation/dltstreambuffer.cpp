@@ -241,6 +241,15 @@ struct DltStreamBuffer::View
     }
 
     bool has(qsizetype iPos, qsizetype iCount) const { return iPos + iCount <= iSeen; }
+    // Where the message behind the candidate of length iLength begins, past the serial or storage header in
+    // front of it; -1 where its standard header is not here.
+    qsizetype messageBehind(qsizetype iLength) const
+    {
+        if (!has(iLength, kStandardHeaderSize))
+            return -1;
+        const qsizetype iPos = iLength + prefixSize(p + iLength);
+        return has(iPos, kStandardHeaderSize) ? iPos : -1;
+    }
     // What a check gives for bytes that are missing: wait for them, or, past the view's end, eAtEnd.
     Verdict missing(Verdict eAtEnd) const { return bFinal ? eAtEnd : Verdict::NeedMore; }
 };
@@ -774,11 +783,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
             return ownPastHeldBytes(view, iLength);
         return eRun;
     }
-    qsizetype iPos = iLength;
-    if (!view.has(iPos, kStandardHeaderSize))
-        return eRun;
-    iPos += prefixSize(view.p + iPos);
-    if (!view.has(iPos, kStandardHeaderSize))
+    const qsizetype iPos = view.messageBehind(iLength);
+    if (iPos < 0)
         return eRun;
     const uchar* p = view.p + iPos;
     if (!looksOwn(p, view.iSeen - iPos))
@@ -791,19 +797,15 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
 // Two long messages in a row: off the per-message path.
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::ownPastHeldBytes(const View& view, qsizetype iLength)
 {
-    if (!view.has(iLength, kStandardHeaderSize))
-        return Verdict::Undecided;
-    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
-    if (!view.has(iPos, kStandardHeaderSize))
+    const qsizetype iPos = view.messageBehind(iLength);
+    if (iPos < 0)
         return Verdict::Undecided;
     const uchar* p = view.p + iPos;
     const uchar* pSession = sessionOf(p, view.iSeen - iPos);
-    const uchar* pOwnSession = sessionOf(view.p, view.iSeen);
     if (!pSession || !looksOwn(p, view.iSeen - iPos))
         return Verdict::Undecided;
     m_bNewSessionBehind = !hasSeenSession(pSession);
-    const bool bSameSession = pOwnSession && std::memcmp(pSession, pOwnSession, DLT_ID_SIZE) == 0;
-    return !m_bNewSessionBehind || bSameSession ? Verdict::Yes : Verdict::Undecided;
+    return isSeenOrCandidates(view, pSession) ? Verdict::Yes : Verdict::Undecided;
 }
 
 Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qsizetype iAvailable,
@@ -904,10 +906,8 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
 // Reached only by an application's first message: off the per-message path.
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(const View& view, qsizetype iLength) const
 {
-    if (!view.has(iLength, kStandardHeaderSize))
-        return view.missing(Verdict::Yes);
-    const qsizetype iPos = iLength + prefixSize(view.p + iLength);
-    if (!view.has(iPos, kStandardHeaderSize))
+    const qsizetype iPos = view.messageBehind(iLength);
+    if (iPos < 0)
         return view.missing(Verdict::Yes);
     const uchar* p = view.p + iPos;
     if (!(p[0] & DLT_HTYP_WSID))
@@ -915,15 +915,20 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::nextOfKnownSession(cons
     const uchar* pSession = sessionOf(p, view.iSeen - iPos);
     if (!pSession)
         return view.missing(Verdict::Yes);
-    return hasSeenSession(pSession) || std::memcmp(pSession, view.p + kStandardHeaderSize, DLT_ID_SIZE) == 0
-        ? Verdict::Yes
-        : Verdict::No;
+    return isSeenOrCandidates(view, pSession) ? Verdict::Yes : Verdict::No;
+}
+
+bool DltStreamBuffer::isSeenOrCandidates(const View& view, const uchar* pSession) const
+{
+    if (hasSeenSession(pSession))
+        return true;
+    const uchar* pOwnSession = sessionOf(view.p, view.iSeen);
+    return pOwnSession && std::memcmp(pSession, pOwnSession, DLT_ID_SIZE) == 0;
 }
 
 bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
 {
-    if ((p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) != DLT_HTYP_WSID || m_uStreamFlags == 0
-        || hasSeenSession(p + kStandardHeaderSize))
+    if (m_uStreamFlags == 0 || hasSeenSession(p + kStandardHeaderSize))
         return false;
     // An application starting keeps to the stream's clock, an ECU after its reset starts it again near zero; what
     // chance bytes read as a time stamp hardly does either.
@@ -1129,7 +1134,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // time stamp far from its clock, is like none of its own too, unless the message behind is of a session
         // seen or its own.
         const bool bNewSessionOffClock =
-            (uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && view.bOwn && isNewSessionOffClock(p);
+            view.bOwn && (uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID)) == DLT_HTYP_WSID && isNewSessionOffClock(p);
         if (!bResynchronising && ((!view.bOwn && !view.pEcu) || bNewSessionOffClock)) {
             Verdict eNext = runFrom(view, 0, 2, true, 2);
             if (eNext == Verdict::Yes && bNewSessionOffClock)

@@ -162,13 +162,15 @@ private:
     bool isStreamSessionSoFar(const uchar* p, qsizetype iCount) const;
     // Whether a message taken carried the session id at pId, as far as the filter of those seen tells.
     bool hasSeenSession(const uchar* pId) const;
-    // Whether the header at p, whose headers are here and which is not the stream's first, carries no ECU id, a
-    // session id that no message taken carried, and no time stamp, or one neither near the last one the stream's
-    // messages without ECU id carried nor that of a clock started again.
+    // Whether the header at p, with a session id and without ECU id, whose headers are here and which is not the
+    // stream's first, carries a session id that no message taken carried, and no time stamp, or one neither near
+    // the last one the stream's messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
+    // Whether the session id at pSession is one a message taken carried, or the candidate's.
+    bool isSeenOrCandidates(const View& view, const uchar* pSession) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
     // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
