@@ -1,31 +1,21 @@
-#include "devicetestsupport.h"
-#include "inthreadof.h"
-#include "devices/comdevicesocket.h"
-#include "devices/comobject.h"
-#include "devices/comthread.h"
+// The socket device: which transports and modes it opens, and its stream connections over TCP and local sockets,
+// as client and as server.
+
+#include "sockettestsupport.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QNetworkInterface>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
-
-const QString kKey = QStringLiteral("ComDevice1");
-const QString kGroup = QStringLiteral("239.255.77.1");
 
 QByteArray allByteValues()
 {
@@ -33,11 +23,6 @@ QByteArray allByteValues()
     for (int i = 0; i < 256; ++i)
         ba.append(char(i));
     return ba;
-}
-
-Message bytesMessage(const QByteArray& baData, const QString& strMetadata = QString())
-{
-    return Message(QString(), QString(), QDateTime::currentDateTime(), baData, strMetadata);
 }
 
 // A socket file that nobody listens on, as a crashed program leaves it.
@@ -56,37 +41,10 @@ bool leaveStaleSocketFile(const QString& strPath)
     return bBound && QFileInfo::exists(strPath);
 }
 
-QByteArray datagramsOf(QUdpSocket& socket, QList<quint16>* plSenderPorts = nullptr)
-{
-    QByteArray baAll;
-    while (socket.hasPendingDatagrams()) {
-        QByteArray ba(qMax<qint64>(socket.pendingDatagramSize(), 1), Qt::Uninitialized);
-        quint16 uPort = 0;
-        const qint64 iSize = socket.readDatagram(ba.data(), ba.size(), nullptr, &uPort);
-        baAll += ba.left(iSize) + '|';
-        if (plSenderPorts)
-            plSenderPorts->append(uPort);
-    }
-    return baAll;
-}
-
 bool hasIpv6Loopback()
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHostIPv6, 0);
-}
-
-// Whether multicast to the test group stays on the loopback interface here.
-bool multicastRouteOnLoopback()
-{
-    const QString strIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (strIp.isEmpty())
-        return false;
-    QProcess ip;
-    ip.start(strIp, {QStringLiteral("-o"), QStringLiteral("route"), QStringLiteral("get"), kGroup});
-    if (!ip.waitForFinished(10000) || ip.exitCode() != 0)
-        return false;
-    return QString::fromLocal8Bit(ip.readAllStandardOutput()).contains(QStringLiteral(" dev lo "));
 }
 
 // Bytes that the log reports as dropped for want of a connected peer, summed over its lines.
@@ -108,11 +66,6 @@ int droppedLinesLogged(const QStringList& lLines)
     for (const QString& strLine : lLines)
         iLines += strLine.contains(QStringLiteral("no peer connected")) ? 1 : 0;
     return iLines;
-}
-
-Message textMessage(const QString& strText)
-{
-    return Message(QString(), QString(), QDateTime::currentDateTime(), strText, QString());
 }
 
 // One client of the device's TCP or local server, as the test's end of the connection.
@@ -141,15 +94,11 @@ void closeClient(QIODevice& client)
 
 } // namespace
 
-class TestComDeviceSocket : public QObject
+class TestComDeviceSocket : public QObject, private SocketDeviceFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_strProject;
-    std::unique_ptr<ComThread> m_pThread;
-    MessageSink m_sink;
     QHash<QIODevice*, QByteArray> m_hRead;
 
     // Everything the test's end of a connection has received so far (QTRY_COMPARE evaluates its argument twice).
@@ -160,58 +109,12 @@ private:
         return baRead;
     }
 
-    // Opens group ComDevice1 of type "Socket" with these keys on a fresh device thread and starts reading.
-    bool openDevice(const QVariantMap& keys)
-    {
-        QFile::remove(m_strProject);
-        QVariantMap allKeys = keys;
-        allKeys.insert(QStringLiteral("DeviceType"), QStringLiteral("Socket"));
-        allKeys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
-        writeGroup(m_strProject, kKey, allKeys);
-        m_pThread = std::make_unique<ComThread>(m_strProject, kKey, DT_SOCKET, QString());
-        connect(m_pThread.get(), &ComThread::signalMessageReceived, &m_sink, &MessageSink::receive);
-        if (!m_pThread->open(kKey))
-            return false;
-        m_pThread->startDevice();
-        return true;
-    }
-
-    ComDeviceSocket* driver() const { return static_cast<ComDeviceSocket*>(m_pThread->m_pComDevice); }
-
-    // Runs f in the driver's thread and returns its result.
-    template <class F>
-    auto inDriverThread(F f) -> decltype(f())
-    {
-        return inThreadOf(driver(), f);
-    }
-
-    qint64 writeNow(const QByteArray& baData, const QString& strMetadata = QString())
-    {
-        return inDriverThread([&] { return driver()->write(baData, strMetadata); });
-    }
-
-    void send(const QByteArray& baData, const QString& strMetadata = QString())
-    {
-        m_pThread->slotSendMessage(bytesMessage(baData, strMetadata));
-    }
-
     static QVariantMap tcpServerKeys(quint16 uPort, const QString& strAddress = QString())
     {
         return {{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
                 {QStringLiteral("Mode"), QStringLiteral("Server")},
                 {QStringLiteral("LocalAddress"), strAddress},
                 {QStringLiteral("LocalPort"), uPort}};
-    }
-
-    static QVariantMap udpKeys(quint16 uLocalPort, const QString& strRemote, quint16 uRemotePort,
-                               const QString& strMode = QStringLiteral("Client"))
-    {
-        return {{QStringLiteral("Protocol"), QStringLiteral("Udp")},
-                {QStringLiteral("Mode"), strMode},
-                {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("LocalPort"), uLocalPort},
-                {QStringLiteral("RemoteAddress"), strRemote},
-                {QStringLiteral("RemotePort"), uRemotePort}};
     }
 
     QVariantMap localKeys(const QString& strMode) const
@@ -237,39 +140,12 @@ private:
         QTest::newRow("local server") << true;
     }
 
-    // A device object on group strKey of the project file with these keys (type "Socket" unless given).
-    std::unique_ptr<ComObject> openObject(const QString& strKey, const QVariantMap& keys)
-    {
-        QVariantMap allKeys = keys;
-        if (!allKeys.contains(QStringLiteral("DeviceType")))
-            allKeys.insert(QStringLiteral("DeviceType"), QStringLiteral("Socket"));
-        allKeys.insert(QStringLiteral("OpenMode"), QStringLiteral("ReadWrite"));
-        allKeys.insert(QStringLiteral("Title"), strKey);
-        writeGroup(m_strProject, strKey, allKeys);
-        auto pObject = std::make_unique<ComObject>(m_strProject, strKey);
-        if (!pObject->open(strKey))
-            return nullptr;
-        pObject->startDevice();
-        return pObject;
-    }
-
     static QStringList textsOf(const MessageSink& sink)
     {
         QStringList lTexts;
         for (const Message& msg : sink.m_lMessages)
             lTexts.append(msg.m_strPayload);
         return lTexts;
-    }
-
-    static QVariantMap telnetKeys(quint16 uPort)
-    {
-        return {{QStringLiteral("Protocol"), QStringLiteral("Telnet")},
-                {QStringLiteral("Mode"), QStringLiteral("Client")},
-                {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                {QStringLiteral("RemotePort"), uPort},
-                {QStringLiteral("User"), QStringLiteral("admin")},
-                {QStringLiteral("Password"), QStringLiteral("pa55word")},
-                {QStringLiteral("LineDelimiterSend"), QStringLiteral("\r\n")}};
     }
 
     // A client of the device's TCP server; waits until the device has taken it (its first bytes arrive).
@@ -287,19 +163,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        registerMessageMetaType();
-        QVERIFY(m_dir.isValid());
-        m_strProject = m_dir.filePath(QStringLiteral("project.vop"));
-    }
+    void initTestCase() { initProject(); }
 
     void cleanup()
     {
-        if (m_pThread)
-            m_pThread->close();
-        m_pThread.reset();
-        m_sink.m_lMessages.clear();
+        closeDevice();
         m_hRead.clear();
     }
 
@@ -718,197 +586,6 @@ private Q_SLOTS:
         object.close();
     }
 
-    // ---- UDP --------------------------------------------------------------------------------------------------
-
-    void udpExchangesDatagrams_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::newRow("client") << QStringLiteral("Client");
-        QTest::newRow("server") << QStringLiteral("Server");
-    }
-
-    void udpExchangesDatagrams()
-    {
-        QFETCH(QString, mode);
-        QUdpSocket peer;
-        QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-        const quint16 uLocalPort = freeUdpPort();
-        QVERIFY(openDevice(udpKeys(uLocalPort, QStringLiteral("127.0.0.1"), peer.localPort(), mode)));
-        send("d1");
-        send("d2");
-        QList<quint16> lSenderPorts;
-        QByteArray baReceived;
-        QTRY_VERIFY((baReceived += datagramsOf(peer, &lSenderPorts)) == "d1|d2|");
-        QCOMPARE(lSenderPorts, QList<quint16>({uLocalPort, uLocalPort}));
-
-        // The peer's answers reach the transmit socket, anyone else's the receive socket: both are read.
-        peer.writeDatagram("p1", QHostAddress::LocalHost, uLocalPort);
-        QTRY_COMPARE(m_sink.bytes(), QByteArray("p1"));
-        QUdpSocket other;
-        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
-        other.writeDatagram("o1", QHostAddress::LocalHost, uLocalPort);
-        other.writeDatagram("o2", QHostAddress::LocalHost, uLocalPort);
-        QTRY_COMPARE(m_sink.bytes(), QByteArray("p1o1o2"));
-        QCOMPARE(m_sink.m_lMessages.size(), 3);
-    }
-
-    // An empty datagram is taken out of the socket, so the ones behind it are still received.
-    void udpEmptyDatagramDoesNotBlock()
-    {
-        QUdpSocket peer;
-        QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-        const quint16 uLocalPort = freeUdpPort();
-        QVERIFY(openDevice(udpKeys(uLocalPort, QStringLiteral("127.0.0.1"), peer.localPort())));
-        LogCapture log;
-        QUdpSocket other;
-        QVERIFY(other.bind(QHostAddress::LocalHost, 0));
-        other.writeDatagram(QByteArray(), QHostAddress::LocalHost, uLocalPort);
-        other.writeDatagram("after", QHostAddress::LocalHost, uLocalPort);
-        QTRY_COMPARE(m_sink.bytes(), QByteArray("after"));
-        QVERIFY(log.lines().contains(QStringLiteral("ComDeviceSocket::read: received empty message!")));
-    }
-
-    void udpTargetOverride_data()
-    {
-        QTest::addColumn<QString>("metadata");
-        QTest::addColumn<int>("peer");
-        QTest::newRow("address and port") << QStringLiteral("TargetAddress=127.0.0.1,TargetPort=%2") << 2;
-        QTest::newRow("one more equals sign") << QStringLiteral("TargetAddress==127.0.0.1,TargetPort=%2") << 2;
-        QTest::newRow("port alone changes nothing") << QStringLiteral("TargetPort=%2") << 1;
-        QTest::newRow("blank after the comma: address only")
-            << QStringLiteral("TargetAddress=127.0.0.1, TargetPort=%2") << 1;
-        QTest::newRow("later portion wins") << QStringLiteral("TargetAddress=127.0.0.1,TargetPort=%2,TargetPort=%1") << 1;
-    }
-
-    void udpTargetOverride()
-    {
-        QFETCH(QString, metadata);
-        QFETCH(int, peer);
-        QUdpSocket first;
-        QUdpSocket second;
-        QVERIFY(first.bind(QHostAddress::LocalHost, 0));
-        QVERIFY(second.bind(QHostAddress::LocalHost, 0));
-        QVERIFY(openDevice(udpKeys(freeUdpPort(), QStringLiteral("127.0.0.1"), first.localPort())));
-        send("data", QString(metadata)
-                         .replace(QStringLiteral("%1"), QString::number(first.localPort()))
-                         .replace(QStringLiteral("%2"), QString::number(second.localPort())));
-        QUdpSocket& target = peer == 1 ? first : second;
-        QUdpSocket& notTarget = peer == 1 ? second : first;
-        QTRY_VERIFY(target.hasPendingDatagrams());
-        QCOMPARE(datagramsOf(target), QByteArray("data|"));
-        QVERIFY(!notTarget.hasPendingDatagrams());
-    }
-
-    void targetOverrideParsing_data()
-    {
-        QTest::addColumn<QString>("metadata");
-        QTest::addColumn<bool>("applies");
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<int>("port");
-        QTest::newRow("example") << QStringLiteral("TargetAddress=192.168.1.20,TargetPort=5000") << true
-                                 << QStringLiteral("192.168.1.20") << 5000;
-        QTest::newRow("port alone") << QStringLiteral("TargetPort=5000") << false << QStringLiteral("1.2.3.4") << 7;
-        QTest::newRow("double equals") << QStringLiteral("TargetAddress==10.0.0.1") << true << QStringLiteral("10.0.0.1") << 7;
-        QTest::newRow("blank after comma") << QStringLiteral("TargetAddress=10.0.0.1, TargetPort=5000") << true
-                                           << QStringLiteral("10.0.0.1") << 7;
-        QTest::newRow("host name is no address") << QStringLiteral("TargetAddress=localhost") << true
-                                                 << QStringLiteral("0.0.0.0") << 7;
-        QTest::newRow("port that is no number") << QStringLiteral("TargetAddress=10.0.0.1,TargetPort=x") << true
-                                                << QStringLiteral("10.0.0.1") << 0;
-        QTest::newRow("port out of range") << QStringLiteral("TargetAddress=10.0.0.1,TargetPort=70000") << true
-                                           << QStringLiteral("10.0.0.1") << 0;
-        QTest::newRow("case matters") << QStringLiteral("targetaddress=10.0.0.1") << false << QStringLiteral("1.2.3.4") << 7;
-        QTest::newRow("contained, not at a portion start") << QStringLiteral("xTargetAddress=10.0.0.1,TargetPort=9") << true
-                                                         << QStringLiteral("1.2.3.4") << 9;
-    }
-
-    void targetOverrideParsing()
-    {
-        QFETCH(QString, metadata);
-        QFETCH(bool, applies);
-        QFETCH(QString, address);
-        QFETCH(int, port);
-        quint32 uAddress = ComDeviceSocket::ipv4FromText(QStringLiteral("1.2.3.4"));
-        quint16 uPort = 7;
-        QCOMPARE(ComDeviceSocket::applyTargetOverride(metadata, uAddress, uPort), applies);
-        QCOMPARE(QHostAddress(uAddress).toString(), address);
-        QCOMPARE(int(uPort), port);
-    }
-
-    // 0.0.0.0 would address this host itself; such a datagram is refused instead.
-    void udpInvalidTargetIsRefused()
-    {
-        QUdpSocket peer;
-        QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-        QVERIFY(openDevice(udpKeys(freeUdpPort(), QStringLiteral("127.0.0.1"), peer.localPort())));
-        QCOMPARE(writeNow("bad", QStringLiteral("TargetAddress=no.such.address")), qint64(-1));
-        QCOMPARE(writeNow("good"), qint64(4));
-        QTRY_VERIFY(peer.hasPendingDatagrams());
-        QCOMPARE(datagramsOf(peer), QByteArray("good|"));
-    }
-
-    // Without a peer address the pair only receives.
-    void udpWithoutPeerOnlyReceives()
-    {
-        const quint16 uLocalPort = freeUdpPort();
-        QVERIFY(openDevice(udpKeys(uLocalPort, QString(), 0)));
-        QCOMPARE(writeNow("x"), qint64(-1));
-        QUdpSocket other;
-        other.writeDatagram("in", QHostAddress::LocalHost, uLocalPort);
-        QTRY_COMPARE(m_sink.bytes(), QByteArray("in"));
-    }
-
-    void multicastRange_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("group");
-        QTest::newRow("239.1.2.3") << QStringLiteral("239.1.2.3") << true;
-        QTest::newRow("224.0.0.0") << QStringLiteral("224.0.0.0") << true;
-        QTest::newRow("239.255.255.255") << QStringLiteral("239.255.255.255") << true;
-        QTest::newRow("240.0.0.1") << QStringLiteral("240.0.0.1") << false;
-        QTest::newRow("223.255.255.255") << QStringLiteral("223.255.255.255") << false;
-        QTest::newRow("no address") << QString() << false;
-    }
-
-    void multicastRange()
-    {
-        QFETCH(QString, address);
-        QFETCH(bool, group);
-        QCOMPARE(ComDeviceSocket::isMulticastGroup(ComDeviceSocket::ipv4FromText(address)), group);
-    }
-
-    void udpMulticastOnLoopback()
-    {
-        if (!multicastRouteOnLoopback()) {
-            // Never join a group on a real interface: run in a network namespace of our own that has only lo.
-            if (inPrivateNetworkNamespace())
-                QFAIL("the private network namespace has no multicast route on lo");
-            const NamespaceRun run = runInPrivateNetworkNamespace(
-                QStringLiteral("ip link set lo up && ip route add 224.0.0.0/4 dev lo"), this, "udpMulticastOnLoopback");
-            if (!run.bMade)
-                QSKIP(qPrintable(QStringLiteral("multicast to the test group does not stay on lo here, and no private "
-                                                "network namespace can be made: ")
-                                 + run.strOutput));
-            QVERIFY2(run.bPassed, qPrintable(run.strOutput));
-            return;
-        }
-        const QHostAddress group(kGroup);
-        QUdpSocket member;
-        QVERIFY(member.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
-        const quint16 uGroupPort = member.localPort();
-        QVERIFY(member.joinMulticastGroup(group));
-        QVERIFY(openDevice(udpKeys(0, kGroup, uGroupPort)));
-        QCOMPARE(inDriverThread([this] { return driver()->m_pUdpSocketRx->localPort(); }), uGroupPort);
-
-        send("from device");
-        QTRY_VERIFY(member.hasPendingDatagrams());
-        QCOMPARE(datagramsOf(member), QByteArray("from device|"));
-        member.writeDatagram("from member", group, uGroupPort);
-        // The device's own datagram came back before this one; it was dropped.
-        QTRY_COMPARE(m_sink.bytes(), QByteArray("from member"));
-        QCOMPARE(m_sink.m_lMessages.size(), 1);
-    }
-
     // ---- local sockets ----------------------------------------------------------------------------------------
 
     void localServerExchangesData_data()
@@ -1018,149 +695,6 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(!openDevice(keys));
         QCOMPARE(log.lines().filter(QStringLiteral("ComDeviceSocket::open:")).size(), 2);
-    }
-
-    // ---- Telnet -----------------------------------------------------------------------------------------------
-
-    // The send delimiter is the configured one until the first text arrives, a line feed from then on. The user
-    // name is text (UTF-8), the delimiter after it framing (one byte per character).
-    void telnetLogsInAndExchangesData_data()
-    {
-        QTest::addColumn<QByteArray>("banner");
-        QTest::addColumn<QString>("delimiter");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QByteArray>("userBytes");
-        QTest::addColumn<QByteArray>("lineEnd");
-        const QString strAdmin = QStringLiteral("admin");
-        QTest::newRow("prompt first") << QByteArray() << QStringLiteral("\r\n") << strAdmin << QByteArray("admin")
-                                      << QByteArray("\r\n");
-        QTest::newRow("banner first") << QByteArray("Welcome\r\n") << QStringLiteral("\r\n") << strAdmin
-                                      << QByteArray("admin") << QByteArray("\n");
-        QTest::newRow("delimiter beyond ASCII, user beyond ASCII")
-            << QByteArray() << QStringLiteral("\u00a7\u00ff") << QStringLiteral("j\u00f6rg")
-            << QByteArray("j\xC3\xB6rg") << QByteArray("\xA7\xFF\xFF", 3);
-    }
-
-    void telnetLogsInAndExchangesData()
-    {
-        QFETCH(QByteArray, banner);
-        QFETCH(QString, delimiter);
-        QFETCH(QString, user);
-        QFETCH(QByteArray, userBytes);
-        QFETCH(QByteArray, lineEnd);
-        TestTcpServer server;
-        QVERIFY(server.listen());
-        LogCapture log;
-        QVariantMap keys = telnetKeys(server.port());
-        keys.insert(QStringLiteral("LineDelimiterSend"), delimiter);
-        keys.insert(QStringLiteral("User"), user);
-        QVERIFY(openDevice(keys));
-        QTRY_COMPARE(server.count(), 1);
-        server.send(QByteArray("\xFF\xFD\x18\xFF\xFB\x01", 6));
-        QTRY_COMPARE(server.received(), QByteArray("\xFF\xFC\x18\xFF\xFE\x01", 6));
-        server.connection()->readAll();
-        server.m_lReceived[0].clear();
-        if (!banner.isEmpty()) {
-            server.send(banner);
-            QTRY_COMPARE(m_sink.texts(), QString::fromLatin1(banner));
-        }
-        server.send("login: ");
-        QTRY_COMPARE(server.received(), userBytes + lineEnd);
-        server.send("Password: ");
-        QTRY_COMPARE(server.received(), userBytes + lineEnd + "pa55word" + lineEnd);
-        server.send("\r\n$ ");
-        QTRY_VERIFY(m_sink.texts().endsWith(QStringLiteral("\r\n$ \n")));
-        QCOMPARE(m_sink.texts(), QString::fromLatin1(banner) + QStringLiteral("login: \nPassword: \n\r\n$ \n"));
-
-        server.m_lReceived[0].clear();
-        send(QByteArray("a\xFF" "b", 3));
-        QTRY_COMPARE(server.received(), QByteArray("a\xFF\xFF" "b\n", 5));
-        server.send("abc");
-        QTRY_VERIFY(m_sink.texts().endsWith(QStringLiteral("$ \nabc\n")));
-        server.send("line\n");
-        QTRY_VERIFY(m_sink.texts().endsWith(QStringLiteral("abc\nline\n")));
-
-        for (const QString& strLine : log.lines())
-            QVERIFY2(!strLine.contains(QStringLiteral("pa55word")), qPrintable(strLine));
-        QVERIFY(log.lines().contains(QStringLiteral("ComDeviceSocket::telnetLoginRequired")));
-    }
-
-    // Each line reaches the Telnet server with one line end, whether the device object's line framing added it
-    // or the Telnet link does.
-    void telnetSendsEachLineOnce_data()
-    {
-        QTest::addColumn<bool>("lineMode");
-        QTest::addColumn<QString>("delimiter");
-        QTest::addColumn<QStringList>("texts");
-        QTest::addColumn<QByteArray>("wire");
-        const QStringList lHello{QStringLiteral("hello 1"), QStringLiteral("hello 2")};
-        QTest::newRow("line framing, LF") << true << QStringLiteral("\n") << lHello << QByteArray("hello 1\nhello 2\n");
-        QTest::newRow("no framing, LF") << false << QStringLiteral("\n") << lHello << QByteArray("hello 1\nhello 2\n");
-        QTest::newRow("line framing, CR LF") << true << QStringLiteral("\r\n") << lHello
-                                             << QByteArray("hello 1\r\nhello 2\r\n");
-        QTest::newRow("no framing, text ends with LF")
-            << false << QStringLiteral("\r\n") << QStringList{QStringLiteral("ls\n")} << QByteArray("ls\n");
-        QTest::newRow("no framing, UTF-8 text") << false << QStringLiteral("\n")
-                                                << QStringList{QStringLiteral("caf\u00e9")} << QByteArray("caf\xC3\xA9\n");
-        // A delimiter beyond ASCII goes out one byte per character, whichever side adds it, after UTF-8 text.
-        QTest::newRow("line framing, delimiter beyond ASCII")
-            << true << QStringLiteral("\u00a7") << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("ls")}
-            << QByteArray("caf\xC3\xA9\xA7ls\xA7");
-        QTest::newRow("no framing, delimiter beyond ASCII")
-            << false << QStringLiteral("\u00a7") << QStringList{QStringLiteral("caf\u00e9"), QStringLiteral("ls")}
-            << QByteArray("caf\xC3\xA9\xA7ls\xA7");
-    }
-
-    void telnetSendsEachLineOnce()
-    {
-        QFETCH(bool, lineMode);
-        QFETCH(QString, delimiter);
-        QFETCH(QStringList, texts);
-        QFETCH(QByteArray, wire);
-        TestTcpServer server;
-        QVERIFY(server.listen());
-        QFile::remove(m_strProject);
-        QVariantMap keys = telnetKeys(server.port());
-        keys.insert(QStringLiteral("LineMode"), lineMode);
-        keys.insert(QStringLiteral("LineDelimiterSend"), delimiter);
-        auto pObject = openObject(QStringLiteral("ComDevice1"), keys);
-        QVERIFY(pObject);
-        QTRY_COMPARE(server.count(), 1);
-        for (const QString& strText : std::as_const(texts))
-            pObject->sendMessage(textMessage(strText));
-        QTRY_COMPARE(server.received(), wire);
-        pObject->close();
-    }
-
-    void telnetCloseLogsOut()
-    {
-        TestTcpServer server;
-        QVERIFY(server.listen());
-        QVERIFY(openDevice(telnetKeys(server.port())));
-        QTRY_COMPARE(server.count(), 1);
-        m_pThread->close();
-        QTRY_COMPARE(server.received(), QByteArray("\xFF\xFD\x12", 3));
-        QTRY_COMPARE(server.connection()->state(), QAbstractSocket::UnconnectedState);
-    }
-
-    void telnetThatLostItsServerRefusesData()
-    {
-        TestTcpServer server;
-        QVERIFY(server.listen());
-        QVERIFY(openDevice(telnetKeys(server.port())));
-        QTRY_COMPARE(server.count(), 1);
-        QCOMPARE(writeNow("x"), qint64(1));
-        LogCapture log;
-        server.connection()->disconnectFromHost();
-        QTRY_VERIFY(log.lines().contains(QStringLiteral("ComDeviceSocket::telnetConnectionError: RemoteHostClosedError")));
-        QCOMPARE(writeNow("y"), qint64(-1));
-    }
-
-    void telnetWithoutServerFailsToOpen()
-    {
-        LogCapture log;
-        QVERIFY(!openDevice(telnetKeys(freeTcpPort())));
-        QVERIFY(log.lines().contains(QStringLiteral("ComDeviceSocket::open: TELNET: m_bTelnetClientOpened = false")));
     }
 };
 
