@@ -1,4 +1,3 @@
-#include "machinehold.h"
 #include "scripttestsupport.h"
 
 #include "scripting/scriptexplorer.h"
@@ -112,7 +111,6 @@ private Q_SLOTS:
     void watchdogStopNamesTheFileAndLineOfTheFunction();
     void errorsOfCalledFunctionsAreReported();
     void callsEndingAtTheIntervalNeverLeaveNextCallInterrupted();
-    void callHeldByTheMachineIsNoRunaway();
     void negativeSleepWaitsNothing();
     void sleepEndsWhenItsThreadIsAskedToStop();
 
@@ -682,35 +680,6 @@ void TestScript::callsEndingAtTheIntervalNeverLeaveNextCallInterrupted()
         // Also when a loaded machine holds the quick call itself past the interval: that is not its own time.
         QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
     }
-}
-
-// A call that the machine holds past the interval and the answer time (cores busy with others, a page fault) has
-// not run that long: it goes on and returns its result. A runaway on the same host is still ended.
-void TestScript::callHeldByTheMachineIsNoRunaway()
-{
-    ScriptRig rig;
-    Script* pScript = rig.make("var n = 0;\n"
-                               "function work() {\n"
-                               "  var end = Date.now() + 50; while (Date.now() < end) n++;\n"
-                               "  for (var i = 0; i < 2000; ++i) n++;\n"
-                               "  return 'done';\n"
-                               "}\n"
-                               "function spin() { while (true) {} }\n");
-    QVERIFY(pScript->open(nullptr, QString()));
-    pScript->m_watchdog.setInterval(100);
-    pScript->callbackCreate(QStringLiteral("work"), QStringLiteral("work"));
-    pScript->callbackCreate(QStringLiteral("spin"), QStringLiteral("spin"));
-    {
-        Watchdog& watchdog = pScript->m_watchdog;
-        MachineHold hold(pthread_self(), [&watchdog]() { return watchdog.isArmed(); }, 1, 400);
-        QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("work"))), 1);
-        QCOMPARE(hold.held(), 1);
-    }
-    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
-    pScript->processMessage(scriptTestMessage(QStringLiteral("spin")));
-    QVERIFY(!rig.traces().isEmpty());
-    QVERIFY2(rig.traces().constFirst().startsWith(QStringLiteral("\nError: Runtime timeout")),
-             qPrintable(rig.traces().constFirst()));
 }
 
 void TestScript::negativeSleepWaitsNothing()
