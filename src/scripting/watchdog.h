@@ -21,8 +21,8 @@ class Script;
 //
 // When a deadline has passed, the watchdog first asks the host's thread (a queued call): a thread that waits for
 // events inside the call (a sleep, a dialog or menu the user holds open) answers and the call gets a fresh
-// interval; a thread that runs JavaScript cannot answer and is interrupted once it has run on for the answer time.
-// Time the machine keeps the thread from running (busy cores, a page fault) is not the script's: the run is
+// interval; a thread that runs JavaScript cannot answer and is interrupted once it has run on for half the answer
+// time. Time the machine keeps the thread from running (busy cores, a page fault) is not the script's: that run is
 // measured on the thread's own CPU clock, so that a quick call held by the machine is never ended.
 //
 // The interruption is set only for the call that is armed at that moment and cleared by the host, in its own
