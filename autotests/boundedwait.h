@@ -20,3 +20,25 @@ inline bool waitUntil(const std::function<bool()>& fnDone, int iMs)
     }
     return true;
 }
+
+// Waits like waitUntil while fnProgress() keeps changing: a flow that is slow (sanitizers, busy cores) goes on,
+// one that stalls fails after iStallMs without a change, and iCapMs bounds the whole wait all the same.
+template <typename T>
+bool waitWhileProgressing(const std::function<bool()>& fnDone, const std::function<T()>& fnProgress, int iStallMs,
+                          int iCapMs)
+{
+    const QDeadlineTimer cap(iCapMs);
+    QDeadlineTimer stall(iStallMs);
+    T last = fnProgress();
+    while (!fnDone()) {
+        if (cap.hasExpired() || stall.hasExpired())
+            return false;
+        QTest::qWait(50);
+        T now = fnProgress();
+        if (now != last) {
+            last = std::move(now);
+            stall.setRemainingTime(iStallMs);
+        }
+    }
+    return true;
+}

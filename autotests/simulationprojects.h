@@ -24,8 +24,11 @@
 // their bounds still reports each failure itself, well inside ctest's 300 s. The rest is for the clean-up of the
 // row that failed last and the program's end: a run on two overloaded cores ended 50 s after its last row.
 constexpr int kProgramBoundMs = 200000;
-// SIGTERM ends the program within 2 s; the bound allows for a machine twice as slow (sanitizers, busy cores).
-constexpr int kSigtermBoundMs = 4000;
+// SIGTERM ends the program in 0.5-2 s in a release build, 2-2.5 s under the sanitizers at load and up to 7.5 s
+// with six busy loops on the same two cores. The faults these bounds guard wait for a backlog of a minute or for
+// ever: four times the slowest figure tells them from slowness. Where a backlog is shorter, the row asserts what
+// happened (how many lines were taken before the end), not how long it took.
+constexpr int kSigtermBoundMs = 30000;
 
 inline QDeadlineTimer g_programDeadline;
 

@@ -22,10 +22,13 @@
 #include "viewers/childwindowlogviewer.h"
 #include "viewers/configitemlogviewer.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -227,8 +230,10 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     }
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const QByteArray baLast = ":  Link:  " + QByteArray::number(kLines) + '\n';
-    // About 30 s under the sanitizers on two busy cores.
-    const bool bAll = waitUntil([&]() { return readAll(strLog).endsWith(baLast); }, 75000);
+    // About 30 s under the sanitizers on two busy cores, longer when the cores are busier still: a flow that
+    // goes on is slowness, one that stops is the fault (a held device never resumed).
+    const bool bAll = waitWhileProgressing<qint64>([&]() { return readAll(strLog).endsWith(baLast); },
+                                                   [&]() { return QFileInfo(strLog).size(); }, 20000, 120000);
     if (bDaemon) {
         qInstallMessageHandler(nullptr);
         pStdout.reset();
@@ -244,8 +249,11 @@ void TestLinksToLogFile::everyLineOnceInOrder()
     if (bDaemon)
         QCOMPARE(informationNumbers(readAll(m_pDir->filePath(QStringLiteral("stdout.txt")))), lExpected);
     // The view shows the last lines of the stream once its refresh has run.
-    QTRY_VERIFY_WITH_TIMEOUT(pWindow->m_pPlainTextEdit->toPlainText().endsWith(QStringLiteral(":  Link:  %1").arg(kLines)),
-                             20000);
+    // Its refresh is sliced across event-loop turns; it lags behind the file most on busy cores.
+    const QString strLastLine = QStringLiteral(":  Link:  %1").arg(kLines);
+    QVERIFY(waitWhileProgressing<QString>(
+        [&]() { return pWindow->m_pPlainTextEdit->toPlainText().endsWith(strLastLine); },
+        [&]() { return pWindow->m_pPlainTextEdit->document()->lastBlock().text(); }, 20000, 60000));
     const QStringList lView = pWindow->m_pPlainTextEdit->toPlainText().split(u'\n');
     QCOMPARE(lView.size(), pWindow->m_iMaxWidgetSize);
     for (qsizetype i = 0; i < lView.size(); ++i)

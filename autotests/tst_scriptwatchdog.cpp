@@ -154,12 +154,9 @@ void TestScriptWatchdog::callsEndingAtTheIntervalNeverLeaveNextCallInterrupted()
     for (int i = 0; i < 60; ++i) {
         pScript->processMessage(scriptTestMessage(QString::number(18 + i % 6)));
         rig.clear();
-        QElapsedTimer quick;
-        quick.start();
         QCOMPARE(pScript->processMessage(scriptTestMessage(QStringLiteral("quick"))), 1);
-        // A loaded machine may hold the quick call itself past the interval; only then may it be stopped.
-        if (quick.elapsed() < 20)
-            QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+        // Also when a loaded machine holds the quick call itself past the interval: that is not its own time.
+        QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
     }
 }
 

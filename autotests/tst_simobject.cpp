@@ -1,5 +1,7 @@
 // Simulated devices on real project files and real scripts, with a real worker thread.
 
+#include "machinehold.h"
+
 #include "app/globals.h"
 #include "app/message.h"
 #include "app/settings.h"
@@ -10,6 +12,7 @@
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
+#include "scripting/watchdog.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -121,6 +124,58 @@ private:
     std::unique_ptr<QTemporaryDir> m_pDir;
 
 private Q_SLOTS:
+    // The window's thread sends numbered messages to a simulation that answers each, as fast as the answers come
+    // back. Now and then the machine holds the simulation's thread in the middle of an answer for longer than
+    // the watchdog's interval and its answer time (as busy cores or a page fault can). Such a call is no runaway:
+    // each answer arrives once and in order, and no call is ended.
+    void roundTripAnswersEachOnceInOrderWhileTheMachineHoldsTheWorker()
+    {
+        constexpr int kMessages = 2000;
+        constexpr int kInFlight = 100;
+        // Some work counted in steps after a little in time: a call resumed after the hold runs on through the
+        // engine's checks before it answers.
+        auto pSim = openSimulation("function processMessage(t, s, p, m) {\n"
+                                   "  var end = Date.now() + 2, n = 0; while (Date.now() < end) n++;\n"
+                                   "  for (var i = 0; i < 2000; ++i) n++;\n"
+                                   "  so.sendMessage(p);\n"
+                                   "}\n");
+        SimTypeScript* pType = scriptType(*pSim);
+        QVERIFY(pType && pSim->m_bIsOpen);
+        // Short, so that a hold of 400 ms outlasts the interval and the answer time several times over.
+        pType->m_script.m_watchdog.setInterval(100);
+        pthread_t worker{};
+        QMetaObject::invokeMethod(pType, [&worker]() { worker = pthread_self(); }, Qt::BlockingQueuedConnection);
+        pSim->startDevice();
+        QStringList lTraces;
+        connect(pSim.get(), &SimObject::signalVCommand, pSim.get(),
+                [&lTraces](const Message& mMsg) { lTraces.append(mMsg.m_strPayload.trimmed()); });
+        int iReceived = 0;
+        QString strFirstWrong;
+        connect(pSim.get(), &SimObject::signalVMessage, pSim.get(), [&](const Message& mMsg) {
+            if (strFirstWrong.isEmpty() && mMsg.m_strPayload != QString::number(iReceived))
+                strFirstWrong = QStringLiteral("answer %1 was %2").arg(iReceived).arg(mMsg.m_strPayload);
+            ++iReceived;
+        });
+        Watchdog& watchdog = pType->m_script.m_watchdog;
+        MachineHold hold(worker, [&watchdog]() { return watchdog.isArmed(); }, 4, 400);
+        int iSent = 0;
+        QDeadlineTimer stall(10000);
+        int iLastReceived = 0;
+        while (iReceived < kMessages && !stall.hasExpired()) {
+            while (iSent < kMessages && iSent - iReceived < kInFlight)
+                pSim->sendMessage(message(QString::number(iSent++)));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (iReceived != std::exchange(iLastReceived, iReceived))
+                stall.setRemainingTime(10000);
+        }
+        const int iHeld = hold.held();
+        qInfo().noquote() << QStringLiteral("%1 answers of %2, the worker held %3 times").arg(iReceived).arg(kMessages).arg(iHeld);
+        QVERIFY2(lTraces.isEmpty(), qPrintable(lTraces.join(QLatin1Char('\n'))));
+        QVERIFY2(strFirstWrong.isEmpty(), qPrintable(strFirstWrong));
+        QCOMPARE(iReceived, kMessages);
+        QVERIFY(iHeld > 0);
+    }
+
     // A flood handed into the simulation waits within the budget: the GUI thread is held back (and so is
     // the device feeding it), nothing is lost and the order stays.
     void floodIntoTheSimulationKeepsTheBudget()

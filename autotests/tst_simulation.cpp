@@ -389,8 +389,9 @@ private Q_SLOTS:
             QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         } else {
             // The simulation's function runs after the line in hand: about 50 lines after the command came at the
-            // earliest, never after the thousand that wait.
-            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), strMark) >= 0; }, 4000));
+            // earliest, never after the thousand that wait (20 s of work). How many it took tells the fault, not
+            // how long the busy machine took to get there.
+            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), strMark) >= 0; }, rowBound(30000)));
             QVERIFY(terminateWithin(program, 30000) >= 0);
         }
         const QByteArray baOutput = program.readAll();

@@ -176,20 +176,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("baEnd"); // "SIGTERM", or the other project's command
         QTest::addColumn<bool>("bBothWays");
         QTest::addColumn<QByteArray>("baLast"); // what A's stop() writes
-        // Both ways, each simulation's end waits for the other's 20 ms of work on a loaded machine; the hang was
-        // of many seconds.
-        QTest::addColumn<int>("iBoundMs");
         const QByteArray baLog = "so.log('stopped');";
         const QByteArray baSend = "so.sendMessage('stopped');";
         const QByteArray baClose = "pe.closeProject(p);";
         const QByteArray baStop = "pe.stopProject(p);";
-        QTest::newRow("log, SIGTERM") << QByteArray() << false << baLog << 2000;
-        QTest::newRow("log, close") << baClose << false << baLog << 2000;
-        QTest::newRow("log, stop") << baStop << false << baLog << 2000;
-        QTest::newRow("log, both ways, SIGTERM") << QByteArray() << true << baLog << 5000;
-        QTest::newRow("log, both ways, close") << baClose << true << baLog << 5000;
-        QTest::newRow("send, SIGTERM") << QByteArray() << false << baSend << 2000;
-        QTest::newRow("send, close") << baClose << false << baSend << 2000;
+        QTest::newRow("log, SIGTERM") << QByteArray() << false << baLog;
+        QTest::newRow("log, close") << baClose << false << baLog;
+        QTest::newRow("log, stop") << baStop << false << baLog;
+        QTest::newRow("log, both ways, SIGTERM") << QByteArray() << true << baLog;
+        QTest::newRow("log, both ways, close") << baClose << true << baLog;
+        QTest::newRow("send, SIGTERM") << QByteArray() << false << baSend;
+        QTest::newRow("send, close") << baClose << false << baSend;
     }
 
     void heldSimulationsLastLineEndsTheProject()
@@ -197,7 +194,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, baEnd);
         QFETCH(bool, bBothWays);
         QFETCH(QByteArray, baLast);
-        QFETCH(int, iBoundMs);
+        // Each end waits for the other simulation's line in hand (20 ms) and, both ways, for the other's end. The
+        // hang it guards lasted many seconds (both ways, a backlog of up to 64 budgets of 20 ms lines), or for ever.
+        const int iBoundMs = kSigtermBoundMs;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
@@ -252,7 +251,7 @@ private Q_SLOTS:
         const int iCommandMs = numberInFileName(dir.path(), QStringLiteral("done-"));
         qInfo().noquote() << QStringLiteral("the command took %1 ms").arg(iCommandMs);
         QVERIFY2(iCommandMs <= iBoundMs, qPrintable(QString::number(iCommandMs)));
-        QTRY_VERIFY_WITH_TIMEOUT(lastLineArrived(), 2000);
+        QVERIFY2(waitUntil(lastLineArrived, kSigtermBoundMs), readAll(strLog).right(500).constData());
         QVERIFY2(terminateWithin(program, iBoundMs) >= 0, "the program outlived SIGTERM");
     }
 };

@@ -19,12 +19,16 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr int kMessages = 1000000;
 // Messages on their way at once: bounds the queues, not the rate.
 constexpr int kInFlight = 20000;
+// No answer for this long while some are missing: one was lost, and the run ends with an error instead of
+// waiting for it for ever.
+constexpr qint64 kStallMs = 20000;
 
 const char* const g_pszScript = "function connect() {}\n"
                                 "function processMessage(t, s, p, m) { so.sendMessage(p); }\n";
@@ -65,27 +69,44 @@ void BM_SimulationRoundTrip(benchmark::State& state)
     }
     sim.startDevice();
     int iReceived = 0;
-    bool bInOrder = true;
+    int iFirstWrong = -1;
     QObject::connect(&sim, &SimObject::signalVMessage, &sim, [&](const Message& mMsg) {
-        bInOrder = bInOrder && mMsg.m_strPayload.toInt() == iReceived;
+        if (iFirstWrong < 0 && mMsg.m_strPayload.toInt() != iReceived)
+            iFirstWrong = iReceived;
         ++iReceived;
+    });
+    // What the simulation reports (a call ended, messages dropped) says where a missing answer went.
+    QString strTraces;
+    QObject::connect(&sim, &SimObject::signalVCommand, &sim, [&strTraces](const Message& mMsg) {
+        if (strTraces.size() < 2000)
+            strTraces += mMsg.m_strPayload.trimmed() + QLatin1Char(' ');
     });
     double dSeconds = 0;
     for (auto _ : state) {
         iReceived = 0;
         QElapsedTimer timer;
         timer.start();
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
         int iSent = 0;
-        while (iReceived < kMessages) {
+        int iLastReceived = 0;
+        while (iReceived < kMessages && sinceAnswer.elapsed() < kStallMs) {
             while (iSent < kMessages && iSent - iReceived < kInFlight)
                 sim.sendMessage(numbered(iSent++));
             QCoreApplication::processEvents();
+            if (iReceived != std::exchange(iLastReceived, iReceived))
+                sinceAnswer.restart();
         }
         dSeconds = timer.nsecsElapsed() / 1e9;
     }
     state.counters["messages_per_s"] = kMessages / dSeconds;
-    state.counters["lost_or_reordered"] = bInOrder && iReceived == kMessages ? 0 : 1;
+    state.counters["lost_or_reordered"] = iFirstWrong < 0 && iReceived == kMessages ? 0 : 1;
     sim.stopDevice();
+    if (iFirstWrong >= 0 || iReceived != kMessages) {
+        const QString strError = QStringLiteral("%1 of %2 answers, the first out of order at %3; the simulation said: %4")
+                                     .arg(iReceived).arg(kMessages).arg(iFirstWrong).arg(strTraces.trimmed());
+        state.SkipWithError(strError.toUtf8().constData());
+    }
 }
 BENCHMARK(BM_SimulationRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -158,10 +179,14 @@ void BM_SimulationFloodStaysBounded(benchmark::State& state)
         }
         sim.sendMessage(Message(QStringLiteral("Scene"), QString(), QDateTime::currentDateTime(), QStringLiteral("count"),
                                 QString()));
-        while (strCount.isEmpty())
+        QElapsedTimer sinceFlood;
+        sinceFlood.start();
+        while (strCount.isEmpty() && sinceFlood.elapsed() < kStallMs)
             QCoreApplication::processEvents();
         dSeconds = timer.nsecsElapsed() / 1e9;
     }
+    if (strCount.isEmpty())
+        state.SkipWithError("the simulation never answered the count");
     state.counters["messages_per_s"] = kMessages / dSeconds;
     state.counters["max_in_flight_bytes"] = double(iMaxInFlight);
     state.counters["budget_bytes"] = double(budget.limit());

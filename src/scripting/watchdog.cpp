@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include <time.h>
+
 namespace {
 // Checks without a call in between before the check timer stops.
 constexpr int g_iIdleChecksBeforeStop = 40;
@@ -51,6 +53,7 @@ void Watchdog::arm(QJSEngine* pEngine)
         m_pEngine = pEngine;
         m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
         m_bArmed = true;
+        m_hostThread = pthread_self();
         bStartChecking = !m_bChecking;
         m_bChecking = true;
     }
@@ -77,6 +80,7 @@ bool Watchdog::disarm()
     m_bArmed = false;
     m_bWaiting = false;
     m_iAskedAt = -1;
+    m_iAskedCpuMs = -1;
     m_pEngine = nullptr;
     return bFired;
 }
@@ -179,13 +183,30 @@ void Watchdog::watchdogTimeout()
         return;
     if (m_iAskedAt < m_iDeadline) {
         m_iAskedAt = iNow;
+        m_iAskedCpuMs = hostCpuMs();
         if (m_pScript)
             QMetaObject::invokeMethod(m_pScript, &Script::answerWatchdog, Qt::QueuedConnection);
         return;
     }
-    if (iNow - m_iAskedAt < qMax<qint64>(g_iLeastAnswerMs, m_iIntervalMs.load() / 2))
+    const qint64 iAnswerMs = qMax<qint64>(g_iLeastAnswerMs, m_iIntervalMs.load() / 2);
+    if (iNow - m_iAskedAt < iAnswerMs)
+        return;
+    // A thread that did not answer because it hardly ran is held by the machine, not by the script: the call goes
+    // on until the thread has run for half the answer time since it was asked (a runaway on a shared core gets
+    // there a little later).
+    const qint64 iCpuMs = hostCpuMs();
+    if (m_iAskedCpuMs >= 0 && iCpuMs >= 0 && iCpuMs - m_iAskedCpuMs < iAnswerMs / 2)
         return;
     qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: interrupt");
     m_bFired = true;
     m_pEngine->setInterrupted(true);
+}
+
+qint64 Watchdog::hostCpuMs() const
+{
+    clockid_t clock;
+    timespec time{};
+    if (pthread_getcpuclockid(m_hostThread, &clock) != 0 || clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include <pthread.h>
+
 class QJSEngine;
 class QTimer;
 class Script;
@@ -19,7 +21,9 @@ class Script;
 //
 // When a deadline has passed, the watchdog first asks the host's thread (a queued call): a thread that waits for
 // events inside the call (a sleep, a dialog or menu the user holds open) answers and the call gets a fresh
-// interval; a thread that runs JavaScript cannot answer and is interrupted shortly after.
+// interval; a thread that runs JavaScript cannot answer and is interrupted once it has run on for half the answer
+// time. Time the machine keeps the thread from running (busy cores, a page fault) is not the script's: that run is
+// measured on the thread's own CPU clock, so that a quick call held by the machine is never ended.
 //
 // The interruption is set only for the call that is armed at that moment and cleared by the host, in its own
 // thread, when that call returns: a late expiry never reaches an idle engine or the next call.
@@ -74,6 +78,9 @@ protected:
 private:
     bool clearFired();
     int checkPeriod() const;
+    // Watchdog thread, under m_mutex while a call is armed (the host thread cannot end meanwhile): the CPU time the
+    // host thread has run, in ms; -1 when the system cannot tell.
+    qint64 hostCpuMs() const;
 
     QMutex m_mutex;
     QElapsedTimer m_clock;            // monotonic
@@ -83,6 +90,8 @@ private:
     bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
     bool m_bWaiting = false;          // guarded by m_mutex
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
+    qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
+    pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex
     bool m_bChecking = false;         // the check timer runs or is asked to; guarded by m_mutex
     int m_iIdleChecks = 0;            // watchdog thread only
     std::atomic<int> m_iIntervalMs{1000};
