@@ -49,7 +49,7 @@ void MessageCollector::clearRxBuffer()
     m_timerDelimiter.stop();
     m_iDelimiterTimerState = 0;
     m_bLineInPortions = false;
-    m_bCharacterWaits = false;
+    m_bLinkEnds = false;
 }
 
 qsizetype MessageCollector::pendingBytes() const
@@ -74,11 +74,22 @@ qsizetype MessageCollector::dropUnframed(const QString& strSource)
 
 void MessageCollector::flushRest()
 {
-    if (!m_bLineMode || m_strLineDelimiterReceive.isEmpty() || pendingBytes() == 0)
-        return;
-    m_bCharacterWaits = true;
-    m_iDelimiterTimerState = 2;
+    if (m_bLineMode && !m_strLineDelimiterReceive.isEmpty()) {
+        // A rest of hex text may be half a byte, which counts as no byte.
+        if (pendingBytes() == 0 && restSize() == 0)
+            return;
+        m_iDelimiterTimerState = 2;
+    } else {
+        // Chunks that pass unframed hold back nothing but an unfinished character; frames wait for their end.
+        const bool bFrames = !m_bLineMode
+                             && (m_bRunLengthEncodedMode
+                                 || (m_bByteStuffingMode && !m_strFrameStart.isEmpty() && !m_strFrameEnd.isEmpty()));
+        if (bFrames || m_baUtf8Pending.isEmpty())
+            return;
+    }
+    m_bLinkEnds = true;
     collect(m_strLastSource, Message(), QString());
+    m_bLinkEnds = false;
 }
 
 void MessageCollector::copyFramingOf(const MessageCollector& other)
@@ -121,8 +132,6 @@ void MessageCollector::collect(const QString& strSource, const Message& mMsg, co
         m_timerDelimiter.stop();
         m_iDelimiterTimerState = 0;
     }
-    if (bHasData)
-        m_bCharacterWaits = false;
     Framing framing(strSource,
                     strMetadataPrefix.isEmpty() ? mMsg.m_strMetadata : strMetadataPrefix + mMsg.m_strMetadata);
 

@@ -37,8 +37,8 @@ QString MessageCollector::chunkText(const Message& mMsg)
     }
     if (!mMsg.m_baPayload.isEmpty())
         return decodeUtf8(mMsg.m_baPayload);
-    // A time-out leaves an unfinished character waiting, unless it has waited before.
-    if (m_baUtf8Pending.isEmpty() || (mMsg.m_strPayload.isEmpty() && !givesUpCharacter()))
+    // A time-out leaves an unfinished character waiting; the link's end, or text that cannot complete it, lets it go.
+    if (m_baUtf8Pending.isEmpty() || (mMsg.m_strPayload.isEmpty() && !m_bLinkEnds))
         return mMsg.m_strPayload;
     return takeUtf8Pending() + mMsg.m_strPayload;
 }

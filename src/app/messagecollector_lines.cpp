@@ -337,9 +337,8 @@ void MessageCollector::finishLines(Framing& framing)
             return;
         }
         // The line the time-out ends stops before a character that is not complete yet: it begins the next
-        // line, once its other bytes come. A second time-out without data gives it up, as it is.
-        const bool bKeepCharacter = !givesUpCharacter();
-        const qsizetype iUnfinished = bKeepCharacter ? incompleteUtf8Tail(m_baRxRest) : 0;
+        // line once its other bytes come, however long they take. Only the link's end lets it go, as it is.
+        const qsizetype iUnfinished = m_bLinkEnds ? 0 : incompleteUtf8Tail(m_baRxRest);
         const QByteArray baUnfinished = m_baRxRest.right(iUnfinished);
         m_baRxRest.chop(iUnfinished);
         if (bRest) {
@@ -350,12 +349,7 @@ void MessageCollector::finishLines(Framing& framing)
         }
         m_baRxRest = baUnfinished;
         m_bLineInPortions = false;
-        m_bCharacterWaits = bKeepCharacter && (!m_baRxRest.isEmpty() || !m_baUtf8Pending.isEmpty());
-        if (m_bCharacterWaits) {
-            m_iDelimiterTimerState = 1;
-            m_timerDelimiter.start(s_iUnfinishedCharacterMs);
-            return;
-        }
+        // Nothing is left to time: the bytes of a character wait for their data, not for a time-out.
         m_timerDelimiter.stop();
         m_iDelimiterTimerState = 0;
         return;
@@ -364,11 +358,6 @@ void MessageCollector::finishLines(Framing& framing)
         m_iDelimiterTimerState = 1;
         m_timerDelimiter.start(s_iDelimiterTimeoutMs);
     }
-}
-
-bool MessageCollector::givesUpCharacter() const
-{
-    return m_iDelimiterTimerState == 2 && m_bCharacterWaits;
 }
 
 qsizetype MessageCollector::restSize() const
