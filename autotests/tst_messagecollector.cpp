@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 enum Framing { LineMode, ByteStuffing, RunLength, RunLengthLines, NoFraming };
@@ -73,6 +75,52 @@ QList<QByteArray> splitAt(const QByteArray& ba, const QList<qsizetype>& lCuts)
     }
     lChunks.append(ba.mid(iFrom));
     return lChunks;
+}
+
+// Lets iMs of silence pass as the event loop would let it: every expiry of the delimiter timer that falls within
+// that time fires, in order, each after the interval it was started with.
+void letSilencePass(MessageCollector& collector, int iMs)
+{
+    int iElapsed = 0;
+    for (int iExpiries = 0; iExpiries < 1000 && collector.m_timerDelimiter.isActive(); ++iExpiries) {
+        iElapsed += collector.m_timerDelimiter.interval();
+        if (iElapsed > iMs)
+            return;
+        collector.m_timerDelimiter.stop();
+        collector.slotDelimiterTimeout();
+    }
+}
+
+// The kinds of delimiter a text link is framed with: plain text (cut on the bytes), expressions (cut on the
+// decoded text), none in line mode, and no framing at all.
+QList<std::pair<const char*, Config>> textDelimiterKinds()
+{
+    Config literal;
+    literal.strDelimiter = QStringLiteral("\\n");
+    Config literalCrLf;
+    literalCrLf.strDelimiter = QStringLiteral("\\r\\n");
+    Config expression;
+    expression.strDelimiter = QStringLiteral("\\r?\\n");
+    Config expressionClass;
+    expressionClass.strDelimiter = QStringLiteral("[;|]");
+    Config lineWithoutDelimiter;
+    Config none;
+    none.eFraming = NoFraming;
+    return {{"literal \\n", literal},
+            {"literal \\r\\n", literalCrLf},
+            {"expression \\r?\\n", expression},
+            {"expression [;|]", expressionClass},
+            {"line mode without delimiter", lineWithoutDelimiter},
+            {"no framing", none}};
+}
+
+// Everything emitted, joined, without the line ends that the framings without a delimiter pass on.
+QString joinedText(const QStringList& lTexts)
+{
+    QString strAll = lTexts.join(QString());
+    strAll.remove(QLatin1Char('\r'));
+    strAll.remove(QLatin1Char('\n'));
+    return strAll;
 }
 
 // One configuration of each framing, as the tests of a peer change use them.
@@ -472,6 +520,119 @@ private Q_SLOTS:
         collector.collect(QStringLiteral("S"), bytesMessage("b"), QString());
         QCOMPARE(collector.m_iDelimiterTimerState, 1);
         QVERIFY(collector.m_timerDelimiter.remainingTime() > 300);
+    }
+
+    // A program's output reaches a pipe in blocks cut at any byte, and the next block may come seconds later: the
+    // bytes of an unfinished character wait for the rest however long the pause, with every kind of delimiter.
+    // The time-out may deliver the text in front of the character; the character itself is never given up.
+    void pauseInsideACharacter_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("pauseMs");
+        const QStringList lCharacters{QStringLiteral("ö"), QStringLiteral("€"), QStringLiteral("😀")};
+        for (const int iPauseMs : {500, 2500, 5000}) {
+            for (const QString& strCharacter : lCharacters) {
+                for (const auto& [pszKind, config] : textDelimiterKinds()) {
+                    QTest::addRow("%d ms, %d bytes, %s", iPauseMs, int(strCharacter.toUtf8().size()), pszKind)
+                        << config << strCharacter << iPauseMs;
+                }
+            }
+        }
+    }
+
+    void pauseInsideACharacter()
+    {
+        QFETCH(Config, config);
+        QFETCH(QString, character);
+        QFETCH(int, pauseMs);
+        const QString strText = QStringLiteral("Größe ") + character + QStringLiteral(" ok");
+        const QByteArray baLine = (strText + QLatin1Char('\n')).toUtf8();
+        const qsizetype iCharacter = QStringLiteral("Größe ").toUtf8().size();
+        const qsizetype iCharacterBytes = character.toUtf8().size();
+        // Cut once at each byte inside the character, and once between all of its bytes.
+        QList<QList<qsizetype>> lCutsList;
+        QList<qsizetype> lEveryByte;
+        for (qsizetype i = 1; i < iCharacterBytes; ++i) {
+            lCutsList.append({iCharacter + i});
+            lEveryByte.append(iCharacter + i);
+        }
+        lCutsList.append(lEveryByte);
+        for (const QList<qsizetype>& lCuts : std::as_const(lCutsList)) {
+            MessageCollector collector;
+            configure(collector, config);
+            QStringList lTexts;
+            QObject::connect(&collector, &MessageCollector::signalMessage,
+                             [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+            const QList<QByteArray> lChunks = splitAt(baLine, lCuts);
+            for (qsizetype i = 0; i < lChunks.size(); ++i) {
+                if (i > 0)
+                    letSilencePass(collector, pauseMs);
+                collector.collect(QStringLiteral("S"), bytesMessage(lChunks.at(i)), QString());
+            }
+            letSilencePass(collector, pauseMs);
+            QString strCuts = QStringLiteral("cut at");
+            for (const qsizetype iCut : lCuts)
+                strCuts += QLatin1Char(' ') + QString::number(iCut);
+            QVERIFY2(!lTexts.join(QString()).contains(QChar(QChar::ReplacementCharacter)), qPrintable(strCuts));
+            QCOMPARE(joinedText(lTexts), strText);
+            QVERIFY2(lTexts.last().startsWith(character), qPrintable(strCuts));
+            QCOMPARE(collector.pendingBytes(), qsizetype(0));
+        }
+    }
+
+    // Only the link's end (or a stop) lets an unfinished character go: as it is, a replacement character, after
+    // the text in front of it. Nothing of it is held afterwards to be joined to what comes next.
+    void linkEndLetsAnUnfinishedCharacterGo_data()
+    {
+        QTest::addColumn<Config>("config");
+        QTest::addColumn<int>("pauseMs");
+        for (const int iPauseMs : {0, 5000}) {
+            for (const auto& [pszKind, config] : textDelimiterKinds())
+                QTest::addRow("%d ms, %s", iPauseMs, pszKind) << config << iPauseMs;
+        }
+    }
+
+    void linkEndLetsAnUnfinishedCharacterGo()
+    {
+        QFETCH(Config, config);
+        QFETCH(int, pauseMs);
+        MessageCollector collector;
+        configure(collector, config);
+        QStringList lTexts;
+        QObject::connect(&collector, &MessageCollector::signalMessage,
+                         [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+        collector.collect(QStringLiteral("S"), bytesMessage("abc\xE2\x82"), QString());
+        letSilencePass(collector, pauseMs);
+        collector.flushRest();
+        const QString strBroken = QString::fromUtf8("\xE2\x82");
+        QVERIFY(strBroken.contains(QChar(QChar::ReplacementCharacter)));
+        QCOMPARE(joinedText(lTexts), QStringLiteral("abc") + strBroken);
+        QCOMPARE(collector.pendingBytes(), qsizetype(0));
+        QCOMPARE(collector.m_iDelimiterTimerState, 0);
+        lTexts.clear();
+        collector.collect(QStringLiteral("S"), bytesMessage("\xACnext\n"), QString());
+        letSilencePass(collector, pauseMs);
+        QCOMPARE(joinedText(lTexts), QString::fromUtf8("\xAC") + QStringLiteral("next"));
+    }
+
+    // Binary hex text can hold half a byte (an expression delimiter matched across a byte boundary): the link's
+    // end lets it leave as the time-out would, and no time-out runs on afterwards.
+    void linkEndFlushesHalfAByteOfHexText()
+    {
+        MessageCollector collector;
+        collector.m_bLineMode = true;
+        collector.m_bBinaryMode = true;
+        collector.m_strLineDelimiterReceive = QStringLiteral("0A|0D");
+        QStringList lTexts;
+        QObject::connect(&collector, &MessageCollector::signalMessage,
+                         [&lTexts](const Message& msg) { lTexts.append(msg.m_strPayload); });
+        collector.collect(QStringLiteral("S"), bytesMessage("\x10\xA0"), QString());
+        QCOMPARE(lTexts, QStringList{QStringLiteral("1")});
+        collector.flushRest();
+        QCOMPARE(lTexts, (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+        QCOMPARE(collector.m_iDelimiterTimerState, 0);
+        QVERIFY(!collector.m_timerDelimiter.isActive());
     }
 
     // What one peer left unfinished is never joined to the next peer's data.

@@ -154,13 +154,13 @@ void BM_RunLength(benchmark::State& state)
 }
 BENCHMARK(BM_RunLength)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One unterminated line of 16 MB arriving in 4 KB chunks, then its line end: each byte must be looked at a
-// bounded number of times, so this takes a few times one pass over the line, not time in the square of its
-// length. First argument 0: the one-character delimiter; 1: an expression delimiter. Second argument: the chunk
+// One unterminated line of nearly 16 MB (just within the bound of one message) arriving in 4 KB chunks, then its
+// line end: each byte must be looked at a bounded number of times, so this takes a few times one pass over the
+// line, not time in the square of its length. First argument 0: the one-character delimiter; 1: an expression delimiter. Second argument: the chunk
 // size; the whole line in one chunk is the reference.
 void BM_LongLineInSmallChunks(benchmark::State& state)
 {
-    constexpr qsizetype kLine = 16 * 1024 * 1024;
+    constexpr qsizetype kLine = 16 * 1024 * 1024 - 4 * 1024;
     const qsizetype kSmallChunk = state.range(1);
     const bool bExpression = state.range(0) != 0;
     QByteArray baLine(kLine, 'x');

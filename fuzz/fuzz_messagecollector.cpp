@@ -1,7 +1,8 @@
 // Feeds arbitrary chunks, in every framing mode, to MessageCollector::collect. Besides crashes, hangs and
 // sanitizer reports it checks two properties of the line framing with a plain-text delimiter: the lines do not
 // depend on how the stream was cut into chunks, and they equal those of the straightforward algorithm (replace
-// delimiter runs and CR/LF runs by one line feed in the decoded text, split, drop empty parts).
+// delimiter runs and CR/LF runs by one line feed in the decoded text, split, drop empty parts). Time-outs between
+// the chunks of text never change a character.
 #include "app/messagecollector.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -131,12 +132,19 @@ QStringList run(const Setup& setup, const QList<Step>& lSteps, qsizetype* piEmit
     }
     // The stream ends here: what waits leaves as at a link's end, a character whose other bytes never came too.
     collector.flushRest();
-    // A time-out keeps such a character for one more wait; the next gives it up.
-    for (int iTimeouts = 0; collector.m_iDelimiterTimerState == 1; ++iTimeouts) {
-        if (iTimeouts == 2)
-            fail("the rest is still held after two time-outs", {}, {});
+    // A time-out may still be due for a rest that went meanwhile (a lone zero byte of length-prefixed lines); it
+    // finds nothing left to flush.
+    if (collector.m_iDelimiterTimerState == 1) {
+        const qsizetype iEmitted = lTexts.size();
         collector.slotDelimiterTimeout();
+        if (lTexts.size() != iEmitted)
+            fail("the link's end left a rest for a time-out", {}, lTexts.mid(iEmitted));
     }
+    if (collector.m_iDelimiterTimerState != 0)
+        fail("a time-out is still running after the link's end", {}, {});
+    // Only unfinished binary frames may wait on.
+    if (setup.eMode != ByteStuffing && setup.eMode != RunLength && collector.pendingBytes() != 0)
+        fail("something is still held after the link's end", {}, {});
     return lTexts;
 }
 
@@ -204,6 +212,35 @@ void checkLineProperties(const Setup& setup, const QList<Step>& lSteps)
         fail("lines differ from the plain algorithm", lReference, lWhole);
 }
 
+// A time-out cuts a line, never a character: where only line ends end lines (or nothing is cut at all), the text
+// of everything emitted is the same whether or not time-outs fell between the chunks, however many.
+void checkTimeoutProperty(const Setup& setup, const QList<Step>& lSteps)
+{
+    static const QStringList lLineEndsOnly{QStringLiteral("\\n"), QStringLiteral("\\r\\n"),
+                                           QStringLiteral("\\r?\\n")};
+    const bool bText = !setup.bBinary && (setup.eMode == LineLiteral || setup.eMode == LineExpression
+                                          || setup.eMode == LineWithoutDelimiter || setup.eMode == PassThrough);
+    if (!bText || !(setup.strDelimiter.isEmpty() || lLineEndsOnly.contains(setup.strDelimiter)))
+        return;
+    QList<Step> lWithoutTimeouts;
+    for (const Step& step : lSteps) {
+        if (step.eKind == Step::Text || step.eKind == Step::Clear)
+            return;
+        if (step.eKind == Step::Bytes)
+            lWithoutTimeouts.append(step);
+    }
+    auto textOf = [](const QStringList& lTexts) {
+        QString strText = lTexts.join(QString());
+        strText.remove(QLatin1Char('\r'));
+        strText.remove(QLatin1Char('\n'));
+        return strText;
+    };
+    const QString strWith = textOf(run(setup, lSteps));
+    const QString strWithout = textOf(run(setup, lWithoutTimeouts));
+    if (strWith != strWithout)
+        fail("a time-out changed the text", {strWithout}, {strWith});
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* pArgc, char*** pArgv)
@@ -222,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t iSize)
     const QList<Step> lSteps = makeSteps(data);
     run(setup, lSteps);
     checkClearProperty(setup, lSteps);
+    checkTimeoutProperty(setup, lSteps);
     if (setup.eMode == LineLiteral)
         checkLineProperties(setup, lSteps);
     return 0;

@@ -17,6 +17,8 @@
 // regular expression), carriage returns and line feeds and flushes an unterminated rest after 333 ms of
 // silence; binary mode works on the upper-case hex text of the bytes and cuts frames between start and end
 // bytes (byte stuffing) or frames that carry their own length; without framing every chunk is one message.
+// The bytes of an unfinished UTF-8 character wait for the rest of it however long the pause; only the link's
+// end lets them go as they are.
 //
 // The owner writes the mode and delimiter members directly after reading its own settings and connects
 // signalMessage. Everything runs in the owner's thread.
@@ -30,9 +32,6 @@ public:
 
     // The silence after which an unterminated rest is flushed as a line of its own.
     static inline int s_iDelimiterTimeoutMs = 333;
-    // A character whose other bytes have not come when the line time-out cuts waits this much longer for them
-    // (a program's output reaches a pipe in blocks cut at any byte); then it leaves as it is.
-    static inline int s_iUnfinishedCharacterMs = 2000;
 
     // Frames one received message. Every message emitted by this call carries strSource as its source, the time
     // of framing and strMetadataPrefix followed by the received message's metadata.
@@ -47,8 +46,9 @@ public:
     // or frame came from the old peer and must not be joined to the new one's data. Drops it like
     // clearRxBuffer, with a log line giving its size; returns that size in bytes.
     qsizetype dropUnframed(const QString& strSource);
-    // The link has ended: a line that waits for its end leaves now, as the time-out would let it, and so does a
-    // character whose other bytes will never come.
+    // The link has ended or the device stops: a line that waits for its end leaves now, as the time-out would let
+    // it, and so does a character whose other bytes will never come (as it is, a replacement character), also
+    // when the chunks pass unframed. Unfinished binary frames stay.
     void flushRest();
     // Bytes held that have not been emitted yet.
     qsizetype pendingBytes() const;
@@ -110,8 +110,6 @@ private:
     void emitLine(Framing& framing, const QString& strLine, bool bInPortions);
     bool emitPortion(Framing& framing);
     qsizetype restSize() const;
-    // This time-out (or the link's end) lets a waiting unfinished character go as it is.
-    bool givesUpCharacter() const;
     bool cutRunLengthLines(QString& strBuffer) const;
 
     void frameStream(Framing& framing, const Message& mMsg);
@@ -134,9 +132,10 @@ private:
     bool m_bLineInPortions = false;
     // The start of a UTF-8 character whose other bytes have not arrived yet.
     QByteArray m_baUtf8Pending;
-    // The line time-out has cut before a character that is not complete: it begins the next line, and the next
-    // time-out without data gives it up.
-    bool m_bCharacterWaits = false;
+    // Set while the link's end flushes: only then does an unfinished character leave as it is. A time-out, however
+    // many pass, leaves it waiting for its other bytes (a program's output reaches a pipe in blocks cut at any
+    // byte, seconds apart).
+    bool m_bLinkEnds = false;
     QString m_strParsedDelimiter;
     bool m_bDelimiterParsed = false;
     bool m_bDelimiterIsLiteral = false;
