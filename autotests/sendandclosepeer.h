@@ -1,7 +1,7 @@
 #pragma once
 
 // A TCP peer on 127.0.0.1 in a thread of its own that sends one block of bytes at once, as `nc` does with a file,
-// and then either ends its sending side at once or keeps the connection as it is, until the receiver closes. It listens for a client device or connects
+// and then ends its sending side, closes at once, or keeps the connection until the receiver closes. It listens for a client device or connects
 // to a server device (retrying until the device listens).
 
 #include <QByteArray>
@@ -21,10 +21,17 @@ class SendAndClosePeer
 public:
     enum Role { Listens, Connects };
 
+    // What the peer does once it has sent everything.
+    enum End {
+        EndsSending, // ends its side as `nc` does at the end of its input, reading what the receiver sends
+        Resets,      // closes at once, `nc -q 0`: what the receiver sent it and it has not read makes it a reset
+        Stays        // keeps the connection until the receiver closes
+    };
+
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
-    SendAndClosePeer(Role eRole, const QByteArray& baData, bool bCloseAfterSending, quint16 uPort = 0)
+    SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0)
         : m_baData(baData)
-        , m_bClose(bCloseAfterSending)
+        , m_eEnd(eEnd)
         , m_uPort(uPort)
     {
         if (eRole == Listens) {
@@ -56,7 +63,7 @@ public:
     SendAndClosePeer& operator=(const SendAndClosePeer&) = delete;
 
     quint16 port() const { return m_uPort; }
-    // Every byte is with the kernel (and, with bCloseAfterSending, the peer's side is ended).
+    // Every byte is with the kernel (and the peer has ended as it was asked to).
     bool sentAll() const { return m_bSentAll.load(); }
 
     // A port no one listens on now, for a server device.
@@ -111,9 +118,13 @@ private:
             p += iSent;
             iLeft -= iSent;
         }
-        // Ends its side as `nc` does at the end of its input; what the receiver sends it reads, so that its end is
-        // an orderly one (a close with unread data would be a reset, which throws away what is still on the way).
-        if (m_bClose)
+        if (m_eEnd == Resets) {
+            m_iConnection = -1;
+            ::close(iConnection);
+            m_bSentAll = iLeft == 0;
+            return;
+        }
+        if (m_eEnd == EndsSending)
             ::shutdown(iConnection, SHUT_WR);
         m_bSentAll = iLeft == 0;
         char c;
@@ -124,7 +135,7 @@ private:
     }
 
     QByteArray m_baData;
-    bool m_bClose;
+    End m_eEnd;
     quint16 m_uPort;
     int m_iListen = -1;
     std::atomic<int> m_iConnection{-1};

@@ -13,7 +13,10 @@
 namespace {
 
 constexpr int kLines = 20000;
-constexpr int kDltMessages = 3000;
+// A TCP peer that stays sends no more than the kernel holds for the receiver, which is what a stop finds; a
+// program and a peer that closes send more.
+constexpr int kDltMessages = 12000;
+constexpr int kDltMessagesOfAStayingPeer = 3000;
 // The simulation alone would take a minute for the lines; the rest reaches the log file in a few seconds even
 // under the sanitizers on busy cores.
 constexpr int kSimulationWorkMs = 3;
@@ -28,13 +31,13 @@ QByteArray numberedLinesAndEnd()
 }
 
 // Verbose DLT log messages "w1" .. "wN" of one ECU with its session and a rising time stamp.
-QByteArray dltMessages()
+QByteArray dltMessages(int iCount)
 {
     QByteArray baData;
     dltfixture::Header header;
     header.baEcu = "ECU1";
     header.iSessionId = 4711;
-    for (int i = 1; i <= kDltMessages; ++i) {
+    for (int i = 1; i <= iCount; ++i) {
         header.uMcnt = quint8(i);
         header.iTimestamp = 10000 + i;
         header.uNoar = 1;
@@ -74,12 +77,13 @@ QString differenceFromCount(const QList<int>& lNumbers, int iCount)
     return QString();
 }
 
-// The program's log lines that speak of drops.
+// The program's log lines that speak of drops of received data (not of what the DLT object's requests to a peer
+// that has gone could not write).
 QStringList dropLines(const QString& strProgramLog)
 {
     QStringList lLines;
     for (const QByteArray& baLine : readAll(strProgramLog).split('\n')) {
-        if (baLine.contains("dropped") || baLine.contains("drops"))
+        if ((baLine.contains("dropped") || baLine.contains("drops")) && !baLine.contains("write failed"))
             lLines.append(QString::fromUtf8(baLine));
     }
     return lLines;
@@ -107,7 +111,7 @@ private Q_SLOTS:
 void TestDeviceRestAtEnd::everyLineReachesTheLogFile_data()
 {
     QTest::addColumn<QString>("strDevice");    // "process", "tcp client", "tcp server"
-    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "SIGTERM"
+    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "SIGTERM" (or "peer resets"
     QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
     const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
     const QStringList lEnds{QStringLiteral("peer ends"), QStringLiteral("stop"), QStringLiteral("SIGTERM")};
@@ -126,6 +130,8 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile_data()
         addRow(lDevices.at(i), lEnds.at(i), QStringLiteral("log"));
         addRow(lDevices.at(i), lEnds.at((i + 2) % 3), QStringLiteral("log + DLT object"));
     }
+    // A TCP client that closes at once while the DLT object's first requests wait unread on its side: a reset.
+    addRow(lDevices.at(2), QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
 }
 
 void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
@@ -135,16 +141,21 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
     QFETCH(QString, strReceivers);
     const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
     const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
-    const bool bPeerEnds = strEnd == QLatin1String("peer ends");
+    const bool bPeerEnds = strEnd.startsWith(QLatin1String("peer "));
+    const bool bProcess = strDevice == QLatin1String("process");
+    const int iDltMessages = bPeerEnds || bProcess ? kDltMessages : kDltMessagesOfAStayingPeer;
+    const SendAndClosePeer::End ePeerEnd = !bPeerEnds                          ? SendAndClosePeer::Stays
+                                           : strEnd == QLatin1String("peer ends") ? SendAndClosePeer::EndsSending
+                                                                               : SendAndClosePeer::Resets;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray baData = bDlt ? dltMessages() : numberedLinesAndEnd();
+    const QByteArray baData = bDlt ? dltMessages(iDltMessages) : numberedLinesAndEnd();
 
     // The peer: a program that writes it all and ends or sleeps on, or a TCP peer that sends it all at once.
     QVariantMap deviceKeys;
     std::unique_ptr<SendAndClosePeer> pPeer;
     const QString strWritten = dir.filePath(QStringLiteral("written"));
-    if (strDevice == QLatin1String("process")) {
+    if (bProcess) {
         writeAll(dir.filePath(QStringLiteral("data")), baData);
         writeAll(dir.filePath(QStringLiteral("peer.sh")),
                  "cat '" + QFile::encodeName(dir.filePath(QStringLiteral("data"))) + "'\n"
@@ -155,7 +166,7 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
                       {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}};
     } else if (strDevice == QLatin1String("tcp client")) {
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, bPeerEnds);
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd);
         deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
                       {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
                       {QStringLiteral("Mode"), QStringLiteral("Client")},
@@ -170,7 +181,7 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
                       {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
                       {QStringLiteral("LocalPort"), uPort},
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, bPeerEnds, uPort);
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, ePeerEnd, uPort);
     }
     if (bDlt)
         deviceKeys.insert(QStringLiteral("BinaryMode"), true);
@@ -239,7 +250,7 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
     const QString strLog = dir.filePath(QStringLiteral("sim.log"));
     // The DLT object passes the device's name on as the source of what it decodes.
     const QString strSource = QStringLiteral("Link");
-    const int iCount = bDlt ? kDltMessages : kLines + 1;
+    const int iCount = bDlt ? iDltMessages : kLines + 1;
     const auto complete = [&]() { return numbersFrom(strLog, strSource, bDlt).size() >= iCount; };
     if (!bPeerEnds) {
         // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers.

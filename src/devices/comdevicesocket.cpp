@@ -30,6 +30,10 @@ namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr qint64 kStreamReadBuffer = 64 * 1024;
+// What the kernel may hold for a TCP connection while the receivers are behind (it caps the request). A peer
+// that sends and closes while words of ours wait unread on its side ends with a reset, which throws away what
+// it still holds itself, but not what has reached us: so it all comes over at once.
+constexpr int kKernelReceiveBuffer = 4 * 1024 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -177,8 +181,12 @@ bool ComDeviceSocket::openTcpServer()
     connect(m_pTcpServer, &QTcpServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
     const bool bAnyAddress = m_strLocalAddress.isEmpty() || m_strLocalAddress == QLatin1String("0.0.0.0");
     const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
-    if (m_pTcpServer->listen(address, quint16(m_iLocalPort)))
+    if (m_pTcpServer->listen(address, quint16(m_iLocalPort))) {
+        // Connections take the size over from the listener, before their first window is announced.
+        const int iSize = kKernelReceiveBuffer;
+        ::setsockopt(int(m_pTcpServer->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &iSize, sizeof(iSize));
         return true;
+    }
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
     return false;
 }
@@ -338,8 +346,10 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
     // flow control slows the peer.
-    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection))
+    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
         pTcp->setReadBufferSize(kStreamReadBuffer);
+        pTcp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kKernelReceiveBuffer);
+    }
     else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
