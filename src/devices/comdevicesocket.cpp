@@ -349,8 +349,7 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
         pTcp->setReadBufferSize(kStreamReadBuffer);
         pTcp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kKernelReceiveBuffer);
-    }
-    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+    } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
         connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
