@@ -135,17 +135,25 @@ void ProjectExplorer::startComObjects(Project* pProject)
     pProject->startDevice();
 }
 
+// The devices stop first: what they have read and what waits in their links reaches the scene's objects before
+// those stop (a DLT object settles what a stream left unfinished when it stops); then the scene and the
+// simulations.
 void ProjectExplorer::stopComObjects(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopComObjects");
     if (!pProject)
         return;
-    pProject->stopDevice();
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    for (ThreadObjectHandle handle : lHandles) {
-        if (handle.m_pProject == pProject && handle.m_iUsageCount == 1 && !usedByAnotherProject(handle, pProject))
-            handle.stopDevice();
-    }
+    const auto stopHandles = [&](bool bDevices) {
+        for (ThreadObjectHandle handle : lHandles) {
+            if ((handle.comObject() != nullptr) == bDevices && handle.m_pProject == pProject
+                && handle.m_iUsageCount == 1 && !usedByAnotherProject(handle, pProject))
+                handle.stopDevice();
+        }
+    };
+    stopHandles(true);
+    pProject->stopDevice();
+    stopHandles(false);
 }
 
 void ProjectExplorer::closeComObjects(Project* pProject)
@@ -233,14 +241,21 @@ void ProjectExplorer::startAllComObjects()
         pProject->startDevice();
 }
 
+// In the order of stopComObjects.
 void ProjectExplorer::stopAllComObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllComObjects");
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.comObject())
+            handle.stopDevice();
+    }
     for (Project* pProject : std::as_const(m_lProjects))
         pProject->stopDevice();
-    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    for (ThreadObjectHandle handle : lHandles)
-        handle.stopDevice();
+    for (ThreadObjectHandle handle : lHandles) {
+        if (!handle.comObject())
+            handle.stopDevice();
+    }
 }
 
 // Objects that share a device thread go before the object that owns it.

@@ -69,6 +69,15 @@ public:
     // Received messages dropped so far for want of room.
     qint64 receiveDrops() const;
 
+    // Driver thread, when the device stops: notes what waits in the link now (in a pipe, in a socket), for
+    // readRest to hand over. A link that keeps nothing of its own waiting notes nothing.
+    virtual void noteRest();
+    // Driver thread, after noteRest: reads what it noted, as far as the receive budget lets it; true once all of
+    // it has been handed over. The device thread calls it again after its receivers have made room.
+    virtual bool readRest();
+    // What of that has not been read yet; read it only while the driver thread waits for a request.
+    virtual qsizetype restBytes() const;
+
 public Q_SLOTS:
     // Hand-shake with the device thread: each releases its semaphore exactly once, whatever the outcome.
     virtual void slotOpen(const QString& strKey);
@@ -105,6 +114,9 @@ Q_SIGNALS:
     // The link now leads to another peer, or to none: a connection ended or another was taken, or the device was
     // closed or opened again. The device object drops what it holds of an unfinished line or frame.
     void signalPeerChanged();
+    // The link ended on its own (the program ended) after what was received before: that reaches every receiver
+    // that can take it, whatever another receiver holds.
+    void signalLinkEnded();
 
 protected:
     // Releases the device thread that waits for an open or close.

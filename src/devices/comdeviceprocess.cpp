@@ -77,6 +77,7 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     // Resolved against the working directory, never searched on the PATH.
     if (QDir::isRelativePath(m_strProgram))
         m_strProgram = strWorkingDir + QLatin1Char('/') + m_strProgram;
+    connect(m_pProcess, &QProcess::finished, this, &ComDeviceProcess::programFinished);
     m_pProcess->start(m_strProgram, lArguments, QIODevice::ReadWrite);
     // The child has its copies now; with ours closed, the output ends when the child's writers are gone.
     m_stdout.closeWriteEnd();
@@ -94,6 +95,8 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
 void ComDeviceProcess::close()
 {
     if (m_pProcess) {
+        // Killed on purpose: nothing is to be handed over any more.
+        disconnect(m_pProcess, &QProcess::finished, this, &ComDeviceProcess::programFinished);
         endProgram();
         delete m_pProcess;
         m_pProcess = nullptr;
@@ -130,9 +133,10 @@ void ComDeviceProcess::read()
 
 // One bounded read: what the step does not take stays in the pipe, and a full pipe holds the child up. Returns how
 // many bytes it handed over.
-qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes)
+qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes,
+                                         bool bWhateverWaits)
 {
-    if (!pipe.isOpen() || !mayReadStream())
+    if (!pipe.isOpen() || !(bWhateverWaits || mayReadStream()))
         return 0;
     const QByteArray baData = pipe.read(iMaxBytes);
     if (baData.isEmpty())
@@ -140,6 +144,29 @@ qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& st
     deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, strMetadata));
     m_iReadInterval = 0;
     return baData.size();
+}
+
+// Holding back what waits in the pipes would hold up nobody any more. Only what waits now: a helper the program
+// left behind may keep writing, and it is read as before, under the budget. A pipe holds a bounded amount.
+void ComDeviceProcess::programFinished()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::programFinished:") << m_strProgram;
+    for (auto [pPipe, strMetadata] : {std::pair{&m_stdout, QStringLiteral("stdout")},
+                                      std::pair{&m_stderr, QStringLiteral("stderr")}}) {
+        for (qsizetype iWaiting = pPipe->available(); iWaiting > 0;) {
+            const qsizetype iRead = readChannel(*pPipe, strMetadata, qMin(iWaiting, s_iReadBound), true);
+            if (iRead == 0)
+                break;
+            iWaiting -= iRead;
+        }
+    }
+    Q_EMIT signalLinkEnded();
+}
+
+void ComDeviceProcess::noteRest()
+{
+    m_iStdoutRest = m_stdout.available();
+    m_iStderrRest = m_stderr.available();
 }
 
 bool ComDeviceProcess::readRest()
@@ -190,8 +217,6 @@ void ComDeviceProcess::slotStopDevice()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice");
     requestStop();
-    m_iStdoutRest = m_stdout.available();
-    m_iStderrRest = m_stderr.available();
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::slotStopDevice: finished");
 }
 

@@ -26,12 +26,10 @@ public:
     void close() override;
     void read() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
-    // Driver thread, after a stop: reads what the program had written when the device stopped, as far as the
-    // receive budget lets it; true once all of it has been handed over. The device thread calls it again after
-    // its receivers have made room.
-    bool readRest();
-    // What of that has not been read yet; read it only while the driver thread waits for a request.
-    qsizetype restBytes() const { return m_iStdoutRest + m_iStderrRest; }
+    // What the program has written and nobody has read yet, at a stop.
+    void noteRest() override;
+    bool readRest() override;
+    qsizetype restBytes() const override { return m_iStdoutRest + m_iStderrRest; }
 
 public Q_SLOTS:
     void slotClose() override;
@@ -52,9 +50,13 @@ public:
     QString m_strWorkingDir;
 
 private:
-    qsizetype readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes = s_iReadBound);
+    // bWhateverWaits: past the receive budget, for output that no program will follow any more.
+    qsizetype readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes = s_iReadBound,
+                          bool bWhateverWaits = false);
     bool readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata);
     void endProgram();
+    // The program has ended: what it wrote is handed over at once, and its receivers learn that nothing follows.
+    void programFinished();
 
     ChildOutputPipe m_stdout;
     ChildOutputPipe m_stderr;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr qint64 kStreamReadBuffer = 64 * 1024;
+// What the kernel may hold for a TCP connection while the receivers are behind (it caps the request). A peer
+// that sends and closes while words of ours wait unread on its side ends with a reset, which throws away what
+// it still holds itself, but not what has reached us: so it all comes over at once.
+constexpr int kKernelReceiveBuffer = 4 * 1024 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -38,6 +43,16 @@ const QString kTargetPort = QStringLiteral("TargetPort=");
 QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The descriptor of a TCP or local connection; -1 for none.
+qintptr descriptorOf(const QIODevice* pConnection)
+{
+    if (const auto* pTcp = qobject_cast<const QAbstractSocket*>(pConnection))
+        return pTcp->socketDescriptor();
+    if (const auto* pLocal = qobject_cast<const QLocalSocket*>(pConnection))
+        return pLocal->socketDescriptor();
+    return -1;
 }
 
 sockaddr_in ipv4SocketAddress(quint32 uAddress, quint16 uPort)
@@ -166,8 +181,12 @@ bool ComDeviceSocket::openTcpServer()
     connect(m_pTcpServer, &QTcpServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
     const bool bAnyAddress = m_strLocalAddress.isEmpty() || m_strLocalAddress == QLatin1String("0.0.0.0");
     const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
-    if (m_pTcpServer->listen(address, quint16(m_iLocalPort)))
+    if (m_pTcpServer->listen(address, quint16(m_iLocalPort))) {
+        // Connections take the size over from the listener, before their first window is announced.
+        const int iSize = kKernelReceiveBuffer;
+        ::setsockopt(int(m_pTcpServer->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &iSize, sizeof(iSize));
         return true;
+    }
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
     return false;
 }
@@ -327,9 +346,10 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
     // flow control slows the peer.
-    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection))
+    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
         pTcp->setReadBufferSize(kStreamReadBuffer);
-    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+        pTcp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kKernelReceiveBuffer);
+    } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
         connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
@@ -444,7 +464,8 @@ void ComDeviceSocket::dropConnections()
 
 void ComDeviceSocket::slotReadyRead()
 {
-    read();
+    if (!m_bReadingRest)
+        read();
 }
 
 void ComDeviceSocket::read()
@@ -464,6 +485,57 @@ void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
         return;
     if (bAll || mayReadStream())
         deliverReceived(receivedMessage(pStream->readAll()));
+}
+
+QIODevice* ComDeviceSocket::connection() const
+{
+    if (m_pTcpSocket)
+        return m_pTcpSocket;
+    return m_pLocalSocket;
+}
+
+qsizetype ComDeviceSocket::waitingInKernel() const
+{
+    const qintptr iDescriptor = descriptorOf(connection());
+    int iBytes = 0;
+    if (iDescriptor < 0 || ::ioctl(int(iDescriptor), FIONREAD, &iBytes) != 0)
+        return 0;
+    return iBytes;
+}
+
+void ComDeviceSocket::noteRest()
+{
+    const QIODevice* pConnection = connection();
+    m_iStreamRest = pConnection ? pConnection->bytesAvailable() + waitingInKernel() : 0;
+}
+
+// The connection's own buffer is bounded: what waits in the kernel comes into it as it is read empty. A peer's
+// close met on the way delivers the rest itself (slotDisconnected) and takes the connection away.
+bool ComDeviceSocket::readRest()
+{
+    while (m_iStreamRest > 0) {
+        QIODevice* pConnection = connection();
+        if (!pConnection || !pConnection->isReadable())
+            break;
+        if (pConnection->bytesAvailable() <= 0) {
+            m_bReadingRest = true;
+            const bool bMore = pConnection->waitForReadyRead(0);
+            m_bReadingRest = false;
+            if (!bMore)
+                break;
+        }
+        if (connection() != pConnection)
+            break;
+        if (!mayReadStream())
+            return false;
+        const QByteArray baData = pConnection->read(qMin<qint64>(m_iStreamRest, pConnection->bytesAvailable()));
+        if (baData.isEmpty())
+            break;
+        deliverReceived(receivedMessage(baData));
+        m_iStreamRest -= baData.size();
+    }
+    m_iStreamRest = 0;
+    return true;
 }
 
 void ComDeviceSocket::readAllStreams()
@@ -526,11 +598,20 @@ qint64 ComDeviceSocket::write(const QByteArray& baData, const QString& strMetada
     return m_bClientConnectionLost ? -1 : 0;
 }
 
+// Straight to the descriptor, not through the connection's own write buffer: a write that fails there (the peer
+// has gone, and a reset came back) makes the connection close itself at once, and with it goes what the peer sent
+// before its end and the kernel still holds for us. Here the failure drops only what was to be written.
 qint64 ComDeviceSocket::writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData)
 {
-    if (bConnected && pConnection->isWritable())
+    if (!bConnected || !pConnection->isWritable())
+        return m_eMode == ModeServer ? dropForNoConnection(baData) : -1;
+    const qintptr iDescriptor = descriptorOf(pConnection);
+    if (iDescriptor < 0)
         return pConnection->write(baData);
-    return m_eMode == ModeServer ? dropForNoConnection(baData) : -1;
+    const ssize_t iSent = ::send(int(iDescriptor), baData.constData(), size_t(baData.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (iSent >= 0)
+        return iSent;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
 qint64 ComDeviceSocket::dropForNoConnection(const QByteArray& baData)

@@ -34,6 +34,10 @@ public:
     void close() override;
     void read() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
+    // What waits for the receivers in the connection (its buffer and the kernel's), at a stop.
+    void noteRest() override;
+    bool readRest() override;
+    qsizetype restBytes() const override { return m_iStreamRest; }
 
     // Applies the "TargetAddress=" and "TargetPort=" items of strMetadata to a UDP destination (IPv4 address in
     // host order and port); returns false, changing nothing, when the metadata names no target address.
@@ -102,6 +106,10 @@ private:
     bool takeLocalConnection();
     void watchConnection(QIODevice* pConnection);
     void readStream(QIODevice* pStream, bool bAll);
+    // The TCP or local connection held now, or null.
+    QIODevice* connection() const;
+    // What waits for the connection in the kernel, not yet in its own buffer.
+    qsizetype waitingInKernel() const;
     void readAllStreams();
     bool readDatagrams(QUdpSocket* pSocket);
     qint64 writeDatagram(const QByteArray& baData, const QString& strMetadata);
@@ -121,4 +129,8 @@ private:
     bool m_bClientConnectionLost = false;
     // Data given to a server while it holds no connection is dropped, never kept for the next client.
     DropReport m_dropReport;
+    // What of the connection's data that waited at the last stop has not been read since.
+    qsizetype m_iStreamRest = 0;
+    // readRest reads the connection itself: its notifications on the way read nothing.
+    bool m_bReadingRest = false;
 };

@@ -5,7 +5,6 @@
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
 #include "devices/comdevicefactory.h"
-#include "devices/comdeviceprocess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -97,6 +96,7 @@ void ComThread::connectDriver()
         Qt::DirectConnection);
     connect(this, &ComThread::signalMessageHandedOver, this, &ComThread::receiveHandedOver);
     connect(pDevice, &ComDevice::signalPeerChanged, this, &ComThread::relayPeerChanged);
+    connect(pDevice, &ComDevice::signalLinkEnded, this, &ComThread::relayLinkEnded);
     connect(this, &ComThread::signalResponse, pDevice, &ComDevice::slotSendMessage);
     connect(this, &ComThread::signalResumeRead, pDevice, &ComDevice::slotResumeRead, Qt::QueuedConnection);
 }
@@ -148,42 +148,48 @@ void ComThread::stopDevice()
         m_pComDevice->cancelRead();
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on.
-    auto* pProcess = qobject_cast<ComDeviceProcess*>(m_pComDevice);
-    if (pProcess && delivering() != this)
-        deliverRestOf(pProcess);
+    if (m_pComDevice && delivering() != this)
+        deliverRest();
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
 }
 
-// A disconnect cuts the lines to the receivers right after the stop: what the program wrote before it reaches them
-// now. Round by round, within the receive budget: the driver reads what it may, the receivers take it all and so
-// make room for the next round. Bounded by what waited at the stop, and by time.
-void ComThread::deliverRestOf(ComDeviceProcess* pDevice)
+// A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
+// read and what waits in its link reach them now, whatever a receiver holds. Round by round, within the receive
+// budget: the driver reads what it may, the receivers take it all and so make room for the next round. Bounded by
+// what waited at the stop, and by time.
+void ComThread::deliverRest()
 {
     constexpr int kRestDeadlineMs = 2000;
+    ComDevice* const pDevice = m_pComDevice;
+    const bool bOuter = std::exchange(m_bStopping, true);
     QDeadlineTimer deadline(kRestDeadlineMs);
     qsizetype iRest = -1;
+    bool bFirst = true;
     bool bAll = false;
     do {
         QMetaObject::invokeMethod(
             pDevice,
-            [this, pDevice, &bAll]() {
+            [this, pDevice, bFirst, &bAll]() {
+                if (bFirst)
+                    pDevice->noteRest();
                 bAll = pDevice->readRest();
                 releaseCaller();
             },
             Qt::QueuedConnection);
         waitForWorker();
+        bFirst = false;
         const bool bRead = pDevice->restBytes() != iRest;
         iRest = pDevice->restBytes();
         // The driver's messages wait in this thread's queue, behind the stop.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        while (!m_lWaiting.isEmpty() && m_holders.isEmpty())
+        while (!m_lWaiting.isEmpty())
             deliverWaiting();
         // Only rounds that read nothing count against the bound, and never the receivers' time: taking what waited
         // and what a round read may take seconds on busy cores, and the rest is bounded by what waited at the stop.
         if (bRead)
             deadline.setRemainingTime(kRestDeadlineMs);
-        // A receiver that holds the delivery makes no room before it is let go.
-    } while (!bAll && m_holders.isEmpty() && !deadline.hasExpired());
+    } while (!bAll && !deadline.hasExpired());
+    m_bStopping = bOuter;
 }
 
 void ComThread::startSimulation()
@@ -220,7 +226,7 @@ void ComThread::receiveMessage(const Message& msg)
 {
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
-    if (!m_holders.isEmpty())
+    if (held())
         return;
     if (bNow)
         deliverWaiting();
@@ -253,6 +259,11 @@ void ComThread::resumeDelivery(const void* pHolder)
 {
     if (m_holders.remove(pHolder) && m_holders.isEmpty() && !m_lWaiting.isEmpty())
         waitingTimer()->start();
+}
+
+bool ComThread::held() const
+{
+    return !m_holders.isEmpty() && m_iEndsWaiting == 0 && !m_bStopping;
 }
 
 Message ComThread::takePortion(Waiting& waiting) const
@@ -300,10 +311,25 @@ void ComThread::adaptPortionBytes(const Message& msg, qint64 iNs)
 void ComThread::relayPeerChanged()
 {
     if (!m_lWaiting.isEmpty()) {
-        m_lWaiting.append({Message(), true});
+        appendEnd({Message(), true});
         return;
     }
     Q_EMIT signalPeerChanged();
+}
+
+void ComThread::relayLinkEnded()
+{
+    if (!m_lWaiting.isEmpty())
+        appendEnd({Message(), false, true});
+}
+
+// A holder slows the peer while the link lasts; once the peer has gone there is nobody left to slow, and the
+// other receivers must not wait for the holder to catch up.
+void ComThread::appendEnd(Waiting end)
+{
+    m_lWaiting.append(std::move(end));
+    ++m_iEndsWaiting;
+    waitingTimer()->start();
 }
 
 QTimer* ComThread::waitingTimer()
@@ -321,13 +347,17 @@ void ComThread::deliverWaiting()
 {
     // At least one portion per turn, so that the waiting ones always get on.
     bool bFirst = true;
-    while (!m_lWaiting.isEmpty() && m_holders.isEmpty() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
+    while (!m_lWaiting.isEmpty() && !held() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
         Waiting waiting = m_lWaiting.takeFirst();
         bFirst = false;
+        if (waiting.bPeerChanged || waiting.bLinkEnded)
+            --m_iEndsWaiting;
         if (waiting.bPeerChanged) {
             Q_EMIT signalPeerChanged();
             continue;
         }
+        if (waiting.bLinkEnded)
+            continue;
         const qsizetype iFrom = waiting.iDone;
         const Message portion = takePortion(waiting);
         const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
@@ -338,7 +368,7 @@ void ComThread::deliverWaiting()
             m_lWaiting.prepend(std::move(waiting));
         deliver(portion, iCost);
     }
-    if (!m_lWaiting.isEmpty() && m_holders.isEmpty())
+    if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
 }
 

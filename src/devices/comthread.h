@@ -19,7 +19,6 @@
 #include <functional>
 
 class ComDevice;
-class ComDeviceProcess;
 
 // The worker thread of one device. It creates the driver inside itself, so the driver and everything it owns
 // live and work in the worker; the GUI side drives it through queued signals and waits on
@@ -69,7 +68,9 @@ public:
     // queues for a slower consumer holds that device instead of waiting for the consumer.
     static ComThread* delivering();
     // GUI thread: no more messages are handed on while any holder holds; what the driver reads meanwhile waits
-    // here, counted against the receive budget, which slows (stream) or drops (datagram) at the driver.
+    // here, counted against the receive budget, which slows (stream) or drops (datagram) at the driver. Holding
+    // only slows a peer: what came before the link's end, and what waits when the device stops, reaches every
+    // receiver all the same, and a holder takes it past its own bound (or drops it, counted, when it closes).
     void holdDelivery(const void* pHolder);
     void resumeDelivery(const void* pHolder);
 
@@ -114,6 +115,7 @@ private:
     {
         Message msg;
         bool bPeerChanged = false;
+        bool bLinkEnded = false;
         qsizetype iDone = 0; // bytes of the payload already handed on
     };
     void connectDriver();
@@ -125,7 +127,13 @@ private:
     void deliver(const Message& msg, qint64 iCost);
     void deliverWaiting();
     void relayPeerChanged();
-    void deliverRestOf(ComDeviceProcess* pDevice);
+    void relayLinkEnded();
+    // An end of the link waits behind what came before it, which goes on whatever holds.
+    void appendEnd(Waiting end);
+    // Whether a holder keeps what waits from the receivers now.
+    bool held() const;
+    // The device stops: what it has read and what waits in its link reach the receivers now.
+    void deliverRest();
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
     // Created on first use, in the thread that delivers (the one this object lives in).
@@ -133,6 +141,9 @@ private:
 
     QList<Waiting> m_lWaiting;
     QSet<const void*> m_holders;
+    // Ends of the link in m_lWaiting, and whether the device is stopping: either lets what waits pass the holders.
+    int m_iEndsWaiting = 0;
+    bool m_bStopping = false;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn;
     qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;

@@ -1,0 +1,145 @@
+#pragma once
+
+// A TCP peer on 127.0.0.1 in a thread of its own that sends one block of bytes at once, as `nc` does with a file,
+// and then ends its sending side, closes at once, or keeps the connection until the receiver closes. It listens for a client device or connects
+// to a server device (retrying until the device listens).
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+class SendAndClosePeer
+{
+public:
+    enum Role { Listens, Connects };
+
+    // What the peer does once it has sent everything.
+    enum End {
+        EndsSending, // ends its side as `nc` does at the end of its input, reading what the receiver sends
+        Resets,      // closes at once, `nc -q 0`: what the receiver sent it and it has not read makes it a reset
+        Stays        // keeps the connection until the receiver closes
+    };
+
+    // uPort: where to connect (Connects); a listening peer takes a free port of its own.
+    SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0)
+        : m_baData(baData)
+        , m_eEnd(eEnd)
+        , m_uPort(uPort)
+    {
+        if (eRole == Listens) {
+            m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int iOn = 1;
+            ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
+            sockaddr_in address = loopback(0);
+            ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            ::listen(m_iListen, 1);
+            socklen_t iSize = sizeof(address);
+            ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
+            m_uPort = ntohs(address.sin_port);
+        }
+        m_thread = std::thread([this]() { serve(); });
+    }
+    ~SendAndClosePeer()
+    {
+        m_bQuit = true;
+        if (m_iListen >= 0)
+            ::shutdown(m_iListen, SHUT_RDWR);
+        const int iConnection = m_iConnection.load();
+        if (iConnection >= 0)
+            ::shutdown(iConnection, SHUT_RDWR);
+        m_thread.join();
+        if (m_iListen >= 0)
+            ::close(m_iListen);
+    }
+    SendAndClosePeer(const SendAndClosePeer&) = delete;
+    SendAndClosePeer& operator=(const SendAndClosePeer&) = delete;
+
+    quint16 port() const { return m_uPort; }
+    // Every byte is with the kernel (and the peer has ended as it was asked to).
+    bool sentAll() const { return m_bSentAll.load(); }
+
+    // A port no one listens on now, for a server device.
+    static quint16 freePort()
+    {
+        const int iSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        ::bind(iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t iSize = sizeof(address);
+        ::getsockname(iSocket, reinterpret_cast<sockaddr*>(&address), &iSize);
+        ::close(iSocket);
+        return ntohs(address.sin_port);
+    }
+
+private:
+    static sockaddr_in loopback(quint16 uPort)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uPort);
+        return address;
+    }
+
+    int connection()
+    {
+        if (m_iListen >= 0)
+            return ::accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
+        while (!m_bQuit) {
+            const int iSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const sockaddr_in address = loopback(m_uPort);
+            if (::connect(iSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+                return iSocket;
+            ::close(iSocket);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+
+    void serve()
+    {
+        const int iConnection = connection();
+        if (iConnection < 0)
+            return;
+        m_iConnection = iConnection;
+        const char* p = m_baData.constData();
+        qint64 iLeft = m_baData.size();
+        while (iLeft > 0) {
+            const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
+            if (iSent <= 0)
+                break;
+            p += iSent;
+            iLeft -= iSent;
+        }
+        if (m_eEnd == Resets) {
+            m_iConnection = -1;
+            ::close(iConnection);
+            m_bSentAll = iLeft == 0;
+            return;
+        }
+        if (m_eEnd == EndsSending)
+            ::shutdown(iConnection, SHUT_WR);
+        m_bSentAll = iLeft == 0;
+        char c;
+        while (::recv(iConnection, &c, 1, 0) > 0) {
+        }
+        m_iConnection = -1;
+        ::close(iConnection);
+    }
+
+    QByteArray m_baData;
+    End m_eEnd;
+    quint16 m_uPort;
+    int m_iListen = -1;
+    std::atomic<int> m_iConnection{-1};
+    std::atomic<bool> m_bSentAll{false};
+    std::atomic<bool> m_bQuit{false};
+    std::thread m_thread;
+};
