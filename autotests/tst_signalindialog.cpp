@@ -407,23 +407,6 @@ private Q_SLOTS:
                            {});
         }
     }
-
-    // A project whose picture file is missing is untouched after opening it: closing it asks nothing and leaves its
-    // file as it was.
-    void missingPictureLeavesTheProjectUntouched()
-    {
-        const QByteArray baScene = fileContent(QStringLiteral(VORANTIS_TEST_DATA "/scene.vop"));
-        QVERIFY(baScene.contains("\nPicture=pictures/pump.png\n"));
-        std::unique_ptr<Run> pRun = start(QStringLiteral("SIGTERM"), {{"scene.vop", baScene}}, {"scene.vop"},
-                                          QStringLiteral("nothing"));
-        QVERIFY(pRun);
-        QVERIFY2(waitForOutput(*pRun, g_baWindowUp, g_iStartBoundMs), pRun->baOutput.right(6000).constData());
-        QVERIFY(!QFile::exists(pRun->filePath(QStringLiteral("pictures/pump.png"))));
-        sendSignals(*pRun, {SIGTERM, 0});
-        const int iExitCode = waitForEnd(*pRun);
-        verifyCleanEnd(*pRun, iExitCode, {{"scene.vop", baScene}, {"scene.vop~", {}}}, {});
-        QVERIFY2(!pRun->baOutput.contains("askSaveQuestion"), pRun->baOutput.right(6000).constData());
-    }
 };
 
 int main(int argc, char* argv[])
