@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -82,6 +83,10 @@ void openDialog(const QString& strKind, MainWindow* pMainWindow)
         pBench->m_pConfigViewer->slotRenameObject();
     } else if (strKind == QLatin1String("rename scene")) {
         pBench->m_pConfigViewer->slotRenameConfigViewer();
+    } else if (strKind == QLatin1String("scene menu")) {
+        g_pLastClickedItem = nullptr;
+        g_pLastClickedLine = nullptr;
+        pBench->m_pConfigViewer->openContextMenu(QPoint());
     } else if (strKind == QLatin1String("filter expression")) {
         ConfigItem* pFilter = itemNamed(pBench, QStringLiteral("Filter1"));
         pFilter->slotConfigure();
@@ -118,7 +123,9 @@ void startOpener()
     const QString strKind = qEnvironmentVariable(g_szOpensVariable);
     QObject::connect(pTimer, &QTimer::timeout, pTimer, [pTimer, pOpened, pLastTitle, strKind]() {
         QWidget* pModal = QApplication::activeModalWidget();
-        const QString strTitle = pModal && pModal->isVisible() ? pModal->windowTitle() : QString();
+        QString strTitle = pModal && pModal->isVisible() ? pModal->windowTitle() : QString();
+        if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            strTitle = QStringLiteral("menu ") + pMenu->title();
         if (strTitle != *pLastTitle) {
             *pLastTitle = strTitle;
             if (!strTitle.isEmpty()) {
@@ -321,6 +328,9 @@ private Q_SLOTS:
                                        << untouched << QStringList();
         QTest::newRow("scene window Rename") << "rename scene" << before << lBoth
                                              << QByteArray("Rename ConfigViewer") << untouched << QStringList();
+        // A menu is no box: the first signal closes it and runs the close sequence after it.
+        QTest::newRow("scene context menu") << "scene menu" << before << lBoth << QByteArray("menu ConfigView")
+                                            << untouched << QStringList();
         QTest::newRow("filter expression prompt") << "filter expression" << before << lBoth
                                                   << QByteArray("Enter a new expression:") << untouched << QStringList();
         QTest::newRow("device error after Connect") << "device error after connect" << before << lBoth
