@@ -85,6 +85,7 @@ private Q_SLOTS:
     void picturesAreFound_data();
     void picturesAreFound();
     void pictureThatCannotBeLoadedKeepsTheOldOne();
+    void storedPictureOfAMissingFileKeepsItsKey();
     void defaultPictureIsNotStored();
     void tallPicturesAreScaledDown_data();
     void tallPicturesAreScaledDown();
@@ -347,6 +348,31 @@ void TestConfigItem_::pictureThatCannotBeLoadedKeepsTheOldOne()
     QCOMPARE(pItem->pixmap().size(), QSize(16, 16));
     QVERIFY(pItem->m_strPicture.isEmpty());
     pItem->writeSettings();
+    QVERIFY(!Settings(projectFile()).contains(QStringLiteral("ConfigItem1/Picture")));
+}
+
+// A project that names a picture not there (not copied along, another machine) keeps the name: reading and
+// writing the object leaves the key as it was, and once the file is there it is shown.
+void TestConfigItem_::storedPictureOfAMissingFileKeepsItsKey()
+{
+    writePicture(m_pDir->filePath(QStringLiteral("program/images/default.png")), 24, 24);
+    TestConfigItemLog::s_strDefaultPicture = QStringLiteral("./images/default.png");
+    {
+        Settings settings(projectFile());
+        settings.setValue(QStringLiteral("ConfigItem1/Picture"), QStringLiteral("pictures/pump.png"));
+    }
+    auto pItem = newItem<ComItem>(QStringLiteral("ConfigItem1"));
+    QCOMPARE(pItem->pixmap().size(), QSize(24, 24));
+    pItem->writeSettings();
+    QCOMPARE(Settings(projectFile()).value(QStringLiteral("ConfigItem1/Picture")).toString(),
+             QStringLiteral("pictures/pump.png"));
+
+    writePicture(m_pDir->filePath(QStringLiteral("project/pictures/pump.png")), 12, 12);
+    auto pFound = newItem<ComItem>(QStringLiteral("ConfigItem1"));
+    QCOMPARE(pFound->pixmap().size(), QSize(12, 12));
+    // Back to the default: the key goes as for any picture.
+    pFound->setPixmap(pFound->m_strDefaultPicture);
+    pFound->writeSettings();
     QVERIFY(!Settings(projectFile()).contains(QStringLiteral("ConfigItem1/Picture")));
 }
 

@@ -7,6 +7,7 @@
 #include "testfiles.h"
 
 #include "app/dialogrename.h"
+#include "app/settings.h"
 #include "viewers/configitemfilterobject.h"
 #include "viewers/configurefilterobject.h"
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void dialogKeepsTheOrderOfTwelve();
     void dialogNewAndEditByPrompt_data();
     void dialogNewAndEditByPrompt();
+    void dialogGoesWhileItsPromptWaits_data();
+    void dialogGoesWhileItsPromptWaits();
     void dialogCancelDiscards_data();
     void dialogCancelDiscards();
 
@@ -539,6 +542,34 @@ void TestFilterObject::dialogNewAndEditByPrompt()
     QCOMPARE(strTitle, strExpectedTitle);
     QCOMPARE(strShown, strExpectedText);
     QCOMPARE(listTexts(pList), lExpected);
+}
+
+// The object goes with its configure dialog (its project closes) while the dialog's prompt waits: the prompt goes
+// with its parent, and nothing touches either afterwards.
+void TestFilterObject::dialogGoesWhileItsPromptWaits_data()
+{
+    QTest::addColumn<QString>("strButton");
+    QTest::newRow("New") << "pushButtonNew";
+    QTest::newRow("Edit") << "pushButtonEdit";
+}
+
+void TestFilterObject::dialogGoesWhileItsPromptWaits()
+{
+    QFETCH(QString, strButton);
+    ConfigItemFilterObject* pFilter = open(filterKeys(true, false, {QStringLiteral("a"), QStringLiteral("b")}));
+    const QPointer<ConfigureFilterObject> pDialog = openDialog();
+    w<QListWidget>(pDialog, QStringLiteral("listWidgetExpressions"))->setCurrentRow(1);
+    QPointer<DialogRename> pPromptSeen;
+    answerNextModal<DialogRename>([&](DialogRename* pPrompt) {
+        pPromptSeen = pPrompt;
+        // As the object's destructor does.
+        delete std::exchange(pFilter->m_pConfigureDialog, nullptr);
+    });
+    w<QPushButton>(pDialog, strButton)->click();
+    QVERIFY(!pDialog);
+    QVERIFY(!pPromptSeen);
+    QCOMPARE(Settings(m_fixture.file()).value(QStringLiteral("Filter1/Expression2")).toString(),
+             QStringLiteral("b"));
 }
 
 void TestFilterObject::dialogCancelDiscards_data()

@@ -652,7 +652,11 @@ QString Project::showRenameDialog(const QString& strTitle)
 {
     qDebug().noquote() << QStringLiteral("Project::showRenameDialog");
     DialogRename dialog(strTitle, QString(), m_strProjectName, QString(), QString());
-    dialog.exec();
+    // Cancelled (also by a signal that ends the program): the name stays. A project closed meanwhile (by a
+    // script) is not touched.
+    const QPointer<Project> pThis(this);
+    if (dialog.exec() != QDialog::Accepted || !pThis)
+        return pThis ? m_strProjectName : QString();
     m_strProjectName = dialog.m_strText1;
     if (m_pTreeWidgetItem)
         m_pTreeWidgetItem->setText(0, m_strProjectName);

@@ -334,9 +334,15 @@ void ProjectExplorer::slotRenameProject()
     qDebug().noquote() << QStringLiteral("ProjectExplorer::slotRenameProject");
     if (!m_pSelectedProject)
         return;
-    const QString strName = m_pSelectedProject->showRenameDialog(QStringLiteral("Rename Project"));
-    m_pSelectedProject->setProjectName(strName);
-    m_pSelectedProject->writeSettings();
+    // The project may close while the dialog waits (a script, a signal that ends the program).
+    const QPointer<Project> pProject = m_pSelectedProject;
+    const QString strOldName = pProject->m_strProjectName;
+    const QString strName = pProject->showRenameDialog(QStringLiteral("Rename Project"));
+    // A cancelled rename changes nothing, the file included.
+    if (!pProject || strName == strOldName)
+        return;
+    pProject->setProjectName(strName);
+    pProject->writeSettings();
 }
 
 void ProjectExplorer::slotHideProjectWindows()

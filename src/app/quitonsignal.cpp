@@ -1,13 +1,18 @@
-// The signal handler only writes into a socket pair; the event loop reads it, stops running script calls and
-// asks for the close or the quit.
+// The signal handler only writes into a socket pair; the event loop reads it, stops running script calls,
+// closes what waits above the outermost event loop and then asks for the close or the quit.
 #include "app/quitonsignal.h"
 
 #include "app/runningscriptcalls.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QDialog>
 #include <QMetaMethod>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -15,11 +20,58 @@
 
 namespace {
 int g_aiSignalFds[2] = {-1, -1};
+const int g_aiSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// How often the request is tried again while a dialog or menu is still on its way out.
+constexpr int g_iRetryMs = 10;
+// A nested loop that has not ended by then (a dialog that refuses to close) is left by ending every loop: the
+// projects are then closed after the main loop, where nothing holds them.
+constexpr qint64 g_iLeaveLoopsAfterMs = 5000;
 
 void onSignal(int iSignal)
 {
     const char c = char(iSignal);
     [[maybe_unused]] const ssize_t n = ::write(g_aiSignalFds[0], &c, 1);
+}
+
+void onSignalAfterEnd(int) {}
+
+void catchSignals(void (*pfnHandler)(int))
+{
+    struct sigaction action = {};
+    action.sa_handler = pfnHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int iSignal : g_aiSignals)
+        ::sigaction(iSignal, &action, nullptr);
+}
+
+// Closes the menus and the modal dialogs and boxes that wait for the user, as if cancelled; true when there were
+// any.
+bool closeWaitingDialogs()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    bool bClosed = false;
+    QWidget* pLast = nullptr;
+    while (QWidget* pPopup = QApplication::activePopupWidget()) {
+        if (pPopup == std::exchange(pLast, pPopup))
+            break;
+        pPopup->close();
+        bClosed = true;
+    }
+    const QWidgetList lWidgets = QApplication::topLevelWidgets();
+    for (QWidget* pWidget : lWidgets) {
+        auto* pDialog = qobject_cast<QDialog*>(pWidget);
+        if (!pDialog || !pDialog->isVisible() || !pDialog->isModal())
+            continue;
+        pDialog->reject();
+        bClosed = true;
+    }
+    if (QWidget* pModal = QApplication::activeModalWidget()) {
+        pModal->close();
+        bClosed = true;
+    }
+    return bClosed;
 }
 } // namespace
 
@@ -32,21 +84,16 @@ QuitOnSignal::QuitOnSignal(QObject* pParent)
     }
     m_pNotifier = new QSocketNotifier(g_aiSignalFds[1], QSocketNotifier::Read, this);
     connect(m_pNotifier, &QSocketNotifier::activated, this, &QuitOnSignal::slotSignalArrived);
-
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    catchSignals(onSignal);
 }
 
 QuitOnSignal::~QuitOnSignal()
 {
     if (!m_pNotifier)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    // Not the default action: that would kill a program that has just closed cleanly. Caught rather than ignored,
+    // so that programs started later do not inherit an ignored signal.
+    catchSignals(onSignalAfterEnd);
     delete m_pNotifier;
     ::close(g_aiSignalFds[0]);
     ::close(g_aiSignalFds[1]);
@@ -59,35 +106,61 @@ void QuitOnSignal::slotSignalArrived()
     if (::read(g_aiSignalFds[1], &c, 1) != 1)
         return;
     // A box that waits (a save question, a warning at start-up) would hold the close up until somebody answers
-    // it, and the close sequence run inside its loop would put the save questions up a second time: the signal
-    // ends the program as a second one does. Asked first: stopping a script call closes the boxes above it.
+    // it, and the close sequence would put the save questions up a second time: the signal ends the program as a
+    // second one does. Asked first: stopping a script call closes the boxes above it.
     const bool bBoxWaits =
         qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
     // A script that sleeps or runs a program pumps the events that brought this: its call is to end now.
     RunningScriptCalls::stopAll();
     if (m_bCloseRequested || bBoxWaits) {
-        m_bCloseRequested = true;
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting%2")
                                   .arg(int(c))
                                   .arg(bBoxWaits ? QStringLiteral(", a box waits") : QString());
-        const bool bListened = isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalQuitRequested));
-        if (bListened)
-            Q_EMIT signalQuitRequested();
-        else
-            m_bQuitPending = true;
-        // Leaves every event loop, the box's too, also when the quit waits for the script call under the box
-        // (the projects still open then go after the main loop).
-        if (!bListened || bBoxWaits)
-            QCoreApplication::exit(0);
-        return;
+        m_eRequest = Request::Quit;
+    } else {
+        qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing").arg(int(c));
+        m_eRequest = Request::Close;
     }
     m_bCloseRequested = true;
-    if (!isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalCloseRequested))) {
-        qDebug().noquote()
-            << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing once started").arg(int(c));
-        m_bClosePending = true;
+    deliverRequest();
+}
+
+bool QuitOnSignal::isListened(Request eRequest) const
+{
+    return eRequest == Request::Quit
+               ? isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalQuitRequested))
+               : isSignalConnected(QMetaMethod::fromSignal(&QuitOnSignal::signalCloseRequested));
+}
+
+void QuitOnSignal::deliverRequest()
+{
+    const Request eRequest = m_eRequest;
+    if (eRequest == Request::None)
+        return;
+    const bool bClosedDialogs = closeWaitingDialogs();
+    // The main loop is the one loop level; a dialog's or menu's exec() adds one.
+    const bool bNested = QThread::currentThread()->loopLevel() > 1;
+    if (bClosedDialogs || bNested || !isListened(eRequest)) {
+        const qint64 iNowMs = QDateTime::currentMSecsSinceEpoch();
+        if (m_iFirstTryMs < 0)
+            m_iFirstTryMs = iNowMs;
+        if (bNested && iNowMs - m_iFirstTryMs > g_iLeaveLoopsAfterMs) {
+            qDebug().noquote() << QStringLiteral("QuitOnSignal::deliverRequest: a nested event loop does not end, "
+                                                 "leaving every loop");
+            QCoreApplication::exit(0);
+        }
+        if (!std::exchange(m_bRetryScheduled, true)) {
+            QTimer::singleShot(g_iRetryMs, this, [this]() {
+                m_bRetryScheduled = false;
+                deliverRequest();
+            });
+        }
         return;
     }
-    qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing").arg(int(c));
-    Q_EMIT signalCloseRequested();
+    m_eRequest = Request::None;
+    m_iFirstTryMs = -1;
+    if (eRequest == Request::Quit)
+        Q_EMIT signalQuitRequested();
+    else
+        Q_EMIT signalCloseRequested();
 }

@@ -1,16 +1,19 @@
-// Turns SIGINT and SIGTERM into an orderly close of the program, and a second signal into an immediate quit.
+// Turns SIGINT, SIGTERM and SIGHUP into an orderly close of the program, and a second signal into a quit.
 #pragma once
 
 #include <QObject>
 
 class QSocketNotifier;
 
-// Turns SIGINT and SIGTERM into a normal end, so that a program stopped from its terminal or by its service
-// manager still closes its projects, logs its end and removes its pid file. The first signal asks for the
-// close sequence (signalCloseRequested); a second one, or one that comes while a box waits for an answer, ends
-// the program at once without asking (signalQuitRequested, or a plain exit when nobody listens). A request that
-// comes before anybody listens (during start-up, while a script pumps events) is kept: the start-up asks for it
-// before the event loop runs.
+// Turns SIGINT, SIGTERM and SIGHUP into a normal end, so that a program stopped from its terminal, by the
+// terminal's hang-up or by its service manager still closes its projects, logs its end and removes its pid file.
+// The first signal asks for the close sequence (signalCloseRequested); a second one, or one that comes while a
+// box waits for an answer, ends the program without asking (signalQuitRequested).
+//
+// Neither runs inside the event loop of a dialog, a box or a menu: the code that opened it still holds the objects
+// the close deletes. The dialogs that wait are closed as cancelled, their callers return, and the request goes out
+// once only the outermost event loop runs. A request that comes before anybody listens (during start-up) waits in
+// the same way until the main window listens.
 // Running script calls are stopped in either case, so that a sleeping script does not hold the end up.
 // The handler only writes to a socket pair; everything else happens in the event loop.
 class QuitOnSignal : public QObject
@@ -19,21 +22,26 @@ class QuitOnSignal : public QObject
 
 public:
     explicit QuitOnSignal(QObject* pParent = nullptr);
+    // The signals stay caught (and do nothing) from here on: a signal that comes while the program finishes a
+    // clean close does not turn its exit code into a killed one.
     ~QuitOnSignal() override;
-
-    // A close or a quit was asked for while nobody listened.
-    bool isClosePending() const { return m_bClosePending; }
-    bool isQuitPending() const { return m_bQuitPending; }
 
 Q_SIGNALS:
     void signalCloseRequested();
     void signalQuitRequested();
 
 private:
+    enum class Request { None, Close, Quit };
+
     void slotSignalArrived();
+    // Sends the request that waits once nothing runs above the outermost event loop; until then closes the
+    // dialogs and menus that wait and tries again shortly.
+    void deliverRequest();
+    bool isListened(Request eRequest) const;
 
     QSocketNotifier* m_pNotifier = nullptr;
     bool m_bCloseRequested = false;
-    bool m_bClosePending = false;
-    bool m_bQuitPending = false;
+    Request m_eRequest = Request::None;
+    bool m_bRetryScheduled = false;
+    qint64 m_iFirstTryMs = -1;
 };

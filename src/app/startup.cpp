@@ -111,11 +111,7 @@ int runVorantis(int argc, char* argv[])
     if (!g_bDaemon)
         pMainWindow->show();
 
-    // A signal that came while the projects of the command line started (a script pumping events) holds.
-    if (pQuitOnSignal->isQuitPending())
-        QMetaObject::invokeMethod(pMainWindow, &MainWindow::slotQuitWithoutSaving, Qt::QueuedConnection);
-    else if (pQuitOnSignal->isClosePending())
-        QMetaObject::invokeMethod(pMainWindow, &MainWindow::slotExit, Qt::QueuedConnection);
+    // A signal that came while the projects of the command line started is sent on once the loop runs.
     const int iExitCode = QApplication::exec();
 
     // Projects still open once the loop has ended (a script's closeLogger, a quit without the close sequence) are

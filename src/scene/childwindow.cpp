@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
@@ -311,7 +312,10 @@ QString ChildWindow::showRenameDialog(const QString& strDialogTitle)
 {
     qDebug().noquote() << QStringLiteral("ChildWindow::showRenameDialog");
     DialogRename dialog(strDialogTitle, QString(), m_strTitle, QString(), QString());
-    dialog.exec();
+    // Cancelled (also by a signal that ends the program), or the window went meanwhile: nothing changes.
+    const QPointer<ChildWindow> pThis(this);
+    if (dialog.exec() != QDialog::Accepted || !pThis)
+        return QString();
     setTitle(dialog.m_strText1);
     if (m_pTreeWidgetItem)
         m_pTreeWidgetItem->setText(0, dialog.m_strText1);

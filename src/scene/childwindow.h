@@ -68,7 +68,8 @@ public:
     SubWindow* getSubWindow() const;
     // Selects the window's row in the project tree, alone.
     void focusIn();
-    // Lets the user edit the title; writing the settings is the caller's job.
+    // Lets the user edit the title; writing the settings is the caller's job. Returns the new title, or an empty
+    // text when the dialog was cancelled (the title stays) or the window went while it waited.
     QString showRenameDialog(const QString& strDialogTitle);
     // Takes the title of the window's object when it has one: a window keeps the name of its object, also where
     // the window's group has no title of its own yet.

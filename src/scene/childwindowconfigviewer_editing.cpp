@@ -14,6 +14,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
@@ -33,7 +34,12 @@ QList<ConfigItem*> ChildWindowConfigViewer::selectedOthers() const
 void ChildWindowConfigViewer::slotRenameConfigViewer()
 {
     logSlot("slotRenameConfigViewer");
+    const QString strOldTitle = m_strTitle;
+    const QPointer<ChildWindowConfigViewer> pThis(this);
     showRenameDialog(QStringLiteral("Rename ConfigViewer"));
+    // Cancelled, or the scene went while the dialog waited: nothing to write.
+    if (!pThis || m_strTitle == strOldTitle)
+        return;
     writeSettings();
 }
 
@@ -409,8 +415,13 @@ void ChildWindowConfigViewer::renameConfigItem(ConfigItem* pItem)
         return;
     DialogRename dialog(QStringLiteral("Rename %1").arg(pItem->m_strSettingsKey), QString(), pItem->m_strTitle,
                         QString(), QString());
-    dialog.exec();
-    pItem->setTitle(dialog.m_strText1);
+    // The object, or the whole scene, may go while the dialog waits (a script closes the project); a cancelled
+    // rename, also one a signal that ends the program cancels, changes nothing, the file included.
+    const QPointer<ConfigItem> pRenamed(pItem);
+    const QPointer<ChildWindowConfigViewer> pThis(this);
+    if (dialog.exec() != QDialog::Accepted || !pRenamed || !pThis || dialog.m_strText1 == pRenamed->m_strTitle)
+        return;
+    pRenamed->setTitle(dialog.m_strText1);
     if (m_pProject)
         m_pProject->writeSettings();
 }

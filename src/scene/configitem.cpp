@@ -41,6 +41,13 @@ const QString g_strInactiveSuffix = QStringLiteral(".inactive");
 
 constexpr int g_iMaxPictureHeight = 48;
 
+// Whether a picture path names no file, neither as given nor beside the project.
+bool namesMissingFile(const QDir& dirProject, const QString& strPicture)
+{
+    return !strPicture.isEmpty() && !QFileInfo::exists(strPicture)
+           && !QFileInfo::exists(dirProject.absolutePath() + QLatin1Char('/') + strPicture);
+}
+
 } // namespace
 
 ConfigItem::ConfigItem(ConfigScene* pScene, QList<ConfigItem*>* plItems, const QString& strSettingsFile,
@@ -238,9 +245,13 @@ void ConfigItem::writeSettings()
     settings.setValue(g_strPosition, pos());
     if (m_pTitleItem)
         settings.setValue(g_strTitlePosition, m_pTitleItem->pos());
+    // A picture the project names but that is not there (not yet copied, on another machine) could not be shown:
+    // its name stays as the project gave it.
+    const bool bKeepMissing =
+        m_strPicture.isEmpty() && namesMissingFile(m_dirProjectPath, settings.value(g_strPictureKey).toString());
     if (!m_strPicture.isEmpty() && m_strPicture != m_strDefaultPicture)
         settings.setValue(g_strPictureKey, m_strPicture);
-    else
+    else if (!bKeepMissing)
         settings.remove(g_strPictureKey);
     settings.setValue(g_strActive, m_bActive);
     applyActiveState();

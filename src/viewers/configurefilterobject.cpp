@@ -8,20 +8,24 @@
 #include "app/settings.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
 
 const QString g_strExpressionKey = QStringLiteral("Expression");
 
-// The pattern typed into the prompt, or nothing when it was cancelled.
+// The pattern typed into the prompt, or nothing when it was cancelled. The prompt lives on the heap: closing the
+// project while it waits deletes the configure dialog, its parent, and with it the prompt; false then, and the
+// caller (a member of that dialog) must not go on.
 bool askPattern(QWidget* pParent, const QString& strTitle, QString& strPattern)
 {
-    DialogRename dialog(strTitle, QString(), strPattern, QString(), QString(), pParent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    strPattern = dialog.m_strText1;
-    return true;
+    const QPointer<DialogRename> pDialog = new DialogRename(strTitle, QString(), strPattern, QString(), QString(), pParent);
+    const bool bAccepted = pDialog->exec() == QDialog::Accepted && pDialog;
+    if (bAccepted)
+        strPattern = pDialog->m_strText1;
+    delete pDialog.data();
+    return bAccepted;
 }
 
 } // namespace
