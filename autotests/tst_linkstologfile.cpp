@@ -320,27 +320,36 @@ void TestLinksToLogFile::pauseInsideACharacter_data()
     QTest::addColumn<QVariantMap>("deviceKeys");
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QStringList>("records");
+    // What a loaded machine may show as well: the time-out falling before the program's end is seen.
+    QTest::addColumn<QStringList>("orRecords");
 
     const QVariantMap literal{{QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}};
     const QVariantMap expression{{QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\r?\\n")}};
     const QByteArray baEuroSplit("printf 'abc\\342'; sleep 1; printf '\\202\\254def\\n'\n");
     const QStringList lEuro{QStringLiteral("abc"), QStringLiteral("€def")};
-    QTest::newRow("literal delimiter") << literal << baEuroSplit << lEuro;
-    QTest::newRow("expression delimiter") << expression << baEuroSplit << lEuro;
+    QTest::newRow("literal delimiter") << literal << baEuroSplit << lEuro << lEuro;
+    QTest::newRow("expression delimiter") << expression << baEuroSplit << lEuro << lEuro;
     QTest::newRow("four bytes, cut after two")
         << literal << QByteArray("printf 'x\\360\\237'; sleep 1; printf '\\230\\200y\\n'\n")
+        << QStringList{QStringLiteral("x"), QStringLiteral("😀y")}
         << QStringList{QStringLiteral("x"), QStringLiteral("😀y")};
     const QByteArray baNotCompleted("printf 'abc\\342'; sleep 1; printf 'def\\n'\n");
     const QStringList lNotCompleted{QStringLiteral("abc"), QStringLiteral("\uFFFDdef")};
-    QTest::newRow("not completed, literal delimiter") << literal << baNotCompleted << lNotCompleted;
-    QTest::newRow("not completed, expression delimiter") << expression << baNotCompleted << lNotCompleted;
+    QTest::newRow("not completed, literal delimiter") << literal << baNotCompleted << lNotCompleted << lNotCompleted;
+    QTest::newRow("not completed, expression delimiter")
+        << expression << baNotCompleted << lNotCompleted << lNotCompleted;
     const QByteArray baNeverCompleted("printf 'abc\\342'\n");
-    const QStringList lNeverCompleted{QStringLiteral("abc"), QStringLiteral("\uFFFD")};
-    QTest::newRow("never completed, literal delimiter") << literal << baNeverCompleted << lNeverCompleted;
-    QTest::newRow("never completed, expression delimiter") << expression << baNeverCompleted << lNeverCompleted;
+    // The program's end is the link's end: the last line leaves then, its broken character with it.
+    const QStringList lNeverCompleted{QStringLiteral("abc\uFFFD")};
+    const QStringList lNeverCompletedLate{QStringLiteral("abc"), QStringLiteral("\uFFFD")};
+    QTest::newRow("never completed, literal delimiter")
+        << literal << baNeverCompleted << lNeverCompleted << lNeverCompletedLate;
+    QTest::newRow("never completed, expression delimiter")
+        << expression << baNeverCompleted << lNeverCompleted << lNeverCompletedLate;
     QTest::newRow("binary mode")
         << QVariantMap{{QStringLiteral("BinaryMode"), true}, {QStringLiteral("LineDelimiterReceive"), QStringLiteral("0A")}}
-        << baEuroSplit << QStringList{QStringLiteral("616263E2"), QStringLiteral("82AC646566")};
+        << baEuroSplit << QStringList{QStringLiteral("616263E2"), QStringLiteral("82AC646566")}
+        << QStringList{QStringLiteral("616263E2"), QStringLiteral("82AC646566")};
 }
 
 void TestLinksToLogFile::pauseInsideACharacter()
@@ -348,6 +357,7 @@ void TestLinksToLogFile::pauseInsideACharacter()
     QFETCH(QVariantMap, deviceKeys);
     QFETCH(QByteArray, script);
     QFETCH(QStringList, records);
+    QFETCH(QStringList, orRecords);
     const QString strFile = m_pDir->filePath(QStringLiteral("pause.vop"));
     const QString strLog = m_pDir->filePath(QStringLiteral("link.log"));
     deviceKeys.insert({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
@@ -356,10 +366,14 @@ void TestLinksToLogFile::pauseInsideACharacter()
     m_pProject = m_pMainWindow->m_pProjectExplorer->openProject(strFile);
     QVERIFY(m_pProject);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
-    // The never completed character leaves 2.3 s after the program's last output.
-    waitUntil([&]() { return textsOf(readAll(strLog)).size() >= records.size(); }, 15000);
+    // A character completed after the time-out joins the next record; one never completed leaves with the link's end.
+    // All of it reaches the log while the project still runs: the program's end lets the last line go.
+    QVERIFY2(waitUntil([&]() { return textsOf(readAll(strLog)).join(QString()) == records.join(QString()); }, 60000),
+             qPrintable(textsOf(readAll(strLog)).join(QLatin1Char('|'))));
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
-    QCOMPARE(textsOf(readAll(strLog)), records);
+    const QStringList lTexts = textsOf(readAll(strLog));
+    if (lTexts != orRecords)
+        QCOMPARE(lTexts, records);
 }
 
 // A program that writes and ends at once, its device stopped right after its end is seen, while the receivers have

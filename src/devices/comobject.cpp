@@ -77,6 +77,7 @@ void ComObject::attachThread(ComThread* pThread)
             return ReceivedPortions::portionEnd(*this, baChunk, iFrom, m_pThread->portionBytes());
         };
     connect(m_pThread, &ComThread::signalPeerChanged, this, &ComObject::slotPeerChanged);
+    connect(m_pThread, &ComThread::signalLinkEnded, this, &ComObject::slotLinkEnded);
 }
 
 ComObject::~ComObject()
@@ -222,6 +223,15 @@ void ComObject::slotPeerChanged()
     Message mEnd(m_strTitle, QString(), QDateTime::currentDateTime(), QByteArray(), QString());
     mEnd.m_bStreamEnd = true;
     Q_EMIT signalVMessage(mEnd);
+}
+
+// Nothing follows what the link delivered: a last line without its end, or the bytes of a character the link
+// never finished, leave now rather than wait for a stop.
+void ComObject::slotLinkEnded()
+{
+    flushRest();
+    if (m_pErrorCollector)
+        m_pErrorCollector->flushRest();
 }
 
 void ComObject::startDevice()

@@ -319,8 +319,11 @@ void ComThread::relayPeerChanged()
 
 void ComThread::relayLinkEnded()
 {
-    if (!m_lWaiting.isEmpty())
+    if (!m_lWaiting.isEmpty()) {
         appendEnd({Message(), false, true});
+        return;
+    }
+    Q_EMIT signalLinkEnded();
 }
 
 // A holder slows the peer while the link lasts; once the peer has gone there is nobody left to slow, and the
@@ -356,8 +359,10 @@ void ComThread::deliverWaiting()
             Q_EMIT signalPeerChanged();
             continue;
         }
-        if (waiting.bLinkEnded)
+        if (waiting.bLinkEnded) {
+            Q_EMIT signalLinkEnded();
             continue;
+        }
         const qsizetype iFrom = waiting.iDone;
         const Message portion = takePortion(waiting);
         const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
