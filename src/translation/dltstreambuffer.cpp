@@ -222,6 +222,8 @@ struct DltStreamBuffer::View
     bool bOwn = false;
     // At the stream's end, a message it cuts: a run of whole messages inside may end where the stream does.
     bool bStreamEnd = false;
+    // The candidate follows a message taken, no glitch between.
+    bool bInStep = false;
 
     bool isKnownEcu(const uchar* pId) const
     {
@@ -440,7 +442,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
     // In step a run behind that lines up clears the candidate: until it is known, a proof only makes it wait.
     if (viewAll.bRunClears && eProven == Verdict::Yes)
         return Verdict::No;
-    const Verdict eStray = viewAll.bRunClears && eProven == Verdict::NeedMore ? Verdict::NeedMore : Verdict::Yes;
+    // So does it for a message of an ECU not seen yet in step, which its run may show one more ECU's.
+    const bool bMayClear = viewAll.bRunClears || (viewAll.bInStep && viewAll.pEcu);
+    const Verdict eStray = bMayClear && eProven == Verdict::NeedMore ? Verdict::NeedMore : Verdict::Yes;
     // A run that starts like any other counts only by the candidate's own bytes: it must join the candidate's
     // end or have many messages inside it, and never waits for what follows.
     View view = viewAll;
@@ -453,6 +457,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
     // Follow the run message by message; each rule decides as soon as the bytes it needs are here, so the
     // answer does not depend on how far the stream has arrived.
     qsizetype iPos = iStart;
+    // A message of an ECU not seen yet, in step or after a glitch with its run behind lining up, may carry others,
+    // as a gateway passes them on, and end on them as a stray header ends on the messages it covers; but what it
+    // carries was not logged by the stream's sessions, while what a glitch covers was.
+    bool bCarries = false;
     int iMessages = 0;
     int iInside = 0;
     for (;;) {
@@ -465,6 +473,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
                 // messages inside any candidate (the candidate's run went through messages unlike the stream's).
                 if (view.bOwn || (bStrong && i > 0))
                     return i > 0 ? eStray : Verdict::No;
+                if (i == 0 && bCarries)
+                    return Verdict::No;
                 return iMessages > i + 1 ? eStray : Verdict::No;
             }
         }
@@ -482,15 +492,20 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
         iPos += prefixSize(view.p + iPos);
         if (!view.has(iPos, kStandardHeaderSize))
             return Verdict::No;
-        ++iMessages;
+        if (iMessages++ == 0 && view.pEcu && isOfUnseenSession(view, iPos)) {
+            if (eProven == Verdict::NeedMore && !view.bInStep)
+                return eProven;
+            bCarries = eProven == Verdict::Yes || view.bInStep;
+        }
         if (iPos < iLength)
             ++iInside;
         // Many messages inside the candidate on their own (a glitch may cut them off before they reach its run).
-        if (iInside >= kCoveredRunLength && !view.bOwn)
+        if (iInside >= kCoveredRunLength && !view.bOwn && !bCarries)
             return eStray;
         // A long run, where the candidate's own run does not hold; whether it does may still be coming. Inside a
         // candidate like the stream's own it must pass over its end.
-        if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes && (!view.bOwn || iPos > iLength))
+        if (iMessages >= kCoveredRunLength && eProven != Verdict::Yes
+            && (!(view.bOwn || bCarries) || iPos > iLength))
             return eProven == Verdict::NeedMore ? Verdict::NeedMore : eStray;
         // Where the candidate's run holds, a run past the last of its messages can neither join it nor gain
         // messages inside it.
@@ -644,8 +659,14 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
     const bool bFirstEcu = pFirst[0] & DLT_HTYP_WEID;
     const bool bSecondEcu = pSecond[0] & DLT_HTYP_WEID;
     const uchar* pFirstEcu = pFirst + kStandardHeaderSize;
-    if (bFirstEcu && (!bSecondEcu || std::memcmp(pFirstEcu, pSecond + kStandardHeaderSize, DLT_ID_SIZE) != 0))
-        return isStreamEcu(pFirstEcu) ? Verdict::Undecided : Verdict::Yes;
+    if (bFirstEcu && (!bSecondEcu || std::memcmp(pFirstEcu, pSecond + kStandardHeaderSize, DLT_ID_SIZE) != 0)) {
+        if (isStreamEcu(pFirstEcu))
+            return Verdict::Undecided;
+        // An ECU not seen yet, with the stream's ECUs going on behind it, is one more ECU of a gateway that shows
+        // itself first right after a glitch; behind a message carried in a stream without ECU ids come the
+        // stream's own without.
+        return bSecondEcu ? Verdict::No : Verdict::Yes;
+    }
     if (bFirstEcu != bSecondEcu)
         return Verdict::Undecided;
     if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS))
@@ -787,9 +808,12 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     if (iPos < 0)
         return eRun;
     const uchar* p = view.p + iPos;
-    if (!looksOwn(p, view.iSeen - iPos))
+    const qsizetype iAvailable = view.iSeen - iPos;
+    // An application's or an ECU's first message after a glitch is followed by more of its own, or by another
+    // ECU's not seen yet.
+    if (!looksOwn(p, iAvailable) && !isSameSource(view.p, p, iAvailable) && !isNewEcu(p, iAvailable))
         return Verdict::No;
-    if (const uchar* pSession = sessionOf(p, view.iSeen - iPos))
+    if (const uchar* pSession = sessionOf(p, iAvailable))
         m_bNewSessionBehind = !hasSeenSession(pSession);
     return eRun;
 }
@@ -822,6 +846,7 @@ Q_ALWAYS_INLINE DltStreamBuffer::View DltStreamBuffer::viewOf(const uchar* p, qs
     // first message sets it): whichever ECUs a stream interleaves, none of their messages is cut anew.
     view.bOwn = looksOwn(p, iAvailable);
     view.bRunClears = !bResynchronising && view.bOwn;
+    view.bInStep = !bResynchronising;
     return view;
 }
 
@@ -857,6 +882,30 @@ void DltStreamBuffer::RecentIds::add(const uchar* pId)
         aIds[iNext] = uId;
         iNext = (iNext + 1) % kMaxIds;
     }
+}
+
+bool DltStreamBuffer::isOfUnseenSession(const View& view, qsizetype iPos)
+{
+    const uchar* pSession = sessionOf(view.p + iPos, view.iSeen - iPos);
+    return pSession && view.pStream && !view.pStream->hasSeenSession(pSession);
+}
+
+bool DltStreamBuffer::isNewEcu(const uchar* p, qsizetype iAvailable) const
+{
+    return (p[0] & DLT_HTYP_WEID) && m_streamEcus.iCount > 0 && iAvailable >= kStandardHeaderSize + DLT_ID_SIZE
+           && isId(p + kStandardHeaderSize);
+}
+
+bool DltStreamBuffer::isSameSource(const uchar* pCandidate, const uchar* p, qsizetype iAvailable)
+{
+    if ((pCandidate[0] & DLT_HTYP_WEID) != (p[0] & DLT_HTYP_WEID))
+        return false;
+    if (pCandidate[0] & DLT_HTYP_WEID)
+        return iAvailable >= kStandardHeaderSize + DLT_ID_SIZE
+               && std::memcmp(pCandidate + kStandardHeaderSize, p + kStandardHeaderSize, DLT_ID_SIZE) == 0;
+    const uchar* pSession = sessionOf(p, iAvailable);
+    return pSession && headerFlags(p[0]) == headerFlags(pCandidate[0])
+           && std::memcmp(pSession, pCandidate + kStandardHeaderSize, DLT_ID_SIZE) == 0;
 }
 
 bool DltStreamBuffer::isStreamEcu(const uchar* pId) const
@@ -1143,6 +1192,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 return false;
             bResynchronising = eNext != Verdict::Yes;
             view.bRunClears = view.bRunClears && !bResynchronising;
+            view.bInStep = !bResynchronising;
         }
         // After a glitch the message type must be a known one. In step a message of another type is judged by
         // the messages behind it, and a short one is shown as any other.
@@ -1206,6 +1256,15 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // in step it looks like the stream's own and the messages behind it line up. In step it is then shown
             // once complete; after a glitch the messages behind it must line up.
             const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, bResynchronising, iLevels));
+            // In step, a complete message of an ECU the stream has not shown, with a message like the stream's own
+            // or its own right behind it, is one more ECU's (a link joined mid-stream, a gateway's ECU showing
+            // itself): what it holds is its payload, as for the stream's own, whatever a glitch further on does
+            // to its run. Until the message behind is here it is judged as any other header.
+            if (!bResynchronising && view.pEcu && !view.bOwn && eRun != Verdict::NeedMore && iAvailable >= iLength
+                && (eRun == Verdict::Yes || lineUp(view, iLength, runFrom(view, 0, 2, false, 2)) == Verdict::Yes)) {
+                view.bOwn = true;
+                view.bRunClears = true;
+            }
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
                 ? (m_bNewSessionBehind ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);

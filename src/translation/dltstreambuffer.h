@@ -153,6 +153,14 @@ private:
     // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool isStreamEcu(const uchar* pId) const;
+    // Whether the message at iPos of the view carries a session id that no message taken carried.
+    static bool isOfUnseenSession(const View& view, qsizetype iPos);
+    // Whether the message at p carries a valid ECU id the stream has not shown, where its messages carry ECU ids:
+    // one more ECU of a gateway.
+    bool isNewEcu(const uchar* p, qsizetype iAvailable) const;
+    // Whether the message at p, of which iAvailable bytes are here, comes from the candidate's source: its ECU id,
+    // or without one its session id and header flags.
+    static bool isSameSource(const uchar* pCandidate, const uchar* p, qsizetype iAvailable);
     // Whether a header with uHtyp carries no ECU id and the header flags of the stream's messages without one.
     bool hasFlagsWithoutEcu(quint8 uHtyp) const;
     // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
@@ -172,7 +180,7 @@ private:
     // Whether the session id at pSession is one a message taken carried, or the candidate's.
     bool isSeenOrCandidates(const View& view, const uchar* pSession) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
-    // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
+    // stream's own, the candidate's source or one more ECU; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
     // its length covers are searched as where the candidate's run does not line up.
     // Sets m_bNewSessionBehind.
