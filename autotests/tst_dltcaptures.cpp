@@ -148,6 +148,7 @@ private:
     void addCaptureRows(const QStringList& lHeaders = {QStringLiteral("none"), QStringLiteral("serial"),
                                                        QStringLiteral("storage")});
     FramedStream fetchStream();
+    static void verifyTally(const DamageTally& tally);
     // Where the cases of a capture are drawn from: the restart and the reset are what their rows add to the
     // capture before them, so their cases are drawn from a little before there on.
     int firstPlace(const QString& strCapture) const { return qMax(1, m_iFirstPlaces.value(strCapture, 1)); }
@@ -293,7 +294,7 @@ void TstDltCaptures::cleanCapturesAreShownOneToOne()
     DamageTally tally;
     tally.add(clean, decodeStream(clean.baBytes, 2, 7));
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
 }
 
 // What the decoder shows of the writers' non-verbose messages in the clean captures is what dlt-convert shows of
@@ -339,7 +340,7 @@ void TstDltCaptures::joinsShowEveryWholeMessageBehind()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
 }
 
 // Noise of 1-12 random bytes inserted, or overwriting as many, right before, inside and right after the first
@@ -389,7 +390,7 @@ void TstDltCaptures::glitchesAtAnApplicationsStartCostOnlyWhatTheyOverwrite()
         }
     }
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
 }
 
 // One message cut short anywhere, at a random length, the messages behind it sent whole: it costs itself and at
@@ -409,7 +410,7 @@ void TstDltCaptures::cutsCostAtMostTheNextMessage()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
 }
 
 void TstDltCaptures::storageHeadersCutShortCostOnlyTheirMessage_data()
@@ -437,7 +438,7 @@ void TstDltCaptures::storageHeadersCutShortCostOnlyTheirMessage()
         }
     }
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
 }
 
 // The stream ends inside a message: every message before it is shown, and what is dropped is the unfinished rest.
@@ -456,7 +457,14 @@ void TstDltCaptures::streamEndsDropOnlyTheUnfinishedRest()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    verifyTally(tally);
+}
+
+// Messages first, then what the drop lines said of them.
+void TstDltCaptures::verifyTally(const DamageTally& tally)
+{
+    QVERIFY2(tally.iWrong == 0, qPrintable(QStringLiteral("messages: ") + tally.summary()));
+    QVERIFY2(tally.iDropsWrong == 0, qPrintable(QStringLiteral("drop lines: ") + tally.summary()));
 }
 
 QTEST_GUILESS_MAIN(TstDltCaptures)
