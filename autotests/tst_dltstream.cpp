@@ -457,6 +457,28 @@ private Q_SLOTS:
         QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
     }
 
+    // A link joined inside a message whose rest reads as a header announcing more than the link ever sends (binary
+    // payload bytes): before the stream has shown a message that is no unfinished rest of its own, and the whole
+    // messages behind it are all shown when the link ends.
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind_data() { aLinkJoinedAtAnyMessageShowsEveryMessage_data(); }
+
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(iEcus);
+        QVERIFY(lMessages.size() >= 21);
+        // The last 40 bytes of a message of ECU1, beginning with what reads as a header of 60,000 bytes.
+        const QByteArray baRest = QByteArray("\x3c\x00\xea\x60" "ECU1", 8) + lMessages[0].right(32);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        qsizetype iDropped = -1;
+        QCOMPARE(messagesOf(chunksOf(baStream, 1000), &iDropped), lMessages.mid(1, 20));
+        QCOMPARE(iDropped, baRest.size());
+    }
+
     // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
     // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
     // is shown, and only the noise dropped.

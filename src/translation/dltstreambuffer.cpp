@@ -192,7 +192,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // flags, so it looks like the stream's own wherever its garbled length ends: where nothing marks where
             // messages begin, whole messages of the stream inside it that reach the end show it cut short before,
             // and are what the peer sent last.
-            if (!bResynchronising && looksOwn(p, iAvailable)) {
+            // A link joined mid-stream begins inside a message: before the stream has shown any, a header that
+            // the end cuts may be chance bytes in front of the first whole one.
+            if (!bResynchronising && m_uStreamFlags != 0 && looksOwn(p, iAvailable)) {
                 qsizetype iCovered = 0;
                 if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
                     View view = viewOf(p, iAvailable, bResynchronising);

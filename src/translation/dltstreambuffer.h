@@ -31,6 +31,12 @@
 // stream's: where a cut lands on them, session ids the stream has not seen and a clock unlike its own tell them from
 // the stream's messages behind, and so does their run breaking, or passing over the stream's messages, where the cut
 // ended them.
+// The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
+// messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
+// one more ECU's once the message behind it lines up, and after a glitch an application's or an ECU's first
+// message may be followed by more of its own. Second, serial and storage headers decide where messages begin where
+// the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
+// they would cost a case of the first kind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
