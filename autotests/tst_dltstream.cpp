@@ -420,6 +420,196 @@ private Q_SLOTS:
         QCOMPARE(textsOf(lBytes), lWhole);
     }
 
+    // A link opened while the ECUs run (a serial cable plugged in, a client connecting to a gateway) joins the stream
+    // at a message's start: its first whole message and every one behind it are shown, however the ECUs interleave,
+    // whichever ECU shows itself first, and whether or not its messages carry others' (a gateway's carriers).
+    void aLinkJoinedAtAnyMessageShowsEveryMessage_data()
+    {
+        QTest::addColumn<int>("iEcus");
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iEcus : {2, 3}) {
+            QTest::addRow("%d ECUs, bare", iEcus) << iEcus << QByteArray();
+            QTest::addRow("%d ECUs, serial headers", iEcus) << iEcus << QByteArray("DLS\x01", 4);
+        }
+    }
+
+    void aLinkJoinedAtAnyMessageShowsEveryMessage()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(iEcus);
+        QVERIFY(lMessages.size() >= 100);
+        constexpr int kJoined = 20;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iJoin = 0; iJoin + kJoined <= 100; ++iJoin) {
+            QByteArray baStream;
+            for (int i = iJoin; i < iJoin + kJoined; ++i)
+                baStream += baPrefix + lMessages[i];
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            if (lShown != lMessages.mid(iJoin, kJoined) || iDropped != 0) {
+                if (iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined at message %1: %2 shown, %3 bytes dropped")
+                                        .arg(iJoin).arg(lShown.size()).arg(iDropped);
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // A link joined inside a message whose rest reads as a header announcing more than the link ever sends (binary
+    // payload bytes): before the stream has shown a message that is no unfinished rest of its own, and the whole
+    // messages behind it are all shown when the link ends.
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind_data() { aLinkJoinedAtAnyMessageShowsEveryMessage_data(); }
+
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(iEcus);
+        QVERIFY(lMessages.size() >= 21);
+        // The last 40 bytes of a message of ECU1, beginning with what reads as a header of 60,000 bytes.
+        const QByteArray baRest = QByteArray("\x3c\x00\xea\x60" "ECU1", 8) + lMessages[0].right(32);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        qsizetype iDropped = -1;
+        QCOMPARE(messagesOf(chunksOf(baStream, 1000), &iDropped), lMessages.mid(1, 20));
+        QCOMPARE(iDropped, baRest.size());
+    }
+
+    // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
+    // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
+    // is shown, and only the noise dropped.
+    void noiseRightBehindAJoinDropsOnlyTheNoise_data() { aLinkJoinedAtAnyMessageShowsEveryMessage_data(); }
+
+    void noiseRightBehindAJoinDropsOnlyTheNoise()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(iEcus);
+        QVERIFY(lMessages.size() >= 100);
+        constexpr int kJoined = 20;
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(31 * iEcus + baPrefix.size()));
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iJoin = 0; iJoin + kJoined <= 100; ++iJoin) {
+            const int iNoiseAt = iJoin + 1 + iJoin % 3;
+            QByteArray baNoise(1 + rng.bounded(12), '\0');
+            for (char& c : baNoise)
+                c = char(rng.bounded(256));
+            QByteArray baStream;
+            for (int i = iJoin; i < iJoin + kJoined; ++i)
+                baStream += (i == iNoiseAt ? baNoise : QByteArray()) + baPrefix + lMessages[i];
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            if (lShown != lMessages.mid(iJoin, kJoined) || iDropped != baNoise.size()) {
+                if (iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined at message %1, noise in front of %2: %3 shown, %4 bytes dropped")
+                                        .arg(iJoin).arg(iNoiseAt).arg(lShown.size()).arg(iDropped);
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // Line noise where an application starts (common on a serial link while an ECU boots): a few random bytes right
+    // in front of or right behind the first message of an application that sends neither ECU id nor extended header,
+    // among the daemon's own messages and two more such applications. What the noise hides is dropped as it is;
+    // the application's messages behind it are all shown. Noise right behind a first message that nothing yet tells
+    // from chance bytes may cost that one message, never more.
+    void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt_data()
+    {
+        QTest::addColumn<int>("iApplication"); // whose first message the noise is next to
+        QTest::addColumn<bool>("bBehind");     // right behind that message, else right in front of it
+        QTest::addColumn<quint32>("uClock");   // the ECU's clock at the first message (0.1 ms)
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iApplication : {0, 2}) {
+            for (const bool bBehind : {false, true}) {
+                for (const quint32 uClock : {quint32(41000), quint32(0x7F000000)}) {
+                    for (const char* pszPrefix : {"", "DLS\x01"}) {
+                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1,
+                                      bBehind ? "behind" : "in front", uClock, *pszPrefix ? ", serial headers" : "")
+                            << iApplication << bBehind << uClock << QByteArray(pszPrefix);
+                    }
+                }
+            }
+        }
+    }
+
+    void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt()
+    {
+        QFETCH(int, iApplication);
+        QFETCH(bool, bBehind);
+        QFETCH(quint32, uClock);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary-noecu")),
+                                                           QStringLiteral("none"));
+        QVERIFY(lBinary.size() >= 150);
+        // The daemon's messages (ECU id, extended header) come first and now and then; the second application starts
+        // after the first, the third later, and all three log in turns.
+        constexpr quint32 kSessions[3] = {0x3A54, 0x3A60, 0x3A71};
+        constexpr int kStarts[3] = {3, 6, 40};
+        QList<QByteArray> lMessages;
+        QList<int> lFirstOf(3, -1);
+        int iNext = 0;
+        for (int i = 0; i < 150; ++i) {
+            const quint32 uTime = uClock + quint32(i) * 37;
+            QList<int> lLogging;
+            for (int iApp = 0; iApp < 3; ++iApp) {
+                if (i >= kStarts[iApp])
+                    lLogging.append(iApp);
+            }
+            if (i % 25 < 3 || lLogging.isEmpty()) {
+                Header h;
+                h.baEcu = "ECU1";
+                h.iSessionId = 0x3A40;
+                h.iTimestamp = uTime;
+                h.baApid = "DA1";
+                h.baCtid = "DC1";
+                h.uNoar = 1;
+                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered"))));
+                continue;
+            }
+            const int iApp = lLogging[i % lLogging.size()];
+            if (lFirstOf[iApp] < 0)
+                lFirstOf[iApp] = int(lMessages.size());
+            lMessages.append(withSessionAndTime(lBinary[iNext++], kSessions[iApp], uTime));
+        }
+        QVERIFY(!lFirstOf.contains(-1));
+        const int iFirst = lFirstOf[iApplication];
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(7 + iApplication * 2 + int(bBehind)));
+        int iLostFirsts = 0;
+        for (int iNoise = 1; iNoise <= 12; ++iNoise) {
+            QByteArray baNoise(iNoise, '\0');
+            for (char& c : baNoise)
+                c = char(rng.bounded(256));
+            QByteArray baStream;
+            for (int i = 0; i < lMessages.size(); ++i) {
+                if (i == iFirst + int(bBehind))
+                    baStream += baNoise;
+                baStream += baPrefix + lMessages[i];
+            }
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            QList<QByteArray> lExpected = lMessages;
+            qsizetype iExpectedDropped = iNoise;
+            if (bBehind && lShown.size() == lMessages.size() - 1) {
+                // Nothing but chance bytes follow it: that first message may go with the noise.
+                lExpected.removeAt(iFirst);
+                iExpectedDropped += baPrefix.size() + lMessages[iFirst].size();
+                ++iLostFirsts;
+            }
+            QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
+                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, %4 bytes dropped")
+                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size()).arg(iDropped)));
+        }
+        // Noise in front loses nothing.
+        QVERIFY(bBehind || iLostFirsts == 0);
+    }
+
     void truncatedHeaderWaits()
     {
         Header h;
@@ -646,6 +836,29 @@ private Q_SLOTS:
 
 private:
     QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
+
+    // A gateway's stream: ECU1's messages without extended header, ECU2's (every fifth carrying ECU1's messages, as
+    // a gateway passes on another link's log) and, for three ECUs, ECU3's with an extended header, interleaved
+    // message by message, each ECU with a session and a clock of its own.
+    QList<QByteArray> gatewayMessages(int iEcus)
+    {
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary")), QStringLiteral("none"));
+        const QList<QByteArray> lCarriers =
+            framedMessagesOf(writerRecording(QStringLiteral("carrier-bare")), QStringLiteral("none"));
+        const QList<QByteArray> lExtended =
+            framedMessagesOf(writerRecording(QStringLiteral("binary-extended")), QStringLiteral("none"));
+        if (lBinary.size() < 100 || lCarriers.size() < 100 || lExtended.size() < 100)
+            return {};
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 100; ++i) {
+            const int iEcu = i % iEcus;
+            const QList<QByteArray>& lFrom = iEcu == 0 ? lBinary : iEcu == 1 ? lCarriers : lExtended;
+            QByteArray baMessage = withSessionAndTime(lFrom[i], 0x4A10 + quint32(iEcu), 3000000 + quint32(iEcu) * 400000 + quint32(i) * 50);
+            baMessage.replace(4, 4, QByteArray("ECU") + char('1' + iEcu));
+            lMessages.append(baMessage);
+        }
+        return lMessages;
+    }
 
     // Adds up the bytes and runs of the stream buffer's drop lines; false when a line says something else.
     static bool addUpDropLines(const QStringList& lLines, qsizetype* piBytes, int* piRuns)

@@ -31,6 +31,12 @@
 // stream's: where a cut lands on them, session ids the stream has not seen and a clock unlike its own tell them from
 // the stream's messages behind, and so does their run breaking, or passing over the stream's messages, where the cut
 // ended them.
+// The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
+// messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
+// one more ECU's once the message behind it lines up, and after a glitch an application's or an ECU's first
+// message may be followed by more of its own. Second, serial and storage headers decide where messages begin where
+// the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
+// they would cost a case of the first kind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
 // it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
@@ -153,6 +159,14 @@ private:
     // glitch right behind a message may start like a header, but hardly like these.
     bool looksOwn(const uchar* p, qsizetype iAvailable) const;
     bool isStreamEcu(const uchar* pId) const;
+    // Whether the message at iPos of the view carries a session id that no message taken carried.
+    static bool isOfUnseenSession(const View& view, qsizetype iPos);
+    // Whether the message at p carries a valid ECU id the stream has not shown, where its messages carry ECU ids:
+    // one more ECU of a gateway.
+    bool isNewEcu(const uchar* p, qsizetype iAvailable) const;
+    // Whether the message at p, of which iAvailable bytes are here, comes from the candidate's source: its ECU id,
+    // or without one its session id and header flags.
+    static bool isSameSource(const uchar* pCandidate, const uchar* p, qsizetype iAvailable);
     // Whether a header with uHtyp carries no ECU id and the header flags of the stream's messages without one.
     bool hasFlagsWithoutEcu(quint8 uHtyp) const;
     // Whether the header at p, without ECU id, carries one of the session ids and the header flags of the stream's
@@ -172,7 +186,7 @@ private:
     // Whether the session id at pSession is one a message taken carried, or the candidate's.
     bool isSeenOrCandidates(const View& view, const uchar* pSession) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
-    // stream's own; else No: a message cut short announces an end on chance bytes, which hardly look like them,
+    // stream's own, the candidate's source or one more ECU; else No: a message cut short announces an end on chance bytes, which hardly look like them,
     // and from there runs on through whatever lines up (the messages a later message carries), so the messages
     // its length covers are searched as where the candidate's run does not line up.
     // Sets m_bNewSessionBehind.
