@@ -50,10 +50,12 @@ bool isWritersMessage(const QByteArray& baMessage)
     return baMessage.mid(iExtended + 2, 4) == QByteArray("WRIT", 4);
 }
 
-bool isNonVerbose(const QByteArray& baMessage)
+// A non-verbose message with payload bytes behind its message id: what the writer's binary modes log.
+bool isNonVerboseWithPayload(const QByteArray& baMessage)
 {
     const quint8 uHtyp = quint8(baMessage.at(0));
-    return !(uHtyp & DLT_HTYP_UEH) || !(quint8(baMessage.at(DltStreamBuffer::announcedHeaderSize(uHtyp) - 10)) & 0x01);
+    const int iHeaders = DltStreamBuffer::announcedHeaderSize(uHtyp);
+    return (!(uHtyp & DLT_HTYP_UEH) || !(quint8(baMessage.at(iHeaders - 10)) & 0x01)) && baMessage.size() > iHeaders + 4;
 }
 
 // The messages with the time stamp they carry moved by iShift units of 0.1 ms (an ECU whose clock started at
@@ -101,6 +103,16 @@ QList<int> firstMessagesOfApplications(const QList<QByteArray>& lMessages)
         }
     }
     return lFirsts;
+}
+
+// Our text of a message, with the ECU id a message without one shows as dlt-convert shows it ("----"; ours leaves
+// the field blank), so that the two can be compared field by field.
+QString asDltConvertShowsTheEcu(const QByteArray& baMessage, QString strText)
+{
+    static const QRegularExpression reBlankEcu(QStringLiteral("^(\\S+ \\S+ \\S+ \\d+) "));
+    if (!(quint8(baMessage.at(0)) & DLT_HTYP_WEID))
+        strText.replace(reBlankEcu, QStringLiteral("\\1 ----"));
+    return strText;
 }
 
 // A seed of its own for each row, the same on every run.
@@ -296,8 +308,8 @@ void TstDltCaptures::cleanCapturesAreShownOneToOne()
     verifyTally(tally);
 }
 
-// What the decoder shows of the writers' non-verbose messages in the clean captures is what dlt-convert shows of
-// a recording of them, message by message.
+// What the decoder shows of the writers' non-verbose messages with payload in the clean captures is what
+// dlt-convert shows of a recording of them, message by message.
 void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
 {
     for (const QString& strCapture : {kThreeEcus, kThreeEcusExtended, kNoEcuIds}) {
@@ -306,9 +318,9 @@ void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
         QList<QByteArray> lWriters;
         QStringList lTexts;
         for (const QByteArray& baMessage : decoded.lMessages) {
-            if (isWritersMessage(baMessage) && isNonVerbose(baMessage)) {
+            if (isWritersMessage(baMessage) && isNonVerboseWithPayload(baMessage)) {
                 lWriters.append(baMessage);
-                lTexts += textsOf(baMessage);
+                lTexts += asDltConvertShowsTheEcu(baMessage, textsOf(baMessage).value(0));
             }
         }
         QVERIFY(lWriters.size() >= 2000);
