@@ -335,8 +335,9 @@ void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
     }
 }
 
-// A link joined anywhere in the stream, 20 whole messages behind the join before it ends: exactly those 20 are
-// shown, and what was dropped is the rest of the message the join cut.
+// A link joined anywhere in the stream, 20 whole messages behind the join before it ends (and, in a few cases,
+// 200, more than a decision may look ahead): exactly those are shown, and what was dropped is the rest of the
+// message the join cut.
 void TstDltCaptures::joinsShowEveryWholeMessageBehind()
 {
     const FramedStream stream = fetchStream();
@@ -345,9 +346,11 @@ void TstDltCaptures::joinsShowEveryWholeMessageBehind()
     QRandomGenerator rng(rowSeed(strCapture, strHeaders, 1));
     DamageTally tally;
     const qsizetype iFrom = stream.frameStart(firstPlace(strCapture));
-    for (int iCase = 0; iCase < 150; ++iCase) {
-        const qsizetype iJoin = iFrom + qsizetype(rng.bounded(quint32(stream.frameStart(stream.count() - 21) - iFrom)));
-        const DamageCase damage = joinedAt(stream, iJoin, 20);
+    for (int iCase = 0; iCase < 140; ++iCase) {
+        const int iWhole = iCase < 120 ? 20 : 200;
+        const qsizetype iJoin =
+            iFrom + qsizetype(rng.bounded(quint32(stream.frameStart(stream.count() - iWhole - 1) - iFrom)));
+        const DamageCase damage = joinedAt(stream, iJoin, iWhole);
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
