@@ -98,6 +98,14 @@ public:
         s_iEmptyLines = 0;
         return iLines;
     }
+    // Everything counted since install, for one line of summary.
+    static QString summary()
+    {
+        return QStringLiteral("drop lines: %1, saying %2 byte(s) in all, %3 of no bytes")
+            .arg(s_iTotalLines)
+            .arg(s_iTotalBytes)
+            .arg(s_iTotalEmptyLines);
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& strMessage)
@@ -108,6 +116,9 @@ private:
             const qint64 iBytes = match.captured(1).toLongLong();
             s_iBytes += iBytes;
             s_iEmptyLines += iBytes == 0;
+            ++s_iTotalLines;
+            s_iTotalBytes += iBytes;
+            s_iTotalEmptyLines += iBytes == 0;
             return;
         }
         if (s_previous)
@@ -117,6 +128,9 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
     static inline qint64 s_iBytes = 0;
     static inline int s_iEmptyLines = 0;
+    static inline qint64 s_iTotalLines = 0;
+    static inline qint64 s_iTotalBytes = 0;
+    static inline qint64 s_iTotalEmptyLines = 0;
 };
 
 // What the decoder made of a stream.

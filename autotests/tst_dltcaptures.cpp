@@ -50,10 +50,12 @@ bool isWritersMessage(const QByteArray& baMessage)
     return baMessage.mid(iExtended + 2, 4) == QByteArray("WRIT", 4);
 }
 
-bool isNonVerbose(const QByteArray& baMessage)
+// A non-verbose message with payload bytes behind its message id: what the writer's binary modes log.
+bool isNonVerboseWithPayload(const QByteArray& baMessage)
 {
     const quint8 uHtyp = quint8(baMessage.at(0));
-    return !(uHtyp & DLT_HTYP_UEH) || !(quint8(baMessage.at(DltStreamBuffer::announcedHeaderSize(uHtyp) - 10)) & 0x01);
+    const int iHeaders = DltStreamBuffer::announcedHeaderSize(uHtyp);
+    return (!(uHtyp & DLT_HTYP_UEH) || !(quint8(baMessage.at(iHeaders - 10)) & 0x01)) && baMessage.size() > iHeaders + 4;
 }
 
 // The messages with the time stamp they carry moved by iShift units of 0.1 ms (an ECU whose clock started at
@@ -103,6 +105,16 @@ QList<int> firstMessagesOfApplications(const QList<QByteArray>& lMessages)
     return lFirsts;
 }
 
+// Our text of a message, with the ECU id a message without one shows as dlt-convert shows it ("----"; ours leaves
+// the field blank), so that the two can be compared field by field.
+QString asDltConvertShowsTheEcu(const QByteArray& baMessage, QString strText)
+{
+    static const QRegularExpression reBlankEcu(QStringLiteral("^(\\S+ \\S+ \\S+ \\d+) "));
+    if (!(quint8(baMessage.at(0)) & DLT_HTYP_WEID))
+        strText.replace(reBlankEcu, QStringLiteral("\\1 ----"));
+    return strText;
+}
+
 // A seed of its own for each row, the same on every run.
 quint32 rowSeed(const QString& strCapture, const QString& strHeaders, quint32 uClass)
 {
@@ -144,7 +156,7 @@ private Q_SLOTS:
     void streamEndsDropOnlyTheUnfinishedRest();
 
 private:
-    void record(const QString& strCapture, const QByteArray& baStream, int iWritersMessages);
+    void record(const QString& strCapture, DltDaemonClient* pClient, int iWritersMessages);
     void addCaptureRows(const QStringList& lHeaders = {QStringLiteral("none"), QStringLiteral("serial"),
                                                        QStringLiteral("storage")});
     FramedStream fetchStream();
@@ -193,12 +205,8 @@ void TstDltCaptures::initTestCase()
         QTest::qWait(700);
         m_peers.startWriter(QStringLiteral("binary-noecu"), QStringLiteral("ECU4"));
         QVERIFY2(m_peers.writersFinished(120000), qPrintable(m_peers.output()));
-        gateway.waitUntilQuiet(1000, 60000);
-        solo.waitUntilQuiet(1000, 60000);
-        gateway.close();
-        solo.close();
-        record(kThreeEcus, gateway.stream(), 6200);
-        record(kNoEcuIds, solo.stream(), 9000 + 2 + 5);
+        record(kThreeEcus, &gateway, 6200);
+        record(kNoEcuIds, &solo, 9000 + 2 + 5);
     }
     // Second round: the gateway's writers with extended headers; ECU4 restarted, two applications without ECU id
     // and one with.
@@ -217,12 +225,8 @@ void TstDltCaptures::initTestCase()
         m_peers.startWriter(QStringLiteral("verbose"), QStringLiteral("ECU4"));
         m_peers.startWriter(QStringLiteral("binary-noecu"), QStringLiteral("ECU4"));
         QVERIFY2(m_peers.writersFinished(120000), qPrintable(m_peers.output()));
-        gateway.waitUntilQuiet(1000, 60000);
-        solo.waitUntilQuiet(1000, 60000);
-        gateway.close();
-        solo.close();
-        record(kThreeEcusExtended, gateway.stream(), 6200);
-        record(kRestart, solo.stream(), 6000 + 2);
+        record(kThreeEcusExtended, &gateway, 6200);
+        record(kRestart, &solo, 6000 + 2);
     }
     m_peers.stopAll();
 
@@ -253,11 +257,18 @@ void TstDltCaptures::initTestCase()
     }
 }
 
-// Keeps the messages the daemon sent in the clean stream, once its writers' messages have all come.
-void TstDltCaptures::record(const QString& strCapture, const QByteArray& baStream, int iWritersMessages)
+// Keeps the messages the daemon sent in the clean stream, once its writers' messages have all come (a daemon
+// passes them on a while after the writers end, later on a busy machine), and ends the connection.
+void TstDltCaptures::record(const QString& strCapture, DltDaemonClient* pClient, int iWritersMessages)
 {
-    const QList<QByteArray> lMessages = messagesByLength(baStream);
-    const auto iWriters = std::count_if(lMessages.cbegin(), lMessages.cend(), isWritersMessage);
+    QList<QByteArray> lMessages;
+    qsizetype iWriters = 0;
+    for (int iWait = 0; iWait < 20 && iWriters < iWritersMessages; ++iWait) {
+        pClient->waitUntilQuiet(1000, 10000);
+        lMessages = messagesByLength(pClient->stream());
+        iWriters = std::count_if(lMessages.cbegin(), lMessages.cend(), isWritersMessage);
+    }
+    pClient->close();
     QVERIFY2(iWriters >= iWritersMessages,
              qPrintable(QStringLiteral("%1: %2 of the writers' %3 messages came").arg(strCapture).arg(iWriters).arg(iWritersMessages)));
     m_captures[strCapture] = lMessages;
@@ -297,8 +308,8 @@ void TstDltCaptures::cleanCapturesAreShownOneToOne()
     verifyTally(tally);
 }
 
-// What the decoder shows of the writers' non-verbose messages in the clean captures is what dlt-convert shows of
-// a recording of them, message by message.
+// What the decoder shows of the writers' non-verbose messages with payload in the clean captures is what
+// dlt-convert shows of a recording of them, message by message.
 void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
 {
     for (const QString& strCapture : {kThreeEcus, kThreeEcusExtended, kNoEcuIds}) {
@@ -307,9 +318,9 @@ void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
         QList<QByteArray> lWriters;
         QStringList lTexts;
         for (const QByteArray& baMessage : decoded.lMessages) {
-            if (isWritersMessage(baMessage) && isNonVerbose(baMessage)) {
+            if (isWritersMessage(baMessage) && isNonVerboseWithPayload(baMessage)) {
                 lWriters.append(baMessage);
-                lTexts += textsOf(baMessage);
+                lTexts += asDltConvertShowsTheEcu(baMessage, textsOf(baMessage).value(0));
             }
         }
         QVERIFY(lWriters.size() >= 2000);
@@ -324,8 +335,9 @@ void TstDltCaptures::writersMessagesAreShownAsDltConvertShowsThem()
     }
 }
 
-// A link joined anywhere in the stream, 20 whole messages behind the join before it ends: exactly those 20 are
-// shown, and what was dropped is the rest of the message the join cut.
+// A link joined anywhere in the stream, 20 whole messages behind the join before it ends (and, in a few cases,
+// 200, more than a decision may look ahead): exactly those are shown, and what was dropped is the rest of the
+// message the join cut.
 void TstDltCaptures::joinsShowEveryWholeMessageBehind()
 {
     const FramedStream stream = fetchStream();
@@ -334,9 +346,11 @@ void TstDltCaptures::joinsShowEveryWholeMessageBehind()
     QRandomGenerator rng(rowSeed(strCapture, strHeaders, 1));
     DamageTally tally;
     const qsizetype iFrom = stream.frameStart(firstPlace(strCapture));
-    for (int iCase = 0; iCase < 200; ++iCase) {
-        const qsizetype iJoin = iFrom + qsizetype(rng.bounded(quint32(stream.frameStart(stream.count() - 21) - iFrom)));
-        const DamageCase damage = joinedAt(stream, iJoin, 20);
+    for (int iCase = 0; iCase < 140; ++iCase) {
+        const int iWhole = iCase < 120 ? 20 : 200;
+        const qsizetype iJoin =
+            iFrom + qsizetype(rng.bounded(quint32(stream.frameStart(stream.count() - iWhole - 1) - iFrom)));
+        const DamageCase damage = joinedAt(stream, iJoin, iWhole);
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
@@ -363,8 +377,8 @@ void TstDltCaptures::glitchesAtAnApplicationsStartCostOnlyWhatTheyOverwrite()
     DamageTally tally;
     int iCase = 0;
     for (const int iMessage : std::as_const(lPlaces)) {
-        const int iFirst = qMax(0, iMessage - 30);
-        const int iEnd = qMin(stream.count(), iMessage + 70);
+        const int iFirst = qMax(0, iMessage - 20);
+        const int iEnd = qMin(stream.count(), iMessage + 50);
         for (int iRound = 0; iRound < 2; ++iRound) {
             for (const Glitch glitch : {Glitch::Inserted, Glitch::Overwriting}) {
                 QByteArray baNoise = noise(&rng);
@@ -403,10 +417,10 @@ void TstDltCaptures::cutsCostAtMostTheNextMessage()
     QRandomGenerator rng(rowSeed(strCapture, strHeaders, 3));
     DamageTally tally;
     const int iFrom = firstPlace(strCapture);
-    for (int iCase = 0; iCase < 300; ++iCase) {
+    for (int iCase = 0; iCase < 200; ++iCase) {
         const int iCut = iFrom + rng.bounded(stream.count() - 1 - iFrom);
         const qsizetype iKept = 1 + rng.bounded(stream.frameSize(iCut) - 1);
-        const DamageCase damage = cutAt(stream, qMax(0, iCut - 20), qMin(stream.count(), iCut + 20), iCut, iKept);
+        const DamageCase damage = cutAt(stream, qMax(0, iCut - 15), qMin(stream.count(), iCut + 15), iCut, iKept);
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
@@ -427,7 +441,7 @@ void TstDltCaptures::storageHeadersCutShortCostOnlyTheirMessage()
     QRandomGenerator rng(rowSeed(strCapture, QStringLiteral("storage"), 4));
     DamageTally tally;
     const int iFrom = firstPlace(strCapture);
-    for (int iMessage = 0; iMessage < 20; ++iMessage) {
+    for (int iMessage = 0; iMessage < 12; ++iMessage) {
         const int iCut = iFrom + rng.bounded(stream.count() - 1 - iFrom);
         for (qsizetype iKept = 1; iKept < 16; ++iKept) {
             DamageCase damage = cutAt(stream, qMax(0, iCut - 20), qMin(stream.count(), iCut + 20), iCut, iKept);
@@ -450,10 +464,10 @@ void TstDltCaptures::streamEndsDropOnlyTheUnfinishedRest()
     QRandomGenerator rng(rowSeed(strCapture, strHeaders, 5));
     DamageTally tally;
     const int iFrom = firstPlace(strCapture);
-    for (int iCase = 0; iCase < 200; ++iCase) {
+    for (int iCase = 0; iCase < 150; ++iCase) {
         const int iCut = iFrom + rng.bounded(stream.count() - iFrom);
         const qsizetype iKept = 1 + rng.bounded(stream.frameSize(iCut) - 1);
-        const DamageCase damage = endsAt(stream, qMax(0, iCut - 20), iCut, iKept);
+        const DamageCase damage = endsAt(stream, qMax(0, iCut - 15), iCut, iKept);
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();

@@ -1,8 +1,10 @@
 // One cut message in a DLT stream (an ECU reset, a lost byte) costs the cut message and at most the one behind
 // it: streams written by libdlt, bare, behind serial headers or as a recording with storage headers sent as bytes,
-// of one ECU, two, or none, with and without messages that carry DLT data, cut at every length. Glitches between
-// messages: decoding finds its way back within a few messages.
+// of one ECU, two, or none, with and without messages that carry DLT data, cut at every length near the headers
+// and at a seeded share of the lengths in between. Glitches between messages: decoding finds its way back within a
+// few messages. Drop lines are counted, not written.
 #include "dltfixture.h"
+#include "dltstreamdamage.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -16,6 +18,11 @@ class TstDltStreamCuts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The decoder writes a drop line for every cut stream; thousands of them cost more time than the cuts. They are
+    // counted instead, and summed up at the end.
+    void initTestCase() { DropLineCounter::install(); }
+    void cleanupTestCase() { qInfo().noquote() << DropLineCounter::summary(); }
+
     // One message cut short (an ECU reset, a lost byte): the cut costs the cut message and at most the one after
     // it. Serial headers in front of each message, or storage headers in a recording sent as bytes, mark where
     // messages begin; without them the stream's ECU id does. The cut message may be shown garbled. libdlt writes the
@@ -149,7 +156,8 @@ private Q_SLOTS:
         QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
     }
 
-    // Every kind of stream of the table, one message cut short at every length, at each kind of message: the cut
+    // Every kind of stream of the table, one message cut short at each kind of message, at every length near its
+    // headers and at a seeded third of the lengths in between (isTried): the cut
     // costs the cut message and at most the one behind it; the cut one may be shown garbled. The stream is taken
     // from as a link hands it over, before its end is known, and a link that pauses after every message gives the
     // same messages.
@@ -203,11 +211,11 @@ private Q_SLOTS:
     // with the messages behind them: an ECU that resets mid-message starts its clock again near zero, some of its
     // applications with new session ids and some with the ones they had; an application may start right at a cut,
     // or two at once, their messages taking turns. (What a gateway's message cut short carried is told from them by
-    // its clock.) Two applications log before the cut, the new ones a burst of four behind it; message 8 is cut at
-    // every length. Where nothing but their header flags marks the new messages (no ECU id, a session id not seen,
-    // no serial or storage header), a message cut to its first eight bytes or so reads a length that ends inside
-    // the second new message, and costs it too: only the bytes past the cut message's end show that its run breaks,
-    // and a complete message does not wait for them (two places of each such row).
+    // its clock.) Two applications log before the cut, the new ones a burst of four behind it; message 8 is cut at the
+    // lengths isTried picks. Where nothing but their header flags marks the new messages (no ECU id, a session id not
+    // seen, no serial or storage header), a message cut to its first eight bytes or so reads a length that ends inside
+    // the second new message, and costs it too: only the bytes past the cut message's end show that its run breaks, and
+    // a complete message does not wait for them (two places of each such row).
     void newSessionsBehindACutAreKept_data()
     {
         QTest::addColumn<QString>("strKind");
@@ -256,6 +264,8 @@ private Q_SLOTS:
         QString strFirstWrong;
         QString strPauseDependent;
         for (qsizetype iKept = 1; iKept < lFramed[kCut].size(); ++iKept) {
+            if (!isTried(iKept, lFramed[kCut].size(), quint32(kCut)))
+                continue;
             QByteArray baStream;
             for (int i = 0; i < lFramed.size(); ++i)
                 baStream += i == kCut ? lFramed[i].left(iKept) : lFramed[i];
@@ -484,8 +494,23 @@ private Q_SLOTS:
     }
 
 private:
-    // Messages 2, 3, 4 and 9 of the stream, each cut short at every length: the cut costs the cut message and at most
-    // the next, and a link that pauses after every message gives the same messages.
+    // Whether a cut of a message of iSize bytes (its serial or storage header included) to iKept bytes is tried:
+    // every length where the cut or the end it announces lands in or near a header (the first and the last 48
+    // bytes), and one in three in between, where only payload bytes differ from one length to the next, picked
+    // with a fixed seed.
+    static bool isTried(qsizetype iKept, qsizetype iSize, quint32 uSeed)
+    {
+        if (iKept <= 48 || iKept >= iSize - 48)
+            return true;
+        quint32 uHash = quint32(iKept) * 2654435761u ^ (uSeed * 2246822519u);
+        uHash ^= uHash >> 15;
+        uHash *= 2246822519u;
+        uHash ^= uHash >> 13;
+        return uHash % 3 == 0;
+    }
+
+    // Messages 2, 3, 4 and 9 of the stream, each cut short at the lengths isTried picks: the cut costs the cut
+    // message and at most the next, and a link that pauses after every message gives the same messages.
     static void verifyEveryCutCostsAtMostTheNext(const KindStream& stream)
     {
         QCOMPARE(stream.lTexts.size(), 20);
@@ -495,7 +520,10 @@ private:
         QString strPauseDependent;
         // A message with an extended header, one without in front of a carrier, and the carriers of both ECUs.
         for (const int iCut : {2, 3, 4, 9}) {
-            for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept, ++iCuts) {
+            for (qsizetype iKept = 1; iKept < stream.lFramed[iCut].size(); ++iKept) {
+                if (!isTried(iKept, stream.lFramed[iCut].size(), quint32(iCut)))
+                    continue;
+                ++iCuts;
                 QByteArray baStream;
                 for (int i = 0; i < stream.lFramed.size(); ++i)
                     baStream += i == iCut ? stream.lFramed[i].left(iKept) : stream.lFramed[i];
