@@ -158,9 +158,9 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
     if (bProcess) {
         writeAll(dir.filePath(QStringLiteral("data")), baData);
         writeAll(dir.filePath(QStringLiteral("peer.sh")),
-                 "cat '" + QFile::encodeName(dir.filePath(QStringLiteral("data"))) + "'\n"
-                     + (bPeerEnds ? QByteArray("exit 0\n")
-                                  : "touch '" + QFile::encodeName(strWritten) + "'\nexec sleep 100\n"));
+                 "cat '" + QFile::encodeName(dir.filePath(QStringLiteral("data"))) + "'\ntouch '"
+                     + QFile::encodeName(strWritten) + "'\n"
+                     + (bPeerEnds ? QByteArray("exit 0\n") : QByteArray("exec sleep 100\n")));
         deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
                       {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
                       {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
@@ -252,10 +252,14 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
     const QString strSource = QStringLiteral("Link");
     const int iCount = bDlt ? iDltMessages : kLines + 1;
     const auto complete = [&]() { return numbersFrom(strLog, strSource, bDlt).size() >= iCount; };
+    // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers. While a
+    // receiver holds the device that takes as long as the receiver needs (a busy machine slows the program's start
+    // and the simulation alike): the wait goes on while the log file grows.
+    const auto written = [&]() { return pPeer ? pPeer->sentAll() : QFile::exists(strWritten); };
+    const std::function<qint64()> logSize = [&]() { return QFileInfo(strLog).size(); };
+    QVERIFY2(waitWhileProgressing<qint64>(written, logSize, rowBound(30000), rowBound(150000)),
+             "the peer could not write everything");
     if (!bPeerEnds) {
-        // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers.
-        const auto written = [&]() { return pPeer ? pPeer->sentAll() : QFile::exists(strWritten); };
-        QVERIFY2(waitUntil(written, rowBound(30000)), "the peer could not write everything");
         if (bStop) {
             writeAll(dir.filePath(QStringLiteral("stop-now")), QByteArray());
             QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("stopped"))); },
@@ -265,7 +269,7 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
             QVERIFY2(terminateWithin(program, rowBound(30000)) >= 0, "the program outlived SIGTERM");
         }
     }
-    // A lost rest never arrives; one held by the simulation would take a minute.
+    // From the peer's end: a lost rest never arrives; one held by the simulation would take a minute.
     waitUntil(complete, rowBound(kCompleteBoundMs));
     const QString strDifference = differenceFromCount(numbersFrom(strLog, strSource, bDlt), iCount);
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")

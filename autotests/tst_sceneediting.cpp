@@ -507,8 +507,9 @@ void TestSceneEditing::renameTakesTheDialogsTextAndWrites()
     viewer()->slotRenameObject();
     QCOMPARE(strDialogTitle, QStringLiteral("Rename ConfigItem2"));
     QCOMPARE(b()->m_strTitle, strTitle);
-    // Written either way.
-    QCOMPARE(stored(file(), QStringLiteral("ConfigItem2/Title")).toString(), strTitle);
+    // Only a rename that was confirmed is written: Cancel leaves the file as it was.
+    QCOMPARE(stored(file(), QStringLiteral("ConfigItem2/Title")).toString(),
+             bOk ? strTitle : QStringLiteral("stale"));
 }
 
 void TestSceneEditing::renameTheSceneWindow()

@@ -104,11 +104,23 @@ private:
     }
 
     // "ComDevice1": a process device that writes the lines 1 to iLines, framed by line.
-    void writeCountingDevice(int iLines)
+    // With bLinkLasts the program stays after its last line, so that its end lets nothing pass a holder.
+    void writeCountingDevice(int iLines, bool bLinkLasts = false)
     {
+        QString strProgram = QStandardPaths::findExecutable(QStringLiteral("seq"));
+        QString strParameters = QStringLiteral("1 %1").arg(iLines);
+        if (bLinkLasts) {
+            strProgram = m_pDir->filePath(QStringLiteral("count.sh"));
+            QFile script(strProgram);
+            QVERIFY(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write(QStringLiteral("#!/bin/sh\nseq 1 %1\nexec sleep 600\n").arg(iLines).toUtf8());
+            script.close();
+            script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
+            strParameters.clear();
+        }
         writeGroup({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                    {QStringLiteral("Parameters"), QStringLiteral("1 %1").arg(iLines)},
+                    {QStringLiteral("DeviceName"), strProgram},
+                    {QStringLiteral("Parameters"), strParameters},
                     {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
                     {QStringLiteral("LineMode"), true},
                     {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
@@ -234,7 +246,8 @@ private Q_SLOTS:
                                    "}\n"
                                    + baSleeper);
         QVERIFY(pSim->m_bIsOpen);
-        writeCountingDevice(kLines);
+        // The link lasts: the program's end would rightly let what waits pass the sleeping holder.
+        writeCountingDevice(kLines, true);
         QSignalSpy spyMessages(pSim.get(), &SimObject::signalVMessage);
         QSignalSpy spyTraces(pSim.get(), &SimObject::signalVCommand);
         pSim->startDevice();
