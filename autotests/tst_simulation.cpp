@@ -396,13 +396,19 @@ private Q_SLOTS:
         }
         const QByteArray baOutput = program.readAll();
         const int iTaken = numberInFileName(dir.path(), strMark);
-        qInfo().noquote() << QStringLiteral("%1 lines taken before the command ran").arg(iTaken);
-        QVERIFY2(iTaken > 0 && iTaken < 500, qPrintable(QString::number(iTaken)));
+        const int iDelivered = textsOf(logLines(dir.filePath(QStringLiteral("sim.log"))), QStringLiteral("Counter"),
+                                       QString()).size();
+        qInfo().noquote() << QStringLiteral("%1 lines taken before the command ran, %2 delivered")
+                                 .arg(iTaken)
+                                 .arg(iDelivered);
+        // At a quit the device hands what it has read and what waits in its pipe to every receiver while the
+        // simulation works on: a busy machine lets it take more lines meanwhile, but a command that waited for the
+        // backlog would come after nearly all of them.
+        QVERIFY2(iTaken > 0 && (iTaken < 500 || iTaken * 10 < iDelivered),
+                 qPrintable(QStringLiteral("%1 of %2").arg(iTaken).arg(iDelivered)));
         if (!command.isEmpty())
             return;
         // Every line the device delivered (the log viewer got each one too) was taken or counted as dropped.
-        const int iDelivered = textsOf(logLines(dir.filePath(QStringLiteral("sim.log"))), QStringLiteral("Counter"),
-                                       QString()).size();
         QVERIFY2(iTaken + droppedIn(baOutput) == iDelivered,
                  qPrintable(QStringLiteral("%1 taken + %2 dropped != %3 delivered")
                                 .arg(iTaken).arg(droppedIn(baOutput)).arg(iDelivered)));

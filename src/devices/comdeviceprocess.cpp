@@ -180,7 +180,9 @@ bool ComDeviceProcess::readRest()
 bool ComDeviceProcess::readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata)
 {
     while (iRest > 0 && pipe.isOpen()) {
-        const qsizetype iRead = readChannel(pipe, strMetadata, qMin(iRest, s_iReadBound));
+        // Past the receive budget: the rest is bounded by what waited at the stop, and holding it back for a
+        // receiver that holds the device would make the others wait for that receiver.
+        const qsizetype iRead = readChannel(pipe, strMetadata, qMin(iRest, s_iReadBound), true);
         if (iRead == 0)
             break;
         iRest -= iRead;

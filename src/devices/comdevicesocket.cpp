@@ -526,8 +526,7 @@ bool ComDeviceSocket::readRest()
         }
         if (connection() != pConnection)
             break;
-        if (!mayReadStream())
-            return false;
+        // Past the receive budget, as a program's rest: bounded by what waited at the stop.
         const QByteArray baData = pConnection->read(qMin<qint64>(m_iStreamRest, pConnection->bytesAvailable()));
         if (baData.isEmpty())
             break;
