@@ -146,8 +146,9 @@ private:
     // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
-    // judged on the bytes up to iTo alone. Charged to the search's work.
-    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo);
+    // elsewhere than at the iWalked starts at pWalked, judged on the bytes up to iTo alone. Charged to the search's
+    // work.
+    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
     // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
