@@ -48,20 +48,20 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
             bBroken = view.bFinal;
             break;
         }
+        // A serial or storage header where the run leads: the first one that frames a message decides, which may
+        // lie inside the messages walked (a chance header whose length lands on a later one).
         if (iPos > 0 && prefixSize(view.p + iPos) != 0) {
-            const Verdict eFramed = framedRunAt(view, iPos);
-            if (eFramed == Verdict::Yes)
-                *piStart = iPos;
-            return eFramed;
+            bBroken = true;
+            break;
         }
         bBroken = !plausibleHeader(view.p + iPos);
         iPos += bigEndian16(view.p + iPos + 2);
     }
     if (!bBroken && !bMissing)
         return Verdict::No;
-    // The run broke, or runs past what is here (a chance header in the rest of a cut message): the first header that
-    // frames a run further on tells a framed stream, wherever the cut message ends. Positions searched stay so for
-    // this front.
+    // The run met a serial or storage header, broke, or runs past what is here (a chance header in the rest of a cut
+    // message): the first header that frames a message tells a framed stream, wherever the cut message ends.
+    // Positions searched stay so for this front.
     if (m_iFramingFront != frontPosition()) {
         m_iFramingFront = frontPosition();
         m_iFramingNext = 1;
