@@ -247,9 +247,15 @@ inline DamageResult judge(const DamageCase& damage, const Decoded& decoded)
         iShownBytes += baShown.size() + damage.iPrefix;
     if (damage.iMissingFront > 0 && !lShown.isEmpty() && !damage.lSent.isEmpty() && lShown.first() == damage.lSent.first())
         iShownBytes -= damage.iMissingFront;
-    const bool bAccounted = damage.iPrefix > 0 && result.iMadeUp > 0
-                                ? (result.iLost == 0 || decoded.iDropped > 0)
-                                : decoded.iDropped == damage.baBytes.size() - iShownBytes;
+    // A message shown as the damage left it, no longer than it was, accounts for its bytes as any other. Where the
+    // damage garbled the serial or storage header in front of a message shown whole, that header formed none and
+    // is dropped.
+    const qsizetype iNotShown = damage.baBytes.size() - iShownBytes;
+    const bool bHitShownWhole = iHit >= 0 && iHit < damage.lSent.size() && shown.contains(damage.lSent.at(iHit));
+    const bool bAddsUp = decoded.iDropped == iNotShown
+                         || (bHitShownWhole && damage.iPrefix > 0 && decoded.iDropped == iNotShown + damage.iPrefix);
+    const bool bAccounted =
+        bAddsUp || (damage.iPrefix > 0 && result.iMadeUp > 0 && (result.iLost == 0 || decoded.iDropped > 0));
     result.bDropsAddUp = bAccounted && decoded.iLogged == decoded.iDropped && decoded.iEmptyLines == 0;
     return result;
 }

@@ -479,6 +479,45 @@ private Q_SLOTS:
         QCOMPARE(iDropped, baRest.size());
     }
 
+    // A link joined inside a message of a stream framed by serial or storage headers, whose rest reads as a header
+    // whose length lands right on a later message's frame: the frames decide, so the messages are shown from the
+    // first frame on and the rest in front is dropped.
+    void aJoinedFramedStreamStartsAtItsFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("baPrefix");
+        QTest::addColumn<int>("iLandsOn");
+        const QByteArray baStorage = QByteArray("DLT\x01\x00\x00\x30\x39\x00\x00\x00\x07" "ECU1", 16);
+        for (const int iLandsOn : {2, 3}) {
+            QTest::addRow("serial headers, on message %d", iLandsOn) << QByteArray("DLS\x01", 4) << iLandsOn;
+            QTest::addRow("storage headers, on message %d", iLandsOn) << baStorage << iLandsOn;
+        }
+    }
+
+    void aJoinedFramedStreamStartsAtItsFirstFrame()
+    {
+        QFETCH(QByteArray, baPrefix);
+        QFETCH(int, iLandsOn);
+        const QList<QByteArray> lMessages = gatewayMessages(2);
+        QVERIFY(lMessages.size() >= 21);
+        // 40 bytes of a cut message's payload, beginning with what reads as a header without ECU id.
+        QByteArray baRest(40, '\0');
+        qsizetype iLength = baRest.size();
+        for (int i = 1; i < iLandsOn; ++i)
+            iLength += baPrefix.size() + lMessages[i].size();
+        baRest[0] = '\x31';
+        baRest[2] = char(iLength >> 8);
+        baRest[3] = char(iLength & 0xFF);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
     // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
     // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
     // is shown, and only the noise dropped.

@@ -6,6 +6,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 #include <cstring>
 
 using namespace dltstream;
@@ -325,6 +327,8 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         return Verdict::No;
     qsizetype iPos = iLength;
     bool bMissing = false;
+    // Where the messages of the walk begin: the stream's messages it walked through in step are no sign.
+    QVarLengthArray<qsizetype, kResyncLevels> aWalked;
     for (int i = 1; i < kResyncLevels; ++i) {
         bMissing = !view.has(iPos, kStandardHeaderSize);
         if (bMissing)
@@ -348,6 +352,7 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
             if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
                 return eOther;
         }
+        aWalked.append(iPrefixed);
         iPos = iPrefixed + bigEndian16(p + 2);
     }
     // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
@@ -355,10 +360,11 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         return Verdict::NeedMore;
     // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
     // the bytes walked over are searched, so the answer does not depend on how many more are here.
-    return ownRunInside(view, iLength, qMin(iPos, view.iSeen));
+    return ownRunInside(view, iLength, qMin(iPos, view.iSeen), aWalked.constData(), int(aWalked.size()));
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo)
+DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo,
+                                                       const qsizetype* pWalked, int iWalked)
 {
     if (m_iCheckCredit <= 0)
         return Verdict::No;
@@ -377,7 +383,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
                 const qsizetype iStart = pHit - view.p - kStandardHeaderSize;
                 iAt = iStart + kStandardHeaderSize + 1;
                 const uchar* p = view.p + iStart;
-                if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p)))
+                if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p))
+                    || std::find(pWalked, pWalked + iWalked, iStart) != pWalked + iWalked)
                     continue;
                 m_iCheckCredit -= kMaxCoveredWalk;
                 if (runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels) == Verdict::Yes)

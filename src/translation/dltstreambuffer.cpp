@@ -179,6 +179,23 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
+        // Before the stream has shown a message, serial or storage headers that frame it decide where messages
+        // begin: a bare header in front of the first is the rest of a message a link joined inside, or of what
+        // it carried, however well it lines up.
+        if (m_uStreamFlags == 0 && m_iFrontPrefix == 0) {
+            const View view = viewOf(p, iAvailable, bResynchronising);
+            qsizetype iFramed = 0;
+            if (framedStartAhead(view, &iFramed) == Verdict::NeedMore)
+                return false;
+            // In a bare stream, a header in front whose run breaks while a run of messages inside it passes over
+            // its end and goes on is a chance one in the rest of the message the join cut.
+            if (iFramed == 0 && runFrom(view, 0, kInStepLevels, true, kInStepLevels) == Verdict::No)
+                iFramed = joinedRunInside(view, iLength);
+            if (iFramed > 0) {
+                drop(iFramed);
+                continue;
+            }
+        }
         // In a stream whose messages carry a serial or storage header, one inside the candidate's own headers is
         // where the next message begins: the candidate was cut short within its headers, and its length (read from
         // the bytes behind the cut) says nothing.

@@ -146,8 +146,9 @@ private:
     // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
-    // judged on the bytes up to iTo alone. Charged to the search's work.
-    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo);
+    // elsewhere than at the iWalked starts at pWalked, judged on the bytes up to iTo alone. Charged to the search's
+    // work.
+    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
     // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
@@ -195,6 +196,15 @@ private:
     // look at (two long messages in a row): Yes where the message behind is one of the stream's own too, of a
     // session it has seen or the candidate's; else Undecided. Sets m_bNewSessionBehind.
     Verdict ownPastHeldBytes(const View& view, qsizetype iLength);
+    // Whether a serial or storage header at iPos starts a message whose end lines up with another of its kind (or
+    // the stream's end).
+    static Verdict framedRunAt(const View& view, qsizetype iPos);
+    // Before the stream has shown a message, at a bare header: where a serial or storage header that frames the
+    // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare.
+    Verdict framedStartAhead(const View& view, qsizetype* piStart);
+    // Before the stream has shown a message, at a bare header of length iLength whose run behind does not line up:
+    // where a run of messages starts inside it that passes over its end and lines up behind it (0: nowhere).
+    qsizetype joinedRunInside(const View& view, qsizetype iLength);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
@@ -256,4 +266,7 @@ private:
     bool m_bSearchSpent = false;
     qint64 m_iHidesFront = -1;
     qsizetype m_iHidesNext = 1;
+    // Up to where the search for a header that frames the stream found none, for the front at m_iFramingFront.
+    qint64 m_iFramingFront = -1;
+    qsizetype m_iFramingNext = 1;
 };
