@@ -180,9 +180,12 @@ void ComThread::deliverRest()
         bFirst = false;
         const bool bRead = pDevice->restBytes() != iRest;
         iRest = pDevice->restBytes();
-        // The driver's messages wait in this thread's queue, behind the stop.
+        // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: a
+        // driver that goes on reading a link that never pauses would otherwise keep this loop, and the quit, going.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        while (!m_lWaiting.isEmpty())
+        const quint64 uAppendedBefore = m_uAppended;
+        const auto restWaits = [&]() { return m_lWaiting.size() > qsizetype(m_uAppended - uAppendedBefore); };
+        while (restWaits())
             deliverWaiting();
         // Only rounds that read nothing count against the bound, and never the receivers' time: taking what waited
         // and what a round read may take seconds on busy cores, and the rest is bounded by what waited at the stop.
@@ -226,6 +229,7 @@ void ComThread::receiveMessage(const Message& msg)
 {
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
+    ++m_uAppended;
     if (held())
         return;
     if (bNow)
@@ -331,6 +335,7 @@ void ComThread::relayLinkEnded()
 void ComThread::appendEnd(Waiting end)
 {
     m_lWaiting.append(std::move(end));
+    ++m_uAppended;
     ++m_iEndsWaiting;
     waitingTimer()->start();
 }

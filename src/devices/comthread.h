@@ -142,6 +142,8 @@ private:
     QTimer* waitingTimer();
 
     QList<Waiting> m_lWaiting;
+    // How many entries have ever been appended to m_lWaiting: tells what came in after a given moment.
+    quint64 m_uAppended = 0;
     QSet<const void*> m_holders;
     // Ends of the link in m_lWaiting, and whether the device is stopping: either lets what waits pass the holders.
     int m_iEndsWaiting = 0;
