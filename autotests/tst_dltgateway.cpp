@@ -7,6 +7,7 @@
 
 #include "devicetestsupport.h"
 #include "dltfixture.h"
+#include "dltstreamdamage.h"
 #include "testfiles.h"
 
 #include <QProcess>
@@ -20,21 +21,6 @@
 using namespace dltfixture;
 
 namespace {
-
-// The messages of a clean stream, each from its standard header on, read by their lengths alone: what the daemon
-// sent. A message the stream's end cuts is left out.
-QList<QByteArray> messagesByLength(const QByteArray& baStream)
-{
-    QList<QByteArray> lMessages;
-    for (qsizetype iPos = 0; iPos + 4 <= baStream.size();) {
-        const qsizetype iLength = qsizetype(quint8(baStream.at(iPos + 2))) << 8 | quint8(baStream.at(iPos + 3));
-        if (iLength < 4 || iPos + iLength > baStream.size())
-            break;
-        lMessages.append(baStream.mid(iPos, iLength));
-        iPos += iLength;
-    }
-    return lMessages;
-}
 
 bool hasEcu(const QByteArray& baMessage, const char* pszEcu)
 {
