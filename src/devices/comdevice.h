@@ -72,8 +72,8 @@ public:
     // Driver thread, when the device stops: notes what waits in the link now (in a pipe, in a socket), for
     // readRest to hand over. A link that keeps nothing of its own waiting notes nothing.
     virtual void noteRest();
-    // Driver thread, after noteRest: reads what it noted, as far as the receive budget lets it; true once all of
-    // it has been handed over. The device thread calls it again after its receivers have made room.
+    // Driver thread, after noteRest: reads what it noted and hands it over, past the receive budget (it is
+    // bounded by what waited); true once all of it has been handed over. Called again while it says false.
     virtual bool readRest();
     // What of that has not been read yet; read it only while the driver thread waits for a request.
     virtual qsizetype restBytes() const;

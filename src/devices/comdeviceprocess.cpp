@@ -146,20 +146,13 @@ qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& st
     return baData.size();
 }
 
-// Holding back what waits in the pipes would hold up nobody any more. Only what waits now: a helper the program
-// left behind may keep writing, and it is read as before, under the budget. A pipe holds a bounded amount.
+// Holding back what waits in the pipes would hold up nobody any more: it is read as a stop's rest is. Only what
+// waits now: a helper the program left behind may keep writing, and it is read as before, under the budget.
 void ComDeviceProcess::programFinished()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::programFinished:") << m_strProgram;
-    for (auto [pPipe, strMetadata] : {std::pair{&m_stdout, QStringLiteral("stdout")},
-                                      std::pair{&m_stderr, QStringLiteral("stderr")}}) {
-        for (qsizetype iWaiting = pPipe->available(); iWaiting > 0;) {
-            const qsizetype iRead = readChannel(*pPipe, strMetadata, qMin(iWaiting, s_iReadBound), true);
-            if (iRead == 0)
-                break;
-            iWaiting -= iRead;
-        }
-    }
+    noteRest();
+    readRest();
     Q_EMIT signalLinkEnded();
 }
 

@@ -50,7 +50,7 @@ public:
     QString m_strWorkingDir;
 
 private:
-    // bWhateverWaits: past the receive budget, for output that no program will follow any more.
+    // bWhateverWaits: past the receive budget, for a rest bounded by what waited (a stop, the program's end).
     qsizetype readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes = s_iReadBound,
                           bool bWhateverWaits = false);
     bool readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata);

@@ -154,9 +154,9 @@ void ComThread::stopDevice()
 }
 
 // A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
-// read and what waits in its link reach them now, whatever a receiver holds. Round by round, within the receive
-// budget: the driver reads what it may, the receivers take it all and so make room for the next round. Bounded by
-// what waited at the stop, and by time.
+// read and what waits in its link reach them now, whatever a receiver holds. Round by round: the driver reads
+// what waited in its link, the receivers take it and what the device had read before. Bounded by what waited at
+// the stop, and by time.
 void ComThread::deliverRest()
 {
     constexpr int kRestDeadlineMs = 2000;
