@@ -5,7 +5,6 @@
 #include "app/runningscriptcalls.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDialog>
 #include <QMetaMethod>
@@ -141,10 +140,9 @@ void QuitOnSignal::deliverRequest()
     // The main loop is the one loop level; a dialog's or menu's exec() adds one.
     const bool bNested = QThread::currentThread()->loopLevel() > 1;
     if (bClosedDialogs || bNested || !isListened(eRequest)) {
-        const qint64 iNowMs = QDateTime::currentMSecsSinceEpoch();
-        if (m_iFirstTryMs < 0)
-            m_iFirstTryMs = iNowMs;
-        if (bNested && iNowMs - m_iFirstTryMs > g_iLeaveLoopsAfterMs) {
+        if (m_leaveLoops.isForever())
+            m_leaveLoops.setRemainingTime(g_iLeaveLoopsAfterMs);
+        if (bNested && m_leaveLoops.hasExpired()) {
             qDebug().noquote() << QStringLiteral("QuitOnSignal::deliverRequest: a nested event loop does not end, "
                                                  "leaving every loop");
             QCoreApplication::exit(0);
@@ -158,7 +156,7 @@ void QuitOnSignal::deliverRequest()
         return;
     }
     m_eRequest = Request::None;
-    m_iFirstTryMs = -1;
+    m_leaveLoops = QDeadlineTimer(QDeadlineTimer::Forever);
     if (eRequest == Request::Quit)
         Q_EMIT signalQuitRequested();
     else

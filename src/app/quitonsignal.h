@@ -1,6 +1,7 @@
 // Turns SIGINT, SIGTERM and SIGHUP into an orderly close of the program, and a second signal into a quit.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 
 class QSocketNotifier;
@@ -43,5 +44,6 @@ private:
     bool m_bCloseRequested = false;
     Request m_eRequest = Request::None;
     bool m_bRetryScheduled = false;
-    qint64 m_iFirstTryMs = -1;
+    // When a nested loop that does not end is left by ending every loop; forever while no request waits.
+    QDeadlineTimer m_leaveLoops{QDeadlineTimer::Forever};
 };
