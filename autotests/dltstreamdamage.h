@@ -3,7 +3,8 @@
 // What a link does to a clean DLT stream, and what the decoder must make of it: a link joined mid-message, noise
 // inserted or overwriting bytes, a message cut short, the stream ending mid-message. Each case knows the messages
 // that were sent, which one the damage hit, and how much the decoder may lose; decoding it also checks that the
-// drop lines add up to the bytes that formed no message.
+// drop lines add up to the bytes that formed no message. With VORANTIS_DLT_SHOW_WRONG set, every case over its
+// bound is written out.
 
 #include "dltfixture.h"
 #include "translation/dltstreambuffer.h"
@@ -15,6 +16,8 @@
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
+
+#include <cstdio>
 
 #include <dlt/dlt_common.h>
 
@@ -281,6 +284,8 @@ struct DamageTally
         iWorstLost = qMax(iWorstLost, result.iLost);
         if (!result.bWithinBound) {
             ++iWrong;
+            if (qEnvironmentVariableIsSet("VORANTIS_DLT_SHOW_WRONG"))
+                showWrong(damage, decoded);
             if (strFirstWrong.isEmpty()) {
                 strFirstWrong = QStringLiteral("%1: %2 sent, %3 shown, %4 lost, %5 made up")
                                     .arg(damage.strWhat)
@@ -301,6 +306,28 @@ struct DamageTally
                                          .arg(decoded.iEmptyLines);
             }
         }
+    }
+
+    // Every case over its bound, message by message, for the one who replays a failure (the messages sent that
+    // were not shown, those shown that were never sent, each by its first bytes).
+    static void showWrong(const DamageCase& damage, const Decoded& decoded)
+    {
+        const QSet<QByteArray> shown(decoded.lMessages.cbegin(), decoded.lMessages.cend());
+        const QSet<QByteArray> sent(damage.lSent.cbegin(), damage.lSent.cend());
+        QString str = QStringLiteral("over the bound: %1 (message %2 hit)\n").arg(damage.strWhat).arg(damage.iHit);
+        const auto line = [](const char* pszWhat, int i, const QByteArray& ba) {
+            return QStringLiteral("  %1 %2, %3 bytes: %4\n").arg(QLatin1String(pszWhat)).arg(i).arg(ba.size())
+                .arg(QString::fromLatin1(ba.left(24).toHex(' ')));
+        };
+        for (int i = 0; i < damage.lSent.size(); ++i) {
+            if (!shown.contains(damage.lSent.at(i)))
+                str += line("lost: sent", i, damage.lSent.at(i));
+        }
+        for (int i = 0; i < decoded.lMessages.size(); ++i) {
+            if (!sent.contains(decoded.lMessages.at(i)))
+                str += line("made up: shown", i, decoded.lMessages.at(i));
+        }
+        fputs(qPrintable(str), stderr);
     }
 
     QString summary() const

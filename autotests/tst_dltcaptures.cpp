@@ -18,6 +18,7 @@
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
 
+#include <QDir>
 #include <QMap>
 #include <QSet>
 #include <QRandomGenerator>
@@ -167,7 +168,10 @@ private Q_SLOTS:
     void streamEndsDropOnlyTheUnfinishedRest();
 
 private:
+    void recordCaptures();
     void record(const QString& strCapture, DltDaemonClient* pClient, int iWritersMessages);
+    bool readKeptCaptures(const QString& strDir);
+    void keepCaptures(const QString& strDir) const;
     void addCaptureRows(const QStringList& lHeaders = {QStringLiteral("none"), QStringLiteral("serial"),
                                                        QStringLiteral("storage")});
     FramedStream fetchStream();
@@ -189,6 +193,44 @@ void TstDltCaptures::initTestCase()
         QSKIP("dlt-daemon or dlt-convert is not installed (scripts/install-deps adds them)");
     QVERIFY(m_peers.isValid());
     DropLineCounter::install();
+    // The captures differ from run to run: a failure is replayed on the captures it met by keeping them in the
+    // directory this names (written when it holds none yet, read when it does).
+    const QString strKept = qEnvironmentVariable("VORANTIS_DLT_CAPTURES");
+    if (!readKeptCaptures(strKept)) {
+        recordCaptures();
+        if (QTest::currentTestFailed())
+            return;
+        keepCaptures(strKept);
+    }
+    // The streams made of them: a gateway of two ECUs is the three without ECU3's messages; the restart follows the
+    // first round; an ECU reset is a restart whose clock starts again 2.5 s before its first message; a clock that
+    // has run for days.
+    QList<QByteArray> lTwo;
+    for (const QByteArray& baMessage : std::as_const(m_captures[kThreeEcus])) {
+        if (!hasEcu(baMessage, "ECU3"))
+            lTwo.append(baMessage);
+    }
+    m_captures[kTwoEcus] = lTwo;
+    const QList<QByteArray> lAfterRestart = m_captures.value(kRestart);
+    m_iFirstPlaces[kRestart] = m_iFirstPlaces[kReset] = int(m_captures.value(kNoEcuIds).size()) - 50;
+    m_captures[kRestart] = m_captures.value(kNoEcuIds) + lAfterRestart;
+    m_captures[kReset] = m_captures.value(kNoEcuIds) + withClockMoved(lAfterRestart, 25000 - firstTime(lAfterRestart));
+    m_captures[kLongClock] =
+        withClockMoved(m_captures.value(kNoEcuIds), qint64(0x7F000000) - firstTime(m_captures.value(kNoEcuIds)));
+    for (auto it = m_captures.cbegin(); it != m_captures.cend(); ++it) {
+        qsizetype iBytes = 0;
+        for (const QByteArray& baMessage : it.value())
+            iBytes += baMessage.size();
+        qInfo().noquote() << QStringLiteral("%1: %2 messages, %3 bytes, %4 applications")
+                                 .arg(it.key())
+                                 .arg(it.value().size())
+                                 .arg(iBytes)
+                                 .arg(firstMessagesOfApplications(it.value()).size());
+    }
+}
+
+void TstDltCaptures::recordCaptures()
+{
     const QString strInner = m_recordings.innerFile();
     QVERIFY(!strInner.isEmpty());
 
@@ -241,31 +283,40 @@ void TstDltCaptures::initTestCase()
         record(kRestart, &solo, 6000 + 2);
     }
     m_peers.stopAll();
+}
 
-    // The streams made of them: a gateway of two ECUs is the three without ECU3's messages; the restart follows the
-    // first round; an ECU reset is a restart whose clock starts again 2.5 s before its first message; a clock that
-    // has run for days.
-    QList<QByteArray> lTwo;
-    for (const QByteArray& baMessage : std::as_const(m_captures[kThreeEcus])) {
-        if (!hasEcu(baMessage, "ECU3"))
-            lTwo.append(baMessage);
+// The recorded captures as the daemons sent them, a file each.
+static const QStringList kRecorded{kThreeEcus, kNoEcuIds, kThreeEcusExtended, kRestart};
+
+static QString keptFile(const QString& strDir, const QString& strCapture)
+{
+    QString strName = strCapture;
+    strName.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    return QDir(strDir).filePath(strName + QStringLiteral(".bin"));
+}
+
+bool TstDltCaptures::readKeptCaptures(const QString& strDir)
+{
+    if (strDir.isEmpty())
+        return false;
+    for (const QString& strCapture : kRecorded) {
+        QFile file(keptFile(strDir, strCapture));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        m_captures[strCapture] = messagesByLength(file.readAll());
     }
-    m_captures[kTwoEcus] = lTwo;
-    const QList<QByteArray> lAfterRestart = m_captures.value(kRestart);
-    m_iFirstPlaces[kRestart] = m_iFirstPlaces[kReset] = int(m_captures.value(kNoEcuIds).size()) - 50;
-    m_captures[kRestart] = m_captures.value(kNoEcuIds) + lAfterRestart;
-    m_captures[kReset] = m_captures.value(kNoEcuIds) + withClockMoved(lAfterRestart, 25000 - firstTime(lAfterRestart));
-    m_captures[kLongClock] =
-        withClockMoved(m_captures.value(kNoEcuIds), qint64(0x7F000000) - firstTime(m_captures.value(kNoEcuIds)));
-    for (auto it = m_captures.cbegin(); it != m_captures.cend(); ++it) {
-        qsizetype iBytes = 0;
-        for (const QByteArray& baMessage : it.value())
-            iBytes += baMessage.size();
-        qInfo().noquote() << QStringLiteral("%1: %2 messages, %3 bytes, %4 applications")
-                                 .arg(it.key())
-                                 .arg(it.value().size())
-                                 .arg(iBytes)
-                                 .arg(firstMessagesOfApplications(it.value()).size());
+    qInfo().noquote() << "replaying the captures kept in" << strDir;
+    return true;
+}
+
+void TstDltCaptures::keepCaptures(const QString& strDir) const
+{
+    if (strDir.isEmpty() || !QDir().mkpath(strDir))
+        return;
+    for (const QString& strCapture : kRecorded) {
+        QFile file(keptFile(strDir, strCapture));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(m_captures.value(strCapture).join());
     }
 }
 
