@@ -207,6 +207,43 @@ private Q_SLOTS:
         }
     }
 
+    // The stream ends inside a gateway's message that carries DLT data, of an ECU the stream has not shown yet (one
+    // more ECU, or a link joined just before): what it carried is never shown, however the end cuts it, also where
+    // the carried messages bear an ECU id the stream knows. Only the messages before it are shown; the rest is
+    // dropped. Both ECUs' carriers, each after one message of the other ECU, cut at every length; taken as a link
+    // hands the bytes over and with the end known at once.
+    void streamEndingInsideACarrierShowsNothingItCarried_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszHeaders : {"none", "serial", "storage"})
+            QTest::newRow(pszHeaders) << QString::fromLatin1(pszHeaders);
+    }
+
+    void streamEndingInsideACarrierShowsNothingItCarried()
+    {
+        QFETCH(QString, strHeaders);
+        const KindStream stream = kindStream(&m_recordings, QStringLiteral("two ECUs"), strHeaders, true);
+        QCOMPARE(stream.lMessages.size(), 20);
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (const int iCarrier : {4, 9}) {
+            const QList<QByteArray> lExpected{stream.lMessages.at(iCarrier - 1)};
+            const QByteArray& baCarrier = stream.lFramed.at(iCarrier);
+            for (qsizetype iKept = 1; iKept < baCarrier.size(); ++iKept) {
+                const QByteArray baStream = stream.lFramed.at(iCarrier - 1) + baCarrier.left(iKept);
+                qsizetype iDropped = 0;
+                const QList<QByteArray> lChunked = messagesOf(chunksOf(baStream, 100), &iDropped);
+                if (lChunked == lExpected && messagesOf(baStream) == lExpected && iDropped == iKept)
+                    continue;
+                if (iWrong++ == 0) {
+                    strFirstWrong = QStringLiteral("carrier %1 cut to %2 of %3 bytes: %4 shown, %5 dropped")
+                                        .arg(iCarrier).arg(iKept).arg(baCarrier.size()).arg(lChunked.size()).arg(iDropped);
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong; first: %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
     // After a cut, messages whose session id the stream has not seen yet are still its own where their clock agrees
     // with the messages behind them: an ECU that resets mid-message starts its clock again near zero, some of its
     // applications with new session ids and some with the ones they had; an application may start right at a cut,

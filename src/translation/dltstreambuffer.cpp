@@ -210,10 +210,16 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // messages begin, whole messages of the stream inside it that reach the end show it cut short before,
             // and are what the peer sent last.
             // A link joined mid-stream begins inside a message: before the stream has shown any, a header that
-            // the end cuts may be chance bytes in front of the first whole one.
-            if (!bResynchronising && m_uStreamFlags != 0 && looksOwn(p, iAvailable)) {
+            // the end cuts may be chance bytes in front of the first whole one. In step, one of an ECU the stream
+            // has not shown is unfinished as well (one more ECU of a gateway, whose message the end cuts): what it
+            // carried must not pass for the stream's messages. Only a run of the stream's own inside it shows
+            // it chance bytes behind a message cut short.
+            const bool bOwn = looksOwn(p, iAvailable);
+            if (!bResynchronising && m_uStreamFlags != 0 && (bOwn || isNewEcu(p, iAvailable))) {
                 qsizetype iCovered = 0;
-                if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
+                if (!bOwn) {
+                    iCovered = ownRunToTheEnd(viewOf(p, iAvailable, bResynchronising));
+                } else if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
                     View view = viewOf(p, iAvailable, bResynchronising);
                     view.bStreamEnd = view.iStreamPrefix == 0;
                     if (view.bStreamEnd)

@@ -207,6 +207,10 @@ private:
     qsizetype joinedRunInside(const View& view, qsizetype iLength);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
+    // At the stream's end, in step, at a header of an ECU the stream has not shown that the end cuts: where a run of
+    // the stream's own messages starts inside it that reaches the end (0: nowhere), which shows it chance bytes
+    // behind a message cut short rather than the unfinished rest of one more ECU's message.
+    qsizetype ownRunToTheEnd(const View& view);
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
     // bytes of the header at p (0: nowhere).
     qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;

@@ -1,0 +1,52 @@
+// At the stream's end, in step: whether the header the end cuts is the unfinished rest of a message, or chance bytes
+// behind a message cut short, in front of the stream's own messages that reach the end.
+#include "translation/dltstreambuffer.h"
+#include "translation/dltstreamfields.h"
+#include "translation/dltstreamview.h"
+
+using namespace dltstream;
+
+qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
+{
+    // Whether the messages at iFirst and iSecond both carry a time stamp, no further apart than an ECU's clock runs
+    // while it logs.
+    const auto onOneClock = [&view](qsizetype iFirst, qsizetype iSecond) {
+        const uchar* pFirst = view.p + iFirst;
+        const uchar* pSecond = view.p + iSecond;
+        if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS) || !view.has(iFirst, headerSize(pFirst[0]))
+            || !view.has(iSecond, headerSize(pSecond[0])))
+            return false;
+        const quint32 uFirst = timeStampOf(pFirst);
+        const quint32 uSecond = timeStampOf(pSecond);
+        return (uFirst > uSecond ? uFirst - uSecond : uSecond - uFirst) <= kClockSlack;
+    };
+    for (qsizetype iStart = 1; iStart + kStandardHeaderSize + DLT_ID_SIZE <= view.iSeen; ++iStart) {
+        if (--m_iCheckCredit <= 0)
+            return 0;
+        // One of the stream's own: a known ECU id. What a gateway's message carries may bear one too, but in a
+        // session the stream has not shown and on a clock other than the carrier's; an application's first
+        // messages come on the clock of its ECU.
+        const uchar* p = view.p + iStart;
+        if (versionOf(p[0]) != 1 || !(p[0] & DLT_HTYP_WEID) || !isStreamEcu(p + kStandardHeaderSize)
+            || (isOfUnseenSession(view, iStart) && !onOneClock(0, iStart)))
+            continue;
+        // Where the stream's messages carry a serial or storage header, the run starts at the one in front.
+        const qsizetype iFrame = iStart - view.iPrefix;
+        if (view.iPrefix > 0 && (iFrame <= 0 || prefixSize(view.p + iFrame) != view.iPrefix))
+            continue;
+        // A run of a few whole messages, or one that reaches the end, shows the stream's own behind chance bytes.
+        qsizetype iPos = iFrame;
+        int iWhole = 0;
+        for (; iPos < view.iSeen && iWhole < kInStepLevels && --m_iCheckCredit > 0; ++iWhole) {
+            if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+                break;
+            iPos += prefixSize(view.p + iPos);
+            if (!view.has(iPos, kStandardHeaderSize))
+                break;
+            iPos += bigEndian16(view.p + iPos + 2);
+        }
+        if (iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen))
+            return iFrame;
+    }
+    return 0;
+}
