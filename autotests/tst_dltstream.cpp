@@ -518,6 +518,38 @@ private Q_SLOTS:
         }
     }
 
+    // The same where the rest reads as a header whose run breaks inside the rest, and the link hands the bytes over
+    // in small pieces (a serial port): the first frame decides, however far behind the first piece it lies, and
+    // nothing in front of it is shown. (A piece that ends right where the chance header does shows it: a message
+    // complete at a pause is not held back.)
+    void aJoinedFramedStreamWaitsForItsFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("baPrefix");
+        QTest::newRow("serial headers") << QByteArray("DLS\x01", 4);
+        QTest::newRow("storage headers") << QByteArray("DLT\x01\x00\x00\x30\x39\x00\x00\x00\x07" "ECU1", 16);
+    }
+
+    void aJoinedFramedStreamWaitsForItsFirstFrame()
+    {
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(2);
+        QVERIFY(lMessages.size() >= 21);
+        // 60 bytes of a cut message's payload, beginning with what reads as a header of 32 bytes without ECU id,
+        // behind which the payload reads as no header.
+        QByteArray baRest(60, '\0');
+        baRest[0] = '\x31';
+        baRest[3] = '\x20';
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(7), qsizetype(40), qsizetype(95), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
     // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
     // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
     // is shown, and only the noise dropped.

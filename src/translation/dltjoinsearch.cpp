@@ -30,9 +30,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedRunAt(const View& view, qsizetyp
     return plausibleHeader(view.p + iNext + iPrefix) ? Verdict::Yes : Verdict::No;
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsizetype* piStart)
+DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsizetype* piStart, qsizetype* piBare)
 {
     *piStart = 0;
+    *piBare = 0;
     // The messages that line up from the front: a link joined inside a message of a framed stream meets a serial
     // or storage header behind the rest of that message, and behind what it carried, within a few of them. A bare
     // stream lines up without one.
@@ -59,13 +60,18 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
     }
     if (!bBroken && !bMissing)
         return Verdict::No;
+    // What a complete message carries may be framed: it decides nothing until the message's run breaks.
+    if (bMissing && bigEndian16(view.p + 2) <= view.iSeen)
+        return Verdict::NeedMore;
     // The run met a serial or storage header, broke, or runs past what is here (a chance header in the rest of a cut
     // message): the first header that frames a message tells a framed stream, wherever the cut message ends.
     // Positions searched stay so for this front.
     if (m_iFramingFront != frontPosition()) {
         m_iFramingFront = frontPosition();
         m_iFramingNext = 1;
+        m_iBareNext = 1;
     }
+    Verdict eFraming = Verdict::No;
     for (; m_iFramingNext + 4 <= view.iSeen; ++m_iFramingNext) {
         const uchar* pHit = static_cast<const uchar*>(
             std::memchr(view.p + m_iFramingNext, kSerialHeader[0], size_t(view.iSeen - 3 - m_iFramingNext)));
@@ -76,44 +82,81 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
         m_iFramingNext = pHit - view.p;
         if (prefixSize(pHit) == 0)
             continue;
-        const Verdict eFramed = framedRunAt(view, m_iFramingNext);
-        if (eFramed == Verdict::NeedMore)
-            return eFramed;
-        if (eFramed == Verdict::Yes) {
+        eFraming = framedRunAt(view, m_iFramingNext);
+        if (eFraming == Verdict::NeedMore)
+            break;
+        if (eFraming == Verdict::Yes) {
             *piStart = m_iFramingNext;
-            return eFramed;
+            return eFraming;
         }
     }
-    // Where the run broke, what has come decides: a bare stream's first message is not held back for a header
-    // that may never come.
-    return bMissing ? Verdict::NeedMore : Verdict::No;
+    // Where the run broke, a run of bare messages tells a bare stream once no header in front of its end frames
+    // a message. Until one of the two is here the decision waits, so that it does not depend on where the link
+    // paused; a stream that ends, or a view as long as a decision may look, decides on what is here.
+    if (bBroken) {
+        for (; m_iBareNext + kStandardHeaderSize <= view.iSeen; ++m_iBareNext) {
+            if (versionOf(view.p[m_iBareNext]) != 1)
+                continue;
+            qsizetype iEnd = 0;
+            const Verdict eBare = bareRunAt(view, m_iBareNext, &iEnd);
+            if (eBare == Verdict::NeedMore)
+                break;
+            if (eBare == Verdict::Yes) {
+                if (m_iFramingNext > iEnd || (view.bFinal && eFraming != Verdict::NeedMore)) {
+                    *piBare = m_iBareNext;
+                    return Verdict::No;
+                }
+                break;
+            }
+        }
+    }
+    if (eFraming == Verdict::NeedMore || ((bMissing || bBroken) && !view.bFinal))
+        return Verdict::NeedMore;
+    return Verdict::No;
 }
 
-qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength)
+DltStreamBuffer::Verdict DltStreamBuffer::bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd)
 {
-    // Decided on the bytes here, without waiting: a bare stream's first message is not held back for bytes that a
-    // chance length inside it points at. The walks are charged to the search's work: one may cross the candidate.
-    for (qsizetype iStart = 1; iStart + kStandardHeaderSize <= qMin(iLength, view.iSeen); ++iStart) {
-        if (versionOf(view.p[iStart]) != 1 || !plausibleHeader(view.p + iStart))
-            continue;
-        // A run that ends right on the candidate's end is what it carries; one that passes over it and lines up
-        // behind it proves the candidate a chance header.
-        qsizetype iPos = iStart;
-        int iBehind = 0;
-        bool bLinesUp = true;
-        while (bLinesUp && iBehind < kInStepLevels) {
-            if (iPos > iLength)
-                ++iBehind;
-            if (view.bFinal && iPos == view.iSeen && iPos > iLength)
-                break;
-            if (--m_iCheckCredit <= 0)
-                return 0;
-            bLinesUp = view.has(iPos, kStandardHeaderSize) && runFrom(view, iPos, 1, true, 1) == Verdict::Yes;
-            if (bLinesUp)
-                iPos += bigEndian16(view.p + iPos + 2);
-        }
-        if (bLinesUp && iPos > iLength)
-            return iStart;
+    // As many messages as a resynchronisation asks for, none behind a serial or storage header: what a gateway's
+    // message carries lines up inside it, but its run ends where a framed stream's next header begins.
+    for (int i = 0; i < kResyncLevels; ++i) {
+        if (view.bFinal && iPos == view.iSeen)
+            break;
+        if (!view.has(iPos, kStandardHeaderSize))
+            return view.missing(Verdict::No);
+        if (prefixSize(view.p + iPos) != 0 || !plausibleHeader(view.p + iPos))
+            return Verdict::No;
+        iPos += bigEndian16(view.p + iPos + 2);
     }
-    return 0;
+    if (iPos > view.iSeen)
+        return view.missing(Verdict::No);
+    *piEnd = iPos;
+    return Verdict::Yes;
+}
+
+qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare)
+{
+    if (iBare <= 0 || iBare >= iLength)
+        return 0;
+    // A run that ends right on the candidate's end is what it carries; one that passes over it proves the
+    // candidate a chance header.
+    qsizetype iPos = iBare;
+    while (iPos < iLength) {
+        if (!view.has(iPos, kStandardHeaderSize) || !plausibleHeader(view.p + iPos))
+            return 0;
+        iPos += bigEndian16(view.p + iPos + 2);
+    }
+    if (iPos == iLength)
+        return 0;
+    // A chance header inside the candidate may also pass over its end, landing on one of the messages behind a
+    // glitch that broke the candidate's run: then a run starting behind the candidate's end reaches that message
+    // too, and the candidate stands.
+    for (qsizetype iFrom = iLength + 1; iFrom < iPos; ++iFrom) {
+        qsizetype iAt = iFrom;
+        while (iAt < iPos && view.has(iAt, kStandardHeaderSize) && plausibleHeader(view.p + iAt))
+            iAt += bigEndian16(view.p + iAt + 2);
+        if (iAt == iPos)
+            return 0;
+    }
+    return iBare;
 }

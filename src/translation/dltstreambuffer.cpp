@@ -185,12 +185,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (m_uStreamFlags == 0 && m_iFrontPrefix == 0) {
             const View view = viewOf(p, iAvailable, bResynchronising);
             qsizetype iFramed = 0;
-            if (framedStartAhead(view, &iFramed) == Verdict::NeedMore)
+            qsizetype iBare = 0;
+            if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
                 return false;
-            // In a bare stream, a header in front whose run breaks while a run of messages inside it passes over
-            // its end and goes on is a chance one in the rest of the message the join cut.
+            // In a bare stream, a header in front whose run breaks while the first run of messages, starting
+            // inside it, passes over its end is a chance one in the rest of the message the join cut.
             if (iFramed == 0 && runFrom(view, 0, kInStepLevels, true, kInStepLevels) == Verdict::No)
-                iFramed = joinedRunInside(view, iLength);
+                iFramed = joinedRunInside(view, iLength, iBare);
             if (iFramed > 0) {
                 drop(iFramed);
                 continue;

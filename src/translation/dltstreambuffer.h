@@ -200,11 +200,16 @@ private:
     // the stream's end).
     static Verdict framedRunAt(const View& view, qsizetype iPos);
     // Before the stream has shown a message, at a bare header: where a serial or storage header that frames the
-    // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare.
-    Verdict framedStartAhead(const View& view, qsizetype* piStart);
+    // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare; where
+    // the run in front broke, *piBare is where the first run of bare messages begins.
+    Verdict framedStartAhead(const View& view, qsizetype* piStart, qsizetype* piBare);
+    // Whether a run of bare messages starts at iPos, each plausible and none behind a serial or storage header, and
+    // where it ends (*piEnd).
+    static Verdict bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd);
     // Before the stream has shown a message, at a bare header of length iLength whose run behind does not line up:
-    // where a run of messages starts inside it that passes over its end and lines up behind it (0: nowhere).
-    qsizetype joinedRunInside(const View& view, qsizetype iLength);
+    // iBare where the first run of bare messages, starting inside it, passes over its end (0: it starts elsewhere,
+    // or ends right on its end, as what a message carries does).
+    static qsizetype joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // At the stream's end, in step, at a header of an ECU the stream has not shown that the end cuts: where a run of
@@ -273,4 +278,6 @@ private:
     // Up to where the search for a header that frames the stream found none, for the front at m_iFramingFront.
     qint64 m_iFramingFront = -1;
     qsizetype m_iFramingNext = 1;
+    // Up to where the search for a run of bare messages found none, for the same front.
+    qsizetype m_iBareNext = 1;
 };
