@@ -550,6 +550,56 @@ private Q_SLOTS:
         }
     }
 
+    // A bare stream joined inside a message whose rest begins with what reads as a header unlike the stream's
+    // messages (no ECU id, other header flags): whether its length lands right on a later message, inside one, or
+    // on bytes that read as no header, the messages from the first whole one on are all shown, and the rest in
+    // front is dropped. Taken as a link hands the bytes over and in one piece. (A piece that ends right behind the
+    // first whole message behind the chance header shows the chance header: messages complete at a pause are not
+    // held back.)
+    void aBareJoinDropsAChanceHeaderInFront_data()
+    {
+        QTest::addColumn<int>("iEcus");
+        QTest::addColumn<int>("iLandsOn"); // the message its end lands on; 0: on the rest's bytes
+        QTest::addColumn<int>("iInto");    // bytes into that message
+        for (const int iEcus : {2, 3}) {
+            QTest::addRow("%d ECUs, on message 2", iEcus) << iEcus << 2 << 0;
+            QTest::addRow("%d ECUs, on message 4", iEcus) << iEcus << 4 << 0;
+            QTest::addRow("%d ECUs, inside message 3", iEcus) << iEcus << 3 << 30;
+            QTest::addRow("%d ECUs, on its own rest", iEcus) << iEcus << 0 << 0;
+        }
+    }
+
+    void aBareJoinDropsAChanceHeaderInFront()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(int, iLandsOn);
+        QFETCH(int, iInto);
+        const QList<QByteArray> lMessages = gatewayMessages(iEcus);
+        QVERIFY(lMessages.size() >= 21);
+        // 60 bytes of a cut message's payload, beginning with what reads as a header with a time stamp and an
+        // extended header; behind its first 24 bytes the payload reads as no header.
+        QByteArray baRest(60, '\xAB');
+        baRest.replace(0, 24, QByteArray("\x33\x00\x00\x18\x48\x06\x47\x23\x54\x08\x04\x00\x00\x02\x01\x1c"
+                                         "\x67\xf7\x18\x03\x88\x4d\x78\x5e", 24));
+        qsizetype iLength = 24;
+        if (iLandsOn > 0) {
+            iLength = baRest.size() + iInto;
+            for (int i = 1; i < iLandsOn; ++i)
+                iLength += lMessages[i].size();
+        }
+        baRest[2] = char(iLength >> 8);
+        baRest[3] = char(iLength & 0xFF);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(333), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
     // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
     // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
     // is shown, and only the noise dropped.

@@ -5,7 +5,11 @@
 #include "translation/dltstreamfields.h"
 #include "translation/dltstreamview.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+
+#include <QVarLengthArray>
 
 using namespace dltstream;
 
@@ -136,8 +140,27 @@ DltStreamBuffer::Verdict DltStreamBuffer::bareRunAt(const View& view, qsizetype 
 
 qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare)
 {
-    if (iBare <= 0 || iBare >= iLength)
+    if (iBare <= 0)
         return 0;
+    // Where the run starts behind the candidate, a glitch broke the candidate's run. Where the glitch lies right
+    // behind the candidate, it stands if it looks like the messages of the run (their header flags, or one of
+    // their ECU ids), as a message in front of noise; else it is a chance one in the rest of the message the join
+    // cut.
+    if (iBare >= iLength) {
+        const uchar* p = view.p;
+        if (view.has(iLength, kStandardHeaderSize) && versionOf(view.p[iLength]) == 1 && plausibleHeader(view.p + iLength))
+            return 0;
+        const bool bEcu = (p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize);
+        for (qsizetype iPos = iBare, i = 0; i < kResyncLevels && view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE);
+             ++i, iPos += bigEndian16(view.p + iPos + 2)) {
+            const uchar* pRun = view.p + iPos;
+            if (headerFlags(pRun[0]) == headerFlags(p[0])
+                || (bEcu && (pRun[0] & DLT_HTYP_WEID)
+                    && std::memcmp(pRun + kStandardHeaderSize, p + kStandardHeaderSize, DLT_ID_SIZE) == 0))
+                return 0;
+        }
+        return iBare;
+    }
     // A run that ends right on the candidate's end is what it carries; one that passes over it proves the
     // candidate a chance header.
     qsizetype iPos = iBare;
@@ -159,4 +182,65 @@ qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, 
             return 0;
     }
     return iBare;
+}
+
+qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
+{
+    const auto plausibleAt = [&](qsizetype iAt) {
+        return view.has(iAt, kStandardHeaderSize) && versionOf(view.p[iAt]) == 1 && plausibleHeader(view.p + iAt);
+    };
+    const auto hasValidEcu = [&](qsizetype iAt) {
+        const uchar* p = view.p + iAt;
+        return !(p[0] & DLT_HTYP_WEID)
+               || (view.has(iAt, kStandardHeaderSize + DLT_ID_SIZE) && isId(p + kStandardHeaderSize));
+    };
+    const auto sessionAt = [&](qsizetype iAt, quint32* puSession) {
+        const uchar* pSession = sessionOf(view.p + iAt, view.iSeen - iAt);
+        if (pSession)
+            std::memcpy(puSession, pSession, DLT_ID_SIZE);
+        return pSession != nullptr;
+    };
+    // Where the candidate's run goes, as far as it lines up.
+    QVarLengthArray<qsizetype, kMaxCoveredWalk> aFront;
+    for (qsizetype iPos = iLength; aFront.size() < kMaxCoveredWalk && plausibleAt(iPos);
+         iPos += bigEndian16(view.p + iPos + 2))
+        aFront.append(iPos);
+    if (aFront.isEmpty())
+        return 0;
+    for (qsizetype iStart = 1; iStart + kStandardHeaderSize <= iLength; ++iStart) {
+        if (!plausibleAt(iStart) || !hasValidEcu(iStart))
+            continue;
+        // Where its run meets the candidate's, each of its messages with a valid ECU id where it carries one.
+        qsizetype iAt = iStart;
+        while (iAt < aFront.last() && plausibleAt(iAt) && hasValidEcu(iAt)
+               && std::find(aFront.cbegin(), aFront.cend(), iAt) == aFront.cend())
+            iAt += bigEndian16(view.p + iAt + 2);
+        if (iAt < iLength || std::find(aFront.cbegin(), aFront.cend(), iAt) == aFront.cend())
+            continue;
+        // What the messages behind the meeting look like: header flags, and their session ids.
+        std::array<quint8, kInStepLevels> aFlags = {};
+        std::array<quint32, kInStepLevels> aSessions = {};
+        int iFlags = 0;
+        int iSessions = 0;
+        for (qsizetype iPos = iAt; iFlags < kInStepLevels && plausibleAt(iPos); iPos += bigEndian16(view.p + iPos + 2)) {
+            aFlags[iFlags++] = headerFlags(view.p[iPos]);
+            iSessions += sessionAt(iPos, &aSessions[iSessions]) ? 1 : 0;
+        }
+        if (iFlags < kInStepLevels)
+            continue;
+        const auto looksLikeThem = [&](qsizetype iPos) {
+            return hasValidEcu(iPos) && std::find(aFlags.cbegin(), aFlags.cend(), headerFlags(view.p[iPos])) != aFlags.cend();
+        };
+        if (looksLikeThem(0) || !looksLikeThem(iStart))
+            continue;
+        bool bShared = iSessions == 0;
+        for (qsizetype iPos = iStart; iPos < iAt && !bShared; iPos += bigEndian16(view.p + iPos + 2)) {
+            quint32 uSession = 0;
+            bShared = sessionAt(iPos, &uSession)
+                      && std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
+        }
+        if (bShared)
+            return iStart;
+    }
+    return 0;
 }

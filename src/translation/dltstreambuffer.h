@@ -207,9 +207,15 @@ private:
     // where it ends (*piEnd).
     static Verdict bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd);
     // Before the stream has shown a message, at a bare header of length iLength whose run behind does not line up:
-    // iBare where the first run of bare messages, starting inside it, passes over its end (0: it starts elsewhere,
-    // or ends right on its end, as what a message carries does).
+    // iBare where the first run of bare messages, starting inside it, passes over its end, or starts behind it
+    // while the header looks like none of the run's messages (0: the header stands).
     static qsizetype joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare);
+    // Before the stream has shown a message, at a bare header of length iLength: where a run of messages starts
+    // inside it that meets its run behind, where the header looks like none of the messages behind the meeting and
+    // the run's first does, and the run shares a session with them (0: nowhere). A chance header in the rest of a
+    // message a join cut may announce an end on a real message, or on what one carries; what a message carries
+    // ends on its end too, but the message itself looks like the stream's.
+    static qsizetype mergingRunInside(const View& view, qsizetype iLength);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
     // At the stream's end, in step, at a header of an ECU the stream has not shown that the end cuts: where a run of
