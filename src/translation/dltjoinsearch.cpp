@@ -150,7 +150,8 @@ qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, 
         const uchar* p = view.p;
         if (view.has(iLength, kStandardHeaderSize) && versionOf(view.p[iLength]) == 1 && plausibleHeader(view.p + iLength))
             return 0;
-        const bool bEcu = (p[0] & DLT_HTYP_WEID) && isId(p + kStandardHeaderSize);
+        const bool bEcu =
+            (p[0] & DLT_HTYP_WEID) && view.has(0, kStandardHeaderSize + DLT_ID_SIZE) && isId(p + kStandardHeaderSize);
         for (qsizetype iPos = iBare, i = 0; i < kResyncLevels && view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE);
              ++i, iPos += bigEndian16(view.p + iPos + 2)) {
             const uchar* pRun = view.p + iPos;
