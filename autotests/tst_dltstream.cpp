@@ -583,40 +583,9 @@ private Q_SLOTS:
         QFETCH(bool, bBehind);
         QFETCH(quint32, uClock);
         QFETCH(QByteArray, baPrefix);
-        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary-noecu")),
-                                                           QStringLiteral("none"));
-        QVERIFY(lBinary.size() >= 150);
-        // The daemon's messages (ECU id, extended header) come first and now and then; the second application starts
-        // after the first, the third later, and all three log in turns.
-        constexpr quint32 kSessions[3] = {0x3A54, 0x3A60, 0x3A71};
-        constexpr int kStarts[3] = {3, 6, 40};
-        QList<QByteArray> lMessages;
-        QList<int> lFirstOf(3, -1);
-        int iNext = 0;
-        for (int i = 0; i < 150; ++i) {
-            const quint32 uTime = uClock + quint32(i) * 37;
-            QList<int> lLogging;
-            for (int iApp = 0; iApp < 3; ++iApp) {
-                if (i >= kStarts[iApp])
-                    lLogging.append(iApp);
-            }
-            if (i % 25 < 3 || lLogging.isEmpty()) {
-                Header h;
-                h.baEcu = "ECU1";
-                h.iSessionId = 0x3A40;
-                h.iTimestamp = uTime;
-                h.baApid = "DA1";
-                h.baCtid = "DC1";
-                h.uNoar = 1;
-                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered"))));
-                continue;
-            }
-            const int iApp = lLogging[i % lLogging.size()];
-            if (lFirstOf[iApp] < 0)
-                lFirstOf[iApp] = int(lMessages.size());
-            lMessages.append(withSessionAndTime(lBinary[iNext++], kSessions[iApp], uTime));
-        }
-        QVERIFY(!lFirstOf.contains(-1));
+        QList<int> lFirstOf;
+        const QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(uClock, &lFirstOf);
+        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
         const int iFirst = lFirstOf[iApplication];
         DropLineCatcher dropLines;
         QRandomGenerator rng(quint32(7 + iApplication * 2 + int(bBehind)));
@@ -647,6 +616,83 @@ private Q_SLOTS:
         }
         // Noise in front loses nothing.
         QVERIFY(bBehind || iLostFirsts == 0);
+    }
+
+    // Line noise right behind an application's first message, the first one of its kind the stream shows (no ECU
+    // id, no extended header, a session id not seen yet, among the daemon's messages with ECU id): inserted, or
+    // overwriting the start of the message behind. The first message keeps to the daemon's clock and is shown;
+    // only what the noise overwrote may be lost, and the drop lines count exactly that.
+    void noiseRightBehindAnApplicationsFirstMessageKeepsIt_data()
+    {
+        QTest::addColumn<int>("iApplication");
+        QTest::addColumn<bool>("bOverwriting"); // the noise overwrites the start of the message behind
+        QTest::addColumn<quint32>("uClock");
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iApplication : {0, 2}) {
+            for (const bool bOverwriting : {false, true}) {
+                for (const quint32 uClock : {quint32(41000), quint32(0x7F000000)}) {
+                    for (const char* pszPrefix : {"", "DLS\x01"}) {
+                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1,
+                                      bOverwriting ? "overwriting" : "inserted", uClock,
+                                      *pszPrefix ? ", serial headers" : "")
+                            << iApplication << bOverwriting << uClock << QByteArray(pszPrefix);
+                    }
+                }
+            }
+        }
+    }
+
+    void noiseRightBehindAnApplicationsFirstMessageKeepsIt()
+    {
+        QFETCH(int, iApplication);
+        QFETCH(bool, bOverwriting);
+        QFETCH(quint32, uClock);
+        QFETCH(QByteArray, baPrefix);
+        QList<int> lFirstOf;
+        const QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(uClock, &lFirstOf);
+        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
+        const int iHit = lFirstOf[iApplication] + 1;
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(11 + iApplication * 2 + int(bOverwriting)));
+        for (int iNoise = 1; iNoise <= 12; ++iNoise) {
+            QByteArray baNoise(iNoise, '\0');
+            for (char& c : baNoise)
+                c = char(rng.bounded(256));
+            QByteArray baStream;
+            qsizetype iHitAt = 0;
+            for (int i = 0; i < lMessages.size(); ++i) {
+                if (i == iHit) {
+                    iHitAt = baStream.size();
+                    if (!bOverwriting)
+                        baStream += baNoise;
+                }
+                baStream += baPrefix + lMessages[i];
+            }
+            if (bOverwriting)
+                baStream.replace(iHitAt, iNoise, baNoise);
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iNoise % 2 ? 1000 : 7), &iDropped);
+            // The message the noise overwrote is shown as the noise left it, or lost with it.
+            QList<QByteArray> lExpected = lMessages;
+            if (bOverwriting) {
+                const qsizetype iHitMessage = iHitAt + baPrefix.size();
+                const QByteArray baLeft = baStream.mid(iHitMessage, lMessages[iHit].size());
+                if (lShown.value(iHit) == baLeft)
+                    lExpected[iHit] = baLeft;
+                else
+                    lExpected.removeAt(iHit);
+            }
+            qsizetype iExpectedDropped = baStream.size();
+            for (const QByteArray& baMessage : std::as_const(lExpected))
+                iExpectedDropped -= baPrefix.size() + baMessage.size();
+            // A serial header the noise overwrote is dropped, whatever became of its message.
+            if (bOverwriting && lExpected.size() == lMessages.size() && baStream.mid(iHitAt, baPrefix.size()) != baPrefix)
+                iExpectedDropped += baPrefix.size();
+            QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
+                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, the first %4, %5 bytes dropped")
+                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
+                                    .arg(lShown.contains(lMessages[iHit - 1]) ? "shown" : "lost").arg(iDropped)));
+        }
     }
 
     void truncatedHeaderWaits()
@@ -875,6 +921,47 @@ private Q_SLOTS:
 
 private:
     QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
+
+    // A daemon's stream: its own messages (ECU id, extended header) first and now and then, and three applications
+    // that send neither ECU id nor extended header; the second starts after the first, the third later, and all
+    // three log in turns on the daemon's clock, which stands at uClock at the first message. *plFirstOf: where each
+    // application's first message is.
+    QList<QByteArray> applicationsStartingAmongTheDaemons(quint32 uClock, QList<int>* plFirstOf)
+    {
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary-noecu")),
+                                                           QStringLiteral("none"));
+        if (lBinary.size() < 150)
+            return {};
+        constexpr quint32 kSessions[3] = {0x3A54, 0x3A60, 0x3A71};
+        constexpr int kStarts[3] = {3, 6, 40};
+        QList<QByteArray> lMessages;
+        *plFirstOf = QList<int>(3, -1);
+        int iNext = 0;
+        for (int i = 0; i < 150; ++i) {
+            const quint32 uTime = uClock + quint32(i) * 37;
+            QList<int> lLogging;
+            for (int iApp = 0; iApp < 3; ++iApp) {
+                if (i >= kStarts[iApp])
+                    lLogging.append(iApp);
+            }
+            if (i % 25 < 3 || lLogging.isEmpty()) {
+                Header h;
+                h.baEcu = "ECU1";
+                h.iSessionId = 0x3A40;
+                h.iTimestamp = uTime;
+                h.baApid = "DA1";
+                h.baCtid = "DC1";
+                h.uNoar = 1;
+                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered"))));
+                continue;
+            }
+            const int iApp = lLogging[i % lLogging.size()];
+            if ((*plFirstOf)[iApp] < 0)
+                (*plFirstOf)[iApp] = int(lMessages.size());
+            lMessages.append(withSessionAndTime(lBinary[iNext++], kSessions[iApp], uTime));
+        }
+        return lMessages;
+    }
 
     // A gateway's stream: ECU1's messages without extended header, ECU2's (every fifth carrying ECU1's messages, as
     // a gateway passes on another link's log) and, for three ECUs, ECU3's with an extended header, interleaved

@@ -181,6 +181,10 @@ private:
     // stream's first, carries a session id that no message taken carried, and no time stamp, or one neither near
     // the last one the stream's messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
+    // Whether the header at p, whose headers are here, carries no ECU id, a session id and a time stamp near the one
+    // the last message taken carried: an application starting among the messages of its daemon, which share its
+    // ECU's clock. Chance bytes hardly read as such a time stamp.
+    bool keepsToStreamClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -244,6 +248,9 @@ private:
     // The time stamp of the last message taken without ECU id: one ECU's clock, where a stream has no ECU ids.
     quint32 m_uClockWithoutEcu = 0;
     bool m_bClockWithoutEcu = false;
+    // The time stamp of the last message taken that carried one, with or without ECU id.
+    quint32 m_uLastClock = 0;
+    bool m_bLastClock = false;
     std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;
