@@ -695,6 +695,81 @@ private Q_SLOTS:
         }
     }
 
+    // A gateway's ECU shows itself: a daemon message, then an application's first message without extended header
+    // and of a session not seen yet. Noise overwriting the header of that daemon message (its length, ECU id and
+    // session id) costs only that message: the application's first message behind, on the stream's clock, is
+    // shown, though its ECU id is not the stream's yet and nothing in it can vouch for it.
+    void noiseOverAnEcusFirstMessageCostsOnlyThatMessage_data()
+    {
+        QTest::addColumn<int>("iAt"); // where in the daemon message the noise begins
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iAt : {2, 3, 4, 8}) {
+            QTest::addRow("noise from byte %d", iAt) << iAt << QByteArray();
+            QTest::addRow("noise from byte %d, serial headers", iAt) << iAt << QByteArray("DLS\x01", 4);
+        }
+    }
+
+    void noiseOverAnEcusFirstMessageCostsOnlyThatMessage()
+    {
+        QFETCH(int, iAt);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary")), QStringLiteral("none"));
+        QVERIFY(lBinary.size() >= 40);
+        constexpr quint32 kClock = 103503823;
+        const auto daemonMessage = [](const char* pszEcu, quint32 uSession, quint32 uTime) {
+            Header h;
+            h.baEcu = pszEcu;
+            h.iSessionId = uSession;
+            h.iTimestamp = uTime;
+            h.baApid = "DA1";
+            h.baCtid = "DC1";
+            h.uNoar = 1;
+            return message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered")));
+        };
+        const auto applicationMessage = [&](int i, const char* pszEcu, quint32 uSession) {
+            QByteArray baMessage = withSessionAndTime(lBinary[i], uSession, kClock + quint32(i) * 37);
+            baMessage.replace(4, 4, QByteArray(pszEcu, 4));
+            return baMessage;
+        };
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 4; ++i)
+            lMessages.append(daemonMessage("ECU1", 0x3F5C, kClock + quint32(i) * 37));
+        constexpr int kHit = 4;
+        lMessages.append(daemonMessage("ECU2", 0x3F5A, kClock + 4 * 37));
+        lMessages.append(applicationMessage(5, "ECU2", 0x3F81));
+        for (int i = 6; i < 40; ++i)
+            lMessages.append(i % 3 ? applicationMessage(i, "ECU1", 0x3F80) : applicationMessage(i, "ECU2", 0x3F81));
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(23 + iAt));
+        for (int iNoise = 1; iNoise <= 12; ++iNoise) {
+            QByteArray baStream;
+            qsizetype iHitAt = 0;
+            for (int i = 0; i < lMessages.size(); ++i) {
+                if (i == kHit)
+                    iHitAt = baStream.size() + baPrefix.size();
+                baStream += baPrefix + lMessages[i];
+            }
+            for (int i = 0; i < iNoise; ++i)
+                baStream[iHitAt + iAt + i] = char(rng.bounded(256));
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iNoise % 2 ? 1000 : 7), &iDropped);
+            // The message the noise hit is shown as the noise left it, or lost with it.
+            QList<QByteArray> lExpected = lMessages;
+            const QByteArray baLeft = baStream.mid(iHitAt, lMessages[kHit].size());
+            if (lShown.value(kHit) == baLeft)
+                lExpected[kHit] = baLeft;
+            else
+                lExpected.removeAt(kHit);
+            qsizetype iExpectedDropped = baStream.size();
+            for (const QByteArray& baMessage : std::as_const(lExpected))
+                iExpectedDropped -= baPrefix.size() + baMessage.size();
+            QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
+                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, the next %4, %5 bytes dropped")
+                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
+                                    .arg(lShown.contains(lMessages[kHit + 1]) ? "shown" : "lost").arg(iDropped)));
+        }
+    }
+
     void truncatedHeaderWaits()
     {
         Header h;

@@ -181,9 +181,9 @@ private:
     // stream's first, carries a session id that no message taken carried, and no time stamp, or one neither near
     // the last one the stream's messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
-    // Whether the header at p, whose headers are here, carries no ECU id, a session id and a time stamp near the one
-    // the last message taken carried: an application starting among the messages of its daemon, which share its
-    // ECU's clock. Chance bytes hardly read as such a time stamp.
+    // Whether the header at p, whose headers are here, carries a session id and a time stamp near the one the last
+    // message taken carried, and a valid ECU id if any: an application starting among the messages of its daemon,
+    // which share its ECU's clock. Chance bytes hardly read as such a time stamp.
     bool keepsToStreamClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.

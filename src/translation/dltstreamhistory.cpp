@@ -159,7 +159,8 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
 
 bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
 {
-    if ((p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID | DLT_HTYP_WTMS)) != (DLT_HTYP_WSID | DLT_HTYP_WTMS) || !m_bLastClock)
+    if ((p[0] & (DLT_HTYP_WSID | DLT_HTYP_WTMS)) != (DLT_HTYP_WSID | DLT_HTYP_WTMS) || !m_bLastClock
+        || ((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize)))
         return false;
     const quint64 uStamp = timeStampOf(p);
     const quint64 uClock = m_uLastClock;
