@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -768,6 +769,49 @@ private Q_SLOTS:
                                     .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
                                     .arg(lShown.contains(lMessages[kHit + 1]) ? "shown" : "lost").arg(iDropped)));
         }
+    }
+
+    // A message cut short around where applications start, its announced end on the messages behind, whose
+    // payloads hold runs of zero bytes (small counters, padding): the first messages of applications inside what
+    // it announced are no sign of a glitch in front of them, so the cut costs the cut message and at most the next
+    // one, as anywhere else.
+    void aCutNearAnApplicationsStartCostsAtMostTheNext()
+    {
+        QList<int> lFirstOf;
+        QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(41000, &lFirstOf);
+        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
+        for (QByteArray& baMessage : lMessages) {
+            if (!(quint8(baMessage.at(0)) & DLT_HTYP_WEID)) {
+                for (qsizetype i = 16; i < baMessage.size(); ++i)
+                    baMessage[i] = (i / 8) % 2 ? '\0' : baMessage[i];
+            }
+        }
+        const QSet<QByteArray> sent(lMessages.cbegin(), lMessages.cend());
+        DropLineCatcher dropLines;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (const int iCut : {5, 14, 41, 42, 43}) {
+            for (qsizetype iKept = 1; iKept < lMessages[iCut].size(); iKept += 5) {
+                QByteArray baStream;
+                for (int i = 0; i < lMessages.size(); ++i)
+                    baStream += i == iCut ? lMessages[i].left(iKept) : lMessages[i];
+                const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000));
+                // Every message but the cut one and the one behind it, in order; the cut one may be shown garbled.
+                QList<QByteArray> lKept = lMessages;
+                lKept.remove(iCut, 2);
+                QList<QByteArray> lShownKept;
+                int iMadeUp = 0;
+                for (const QByteArray& baMessage : lShown) {
+                    if (!sent.contains(baMessage))
+                        ++iMadeUp;
+                    else if (baMessage != lMessages[iCut + 1])
+                        lShownKept.append(baMessage);
+                }
+                if ((lShownKept != lKept || iMadeUp > 1) && iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("message %1 cut to %2 bytes: %3 shown").arg(iCut).arg(iKept).arg(lShown.size());
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(iWrong).arg(strFirstWrong)));
     }
 
     void truncatedHeaderWaits()
