@@ -556,22 +556,24 @@ private Q_SLOTS:
 
     // Line noise where an application starts (common on a serial link while an ECU boots): a few random bytes right
     // in front of or right behind the first message of an application that sends neither ECU id nor extended header,
-    // among the daemon's own messages and two more such applications. What the noise hides is dropped as it is;
-    // the application's messages behind it are all shown. Noise right behind a first message that nothing yet tells
-    // from chance bytes may cost that one message, never more.
+    // among the daemon's messages and two more such applications, or overwriting the start of the message behind
+    // it. The first application's first message is the first of its kind the stream shows (a session id not seen
+    // yet, among messages with ECU id); it keeps to the daemon's clock and is shown. Only what the noise overwrote
+    // may be lost, and the drop lines count exactly that.
     void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt_data()
     {
         QTest::addColumn<int>("iApplication"); // whose first message the noise is next to
-        QTest::addColumn<bool>("bBehind");     // right behind that message, else right in front of it
+        QTest::addColumn<int>("iWhere");       // 0: inserted in front, 1: inserted behind, 2: overwriting the next
         QTest::addColumn<quint32>("uClock");   // the ECU's clock at the first message (0.1 ms)
         QTest::addColumn<QByteArray>("baPrefix");
+        static const char* const kWhere[] = {"in front", "behind", "overwriting the next"};
         for (const int iApplication : {0, 2}) {
-            for (const bool bBehind : {false, true}) {
+            for (const int iWhere : {0, 1, 2}) {
                 for (const quint32 uClock : {quint32(41000), quint32(0x7F000000)}) {
                     for (const char* pszPrefix : {"", "DLS\x01"}) {
-                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1,
-                                      bBehind ? "behind" : "in front", uClock, *pszPrefix ? ", serial headers" : "")
-                            << iApplication << bBehind << uClock << QByteArray(pszPrefix);
+                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1, kWhere[iWhere],
+                                      uClock, *pszPrefix ? ", serial headers" : "")
+                            << iApplication << iWhere << uClock << QByteArray(pszPrefix);
                     }
                 }
             }
@@ -581,118 +583,53 @@ private Q_SLOTS:
     void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt()
     {
         QFETCH(int, iApplication);
-        QFETCH(bool, bBehind);
+        QFETCH(int, iWhere);
         QFETCH(quint32, uClock);
         QFETCH(QByteArray, baPrefix);
         QList<int> lFirstOf;
         const QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(uClock, &lFirstOf);
         QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
         const int iFirst = lFirstOf[iApplication];
+        const int iNoiseAt = iFirst + (iWhere == 0 ? 0 : 1);
         DropLineCatcher dropLines;
-        QRandomGenerator rng(quint32(7 + iApplication * 2 + int(bBehind)));
-        int iLostFirsts = 0;
+        QRandomGenerator rng(quint32(7 + iApplication * 3 + iWhere));
         for (int iNoise = 1; iNoise <= 12; ++iNoise) {
             QByteArray baNoise(iNoise, '\0');
             for (char& c : baNoise)
                 c = char(rng.bounded(256));
             QByteArray baStream;
+            qsizetype iNoiseFrom = 0;
             for (int i = 0; i < lMessages.size(); ++i) {
-                if (i == iFirst + int(bBehind))
-                    baStream += baNoise;
-                baStream += baPrefix + lMessages[i];
-            }
-            qsizetype iDropped = -1;
-            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
-            QList<QByteArray> lExpected = lMessages;
-            qsizetype iExpectedDropped = iNoise;
-            if (bBehind && lShown.size() == lMessages.size() - 1) {
-                // Nothing but chance bytes follow it: that first message may go with the noise.
-                lExpected.removeAt(iFirst);
-                iExpectedDropped += baPrefix.size() + lMessages[iFirst].size();
-                ++iLostFirsts;
-            }
-            QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
-                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, %4 bytes dropped")
-                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size()).arg(iDropped)));
-        }
-        // Noise in front loses nothing.
-        QVERIFY(bBehind || iLostFirsts == 0);
-    }
-
-    // Line noise right behind an application's first message, the first one of its kind the stream shows (no ECU
-    // id, no extended header, a session id not seen yet, among the daemon's messages with ECU id): inserted, or
-    // overwriting the start of the message behind. The first message keeps to the daemon's clock and is shown;
-    // only what the noise overwrote may be lost, and the drop lines count exactly that.
-    void noiseRightBehindAnApplicationsFirstMessageKeepsIt_data()
-    {
-        QTest::addColumn<int>("iApplication");
-        QTest::addColumn<bool>("bOverwriting"); // the noise overwrites the start of the message behind
-        QTest::addColumn<quint32>("uClock");
-        QTest::addColumn<QByteArray>("baPrefix");
-        for (const int iApplication : {0, 2}) {
-            for (const bool bOverwriting : {false, true}) {
-                for (const quint32 uClock : {quint32(41000), quint32(0x7F000000)}) {
-                    for (const char* pszPrefix : {"", "DLS\x01"}) {
-                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1,
-                                      bOverwriting ? "overwriting" : "inserted", uClock,
-                                      *pszPrefix ? ", serial headers" : "")
-                            << iApplication << bOverwriting << uClock << QByteArray(pszPrefix);
-                    }
-                }
-            }
-        }
-    }
-
-    void noiseRightBehindAnApplicationsFirstMessageKeepsIt()
-    {
-        QFETCH(int, iApplication);
-        QFETCH(bool, bOverwriting);
-        QFETCH(quint32, uClock);
-        QFETCH(QByteArray, baPrefix);
-        QList<int> lFirstOf;
-        const QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(uClock, &lFirstOf);
-        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
-        const int iHit = lFirstOf[iApplication] + 1;
-        DropLineCatcher dropLines;
-        QRandomGenerator rng(quint32(11 + iApplication * 2 + int(bOverwriting)));
-        for (int iNoise = 1; iNoise <= 12; ++iNoise) {
-            QByteArray baNoise(iNoise, '\0');
-            for (char& c : baNoise)
-                c = char(rng.bounded(256));
-            QByteArray baStream;
-            qsizetype iHitAt = 0;
-            for (int i = 0; i < lMessages.size(); ++i) {
-                if (i == iHit) {
-                    iHitAt = baStream.size();
-                    if (!bOverwriting)
+                if (i == iNoiseAt) {
+                    iNoiseFrom = baStream.size();
+                    if (iWhere < 2)
                         baStream += baNoise;
                 }
                 baStream += baPrefix + lMessages[i];
             }
-            if (bOverwriting)
-                baStream.replace(iHitAt, iNoise, baNoise);
+            if (iWhere == 2)
+                baStream.replace(iNoiseFrom, iNoise, baNoise);
             qsizetype iDropped = -1;
             const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iNoise % 2 ? 1000 : 7), &iDropped);
-            // The message the noise overwrote is shown as the noise left it, or lost with it.
+            // The message the noise overwrote is shown as the noise left it, or lost with it; a serial header it
+            // overwrote is dropped whatever became of its message.
             QList<QByteArray> lExpected = lMessages;
-            if (bOverwriting) {
-                const qsizetype iHitMessage = iHitAt + baPrefix.size();
-                const QByteArray baLeft = baStream.mid(iHitMessage, lMessages[iHit].size());
-                if (lShown.value(iHit) == baLeft)
-                    lExpected[iHit] = baLeft;
-                else
-                    lExpected.removeAt(iHit);
-            }
             qsizetype iExpectedDropped = baStream.size();
+            if (iWhere == 2) {
+                const QByteArray baLeft = baStream.mid(iNoiseFrom + baPrefix.size(), lMessages[iNoiseAt].size());
+                if (lShown.value(iNoiseAt) == baLeft)
+                    lExpected[iNoiseAt] = baLeft;
+                else
+                    lExpected.removeAt(iNoiseAt);
+                if (lExpected.size() == lMessages.size() && baStream.mid(iNoiseFrom, baPrefix.size()) != baPrefix)
+                    iExpectedDropped += baPrefix.size();
+            }
             for (const QByteArray& baMessage : std::as_const(lExpected))
                 iExpectedDropped -= baPrefix.size() + baMessage.size();
-            // A serial header the noise overwrote is dropped, whatever became of its message.
-            if (bOverwriting && lExpected.size() == lMessages.size() && baStream.mid(iHitAt, baPrefix.size()) != baPrefix)
-                iExpectedDropped += baPrefix.size();
             QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
                      qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, the first %4, %5 bytes dropped")
                                     .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
-                                    .arg(lShown.contains(lMessages[iHit - 1]) ? "shown" : "lost").arg(iDropped)));
+                                    .arg(lShown.contains(lMessages[iFirst]) ? "shown" : "lost").arg(iDropped)));
         }
     }
 
