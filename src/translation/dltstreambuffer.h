@@ -33,8 +33,9 @@
 // ended them.
 // The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
 // messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
-// one more ECU's once the message behind it lines up, and after a glitch an application's or an ECU's first
-// message may be followed by more of its own. Second, serial and storage headers decide where messages begin where
+// one more ECU's once the message behind it lines up, after a glitch an application's or an ECU's first
+// message may be followed by more of its own, and one on the stream's clock is shown whatever a glitch did
+// right behind it or to the message in front. Second, serial and storage headers decide where messages begin where
 // the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
 // they would cost a case of the first kind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs

@@ -156,7 +156,6 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
     return !bNearClock && uStamp > kRestartedClock;
 }
 
-
 bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
 {
     if ((p[0] & (DLT_HTYP_WSID | DLT_HTYP_WTMS)) != (DLT_HTYP_WSID | DLT_HTYP_WTMS) || !m_bLastClock
