@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -637,22 +638,24 @@ private Q_SLOTS:
 
     // Line noise where an application starts (common on a serial link while an ECU boots): a few random bytes right
     // in front of or right behind the first message of an application that sends neither ECU id nor extended header,
-    // among the daemon's own messages and two more such applications. What the noise hides is dropped as it is;
-    // the application's messages behind it are all shown. Noise right behind a first message that nothing yet tells
-    // from chance bytes may cost that one message, never more.
+    // among the daemon's messages and two more such applications, or overwriting the start of the message behind
+    // it. The first application's first message is the first of its kind the stream shows (a session id not seen
+    // yet, among messages with ECU id); it keeps to the daemon's clock and is shown. Only what the noise overwrote
+    // may be lost, and the drop lines count exactly that.
     void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt_data()
     {
         QTest::addColumn<int>("iApplication"); // whose first message the noise is next to
-        QTest::addColumn<bool>("bBehind");     // right behind that message, else right in front of it
+        QTest::addColumn<int>("iWhere");       // 0: inserted in front, 1: inserted behind, 2: overwriting the next
         QTest::addColumn<quint32>("uClock");   // the ECU's clock at the first message (0.1 ms)
         QTest::addColumn<QByteArray>("baPrefix");
+        static const char* const kWhere[] = {"in front", "behind", "overwriting the next"};
         for (const int iApplication : {0, 2}) {
-            for (const bool bBehind : {false, true}) {
+            for (const int iWhere : {0, 1, 2}) {
                 for (const quint32 uClock : {quint32(41000), quint32(0x7F000000)}) {
                     for (const char* pszPrefix : {"", "DLS\x01"}) {
-                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1,
-                                      bBehind ? "behind" : "in front", uClock, *pszPrefix ? ", serial headers" : "")
-                            << iApplication << bBehind << uClock << QByteArray(pszPrefix);
+                        QTest::addRow("application %d, noise %s, clock %08x%s", iApplication + 1, kWhere[iWhere],
+                                      uClock, *pszPrefix ? ", serial headers" : "")
+                            << iApplication << iWhere << uClock << QByteArray(pszPrefix);
                     }
                 }
             }
@@ -662,73 +665,172 @@ private Q_SLOTS:
     void noiseAtAnApplicationsFirstMessageLosesNoneBehindIt()
     {
         QFETCH(int, iApplication);
-        QFETCH(bool, bBehind);
+        QFETCH(int, iWhere);
         QFETCH(quint32, uClock);
         QFETCH(QByteArray, baPrefix);
-        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary-noecu")),
-                                                           QStringLiteral("none"));
-        QVERIFY(lBinary.size() >= 150);
-        // The daemon's messages (ECU id, extended header) come first and now and then; the second application starts
-        // after the first, the third later, and all three log in turns.
-        constexpr quint32 kSessions[3] = {0x3A54, 0x3A60, 0x3A71};
-        constexpr int kStarts[3] = {3, 6, 40};
-        QList<QByteArray> lMessages;
-        QList<int> lFirstOf(3, -1);
-        int iNext = 0;
-        for (int i = 0; i < 150; ++i) {
-            const quint32 uTime = uClock + quint32(i) * 37;
-            QList<int> lLogging;
-            for (int iApp = 0; iApp < 3; ++iApp) {
-                if (i >= kStarts[iApp])
-                    lLogging.append(iApp);
-            }
-            if (i % 25 < 3 || lLogging.isEmpty()) {
-                Header h;
-                h.baEcu = "ECU1";
-                h.iSessionId = 0x3A40;
-                h.iTimestamp = uTime;
-                h.baApid = "DA1";
-                h.baCtid = "DC1";
-                h.uNoar = 1;
-                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered"))));
-                continue;
-            }
-            const int iApp = lLogging[i % lLogging.size()];
-            if (lFirstOf[iApp] < 0)
-                lFirstOf[iApp] = int(lMessages.size());
-            lMessages.append(withSessionAndTime(lBinary[iNext++], kSessions[iApp], uTime));
-        }
-        QVERIFY(!lFirstOf.contains(-1));
+        QList<int> lFirstOf;
+        const QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(uClock, &lFirstOf);
+        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
         const int iFirst = lFirstOf[iApplication];
+        const int iNoiseAt = iFirst + (iWhere == 0 ? 0 : 1);
         DropLineCatcher dropLines;
-        QRandomGenerator rng(quint32(7 + iApplication * 2 + int(bBehind)));
-        int iLostFirsts = 0;
+        QRandomGenerator rng(quint32(7 + iApplication * 3 + iWhere));
         for (int iNoise = 1; iNoise <= 12; ++iNoise) {
             QByteArray baNoise(iNoise, '\0');
             for (char& c : baNoise)
                 c = char(rng.bounded(256));
             QByteArray baStream;
+            qsizetype iNoiseFrom = 0;
             for (int i = 0; i < lMessages.size(); ++i) {
-                if (i == iFirst + int(bBehind))
-                    baStream += baNoise;
+                if (i == iNoiseAt) {
+                    iNoiseFrom = baStream.size();
+                    if (iWhere < 2)
+                        baStream += baNoise;
+                }
                 baStream += baPrefix + lMessages[i];
             }
+            if (iWhere == 2)
+                baStream.replace(iNoiseFrom, iNoise, baNoise);
             qsizetype iDropped = -1;
-            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iNoise % 2 ? 1000 : 7), &iDropped);
+            // The message the noise overwrote is shown as the noise left it, or lost with it; a serial header it
+            // overwrote is dropped whatever became of its message.
             QList<QByteArray> lExpected = lMessages;
-            qsizetype iExpectedDropped = iNoise;
-            if (bBehind && lShown.size() == lMessages.size() - 1) {
-                // Nothing but chance bytes follow it: that first message may go with the noise.
-                lExpected.removeAt(iFirst);
-                iExpectedDropped += baPrefix.size() + lMessages[iFirst].size();
-                ++iLostFirsts;
+            qsizetype iExpectedDropped = baStream.size();
+            if (iWhere == 2) {
+                const QByteArray baLeft = baStream.mid(iNoiseFrom + baPrefix.size(), lMessages[iNoiseAt].size());
+                if (lShown.value(iNoiseAt) == baLeft)
+                    lExpected[iNoiseAt] = baLeft;
+                else
+                    lExpected.removeAt(iNoiseAt);
+                if (lExpected.size() == lMessages.size() && baStream.mid(iNoiseFrom, baPrefix.size()) != baPrefix)
+                    iExpectedDropped += baPrefix.size();
             }
+            for (const QByteArray& baMessage : std::as_const(lExpected))
+                iExpectedDropped -= baPrefix.size() + baMessage.size();
             QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
-                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, %4 bytes dropped")
-                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size()).arg(iDropped)));
+                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, the first %4, %5 bytes dropped")
+                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
+                                    .arg(lShown.contains(lMessages[iFirst]) ? "shown" : "lost").arg(iDropped)));
         }
-        // Noise in front loses nothing.
-        QVERIFY(bBehind || iLostFirsts == 0);
+    }
+
+    // A gateway's ECU shows itself: a daemon message, then an application's first message without extended header
+    // and of a session not seen yet. Noise overwriting the header of that daemon message (its length, ECU id and
+    // session id) costs only that message: the application's first message behind, on the stream's clock, is
+    // shown, though its ECU id is not the stream's yet and nothing in it can vouch for it.
+    void noiseOverAnEcusFirstMessageCostsOnlyThatMessage_data()
+    {
+        QTest::addColumn<int>("iAt"); // where in the daemon message the noise begins
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iAt : {2, 3, 4, 8}) {
+            QTest::addRow("noise from byte %d", iAt) << iAt << QByteArray();
+            QTest::addRow("noise from byte %d, serial headers", iAt) << iAt << QByteArray("DLS\x01", 4);
+        }
+    }
+
+    void noiseOverAnEcusFirstMessageCostsOnlyThatMessage()
+    {
+        QFETCH(int, iAt);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary")), QStringLiteral("none"));
+        QVERIFY(lBinary.size() >= 40);
+        constexpr quint32 kClock = 103503823;
+        const auto daemonMessage = [](const char* pszEcu, quint32 uSession, quint32 uTime) {
+            Header h;
+            h.baEcu = pszEcu;
+            h.iSessionId = uSession;
+            h.iTimestamp = uTime;
+            h.baApid = "DA1";
+            h.baCtid = "DC1";
+            h.uNoar = 1;
+            return message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered")));
+        };
+        const auto applicationMessage = [&](int i, const char* pszEcu, quint32 uSession) {
+            QByteArray baMessage = withSessionAndTime(lBinary[i], uSession, kClock + quint32(i) * 37);
+            baMessage.replace(4, 4, QByteArray(pszEcu, 4));
+            return baMessage;
+        };
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 4; ++i)
+            lMessages.append(daemonMessage("ECU1", 0x3F5C, kClock + quint32(i) * 37));
+        constexpr int kHit = 4;
+        lMessages.append(daemonMessage("ECU2", 0x3F5A, kClock + 4 * 37));
+        lMessages.append(applicationMessage(5, "ECU2", 0x3F81));
+        for (int i = 6; i < 40; ++i)
+            lMessages.append(i % 3 ? applicationMessage(i, "ECU1", 0x3F80) : applicationMessage(i, "ECU2", 0x3F81));
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(23 + iAt));
+        for (int iNoise = 1; iNoise <= 12; ++iNoise) {
+            QByteArray baStream;
+            qsizetype iHitAt = 0;
+            for (int i = 0; i < lMessages.size(); ++i) {
+                if (i == kHit)
+                    iHitAt = baStream.size() + baPrefix.size();
+                baStream += baPrefix + lMessages[i];
+            }
+            for (int i = 0; i < iNoise; ++i)
+                baStream[iHitAt + iAt + i] = char(rng.bounded(256));
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iNoise % 2 ? 1000 : 7), &iDropped);
+            // The message the noise hit is shown as the noise left it, or lost with it.
+            QList<QByteArray> lExpected = lMessages;
+            const QByteArray baLeft = baStream.mid(iHitAt, lMessages[kHit].size());
+            if (lShown.value(kHit) == baLeft)
+                lExpected[kHit] = baLeft;
+            else
+                lExpected.removeAt(kHit);
+            qsizetype iExpectedDropped = baStream.size();
+            for (const QByteArray& baMessage : std::as_const(lExpected))
+                iExpectedDropped -= baPrefix.size() + baMessage.size();
+            QVERIFY2(lShown == lExpected && iDropped == iExpectedDropped,
+                     qPrintable(QStringLiteral("%1 bytes of noise: %2 of %3 messages shown, the next %4, %5 bytes dropped")
+                                    .arg(iNoise).arg(lShown.size()).arg(lMessages.size())
+                                    .arg(lShown.contains(lMessages[kHit + 1]) ? "shown" : "lost").arg(iDropped)));
+        }
+    }
+
+    // A message cut short around where applications start, its announced end on the messages behind, whose
+    // payloads hold runs of zero bytes (small counters, padding): the first messages of applications inside what
+    // it announced are no sign of a glitch in front of them, so the cut costs the cut message and at most the next
+    // one, as anywhere else.
+    void aCutNearAnApplicationsStartCostsAtMostTheNext()
+    {
+        QList<int> lFirstOf;
+        QList<QByteArray> lMessages = applicationsStartingAmongTheDaemons(41000, &lFirstOf);
+        QVERIFY(lMessages.size() == 150 && !lFirstOf.contains(-1));
+        for (QByteArray& baMessage : lMessages) {
+            if (!(quint8(baMessage.at(0)) & DLT_HTYP_WEID)) {
+                for (qsizetype i = 16; i < baMessage.size(); ++i)
+                    baMessage[i] = (i / 8) % 2 ? '\0' : baMessage[i];
+            }
+        }
+        const QSet<QByteArray> sent(lMessages.cbegin(), lMessages.cend());
+        DropLineCatcher dropLines;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (const int iCut : {5, 14, 41, 42, 43}) {
+            for (qsizetype iKept = 1; iKept < lMessages[iCut].size(); iKept += 5) {
+                QByteArray baStream;
+                for (int i = 0; i < lMessages.size(); ++i)
+                    baStream += i == iCut ? lMessages[i].left(iKept) : lMessages[i];
+                const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000));
+                // Every message but the cut one and the one behind it, in order; the cut one may be shown garbled.
+                QList<QByteArray> lKept = lMessages;
+                lKept.remove(iCut, 2);
+                QList<QByteArray> lShownKept;
+                int iMadeUp = 0;
+                for (const QByteArray& baMessage : lShown) {
+                    if (!sent.contains(baMessage))
+                        ++iMadeUp;
+                    else if (baMessage != lMessages[iCut + 1])
+                        lShownKept.append(baMessage);
+                }
+                if ((lShownKept != lKept || iMadeUp > 1) && iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("message %1 cut to %2 bytes: %3 shown").arg(iCut).arg(iKept).arg(lShown.size());
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(iWrong).arg(strFirstWrong)));
     }
 
     void truncatedHeaderWaits()
@@ -957,6 +1059,47 @@ private Q_SLOTS:
 
 private:
     QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
+
+    // A daemon's stream: its own messages (ECU id, extended header) first and now and then, and three applications
+    // that send neither ECU id nor extended header; the second starts after the first, the third later, and all
+    // three log in turns on the daemon's clock, which stands at uClock at the first message. *plFirstOf: where each
+    // application's first message is.
+    QList<QByteArray> applicationsStartingAmongTheDaemons(quint32 uClock, QList<int>* plFirstOf)
+    {
+        const QList<QByteArray> lBinary = framedMessagesOf(writerRecording(QStringLiteral("binary-noecu")),
+                                                           QStringLiteral("none"));
+        if (lBinary.size() < 150)
+            return {};
+        constexpr quint32 kSessions[3] = {0x3A54, 0x3A60, 0x3A71};
+        constexpr int kStarts[3] = {3, 6, 40};
+        QList<QByteArray> lMessages;
+        *plFirstOf = QList<int>(3, -1);
+        int iNext = 0;
+        for (int i = 0; i < 150; ++i) {
+            const quint32 uTime = uClock + quint32(i) * 37;
+            QList<int> lLogging;
+            for (int iApp = 0; iApp < 3; ++iApp) {
+                if (i >= kStarts[iApp])
+                    lLogging.append(iApp);
+            }
+            if (i % 25 < 3 || lLogging.isEmpty()) {
+                Header h;
+                h.baEcu = "ECU1";
+                h.iSessionId = 0x3A40;
+                h.iTimestamp = uTime;
+                h.baApid = "DA1";
+                h.baCtid = "DC1";
+                h.uNoar = 1;
+                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID registered"))));
+                continue;
+            }
+            const int iApp = lLogging[i % lLogging.size()];
+            if ((*plFirstOf)[iApp] < 0)
+                (*plFirstOf)[iApp] = int(lMessages.size());
+            lMessages.append(withSessionAndTime(lBinary[iNext++], kSessions[iApp], uTime));
+        }
+        return lMessages;
+    }
 
     // A gateway's stream: ECU1's messages without extended header, ECU2's (every fifth carrying ECU1's messages, as
     // a gateway passes on another link's log) and, for three ECUs, ECU3's with an extended header, interleaved

@@ -87,6 +87,18 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     if (!plausibleHeader(p))
         return Verdict::No;
     const int iHeaders = headerSize(p[0]);
+    // A message on the stream's clock is one of its sources', however new: the first message of an application or
+    // an ECU that a glitch left right behind the rest of the message it hit. Inside one of the stream's own in step,
+    // a message cut short, such a start is judged as any other, by where its run leads.
+    if (!(view.bInStep && view.bOwn) && (p[0] & DLT_HTYP_WSID) && (p[0] & DLT_HTYP_WTMS) && iPos + iHeaders <= iLength
+        && view.pStream) {
+        if (!view.has(iPos, iHeaders))
+            return Verdict::NeedMore;
+        if (view.pStream->keepsToStreamClock(p) && (!(p[0] & DLT_HTYP_UEH) || vouchesForItself(p, iHeaders))) {
+            *pbStrong = true;
+            return Verdict::Yes;
+        }
+    }
     // A start carrying a known ECU id is the stream's own message; the bytes of another are only looked at where
     // they lie inside the candidate. One whose ECU id (or without one, session id; both four bytes in) the
     // candidate's end cuts, a message cut short within it, is judged by the part inside, two bytes at least: one

@@ -59,6 +59,7 @@ void DltStreamBuffer::clear()
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
     m_bClockWithoutEcu = false;
+    m_bLastClock = false;
     m_bsStreamFlags.reset();
     m_uStreamFlags = 0;
 }
@@ -264,6 +265,10 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 eNext = nextOfKnownSession(view, iLength);
             if (eNext == Verdict::NeedMore)
                 return false;
+            // An application's first message keeps to the clock of the messages before it, whatever a glitch
+            // right behind it did to its next one.
+            if (eNext != Verdict::Yes && keepsToStreamClock(p))
+                eNext = Verdict::Yes;
             bResynchronising = eNext != Verdict::Yes;
             view.bRunClears = view.bRunClears && !bResynchronising;
             view.bInStep = !bResynchronising;

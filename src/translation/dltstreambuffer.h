@@ -33,8 +33,9 @@
 // ended them.
 // The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
 // messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
-// one more ECU's once the message behind it lines up, and after a glitch an application's or an ECU's first
-// message may be followed by more of its own. Second, serial and storage headers decide where messages begin where
+// one more ECU's once the message behind it lines up, after a glitch an application's or an ECU's first
+// message may be followed by more of its own, and one on the stream's clock is shown whatever a glitch did
+// right behind it or to the message in front. Second, serial and storage headers decide where messages begin where
 // the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
 // they would cost a case of the first kind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
@@ -181,6 +182,10 @@ private:
     // stream's first, carries a session id that no message taken carried, and no time stamp, or one neither near
     // the last one the stream's messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
+    // Whether the header at p, whose headers are here, carries a session id and a time stamp near the one the last
+    // message taken carried, and a valid ECU id if any: an application starting among the messages of its daemon,
+    // which share its ECU's clock. Chance bytes hardly read as such a time stamp.
+    bool keepsToStreamClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -259,6 +264,9 @@ private:
     // The time stamp of the last message taken without ECU id: one ECU's clock, where a stream has no ECU ids.
     quint32 m_uClockWithoutEcu = 0;
     bool m_bClockWithoutEcu = false;
+    // The time stamp of the last message taken that carried one, with or without ECU id.
+    quint32 m_uLastClock = 0;
+    bool m_bLastClock = false;
     std::bitset<256> m_bsStreamFlags;
     quint8 m_uStreamFlags = 0;
     qsizetype m_iDroppedBytes = 0;

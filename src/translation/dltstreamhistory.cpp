@@ -97,6 +97,10 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
 {
     m_uStreamFlags = headerFlags(p[0]);
     m_bsStreamFlags.set(m_uStreamFlags);
+    if (p[0] & DLT_HTYP_WTMS) {
+        m_uLastClock = timeStampOf(p);
+        m_bLastClock = true;
+    }
     if (!(p[0] & DLT_HTYP_WEID)) {
         m_bsFlagsWithoutEcu.set(m_uStreamFlags);
         if (p[0] & DLT_HTYP_WTMS) {
@@ -152,3 +156,12 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
     return !bNearClock && uStamp > kRestartedClock;
 }
 
+bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
+{
+    if ((p[0] & (DLT_HTYP_WSID | DLT_HTYP_WTMS)) != (DLT_HTYP_WSID | DLT_HTYP_WTMS) || !m_bLastClock
+        || ((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize)))
+        return false;
+    const quint64 uStamp = timeStampOf(p);
+    const quint64 uClock = m_uLastClock;
+    return uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+}
