@@ -1,6 +1,6 @@
 // Feeds arbitrary link bytes, cut into chunks the input chooses, through the DLT stream buffer and the text
 // rendering. Besides crashes and sanitizer reports it checks that the buffer stays within one message and the
-// last chunk, and that the texts do not depend on how the bytes were cut.
+// last chunk, and that the texts from the stream's first message on do not depend on how the bytes were cut.
 #include "translation/dltstreambuffer.h"
 #include "translation/dlttext.h"
 
@@ -72,7 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     }
     if (iPos < baAll.size())
         lChunks.append(baAll.mid(iPos));
-    if (texts(lChunks) != texts({baAll}))
+    // Where the stream's first message is judged depends on what the first pieces hold: a complete message at a
+    // pause is shown at once, and a link joined inside a message meets chance headers there. From a first message
+    // both agree on, every message is cut alike however the bytes come.
+    const QStringList lCut = texts(lChunks);
+    const QStringList lWhole = texts({baAll});
+    if (lCut != lWhole && !lCut.isEmpty() && !lWhole.isEmpty() && lCut.first() == lWhole.first())
         fail("texts depend on the cutting");
     return 0;
 }

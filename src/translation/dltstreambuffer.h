@@ -40,7 +40,9 @@
 // they would cost a case of the first kind.
 // Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
 // bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
-// it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out.
+// it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out. The one
+// exception is the stream's first message: one complete at a pause is shown at once, so a link joined inside a
+// message whose rest reads as a complete header right where the link pauses shows that header.
 class DltStreamBuffer
 {
 public:
