@@ -187,6 +187,53 @@ private Q_SLOTS:
             kindStream(&m_recordings, QStringLiteral("no ECU ids"), QStringLiteral("none"), bCarriers, 0x3A6F, 0x7F000000));
     }
 
+    // A gateway that has run for hours passing on a recording of an ECU just started: what its carriers carry is
+    // logged under the stream's own ECU id, by a session the stream has not seen, on a clock far behind the
+    // stream's. Where a cut announces its end inside a carrier, or noise overwrites a carrier's first bytes, what
+    // it carried is its payload still, never the stream's messages: the cut costs at most the carrier behind it,
+    // the noise only the carrier it hit.
+    void carriersOnAClockBehindTheStreamsAreNotShown_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszKind : {"one ECU", "two ECUs"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                QTest::addRow("%s, headers %s", pszKind, pszHeaders)
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders);
+            }
+        }
+    }
+
+    void carriersOnAClockBehindTheStreamsAreNotShown()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        // The carried messages' clock starts at 2,000,000 (0.1 ms); the stream's runs near 0x062A0000.
+        const KindStream kinds = kindStream(&m_recordings, strKind, strHeaders, true, 0x3A6F, 0x062A4E1F);
+        verifyEveryCutCostsAtMostTheNext(kinds);
+        const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
+        QRandomGenerator rng(7112);
+        DamageTally tally;
+        // Noise over a carrier's ids, clock and first payload bytes (its length left as it was: a length that
+        // noise sets reaches past the end of so short a stream), and over the last bytes of the message before.
+        for (const int iCarrier : {4, 9}) {
+            const qsizetype iMessageAt = stream.frameStart(iCarrier) + stream.iPrefix;
+            const qsizetype iHeaders = DltStreamBuffer::announcedHeaderSize(quint8(kinds.lMessages[iCarrier].at(0)));
+            for (qsizetype iAt = iMessageAt + 4 - 12; iAt < iMessageAt + iHeaders + 8; ++iAt) {
+                QByteArray baNoise(1 + rng.bounded(12), '\0');
+                for (char& c : baNoise)
+                    c = char(rng.bounded(256));
+                if (iAt < iMessageAt + 4)
+                    baNoise = baNoise.left(stream.frameStart(iCarrier) - iAt);
+                if (baNoise.isEmpty())
+                    continue;
+                const DamageCase damage = glitchAt(stream, 0, stream.count(), iAt, Glitch::Overwriting, baNoise);
+                tally.add(damage, decodeStream(damage.baBytes, int(iAt % 3), quint32(iAt)));
+            }
+        }
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
     // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
     // storage header begins inside the cut one's sixteen bytes. Only the cut message is lost, whether the stream's
     // end is known when the decoder reaches it or not (a link hands over bytes long before it ends).

@@ -151,8 +151,8 @@ private:
     Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
-    // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
-    // of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
+    // ECU (or both without) and the first's time stamp lies far from the later second's, ahead or behind.
+    // Undecided: they are of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
     Verdict fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const;
 
     // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of

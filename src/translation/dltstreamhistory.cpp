@@ -25,8 +25,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
         return Verdict::Undecided;
     if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS))
         return Verdict::No;
-    // One ECU's clock runs forwards; messages reach the link a little out of order at most.
-    return quint64(timeStampOf(pFirst)) > quint64(timeStampOf(pSecond)) + kClockSlack ? Verdict::Yes : Verdict::No;
+    // One ECU's clock runs forwards; messages reach the link a little out of order at most. A clock far behind the
+    // later message's is no more its own than one far ahead: where the ECU reset, the messages behind keep to the
+    // clock started again. So a recording that a gateway passes on under the stream's ECU id tells itself apart
+    // by its clock wherever that runs.
+    const quint64 uFirst = timeStampOf(pFirst);
+    const quint64 uSecond = timeStampOf(pSecond);
+    return uFirst > uSecond + kClockSlack || uSecond > uFirst + kClockSlack ? Verdict::Yes : Verdict::No;
 }
 
 bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCount) const
