@@ -28,9 +28,9 @@
 // behind them, and inside a message of a stream whose messages carry the same kind one marks a start of the stream's
 // own. Dropped bytes are counted once each, a serial or storage header with the bytes it fronts, and each stretch of
 // them as one run. Messages that another message carries (a gateway passing on DLT data) are its payload, never the
-// stream's: where a cut lands on them, session ids the stream has not seen and a clock unlike its own tell them from
-// the stream's messages behind, and so does their run breaking, or passing over the stream's messages, where the cut
-// ended them.
+// stream's: where a cut or noise lands on them, or a cut ends right on one, session ids the stream has not seen and a
+// clock unlike their ECU's, behind it or ahead, tell them from the stream's messages behind, however many of them lie
+// in front of those, and so does their run breaking, or passing over the stream's messages, where the cut ended them.
 // The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
 // messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
 // one more ECU's once the message behind it lines up, and after a glitch an application's or an ECU's first
@@ -92,13 +92,19 @@ private:
     {
         static constexpr int kMaxIds = 16;
         std::array<quint32, kMaxIds> aIds = {};
+        // Of ECU ids: the time stamp of the last message taken under each, where bit i of uClocks is set.
+        std::array<quint32, kMaxIds> aClocks = {};
+        quint32 uClocks = 0;
         int iCount = 0;
         int iNext = 0;
 
         bool contains(const uchar* pId) const;
+        // The slot of the id at pId; -1: none.
+        int indexOf(const uchar* pId) const;
         // Whether one of the ids starts with the iCount bytes at pId.
         bool containsPrefix(const uchar* pId, qsizetype iCount) const;
-        void add(const uchar* pId);
+        // The id's slot, a new one taken where it has none.
+        int add(const uchar* pId);
     };
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
     // may look at.
@@ -139,11 +145,13 @@ private:
     // first message of the candidate's source carries a session id the stream's messages did and a clock a little
     // ahead of the candidate's.
     bool isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const;
-    // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
-    // messages carried, while the first message of its run behind that carries one they did comes from another
-    // source, or its run breaks, or the stream's own messages start inside what the run passed over. A glitch that
-    // cut a message carrying others (a gateway's) lands on what it carries, which lines up up to the cut; an
-    // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
+    // After a glitch, or in step for a candidate off its ECU's clock: whether the candidate of length iLength
+    // carries a session id that none of the stream's messages carried, while the first message of its run behind
+    // that carries one they did comes from another source, or its run breaks, or the stream's own messages start
+    // inside what the run passed over. A glitch that cut a message carrying others (a gateway's) lands on what it
+    // carries, which lines up up to the cut; an application that starts right after a glitch, or an ECU after its
+    // reset, keeps its messages. Behind a candidate off its ECU's clock the run is followed as far as a decision
+    // may look: a carrier may hold more messages in front of the stream's next than a walk usually takes.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // elsewhere than at the iWalked starts at pWalked, judged on the bytes up to iTo alone. Charged to the search's
@@ -181,6 +189,9 @@ private:
     // stream's first, carries a session id that no message taken carried, and no time stamp, or one neither near
     // the last one the stream's messages without ECU id carried nor that of a clock started again.
     bool isNewSessionOffClock(const uchar* p) const;
+    // Whether the header at p, whose headers are here, carries a time stamp neither near the last one its ECU's
+    // messages (without ECU id: the stream's messages without) carried nor that of a clock started again.
+    bool isOffItsClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;

@@ -43,18 +43,30 @@ bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCou
     return false;
 }
 
-void DltStreamBuffer::RecentIds::add(const uchar* pId)
+int DltStreamBuffer::RecentIds::indexOf(const uchar* pId) const
 {
-    if (contains(pId))
-        return;
     quint32 uId = 0;
     std::memcpy(&uId, pId, DLT_ID_SIZE);
+    for (int i = 0; i < iCount; ++i) {
+        if (aIds[i] == uId)
+            return i;
+    }
+    return -1;
+}
+
+int DltStreamBuffer::RecentIds::add(const uchar* pId)
+{
+    if (const int iSlot = indexOf(pId); iSlot >= 0)
+        return iSlot;
+    int iSlot = iNext;
     if (iCount < kMaxIds) {
-        aIds[iCount++] = uId;
+        iSlot = iCount++;
     } else {
-        aIds[iNext] = uId;
         iNext = (iNext + 1) % kMaxIds;
     }
+    std::memcpy(&aIds[iSlot], pId, DLT_ID_SIZE);
+    uClocks &= ~(1u << iSlot);
+    return iSlot;
 }
 
 bool DltStreamBuffer::isOfUnseenSession(const View& view, qsizetype iPos)
@@ -114,8 +126,13 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
         }
         return;
     }
-    if (isId(p + kStandardHeaderSize))
-        m_streamEcus.add(p + kStandardHeaderSize);
+    if (isId(p + kStandardHeaderSize)) {
+        const int iSlot = m_streamEcus.add(p + kStandardHeaderSize);
+        if (p[0] & DLT_HTYP_WTMS) {
+            m_streamEcus.aClocks[iSlot] = timeStampOf(p);
+            m_streamEcus.uClocks |= 1u << iSlot;
+        }
+    }
     if (p[0] & DLT_HTYP_WSID)
         m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
 }
@@ -157,3 +174,20 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
     return !bNearClock && uStamp > kRestartedClock;
 }
 
+bool DltStreamBuffer::isOffItsClock(const uchar* p) const
+{
+    if (!(p[0] & DLT_HTYP_WTMS))
+        return false;
+    quint64 uClock = m_uClockWithoutEcu;
+    if (p[0] & DLT_HTYP_WEID) {
+        const int iSlot = m_streamEcus.indexOf(p + kStandardHeaderSize);
+        if (iSlot < 0 || !(m_streamEcus.uClocks & (1u << iSlot)))
+            return false;
+        uClock = m_streamEcus.aClocks[iSlot];
+    } else if (!m_bClockWithoutEcu) {
+        return false;
+    }
+    const quint64 uStamp = timeStampOf(p);
+    const bool bNearClock = uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+    return !bNearClock && uStamp > kRestartedClock;
+}
