@@ -238,11 +238,12 @@ private Q_SLOTS:
     // of a session the stream has not seen, on a clock of their own, behind the stream's or ahead of it): a cut
     // that announces its end inside it leaves more of them in front of the stream's next message than a search
     // after a glitch usually walks. It still costs at most the carrier, and none of what it carried is shown.
+    // (Serial headers in front of every message mark the stream's own already.)
     void carriersFullOfMessagesAreNotShown_data()
     {
         QTest::addColumn<QString>("strHeaders");
         QTest::addColumn<quint32>("uStreamClock"); // at the first message (0.1 ms); the carried ones' is 2,000,000
-        for (const char* pszHeaders : {"none", "serial", "storage"}) {
+        for (const char* pszHeaders : {"none", "storage"}) {
             for (const quint32 uClock : {quint32(0x062A4E1F), quint32(100000)}) {
                 QTest::addRow("headers %s, stream clock %08x", pszHeaders, uClock)
                     << QString::fromLatin1(pszHeaders) << uClock;
