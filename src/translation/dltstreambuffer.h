@@ -92,9 +92,6 @@ private:
     {
         static constexpr int kMaxIds = 16;
         std::array<quint32, kMaxIds> aIds = {};
-        // Of ECU ids: the time stamp of the last message taken under each, where bit i of uClocks is set.
-        std::array<quint32, kMaxIds> aClocks = {};
-        quint32 uClocks = 0;
         int iCount = 0;
         int iNext = 0;
 
@@ -247,6 +244,9 @@ private:
     // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
     // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
     RecentIds m_streamEcus;
+    // The time stamp of the last message taken under each of those ECU ids, where bit i of m_uEcuClocks is set.
+    std::array<quint32, RecentIds::kMaxIds> m_aEcuClocks = {};
+    quint32 m_uEcuClocks = 0;
     RecentIds m_streamSessions;
     // Every session id the messages taken carried, as a filter (an id that shares a slot with one seen passes for
     // seen): a daemon passes on the messages of hundreds of applications, more than the recent ids hold.

@@ -65,7 +65,6 @@ int DltStreamBuffer::RecentIds::add(const uchar* pId)
         iNext = (iNext + 1) % kMaxIds;
     }
     std::memcpy(&aIds[iSlot], pId, DLT_ID_SIZE);
-    uClocks &= ~(1u << iSlot);
     return iSlot;
 }
 
@@ -129,8 +128,10 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
     if (isId(p + kStandardHeaderSize)) {
         const int iSlot = m_streamEcus.add(p + kStandardHeaderSize);
         if (p[0] & DLT_HTYP_WTMS) {
-            m_streamEcus.aClocks[iSlot] = timeStampOf(p);
-            m_streamEcus.uClocks |= 1u << iSlot;
+            m_aEcuClocks[iSlot] = timeStampOf(p);
+            m_uEcuClocks |= 1u << iSlot;
+        } else {
+            m_uEcuClocks &= ~(1u << iSlot);
         }
     }
     if (p[0] & DLT_HTYP_WSID)
@@ -181,9 +182,9 @@ bool DltStreamBuffer::isOffItsClock(const uchar* p) const
     quint64 uClock = m_uClockWithoutEcu;
     if (p[0] & DLT_HTYP_WEID) {
         const int iSlot = m_streamEcus.indexOf(p + kStandardHeaderSize);
-        if (iSlot < 0 || !(m_streamEcus.uClocks & (1u << iSlot)))
+        if (iSlot < 0 || !(m_uEcuClocks & (1u << iSlot)))
             return false;
-        uClock = m_streamEcus.aClocks[iSlot];
+        uClock = m_aEcuClocks[iSlot];
     } else if (!m_bClockWithoutEcu) {
         return false;
     }
