@@ -296,6 +296,62 @@ private Q_SLOTS:
         QCOMPARE(textsOf(baStream), lExpected);
     }
 
+    // A gateway's clean stream in which an ECU's clock jumps where a new session starts: an application that
+    // starts after its ECU was silent a while (the clock far ahead of the ECU's last message), or an ECU that reset
+    // and took long to boot (the clock far behind, yet past what a clock started again shows at first). What a
+    // gateway's message carries looks the same, but these are the stream's own: every message is shown, in one
+    // piece, as a link hands over its bytes, and with a pause after every message, whether the ECU's other
+    // sessions log on or not.
+    void anEcusClockJumpingAtANewSessionLosesNothing_data()
+    {
+        QTest::addColumn<qint64>("iJump");        // of the ECU's clock at the new session (0.1 ms)
+        QTest::addColumn<bool>("bOthersGoOn");    // the ECU's sessions seen before log on behind it
+        QTest::addColumn<QByteArray>("baPrefix"); // in front of every message
+        for (const qint64 iJump : {qint64(200000), qint64(30000000), qint64(-30000000 + 900000)}) {
+            for (const bool bOthersGoOn : {false, true}) {
+                for (const char* pszPrefix : {"", "DLS\x01"}) {
+                    QTest::addRow("clock %+lld, %s%s", iJump, bOthersGoOn ? "others go on" : "alone",
+                                  *pszPrefix ? ", serial headers" : "")
+                        << iJump << bOthersGoOn << QByteArray(pszPrefix);
+                }
+            }
+        }
+    }
+
+    void anEcusClockJumpingAtANewSessionLosesNothing()
+    {
+        QFETCH(qint64, iJump);
+        QFETCH(bool, bOthersGoOn);
+        QFETCH(QByteArray, baPrefix);
+        // "ECU1" and "ECU2" take turns; from message 20 on "ECU1" logs from a new session on its jumped clock,
+        // and, where the others go on, from its first session every fourth message too.
+        constexpr quint32 kStart = 30000000;
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 60; ++i) {
+            const bool bEcu1 = i % 2 == 0;
+            const bool bJumped = bEcu1 && i >= 20;
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = bEcu1 ? "ECU1" : "ECU2";
+            h.iSessionId = !bEcu1 ? 0x2222 : bJumped && !(bOthersGoOn && i % 4 == 2) ? 0x3333 : 0x1111;
+            h.iTimestamp = qint64(kStart) + i * 40 + (bJumped ? iJump : 0);
+            h.uNoar = 1;
+            h.bExtended = i % 3 != 0;
+            const QByteArray baText(20 + (i * 37) % 300, char('A' + i % 26));
+            lMessages.append(message(h, h.bExtended ? argument(DLT_TYPE_INFO_STRG, stringBody(baText))
+                                                    : value<quint32>(quint32(0x100 + i)) + baText));
+        }
+        QList<QByteArray> lFramed;
+        for (const QByteArray& baMessage : std::as_const(lMessages))
+            lFramed.append(baPrefix + baMessage);
+        qsizetype iDropped = -1;
+        QCOMPARE(messagesOf(QList<QByteArray>{lFramed.join()}, &iDropped), lMessages);
+        QCOMPARE(iDropped, 0);
+        QCOMPARE(messagesOf(chunksOf(lFramed.join(), 1000)), lMessages);
+        QCOMPARE(messagesOf(lFramed, &iDropped), lMessages);
+        QCOMPARE(iDropped, 0);
+    }
+
     // Long messages in a row (a file transfer of a recording, in chunks of 40,000 bytes), each carrying short
     // messages of the stream's own ECU and session back to back: two of them reach past what a decision may look
     // at, and each is still shown whole, never what it carries.

@@ -187,6 +187,115 @@ private Q_SLOTS:
             kindStream(&m_recordings, QStringLiteral("no ECU ids"), QStringLiteral("none"), bCarriers, 0x3A6F, 0x7F000000));
     }
 
+    // A gateway that has run for hours passing on a recording of an ECU just started: what its carriers carry is
+    // logged under the stream's own ECU id, by a session the stream has not seen, on a clock far behind the
+    // stream's. Where a cut announces its end inside a carrier, or noise overwrites a carrier's first bytes, what
+    // it carried is its payload still, never the stream's messages: the cut costs at most the carrier behind it,
+    // the noise only the carrier it hit.
+    void carriersOnAClockBehindTheStreamsAreNotShown_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszKind : {"one ECU", "two ECUs"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                QTest::addRow("%s, headers %s", pszKind, pszHeaders)
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders);
+            }
+        }
+    }
+
+    void carriersOnAClockBehindTheStreamsAreNotShown()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        // The carried messages' clock starts at 2,000,000 (0.1 ms); the stream's runs near 0x062A0000.
+        const KindStream kinds = kindStream(&m_recordings, strKind, strHeaders, true, 0x3A6F, 0x062A4E1F);
+        verifyEveryCutCostsAtMostTheNext(kinds);
+        const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
+        QRandomGenerator rng(7112);
+        DamageTally tally;
+        // Noise over a carrier's ids, clock and first payload bytes (its length left as it was: a length that
+        // noise sets reaches past the end of so short a stream), and over the last bytes of the message before.
+        for (const int iCarrier : {4, 9}) {
+            const qsizetype iMessageAt = stream.frameStart(iCarrier) + stream.iPrefix;
+            const qsizetype iHeaders = DltStreamBuffer::announcedHeaderSize(quint8(kinds.lMessages[iCarrier].at(0)));
+            for (qsizetype iAt = iMessageAt + 4 - 12; iAt < iMessageAt + iHeaders + 8; ++iAt) {
+                QByteArray baNoise(1 + rng.bounded(12), '\0');
+                for (char& c : baNoise)
+                    c = char(rng.bounded(256));
+                if (iAt < iMessageAt + 4)
+                    baNoise = baNoise.left(stream.frameStart(iCarrier) - iAt);
+                if (baNoise.isEmpty())
+                    continue;
+                const DamageCase damage = glitchAt(stream, 0, stream.count(), iAt, Glitch::Overwriting, baNoise);
+                tally.add(damage, decodeStream(damage.baBytes, int(iAt % 3), quint32(iAt)));
+            }
+        }
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
+    // A gateway's message that carries many short messages of another recording (under the stream's own ECU id,
+    // of a session the stream has not seen, on a clock of their own, behind the stream's or ahead of it): a cut
+    // that announces its end inside it leaves more of them in front of the stream's next message than a search
+    // after a glitch usually walks. It still costs at most the carrier, and none of what it carried is shown.
+    // (Serial headers in front of every message mark the stream's own already.)
+    void carriersFullOfMessagesAreNotShown_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<quint32>("uStreamClock"); // at the first message (0.1 ms); the carried ones' is 2,000,000
+        for (const char* pszHeaders : {"none", "storage"}) {
+            for (const quint32 uClock : {quint32(0x062A4E1F), quint32(100000)}) {
+                QTest::addRow("headers %s, stream clock %08x", pszHeaders, uClock)
+                    << QString::fromLatin1(pszHeaders) << uClock;
+            }
+        }
+    }
+
+    void carriersFullOfMessagesAreNotShown()
+    {
+        QFETCH(QString, strHeaders);
+        QFETCH(quint32, uStreamClock);
+        // Two ECUs taking turns, verbose messages of 60-300 bytes; messages 4 and 9 are carriers of "ECU1" and
+        // "ECU2", without extended header, each carrying 14 messages.
+        QRandomGenerator rng(7113);
+        KindStream kinds;
+        for (int i = 0; i < 20; ++i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = i % 2 == 0 ? "ECU1" : "ECU2";
+            h.iSessionId = i % 2 == 0 ? 0x3A6F : 0x3A71;
+            h.iTimestamp = uStreamClock + quint32(i) * 37;
+            QByteArray baMessage;
+            if (i == 4 || i == 9) {
+                QByteArray baCarried = value<quint32>(quint32(0x2000 + i));
+                for (int j = 0; j < 14; ++j) {
+                    Header carried;
+                    carried.uMcnt = quint8(j);
+                    carried.baEcu = "ECU1";
+                    carried.iSessionId = 0x2B11;
+                    carried.iTimestamp = 2000000 + j * 53;
+                    carried.baApid = "WRIT";
+                    carried.uNoar = 1;
+                    const QByteArray baText(8 + rng.bounded(40), char('a' + j));
+                    baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
+                }
+                h.bExtended = false;
+                baMessage = message(h, baCarried);
+            } else {
+                h.uNoar = 1;
+                const QByteArray baText(30 + rng.bounded(240), char('A' + i));
+                baMessage = message(h, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
+            }
+            kinds.lMessages.append(baMessage);
+            kinds.lTexts += textsOf(baMessage);
+        }
+        const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
+        for (int i = 0; i < stream.count(); ++i)
+            kinds.lFramed.append(stream.frames(i, i + 1));
+        QCOMPARE(messagesOf(stream.baBytes), kinds.lMessages);
+        verifyEveryCutCostsAtMostTheNext(kinds);
+    }
+
     // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
     // storage header begins inside the cut one's sixteen bytes. Only the cut message is lost, whether the stream's
     // end is known when the decoder reaches it or not (a link hands over bytes long before it ends).

@@ -55,6 +55,7 @@ void DltStreamBuffer::clear()
     m_bEnded = false;
     // The next bytes may come from another peer.
     m_streamEcus = RecentIds();
+    m_uEcuClocks = 0;
     m_streamSessions = RecentIds();
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
@@ -361,8 +362,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 }
             }
         }
-        // After a glitch, what a message cut short carried must not pass for the stream's messages.
-        if (bResynchronising && iCovered == 0) {
+        // After a glitch, what a message cut short carried must not pass for the stream's messages. Nor in step: a
+        // message cut short may announce its end right on one that another message carries, which lines up as the
+        // stream's own. One of an ECU of the stream, of a session it has not seen, off that ECU's clock may be such.
+        const bool bCarriedInStep = !bResynchronising && view.pEcu && (uHtyp & DLT_HTYP_WSID)
+                                    && !hasSeenSession(p + kStandardHeaderSize + DLT_ID_SIZE) && isOffItsClock(p);
+        if ((bResynchronising || bCarriedInStep) && iCovered == 0) {
             const Verdict eCarried = isCarriedPayload(view, iLength);
             if (eCarried == Verdict::NeedMore)
                 return false;

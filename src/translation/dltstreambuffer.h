@@ -28,9 +28,9 @@
 // behind them, and inside a message of a stream whose messages carry the same kind one marks a start of the stream's
 // own. Dropped bytes are counted once each, a serial or storage header with the bytes it fronts, and each stretch of
 // them as one run. Messages that another message carries (a gateway passing on DLT data) are its payload, never the
-// stream's: where a cut lands on them, session ids the stream has not seen and a clock unlike its own tell them from
-// the stream's messages behind, and so does their run breaking, or passing over the stream's messages, where the cut
-// ended them.
+// stream's: where a cut or noise lands on them, or a cut ends right on one, session ids the stream has not seen and a
+// clock unlike their ECU's, behind it or ahead, tell them from the stream's messages behind, however many of them lie
+// in front of those, and so does their run breaking, or passing over the stream's messages, where the cut ended them.
 // The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
 // messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
 // one more ECU's once the message behind it lines up, after a glitch an application's or an ECU's first
@@ -99,9 +99,12 @@ private:
         int iNext = 0;
 
         bool contains(const uchar* pId) const;
+        // The slot of the id at pId; -1: none.
+        int indexOf(const uchar* pId) const;
         // Whether one of the ids starts with the iCount bytes at pId.
         bool containsPrefix(const uchar* pId, qsizetype iCount) const;
-        void add(const uchar* pId);
+        // The id's slot, a new one taken where it has none.
+        int add(const uchar* pId);
     };
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
     // may look at.
@@ -142,11 +145,13 @@ private:
     // first message of the candidate's source carries a session id the stream's messages did and a clock a little
     // ahead of the candidate's.
     bool isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const;
-    // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
-    // messages carried, while the first message of its run behind that carries one they did comes from another
-    // source, or its run breaks, or the stream's own messages start inside what the run passed over. A glitch that
-    // cut a message carrying others (a gateway's) lands on what it carries, which lines up up to the cut; an
-    // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
+    // After a glitch, or in step for a candidate off its ECU's clock: whether the candidate of length iLength
+    // carries a session id that none of the stream's messages carried, while the first message of its run behind
+    // that carries one they did comes from another source, or its run breaks, or the stream's own messages start
+    // inside what the run passed over. A glitch that cut a message carrying others (a gateway's) lands on what it
+    // carries, which lines up up to the cut; an application that starts right after a glitch, or an ECU after its
+    // reset, keeps its messages. Behind a candidate off its ECU's clock the run is followed as far as a decision
+    // may look: a carrier may hold more messages in front of the stream's next than a walk usually takes.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // elsewhere than at the iWalked starts at pWalked, judged on the bytes up to iTo alone. Charged to the search's
@@ -154,8 +159,8 @@ private:
     Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
-    // ECU (or both without) and the first's time stamp lies well ahead of the later second's. Undecided: they are
-    // of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
+    // ECU (or both without) and the first's time stamp lies far from the later second's, ahead or behind.
+    // Undecided: they are of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
     Verdict fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const;
 
     // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of
@@ -188,6 +193,9 @@ private:
     // message taken carried, and a valid ECU id if any: an application starting among the messages of its daemon,
     // which share its ECU's clock. Chance bytes hardly read as such a time stamp.
     bool keepsToStreamClock(const uchar* p) const;
+    // Whether the header at p, whose headers are here, carries a time stamp neither near the last one its ECU's
+    // messages (without ECU id: the stream's messages without) carried nor that of a clock started again.
+    bool isOffItsClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -258,6 +266,9 @@ private:
     // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
     // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
     RecentIds m_streamEcus;
+    // The time stamp of the last message taken under each of those ECU ids, where bit i of m_uEcuClocks is set.
+    std::array<quint32, RecentIds::kMaxIds> m_aEcuClocks = {};
+    quint32 m_uEcuClocks = 0;
     RecentIds m_streamSessions;
     // Every session id the messages taken carried, as a filter (an id that shares a slot with one seen passes for
     // seen): a daemon passes on the messages of hundreds of applications, more than the recent ids hold.

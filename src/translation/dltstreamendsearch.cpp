@@ -23,12 +23,14 @@ qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
     for (qsizetype iStart = 1; iStart + kStandardHeaderSize + DLT_ID_SIZE <= view.iSeen; ++iStart) {
         if (--m_iCheckCredit <= 0)
             return 0;
-        // One of the stream's own: a known ECU id. What a gateway's message carries may bear one too, but in a
-        // session the stream has not shown and on a clock other than the carrier's; an application's first
-        // messages come on the clock of its ECU.
+        // One of the stream's own: a known ECU id and a session id it has shown, or any valid ECU id on the clock
+        // of the header (an ECU's messages, its first ones too, share its clock). What a gateway's message carries
+        // may bear a known ECU id too, but in a session the stream has not shown and on a clock other than the
+        // carrier's.
         const uchar* p = view.p + iStart;
-        if (versionOf(p[0]) != 1 || !(p[0] & DLT_HTYP_WEID) || !isStreamEcu(p + kStandardHeaderSize)
-            || (isOfUnseenSession(view, iStart) && !onOneClock(0, iStart)))
+        if (versionOf(p[0]) != 1 || !(p[0] & DLT_HTYP_WEID) || !isId(p + kStandardHeaderSize))
+            continue;
+        if ((!isStreamEcu(p + kStandardHeaderSize) || isOfUnseenSession(view, iStart)) && !onOneClock(0, iStart))
             continue;
         // Where the stream's messages carry a serial or storage header, the run starts at the one in front.
         const qsizetype iFrame = iStart - view.iPrefix;

@@ -25,8 +25,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
         return Verdict::Undecided;
     if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS))
         return Verdict::No;
-    // One ECU's clock runs forwards; messages reach the link a little out of order at most.
-    return quint64(timeStampOf(pFirst)) > quint64(timeStampOf(pSecond)) + kClockSlack ? Verdict::Yes : Verdict::No;
+    // One ECU's clock runs forwards; messages reach the link a little out of order at most. A clock far behind the
+    // later message's is no more its own than one far ahead: where the ECU reset, the messages behind keep to the
+    // clock started again. So a recording that a gateway passes on under the stream's ECU id tells itself apart
+    // by its clock wherever that runs.
+    const quint64 uFirst = timeStampOf(pFirst);
+    const quint64 uSecond = timeStampOf(pSecond);
+    return uFirst > uSecond + kClockSlack || uSecond > uFirst + kClockSlack ? Verdict::Yes : Verdict::No;
 }
 
 bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCount) const
@@ -38,18 +43,29 @@ bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCou
     return false;
 }
 
-void DltStreamBuffer::RecentIds::add(const uchar* pId)
+int DltStreamBuffer::RecentIds::indexOf(const uchar* pId) const
 {
-    if (contains(pId))
-        return;
     quint32 uId = 0;
     std::memcpy(&uId, pId, DLT_ID_SIZE);
+    for (int i = 0; i < iCount; ++i) {
+        if (aIds[i] == uId)
+            return i;
+    }
+    return -1;
+}
+
+int DltStreamBuffer::RecentIds::add(const uchar* pId)
+{
+    if (const int iSlot = indexOf(pId); iSlot >= 0)
+        return iSlot;
+    int iSlot = iNext;
     if (iCount < kMaxIds) {
-        aIds[iCount++] = uId;
+        iSlot = iCount++;
     } else {
-        aIds[iNext] = uId;
         iNext = (iNext + 1) % kMaxIds;
     }
+    std::memcpy(&aIds[iSlot], pId, DLT_ID_SIZE);
+    return iSlot;
 }
 
 bool DltStreamBuffer::isOfUnseenSession(const View& view, qsizetype iPos)
@@ -113,8 +129,15 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
         }
         return;
     }
-    if (isId(p + kStandardHeaderSize))
-        m_streamEcus.add(p + kStandardHeaderSize);
+    if (isId(p + kStandardHeaderSize)) {
+        const int iSlot = m_streamEcus.add(p + kStandardHeaderSize);
+        if (p[0] & DLT_HTYP_WTMS) {
+            m_aEcuClocks[iSlot] = timeStampOf(p);
+            m_uEcuClocks |= 1u << iSlot;
+        } else {
+            m_uEcuClocks &= ~(1u << iSlot);
+        }
+    }
     if (p[0] & DLT_HTYP_WSID)
         m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
 }
@@ -164,4 +187,22 @@ bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
     const quint64 uStamp = timeStampOf(p);
     const quint64 uClock = m_uLastClock;
     return uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+}
+
+bool DltStreamBuffer::isOffItsClock(const uchar* p) const
+{
+    if (!(p[0] & DLT_HTYP_WTMS))
+        return false;
+    quint64 uClock = m_uClockWithoutEcu;
+    if (p[0] & DLT_HTYP_WEID) {
+        const int iSlot = m_streamEcus.indexOf(p + kStandardHeaderSize);
+        if (iSlot < 0 || !(m_uEcuClocks & (1u << iSlot)))
+            return false;
+        uClock = m_aEcuClocks[iSlot];
+    } else if (!m_bClockWithoutEcu) {
+        return false;
+    }
+    const quint64 uStamp = timeStampOf(p);
+    const bool bNearClock = uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+    return !bNearClock && uStamp > kRestartedClock;
 }
