@@ -477,6 +477,38 @@ private Q_SLOTS:
         }
     }
 
+    // An ECU resets (its clock starts again near zero) and a burst of noise comes right behind the first message on
+    // the new clock: the applications that start on it, with session ids the stream has not seen, keep all their
+    // messages, the first one too; only the noise is dropped.
+    void anEcuResetBehindAGlitchKeepsItsApplications_data() { firstMessageBeforeAGlitchIsKept_data(); }
+
+    void anEcuResetBehindAGlitchKeepsItsApplications()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        const KindStream base = kindStream(&m_recordings, strKind, strHeaders, false);
+        QCOMPARE(base.lMessages.size(), 20);
+        constexpr int kReset = 9;
+        QList<QByteArray> lFramed;
+        QList<QByteArray> lSent;
+        stamp(base, &lFramed, &lSent, [&](int i) {
+            if (i < kReset)
+                return std::pair<quint32, quint32>(i % 2 == 0 ? 0x1111 : 0x2222, 600000 + quint32(i) * 150);
+            return std::pair<quint32, quint32>(i % 2 == 0 ? 0x3333 : 0x4444, 2500 + quint32(i - kReset) * 150);
+        });
+        QRandomGenerator rng(17);
+        for (int iGlitch = 0; iGlitch < 40; ++iGlitch) {
+            QByteArray baGlitch(1 + rng.bounded(12), '\0');
+            for (char& c : baGlitch)
+                c = char(rng.bounded(256));
+            QList<QByteArray> lChunks = lFramed;
+            lChunks.insert(kReset + 1, baGlitch);
+            const QByteArray baStream = lChunks.join();
+            QVERIFY2(messagesOf(QList<QByteArray>{baStream}) == lSent, baGlitch.toHex().constData());
+            QVERIFY2(messagesOf(lChunks) == lSent, baGlitch.toHex().constData());
+        }
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()
