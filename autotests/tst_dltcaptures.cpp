@@ -30,14 +30,14 @@ namespace {
 
 // Damage the decoder does not yet meet exactly in every case: a row may cost this many cases over its bound per
 // thousand, so that a rule that breaks what has been reached fails; the aim is none. The captures come from live
-// daemons and differ from run to run, and so do these counts: the ceilings stand well above the most seen in
-// several runs (bare joins 4 of 140, glitches 10 of 65 in one run of a three-ECU capture, cuts 3 of 200, ends 2
-// of 150, storage headers cut short 15 of 180). Clean streams, joins behind framing headers and the drop lines are
-// held exactly everywhere.
-constexpr int kOpenJoinsPerThousand = 100;
-constexpr int kOpenGlitchesPerThousand = 300;
-constexpr int kOpenCutsAndEndsPerThousand = 80;
-constexpr int kOpenStorageCutsPerThousand = 250;
+// daemons and differ from run to run: in five runs no row had more than one case over its bound (a link joined
+// inside a gateway's message right at what it carries, which the carried messages' run behind passes for the
+// stream's; noise inside a serial or storage header; a cut near an application's first message on a clock near
+// 0x7F000000). Clean streams, joins behind framing headers, stream ends, storage headers cut short and the drop
+// lines are held exactly everywhere.
+constexpr int kOpenJoinsPerThousand = 30;
+constexpr int kOpenGlitchesPerThousand = 45;
+constexpr int kOpenCutsPerThousand = 25;
 
 const QString kThreeEcus = QStringLiteral("three ECUs");
 const QString kThreeEcusExtended = QStringLiteral("three ECUs, extended headers");
@@ -417,8 +417,7 @@ void TstDltCaptures::joinsShowEveryWholeMessageBehind()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    // Framing headers decide where a joined stream starts: exact. A bare join still makes up a chance header now
-    // and then (up to 4 of 140 seen).
+    // Framing headers decide where a joined stream starts: exact.
     verifyTally(tally, strHeaders == QLatin1String("none") ? kOpenJoinsPerThousand : 0);
 }
 
@@ -489,7 +488,7 @@ void TstDltCaptures::cutsCostAtMostTheNextMessage()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    verifyTally(tally, kOpenCutsAndEndsPerThousand);
+    verifyTally(tally, kOpenCutsPerThousand);
 }
 
 void TstDltCaptures::storageHeadersCutShortCostOnlyTheirMessage_data()
@@ -517,7 +516,7 @@ void TstDltCaptures::storageHeadersCutShortCostOnlyTheirMessage()
         }
     }
     qInfo().noquote() << tally.summary();
-    verifyTally(tally, kOpenStorageCutsPerThousand);
+    verifyTally(tally);
 }
 
 // The stream ends inside a message: every message before it is shown, and what is dropped is the unfinished rest.
@@ -536,7 +535,7 @@ void TstDltCaptures::streamEndsDropOnlyTheUnfinishedRest()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    verifyTally(tally, kOpenCutsAndEndsPerThousand);
+    verifyTally(tally);
 }
 
 // Messages first, then what the drop lines said of them.
