@@ -54,6 +54,16 @@ DltStreamBuffer::Verdict DltStreamBuffer::runFrom(const View& view, qsizetype iP
     return runFrom(view, iPos + iLength, iLevels - 1, true, iAllLevels);
 }
 
+qsizetype DltStreamBuffer::nextInRun(const View& view, qsizetype iPos)
+{
+    if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+        return -1;
+    iPos += prefixSize(view.p + iPos);
+    if (!view.has(iPos, kStandardHeaderSize))
+        return -1;
+    return iPos + bigEndian16(view.p + iPos + 2);
+}
+
 DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsizetype iPos, qsizetype iLength,
                                                            bool* pbStrong)
 {
@@ -292,12 +302,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     const auto findRun = [&] {
         for (qsizetype iPos = iLength; aRun.size() < iRunLevels && iPos <= iLength + kMaxMessage;) {
             aRun.append(iPos);
-            if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+            iPos = nextInRun(view, iPos);
+            if (iPos < 0)
                 break;
-            iPos += prefixSize(view.p + iPos);
-            if (!view.has(iPos, kStandardHeaderSize))
-                break;
-            iPos += bigEndian16(view.p + iPos + 2);
         }
     };
     // Each position is decided once and for good, in order, so a later call goes on where this one stopped.

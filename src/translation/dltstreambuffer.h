@@ -116,6 +116,9 @@ private:
     // Whether the bytes at iPos start a message and, for iLevels above 1, the messages behind it too, of a run
     // of iAllLevels. bStrict: the message type must be a known one (always so for the messages behind the first).
     static Verdict runFrom(const View& view, qsizetype iPos, int iLevels, bool bStrict, int iAllLevels);
+    // Where the message behind the one at iPos (past a serial or storage header in front of it) begins, where the
+    // one at iPos is a start with its header here; -1 where it is not.
+    static qsizetype nextInRun(const View& view, qsizetype iPos);
     // Whether a run of messages proving the message at the front a stray header could start at iPos inside it,
     // of length iLength: its first message vouches for itself, or is followed by a second one inside.
     // *pbStrong: the start is one of the stream's own messages (a known ECU id, or vouching with the stream's

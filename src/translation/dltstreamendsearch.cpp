@@ -40,12 +40,10 @@ qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
         qsizetype iPos = iFrame;
         int iWhole = 0;
         for (; iPos < view.iSeen && iWhole < kInStepLevels && --m_iCheckCredit > 0; ++iWhole) {
-            if (runFrom(view, iPos, 1, true, 1) != Verdict::Yes || !view.has(iPos, kStandardHeaderSize))
+            const qsizetype iNext = nextInRun(view, iPos);
+            if (iNext < 0)
                 break;
-            iPos += prefixSize(view.p + iPos);
-            if (!view.has(iPos, kStandardHeaderSize))
-                break;
-            iPos += bigEndian16(view.p + iPos + 2);
+            iPos = iNext;
         }
         if (iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen))
             return iFrame;
