@@ -1,0 +1,409 @@
+// Glitches in a DLT stream and gateways' messages that carry others: noise between messages (a burst on a serial
+// line, an ECU reset), a message carrying DLT data cut short or left unfinished by the stream's end. Decoding finds
+// its way back within a few messages, keeps the applications that start behind the noise, and never shows what a
+// carrier carried as the stream's messages. Drop lines are counted, not written.
+#include "dltcutchecks.h"
+#include "dltfixture.h"
+#include "dltstreamdamage.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <utility>
+
+using namespace dltfixture;
+
+class TstDltStreamGlitches : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { DropLineCounter::install(); }
+    void cleanupTestCase() { qInfo().noquote() << DropLineCounter::summary(); }
+
+    // A gateway that has run for hours passing on a recording of an ECU just started: what its carriers carry is
+    // logged under the stream's own ECU id, by a session the stream has not seen, on a clock far behind the
+    // stream's. Where a cut announces its end inside a carrier, or noise overwrites a carrier's first bytes, what
+    // it carried is its payload still, never the stream's messages: the cut costs at most the carrier behind it,
+    // the noise only the carrier it hit.
+    void carriersOnAClockBehindTheStreamsAreNotShown_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszKind : {"one ECU", "two ECUs"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                QTest::addRow("%s, headers %s", pszKind, pszHeaders)
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders);
+            }
+        }
+    }
+
+    void carriersOnAClockBehindTheStreamsAreNotShown()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        // The carried messages' clock starts at 2,000,000 (0.1 ms); the stream's runs near 0x062A0000.
+        const KindStream kinds = kindStream(&m_recordings, strKind, strHeaders, true, 0x3A6F, 0x062A4E1F);
+        verifyEveryCutCostsAtMostTheNext(kinds);
+        const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
+        QRandomGenerator rng(7112);
+        DamageTally tally;
+        // Noise over a carrier's ids, clock and first payload bytes (its length left as it was: a length that
+        // noise sets reaches past the end of so short a stream), and over the last bytes of the message before.
+        for (const int iCarrier : {4, 9}) {
+            const qsizetype iMessageAt = stream.frameStart(iCarrier) + stream.iPrefix;
+            const qsizetype iHeaders = DltStreamBuffer::announcedHeaderSize(quint8(kinds.lMessages[iCarrier].at(0)));
+            for (qsizetype iAt = iMessageAt + 4 - 12; iAt < iMessageAt + iHeaders + 8; ++iAt) {
+                QByteArray baNoise(1 + rng.bounded(12), '\0');
+                for (char& c : baNoise)
+                    c = char(rng.bounded(256));
+                if (iAt < iMessageAt + 4)
+                    baNoise = baNoise.left(stream.frameStart(iCarrier) - iAt);
+                if (baNoise.isEmpty())
+                    continue;
+                const DamageCase damage = glitchAt(stream, 0, stream.count(), iAt, Glitch::Overwriting, baNoise);
+                tally.add(damage, decodeStream(damage.baBytes, int(iAt % 3), quint32(iAt)));
+            }
+        }
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
+    // A gateway's message that carries many short messages of another recording (under the stream's own ECU id,
+    // of a session the stream has not seen, on a clock of their own, behind the stream's or ahead of it): a cut
+    // that announces its end inside it leaves more of them in front of the stream's next message than a search
+    // after a glitch usually walks. It still costs at most the carrier, and none of what it carried is shown.
+    // (Serial headers in front of every message mark the stream's own already.)
+    void carriersFullOfMessagesAreNotShown_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<quint32>("uStreamClock"); // at the first message (0.1 ms); the carried ones' is 2,000,000
+        for (const char* pszHeaders : {"none", "storage"}) {
+            for (const quint32 uClock : {quint32(0x062A4E1F), quint32(100000)}) {
+                QTest::addRow("headers %s, stream clock %08x", pszHeaders, uClock)
+                    << QString::fromLatin1(pszHeaders) << uClock;
+            }
+        }
+    }
+
+    void carriersFullOfMessagesAreNotShown()
+    {
+        QFETCH(QString, strHeaders);
+        QFETCH(quint32, uStreamClock);
+        // Two ECUs taking turns, verbose messages of 60-300 bytes; messages 4 and 9 are carriers of "ECU1" and
+        // "ECU2", without extended header, each carrying 14 messages.
+        QRandomGenerator rng(7113);
+        KindStream kinds;
+        for (int i = 0; i < 20; ++i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = i % 2 == 0 ? "ECU1" : "ECU2";
+            h.iSessionId = i % 2 == 0 ? 0x3A6F : 0x3A71;
+            h.iTimestamp = uStreamClock + quint32(i) * 37;
+            QByteArray baMessage;
+            if (i == 4 || i == 9) {
+                QByteArray baCarried = value<quint32>(quint32(0x2000 + i));
+                for (int j = 0; j < 14; ++j) {
+                    Header carried;
+                    carried.uMcnt = quint8(j);
+                    carried.baEcu = "ECU1";
+                    carried.iSessionId = 0x2B11;
+                    carried.iTimestamp = 2000000 + j * 53;
+                    carried.baApid = "WRIT";
+                    carried.uNoar = 1;
+                    const QByteArray baText(8 + rng.bounded(40), char('a' + j));
+                    baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
+                }
+                h.bExtended = false;
+                baMessage = message(h, baCarried);
+            } else {
+                h.uNoar = 1;
+                const QByteArray baText(30 + rng.bounded(240), char('A' + i));
+                baMessage = message(h, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
+            }
+            kinds.lMessages.append(baMessage);
+            kinds.lTexts += textsOf(baMessage);
+        }
+        const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
+        for (int i = 0; i < stream.count(); ++i)
+            kinds.lFramed.append(stream.frames(i, i + 1));
+        QCOMPARE(messagesOf(stream.baBytes), kinds.lMessages);
+        verifyEveryCutCostsAtMostTheNext(kinds);
+    }
+
+    // The stream ends inside a gateway's message that carries DLT data, of an ECU the stream has not shown yet (one
+    // more ECU, or a link joined just before): what it carried is never shown, however the end cuts it, also where
+    // the carried messages bear an ECU id the stream knows. Only the messages before it are shown; the rest is
+    // dropped. Both ECUs' carriers, each after one message of the other ECU, cut at every length; taken as a link
+    // hands the bytes over and with the end known at once.
+    void streamEndingInsideACarrierShowsNothingItCarried_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszHeaders : {"none", "serial", "storage"})
+            QTest::newRow(pszHeaders) << QString::fromLatin1(pszHeaders);
+    }
+
+    void streamEndingInsideACarrierShowsNothingItCarried()
+    {
+        QFETCH(QString, strHeaders);
+        const KindStream stream = kindStream(&m_recordings, QStringLiteral("two ECUs"), strHeaders, true);
+        QCOMPARE(stream.lMessages.size(), 20);
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (const int iCarrier : {4, 9}) {
+            const QList<QByteArray> lExpected{stream.lMessages.at(iCarrier - 1)};
+            const QByteArray& baCarrier = stream.lFramed.at(iCarrier);
+            for (qsizetype iKept = 1; iKept < baCarrier.size(); ++iKept) {
+                const QByteArray baStream = stream.lFramed.at(iCarrier - 1) + baCarrier.left(iKept);
+                qsizetype iDropped = 0;
+                const QList<QByteArray> lChunked = messagesOf(chunksOf(baStream, 100), &iDropped);
+                if (lChunked == lExpected && messagesOf(baStream) == lExpected && iDropped == iKept)
+                    continue;
+                if (iWrong++ == 0) {
+                    strFirstWrong = QStringLiteral("carrier %1 cut to %2 of %3 bytes: %4 shown, %5 dropped")
+                                        .arg(iCarrier).arg(iKept).arg(baCarrier.size()).arg(lChunked.size()).arg(iDropped);
+                }
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong; first: %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // An application's first message with a glitch right behind it (a burst of noise on the line) is kept, and so
+    // are the messages behind the glitch: its session id is new, but its clock is the stream's.
+    void firstMessageBeforeAGlitchIsKept_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        for (const char* pszKind : {"one ECU", "no ECU ids"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                QTest::addRow("%s, %s", pszKind, pszHeaders)
+                    << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders);
+            }
+        }
+    }
+
+    void firstMessageBeforeAGlitchIsKept()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        const KindStream base = kindStream(&m_recordings, strKind, strHeaders, false);
+        QCOMPARE(base.lMessages.size(), 20);
+        constexpr int kFirst = 9;
+        QList<QByteArray> lFramed;
+        QList<QByteArray> lSent;
+        stamp(base, &lFramed, &lSent, [&](int i) {
+            const quint32 uSession = i == kFirst ? 0x3333 : i % 2 == 0 ? 0x1111 : 0x2222;
+            return std::pair<quint32, quint32>(uSession, 600000 + quint32(i) * 150);
+        });
+        QRandomGenerator rng(9);
+        for (int iGlitch = 0; iGlitch < 40; ++iGlitch) {
+            QByteArray baGlitch(1 + rng.bounded(12), '\0');
+            for (char& c : baGlitch)
+                c = char(rng.bounded(256));
+            QList<QByteArray> lChunks = lFramed;
+            lChunks.insert(kFirst + 1, baGlitch);
+            const QByteArray baStream = lChunks.join();
+            QVERIFY2(messagesOf(QList<QByteArray>{baStream}) == lSent, baGlitch.toHex().constData());
+            QVERIFY2(messagesOf(lChunks) == lSent, baGlitch.toHex().constData());
+        }
+    }
+
+    // An ECU resets (its clock starts again near zero) and a burst of noise comes right behind the first message on
+    // the new clock: the applications that start on it, with session ids the stream has not seen, keep all their
+    // messages, the first one too; only the noise is dropped.
+    void anEcuResetBehindAGlitchKeepsItsApplications_data() { firstMessageBeforeAGlitchIsKept_data(); }
+
+    void anEcuResetBehindAGlitchKeepsItsApplications()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        const KindStream base = kindStream(&m_recordings, strKind, strHeaders, false);
+        QCOMPARE(base.lMessages.size(), 20);
+        constexpr int kReset = 9;
+        QList<QByteArray> lFramed;
+        QList<QByteArray> lSent;
+        stamp(base, &lFramed, &lSent, [&](int i) {
+            if (i < kReset)
+                return std::pair<quint32, quint32>(i % 2 == 0 ? 0x1111 : 0x2222, 600000 + quint32(i) * 150);
+            return std::pair<quint32, quint32>(i % 2 == 0 ? 0x3333 : 0x4444, 2500 + quint32(i - kReset) * 150);
+        });
+        QRandomGenerator rng(17);
+        for (int iGlitch = 0; iGlitch < 40; ++iGlitch) {
+            QByteArray baGlitch(1 + rng.bounded(12), '\0');
+            for (char& c : baGlitch)
+                c = char(rng.bounded(256));
+            QList<QByteArray> lChunks = lFramed;
+            lChunks.insert(kReset + 1, baGlitch);
+            const QByteArray baStream = lChunks.join();
+            QVERIFY2(messagesOf(QList<QByteArray>{baStream}) == lSent, baGlitch.toHex().constData());
+            QVERIFY2(messagesOf(lChunks) == lSent, baGlitch.toHex().constData());
+        }
+    }
+
+    // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
+    // within a few messages and shows nothing that was not sent.
+    void resynchronisesAfterGlitches_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lGlitches");
+        QTest::addColumn<int>("iCutMessages"); // glitches more: the start of a message, its rest never sent
+        QTest::addColumn<QByteArray>("baCutEcu"); // the ECU id the cut messages carry; empty: their own
+        QTest::addColumn<bool>("bStorageHeaders"); // the recording's own storage headers stay in
+        QTest::addColumn<int>("iMaxLost");
+        QTest::addColumn<int>("iMaxBogus"); // messages shown that were never sent
+        QTest::newRow("a recording sent as bytes") << QList<QByteArray>() << 0 << QByteArray() << true << 0 << 0;
+        QTest::newRow("one storage header")
+            << QList<QByteArray>{QByteArray("DLT\x01\x10\x20\x30\x40\x00\x00\x00\x00" "ECU1", 16)} << 0
+            << QByteArray() << false << 0 << 0;
+        // Version 1, extended header, ECU id, session id and time stamp announced, 65535 bytes long.
+        QTest::newRow("one header announcing 65535 bytes")
+            << QList<QByteArray>{QByteArray("\x3d\x00\xff\xff" "ECU1" "\x00\x00\x00\x01" "\x00\x00\x00\x02", 16)}
+            << 0 << QByteArray() << false << 2 << 0;
+        // Short runs of random bytes now and then, several patterns. A run may hold what passes for a header
+        // whose length ends on a real message far behind, or a message may hold one whose length reaches past
+        // the run: decoding must neither let it swallow what it covers nor drop the message before the run.
+        // libdlt stamps the messages with the time they are written, so the stream differs from run to run;
+        // 400 streams of 597 runs each lost nothing and showed nothing that was not sent.
+        const auto garbageRuns = [](quint32 uSeed, int iCount) {
+            QRandomGenerator rng(uSeed);
+            QList<QByteArray> lRuns;
+            for (int i = 0; i < iCount; ++i) {
+                QByteArray baRun(1 + rng.bounded(12), '\0');
+                for (char& c : baRun)
+                    c = char(rng.bounded(256));
+                lRuns.append(baRun);
+            }
+            return lRuns;
+        };
+        for (quint32 uSeed : {44u, 45u, 46u, 47u, 48u}) {
+            QTest::addRow("60 short garbage runs, one in 100 messages, pattern %u", uSeed)
+                << garbageRuns(uSeed, 60) << 0 << QByteArray() << false << 0 << 0;
+        }
+        QTest::newRow("597 short garbage runs, one in 10 messages")
+            << garbageRuns(44, 597) << 0 << QByteArray() << false << 0 << 0;
+        // A message cut short (a peer leaving mid-message): the messages behind it are not swallowed. Where its
+        // length ends inside the next message, that one may be lost with it, or the cut one shown garbled (in
+        // 200 streams at most 9 lost and 8 shown).
+        QTest::newRow("60 messages cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray() << false << 20 << 15;
+        QTest::newRow("60 messages of another ECU cut short, one in 100")
+            << QList<QByteArray>() << 60 << QByteArray("ZZZZ") << false << 20 << 15;
+        // A header whose own fields look right, under an ECU id the stream does not use, or none, announcing
+        // 65535 bytes: the messages it covers line up, whatever its id.
+        const auto strayHeader = [](const QByteArray& baEcu, quint8 uMsin) {
+            Header h;
+            h.baEcu = baEcu;
+            h.iTimestamp = 7;
+            h.uMsin = uMsin;
+            QByteArray ba = message(h, QByteArray());
+            ba[2] = char(0xFF);
+            ba[3] = char(0xFF);
+            return ba;
+        };
+        QTest::newRow("a stray header of another ECU over 64 KiB")
+            << QList<QByteArray>{strayHeader("ZZZZ", 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        QTest::newRow("a stray header without ECU id over 64 KiB")
+            << QList<QByteArray>{strayHeader(QByteArray(), 0x41)} << 0 << QByteArray() << false << 0 << 0;
+        // Bursts of one to four bare headers, each with a random ECU id, message type and length.
+        QList<QByteArray> lBursts;
+        QRandomGenerator rngBursts(5102);
+        for (int i = 0; i < 30; ++i) {
+            QByteArray baBurst;
+            for (int j = 0, iCount = 1 + rngBursts.bounded(4); j < iCount; ++j) {
+                QByteArray baEcu(4, '\0');
+                for (char& c : baEcu)
+                    c = char('A' + rngBursts.bounded(26));
+                // Verbose, any of the four message types, one of its first three subtypes.
+                const int iType = rngBursts.bounded(4);
+                const int iSubtype = 1 + rngBursts.bounded(3);
+                QByteArray baHeader = strayHeader(baEcu, quint8(0x01 | iType << 1 | iSubtype << 4));
+                const quint16 uLength = quint16(baHeader.size() + rngBursts.bounded(65536 - int(baHeader.size())));
+                baHeader[2] = char(uLength >> 8);
+                baHeader[3] = char(uLength & 0xFF);
+                baBurst += baHeader;
+            }
+            lBursts.append(baBurst);
+        }
+        QTest::newRow("30 bursts of bare headers with random ids") << lBursts << 0 << QByteArray() << false << 0 << 0;
+    }
+
+    void resynchronisesAfterGlitches()
+    {
+        QFETCH(QList<QByteArray>, lGlitches);
+        QFETCH(int, iCutMessages);
+        QFETCH(QByteArray, baCutEcu);
+        QFETCH(bool, bStorageHeaders);
+        QFETCH(int, iMaxLost);
+        QFETCH(int, iMaxBogus);
+        // The pool: every message the libdlt test writer writes, each with its storage header as recorded.
+        QTemporaryDir dir;
+        QList<QByteArray> lMessages;
+        QList<QByteArray> lRecords;
+        for (const QString& strMode : {QStringLiteral("verbose"), QStringLiteral("nonverbose"), QStringLiteral("named"),
+                                       QStringLiteral("text")}) {
+            const QString strFile = dir.filePath(strMode + QStringLiteral(".dlt"));
+            QVERIFY(writeWithLibdlt(strMode, strFile));
+            QFile file(strFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray baRecording = file.readAll();
+            qsizetype iPos = 0;
+            for (const QByteArray& baMessage : linkMessagesOf(strFile)) {
+                const qsizetype iRecord = qsizetype(sizeof(DltStorageHeader)) + baMessage.size();
+                QCOMPARE(baRecording.mid(iPos + sizeof(DltStorageHeader), baMessage.size()), baMessage);
+                lRecords.append(baRecording.mid(iPos, iRecord));
+                lMessages.append(baMessage);
+                iPos += iRecord;
+            }
+        }
+        QVERIFY(lMessages.size() >= 10);
+        QStringList lSent;
+        for (const QByteArray& baMessage : std::as_const(lMessages))
+            lSent += textsOf(baMessage);
+        QCOMPARE(lSent.size(), lMessages.size());
+
+        // 6000 messages picked from the pool at random, the glitches spread evenly between them.
+        constexpr int kTotal = 6000;
+        QRandomGenerator rng(4404);
+        QByteArray baStream;
+        const int iGlitches = int(lGlitches.size()) + iCutMessages;
+        const int iEvery = iGlitches == 0 ? kTotal : qMax(1, kTotal / (iGlitches + 1));
+        int iGlitch = 0;
+        for (int i = 0; i < kTotal; ++i) {
+            if (i > 0 && i % iEvery == 0 && iGlitch < iGlitches) {
+                if (iGlitch < lGlitches.size()) {
+                    baStream += lGlitches.at(iGlitch);
+                } else {
+                    QByteArray baCut = lMessages.at(int(rng.bounded(quint32(lMessages.size()))));
+                    if (!baCutEcu.isEmpty()) {
+                        QVERIFY(baCut.at(0) & DLT_HTYP_WEID);
+                        baCut.replace(4, 4, baCutEcu);
+                    }
+                    baStream += baCut.left(1 + rng.bounded(int(baCut.size()) - 1));
+                }
+                ++iGlitch;
+            }
+            const int iPick = int(rng.bounded(quint32(lMessages.size())));
+            baStream += bStorageHeaders ? lRecords.at(iPick) : lMessages.at(iPick);
+        }
+        QCOMPARE(iGlitch, iGlitches);
+        const int iTotal = kTotal;
+
+        const QList<QByteArray> lChunks = chunksOf(baStream, 1000);
+        const QStringList lTexts = textsOf(lChunks);
+        int iDecoded = 0;
+        int iBogus = 0;
+        for (const QString& strText : lTexts) {
+            if (lSent.contains(strText))
+                ++iDecoded;
+            else
+                ++iBogus;
+        }
+        const QString strCounts = QStringLiteral("%1 of %2 decoded, %3 not sent").arg(iDecoded).arg(iTotal).arg(iBogus);
+        QVERIFY2(iDecoded >= iTotal - iMaxLost && iDecoded <= iTotal, qPrintable(strCounts));
+        QVERIFY2(iBogus <= iMaxBogus, qPrintable(strCounts));
+    }
+
+private:
+    WriterRecordings m_recordings;
+};
+
+QTEST_GUILESS_MAIN(TstDltStreamGlitches)
+#include "tst_dltstreamglitches.moc"
