@@ -492,4 +492,27 @@ inline KindStream kindStream(WriterRecordings* pRecordings, const QString& strKi
     return stream;
 }
 
+// A gateway's stream: ECU1's messages without extended header, ECU2's (every fifth carrying ECU1's messages, as
+// a gateway passes on another link's log) and, for three ECUs, ECU3's with an extended header, interleaved
+// message by message, each ECU with a session and a clock of its own.
+inline QList<QByteArray> gatewayMessages(WriterRecordings* pRecordings, int iEcus)
+{
+    const QList<QByteArray> lBinary = framedMessagesOf(pRecordings->file(QStringLiteral("binary")), QStringLiteral("none"));
+    const QList<QByteArray> lCarriers =
+        framedMessagesOf(pRecordings->file(QStringLiteral("carrier-bare")), QStringLiteral("none"));
+    const QList<QByteArray> lExtended =
+        framedMessagesOf(pRecordings->file(QStringLiteral("binary-extended")), QStringLiteral("none"));
+    if (lBinary.size() < 100 || lCarriers.size() < 100 || lExtended.size() < 100)
+        return {};
+    QList<QByteArray> lMessages;
+    for (int i = 0; i < 100; ++i) {
+        const int iEcu = i % iEcus;
+        const QList<QByteArray>& lFrom = iEcu == 0 ? lBinary : iEcu == 1 ? lCarriers : lExtended;
+        QByteArray baMessage = withSessionAndTime(lFrom[i], 0x4A10 + quint32(iEcu), 3000000 + quint32(iEcu) * 400000 + quint32(i) * 50);
+        baMessage.replace(4, 4, QByteArray("ECU") + char('1' + iEcu));
+        lMessages.append(baMessage);
+    }
+    return lMessages;
+}
+
 } // namespace dltfixture

@@ -15,9 +15,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <utility>
 
 #include <dlt/dlt_common.h>
 
@@ -134,6 +136,32 @@ private:
     static inline qint64 s_iTotalLines = 0;
     static inline qint64 s_iTotalBytes = 0;
     static inline qint64 s_iTotalEmptyLines = 0;
+};
+
+// Catches the decoder's log lines (its drop lines) from construction until stop().
+class DropLineCatcher
+{
+public:
+    DropLineCatcher()
+    {
+        s_lLines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& strText) {
+            if (strText.startsWith(QLatin1String("DltStreamBuffer")))
+                s_lLines.append(strText);
+        });
+    }
+    ~DropLineCatcher() { stop(); }
+    void stop()
+    {
+        if (std::exchange(m_bCatching, false))
+            qInstallMessageHandler(m_previous);
+    }
+    const QStringList& lines() const { return s_lLines; }
+
+private:
+    static inline QStringList s_lLines;
+    QtMessageHandler m_previous = nullptr; // may be null: Qt's own handler
+    bool m_bCatching = true;
 };
 
 // What the decoder made of a stream.

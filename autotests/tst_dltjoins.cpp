@@ -1,0 +1,237 @@
+// A link joined while the ECUs run: at a message's start, inside a message whose rest reads as a header (bare,
+// behind serial or storage headers, in pieces as a serial port hands them over), and with noise right behind the
+// join. The messages from the first whole one on are shown, and only the rest in front and the noise are dropped.
+#include "dltfixture.h"
+#include "dltstreamdamage.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace dltfixture;
+
+class TstDltJoins : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A link opened while the ECUs run (a serial cable plugged in, a client connecting to a gateway) joins the stream
+    // at a message's start: its first whole message and every one behind it are shown, however the ECUs interleave,
+    // whichever ECU shows itself first, and whether or not its messages carry others' (a gateway's carriers).
+    void aLinkJoinedAtAnyMessageShowsEveryMessage_data()
+    {
+        QTest::addColumn<int>("iEcus");
+        QTest::addColumn<QByteArray>("baPrefix");
+        for (const int iEcus : {2, 3}) {
+            QTest::addRow("%d ECUs, bare", iEcus) << iEcus << QByteArray();
+            QTest::addRow("%d ECUs, serial headers", iEcus) << iEcus << QByteArray("DLS\x01", 4);
+        }
+    }
+
+    void aLinkJoinedAtAnyMessageShowsEveryMessage()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
+        QVERIFY(lMessages.size() >= 100);
+        constexpr int kJoined = 20;
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iJoin = 0; iJoin + kJoined <= 100; ++iJoin) {
+            QByteArray baStream;
+            for (int i = iJoin; i < iJoin + kJoined; ++i)
+                baStream += baPrefix + lMessages[i];
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            if (lShown != lMessages.mid(iJoin, kJoined) || iDropped != 0) {
+                if (iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined at message %1: %2 shown, %3 bytes dropped")
+                                        .arg(iJoin).arg(lShown.size()).arg(iDropped);
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+    // A link joined inside a message whose rest reads as a header announcing more than the link ever sends (binary
+    // payload bytes): before the stream has shown a message that is no unfinished rest of its own, and the whole
+    // messages behind it are all shown when the link ends.
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind_data() { aLinkJoinedAtAnyMessageShowsEveryMessage_data(); }
+
+    void aLinkJoinedInsideAMessageShowsTheWholeOnesBehind()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
+        QVERIFY(lMessages.size() >= 21);
+        // The last 40 bytes of a message of ECU1, beginning with what reads as a header of 60,000 bytes.
+        const QByteArray baRest = QByteArray("\x3c\x00\xea\x60" "ECU1", 8) + lMessages[0].right(32);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        qsizetype iDropped = -1;
+        QCOMPARE(messagesOf(chunksOf(baStream, 1000), &iDropped), lMessages.mid(1, 20));
+        QCOMPARE(iDropped, baRest.size());
+    }
+
+    // A link joined inside a message of a stream framed by serial or storage headers, whose rest reads as a header
+    // whose length lands right on a later message's frame: the frames decide, so the messages are shown from the
+    // first frame on and the rest in front is dropped.
+    void aJoinedFramedStreamStartsAtItsFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("baPrefix");
+        QTest::addColumn<int>("iLandsOn");
+        const QByteArray baStorage = QByteArray("DLT\x01\x00\x00\x30\x39\x00\x00\x00\x07" "ECU1", 16);
+        for (const int iLandsOn : {2, 3}) {
+            QTest::addRow("serial headers, on message %d", iLandsOn) << QByteArray("DLS\x01", 4) << iLandsOn;
+            QTest::addRow("storage headers, on message %d", iLandsOn) << baStorage << iLandsOn;
+        }
+    }
+
+    void aJoinedFramedStreamStartsAtItsFirstFrame()
+    {
+        QFETCH(QByteArray, baPrefix);
+        QFETCH(int, iLandsOn);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, 2);
+        QVERIFY(lMessages.size() >= 21);
+        // 40 bytes of a cut message's payload, beginning with what reads as a header without ECU id.
+        QByteArray baRest(40, '\0');
+        qsizetype iLength = baRest.size();
+        for (int i = 1; i < iLandsOn; ++i)
+            iLength += baPrefix.size() + lMessages[i].size();
+        baRest[0] = '\x31';
+        baRest[2] = char(iLength >> 8);
+        baRest[3] = char(iLength & 0xFF);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
+    // The same where the rest reads as a header whose run breaks inside the rest, and the link hands the bytes over
+    // in small pieces (a serial port): the first frame decides, however far behind the first piece it lies, and
+    // nothing in front of it is shown. (A piece that ends right where the chance header does shows it: a message
+    // complete at a pause is not held back.)
+    void aJoinedFramedStreamWaitsForItsFirstFrame_data()
+    {
+        QTest::addColumn<QByteArray>("baPrefix");
+        QTest::newRow("serial headers") << QByteArray("DLS\x01", 4);
+        QTest::newRow("storage headers") << QByteArray("DLT\x01\x00\x00\x30\x39\x00\x00\x00\x07" "ECU1", 16);
+    }
+
+    void aJoinedFramedStreamWaitsForItsFirstFrame()
+    {
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, 2);
+        QVERIFY(lMessages.size() >= 21);
+        // 60 bytes of a cut message's payload, beginning with what reads as a header of 32 bytes without ECU id,
+        // behind which the payload reads as no header.
+        QByteArray baRest(60, '\0');
+        baRest[0] = '\x31';
+        baRest[3] = '\x20';
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += baPrefix + lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(7), qsizetype(40), qsizetype(95), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
+    // A bare stream joined inside a message whose rest begins with what reads as a header unlike the stream's
+    // messages (no ECU id, other header flags): whether its length lands right on a later message, inside one, or
+    // on bytes that read as no header, the messages from the first whole one on are all shown, and the rest in
+    // front is dropped. Taken as a link hands the bytes over and in one piece. (A piece that ends right behind the
+    // first whole message behind the chance header shows the chance header: messages complete at a pause are not
+    // held back.)
+    void aBareJoinDropsAChanceHeaderInFront_data()
+    {
+        QTest::addColumn<int>("iEcus");
+        QTest::addColumn<int>("iLandsOn"); // the message its end lands on; 0: on the rest's bytes
+        QTest::addColumn<int>("iInto");    // bytes into that message
+        for (const int iEcus : {2, 3}) {
+            QTest::addRow("%d ECUs, on message 2", iEcus) << iEcus << 2 << 0;
+            QTest::addRow("%d ECUs, on message 4", iEcus) << iEcus << 4 << 0;
+            QTest::addRow("%d ECUs, inside message 3", iEcus) << iEcus << 3 << 30;
+            QTest::addRow("%d ECUs, on its own rest", iEcus) << iEcus << 0 << 0;
+        }
+    }
+
+    void aBareJoinDropsAChanceHeaderInFront()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(int, iLandsOn);
+        QFETCH(int, iInto);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
+        QVERIFY(lMessages.size() >= 21);
+        // 60 bytes of a cut message's payload, beginning with what reads as a header with a time stamp and an
+        // extended header; behind its first 24 bytes the payload reads as no header.
+        QByteArray baRest(60, '\xAB');
+        baRest.replace(0, 24, QByteArray("\x33\x00\x00\x18\x48\x06\x47\x23\x54\x08\x04\x00\x00\x02\x01\x1c"
+                                         "\x67\xf7\x18\x03\x88\x4d\x78\x5e", 24));
+        qsizetype iLength = 24;
+        if (iLandsOn > 0) {
+            iLength = baRest.size() + iInto;
+            for (int i = 1; i < iLandsOn; ++i)
+                iLength += lMessages[i].size();
+        }
+        baRest[2] = char(iLength >> 8);
+        baRest[3] = char(iLength & 0xFF);
+        QByteArray baStream = baRest;
+        for (int i = 1; i <= 20; ++i)
+            baStream += lMessages[i];
+        DropLineCatcher dropLines;
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(333), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
+    // Noise on a link just joined, right in front of one of its first messages: an ECU that shows itself first
+    // right behind the noise is one more ECU of the stream, not what a message cut short carried. Every message
+    // is shown, and only the noise dropped.
+    void noiseRightBehindAJoinDropsOnlyTheNoise_data() { aLinkJoinedAtAnyMessageShowsEveryMessage_data(); }
+
+    void noiseRightBehindAJoinDropsOnlyTheNoise()
+    {
+        QFETCH(int, iEcus);
+        QFETCH(QByteArray, baPrefix);
+        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
+        QVERIFY(lMessages.size() >= 100);
+        constexpr int kJoined = 20;
+        DropLineCatcher dropLines;
+        QRandomGenerator rng(quint32(31 * iEcus + baPrefix.size()));
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (int iJoin = 0; iJoin + kJoined <= 100; ++iJoin) {
+            const int iNoiseAt = iJoin + 1 + iJoin % 3;
+            QByteArray baNoise(1 + rng.bounded(12), '\0');
+            for (char& c : baNoise)
+                c = char(rng.bounded(256));
+            QByteArray baStream;
+            for (int i = iJoin; i < iJoin + kJoined; ++i)
+                baStream += (i == iNoiseAt ? baNoise : QByteArray()) + baPrefix + lMessages[i];
+            qsizetype iDropped = -1;
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, 1000), &iDropped);
+            if (lShown != lMessages.mid(iJoin, kJoined) || iDropped != baNoise.size()) {
+                if (iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined at message %1, noise in front of %2: %3 shown, %4 bytes dropped")
+                                        .arg(iJoin).arg(iNoiseAt).arg(lShown.size()).arg(iDropped);
+            }
+        }
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
+private:
+    WriterRecordings m_recordings;
+};
+
+QTEST_GUILESS_MAIN(TstDltJoins)
+#include "tst_dltjoins.moc"
