@@ -100,8 +100,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
     // A message on the stream's clock is one of its sources', however new: the first message of an application or
     // an ECU that a glitch left right behind the rest of the message it hit. Inside one of the stream's own in step,
     // a message cut short, such a start is judged as any other, by where its run leads.
-    if (!(view.bInStep && view.bOwn) && (p[0] & DLT_HTYP_WSID) && (p[0] & DLT_HTYP_WTMS) && iPos + iHeaders <= iLength
-        && view.pStream) {
+    if (!view.bRunClears && (p[0] & (DLT_HTYP_WSID | DLT_HTYP_WTMS)) == (DLT_HTYP_WSID | DLT_HTYP_WTMS)
+        && !(view.bInStep && view.bOwn) && iPos + iHeaders <= iLength && view.pStream) {
         if (!view.has(iPos, iHeaders))
             return Verdict::NeedMore;
         if (view.pStream->keepsToStreamClock(p) && (!(p[0] & DLT_HTYP_UEH) || vouchesForItself(p, iHeaders))) {
