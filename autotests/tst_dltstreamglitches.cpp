@@ -239,6 +239,49 @@ private Q_SLOTS:
         }
     }
 
+    // Noise overwrites the length of one of the stream's own messages, which then announces an end past where the
+    // link ends a few messages later: only that message is lost, the whole messages behind it are all shown.
+    // (Without ECU ids, behind serial or storage headers, the messages behind are still lost with it.)
+    void aGarbledLengthNearTheStreamsEndCostsOnlyItsMessage_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<QString>("strHeaders");
+        QTest::addColumn<bool>("bCarriers");
+        for (const char* pszKind : {"one ECU", "two ECUs", "no ECU ids"}) {
+            for (const char* pszHeaders : {"none", "serial", "storage"}) {
+                if (qstrcmp(pszKind, "no ECU ids") == 0 && qstrcmp(pszHeaders, "none") != 0)
+                    continue;
+                for (const bool bCarriers : {false, true}) {
+                    QTest::addRow("%s, headers %s%s", pszKind, pszHeaders, bCarriers ? ", carriers" : "")
+                        << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << bCarriers;
+                }
+            }
+        }
+    }
+
+    void aGarbledLengthNearTheStreamsEndCostsOnlyItsMessage()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(QString, strHeaders);
+        QFETCH(bool, bCarriers);
+        const KindStream stream = kindStream(&m_recordings, strKind, strHeaders, bCarriers);
+        QCOMPARE(stream.lMessages.size(), 20);
+        for (const int iHit : {12, 15}) {
+            QList<QByteArray> lFramed = stream.lFramed;
+            const qsizetype iLength = lFramed[iHit].size() - stream.lMessages[iHit].size() + 2;
+            for (const char cHigh : {'\x50', '\x9a', '\xf0'}) {
+                lFramed[iHit][iLength] = cHigh;
+                QList<QByteArray> lExpected = stream.lMessages;
+                lExpected.removeAt(iHit);
+                const QByteArray baStream = lFramed.join();
+                QVERIFY2(messagesOf(QList<QByteArray>{baStream}) == lExpected,
+                         qPrintable(QStringLiteral("message %1, length byte %2").arg(iHit).arg(quint8(cHigh))));
+                QVERIFY2(messagesOf(chunksOf(baStream, 700)) == lExpected,
+                         qPrintable(QStringLiteral("message %1, length byte %2, in pieces").arg(iHit).arg(quint8(cHigh))));
+            }
+        }
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()
