@@ -8,17 +8,12 @@ using namespace dltstream;
 
 qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
 {
-    // Whether the messages at iFirst and iSecond both carry a time stamp, no further apart than an ECU's clock runs
-    // while it logs.
-    const auto onOneClock = [&view](qsizetype iFirst, qsizetype iSecond) {
+    // Whether the messages at iFirst and iSecond both carry a time stamp, on one clock.
+    const auto onOneClockAt = [&view](qsizetype iFirst, qsizetype iSecond) {
         const uchar* pFirst = view.p + iFirst;
         const uchar* pSecond = view.p + iSecond;
-        if (!(pFirst[0] & DLT_HTYP_WTMS) || !(pSecond[0] & DLT_HTYP_WTMS) || !view.has(iFirst, headerSize(pFirst[0]))
-            || !view.has(iSecond, headerSize(pSecond[0])))
-            return false;
-        const quint32 uFirst = timeStampOf(pFirst);
-        const quint32 uSecond = timeStampOf(pSecond);
-        return (uFirst > uSecond ? uFirst - uSecond : uSecond - uFirst) <= kClockSlack;
+        return (pFirst[0] & DLT_HTYP_WTMS) && (pSecond[0] & DLT_HTYP_WTMS) && view.has(iFirst, headerSize(pFirst[0]))
+               && view.has(iSecond, headerSize(pSecond[0])) && onOneClock(timeStampOf(pFirst), timeStampOf(pSecond));
     };
     for (qsizetype iStart = 1; iStart + kStandardHeaderSize + DLT_ID_SIZE <= view.iSeen; ++iStart) {
         if (--m_iCheckCredit <= 0)
@@ -30,7 +25,7 @@ qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
         const uchar* p = view.p + iStart;
         if (versionOf(p[0]) != 1 || !(p[0] & DLT_HTYP_WEID) || !isId(p + kStandardHeaderSize))
             continue;
-        if ((!isStreamEcu(p + kStandardHeaderSize) || isOfUnseenSession(view, iStart)) && !onOneClock(0, iStart))
+        if ((!isStreamEcu(p + kStandardHeaderSize) || isOfUnseenSession(view, iStart)) && !onOneClockAt(0, iStart))
             continue;
         // Where the stream's messages carry a serial or storage header, the run starts at the one in front.
         const qsizetype iFrame = iStart - view.iPrefix;

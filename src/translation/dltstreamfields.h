@@ -93,6 +93,12 @@ inline int sessionSlot(const uchar* pId)
     return int((uId * 2654435761u) >> 20);
 }
 
+// Whether two time stamps (0.1 ms) lie no further apart than one ECU's clock runs between messages close together.
+inline bool onOneClock(quint64 uFirst, quint64 uSecond)
+{
+    return uFirst + kClockSlack >= uSecond && uSecond + kClockSlack >= uFirst;
+}
+
 // The time stamp (0.1 ms) of the message at p, whose headers are here and announce one.
 inline quint32 timeStampOf(const uchar* p)
 {

@@ -31,7 +31,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
     // by its clock wherever that runs.
     const quint64 uFirst = timeStampOf(pFirst);
     const quint64 uSecond = timeStampOf(pSecond);
-    return uFirst > uSecond + kClockSlack || uSecond > uFirst + kClockSlack ? Verdict::Yes : Verdict::No;
+    return onOneClock(uFirst, uSecond) ? Verdict::No : Verdict::Yes;
 }
 
 bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCount) const
@@ -174,9 +174,7 @@ bool DltStreamBuffer::isNewSessionOffClock(const uchar* p) const
     if (!(p[0] & DLT_HTYP_WTMS) || !m_bClockWithoutEcu)
         return true;
     const quint64 uStamp = timeStampOf(p);
-    const quint64 uClock = m_uClockWithoutEcu;
-    const bool bNearClock = uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
-    return !bNearClock && uStamp > kRestartedClock;
+    return !onOneClock(uStamp, m_uClockWithoutEcu) && uStamp > kRestartedClock;
 }
 
 bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
@@ -185,8 +183,7 @@ bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
         || ((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize)))
         return false;
     const quint64 uStamp = timeStampOf(p);
-    const quint64 uClock = m_uLastClock;
-    return uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
+    return onOneClock(uStamp, m_uLastClock);
 }
 
 bool DltStreamBuffer::isOffItsClock(const uchar* p) const
@@ -203,6 +200,5 @@ bool DltStreamBuffer::isOffItsClock(const uchar* p) const
         return false;
     }
     const quint64 uStamp = timeStampOf(p);
-    const bool bNearClock = uStamp + kClockSlack >= uClock && uStamp <= uClock + kClockSlack;
-    return !bNearClock && uStamp > kRestartedClock;
+    return !onOneClock(uStamp, uClock) && uStamp > kRestartedClock;
 }
