@@ -1,8 +1,13 @@
+#pragma once
+
 // What a device has taken in, and what waits for it in the pipe or socket, when its link ends: the real program in
 // daemon mode, a process device or a TCP device (client or server) into a log file, beside a simulation that holds
 // the device (it works 3 ms a line) or behind a DLT object. The peer writes everything at once; then it ends, or
 // the device is stopped, or the program gets SIGTERM. Every line (every DLT message) reaches the log file once, in
 // order, and only the simulation that holds the device may count a drop, in its own line.
+//
+// Each device has a test program of its own, so that each stays well inside ctest's limit on busy cores: a row
+// starts the program under the sanitizers, which takes many times as long when every core runs other work.
 
 #include "dltfixture.h"
 #include "sendandclosepeer.h"
@@ -10,7 +15,7 @@
 
 #include <memory>
 
-namespace {
+namespace devicerestatend {
 
 constexpr int kLines = 20000;
 // A TCP peer that stays sends no more than the kernel holds for the receiver, which is what a stop finds; a
@@ -22,7 +27,7 @@ constexpr int kDltMessagesOfAStayingPeer = 3000;
 constexpr int kSimulationWorkMs = 3;
 constexpr int kCompleteBoundMs = 25000;
 
-QByteArray numberedLinesAndEnd()
+inline QByteArray numberedLinesAndEnd()
 {
     QByteArray baData;
     for (int i = 1; i <= kLines; ++i)
@@ -31,7 +36,7 @@ QByteArray numberedLinesAndEnd()
 }
 
 // Verbose DLT log messages "w1" .. "wN" of one ECU with its session and a rising time stamp.
-QByteArray dltMessages(int iCount)
+inline QByteArray dltMessages(int iCount)
 {
     QByteArray baData;
     dltfixture::Header header;
@@ -48,7 +53,7 @@ QByteArray dltMessages(int iCount)
 }
 
 // The numbers of the log file's records from strSource: the line itself, or the DLT message's "wN".
-QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDlt)
+inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDlt)
 {
     static const QRegularExpression reDlt(QStringLiteral("\\bw(\\d+)\\b"));
     QList<int> lNumbers;
@@ -66,7 +71,7 @@ QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDl
 }
 
 // Empty when lNumbers is 1 .. iCount; else what differs.
-QString differenceFromCount(const QList<int>& lNumbers, int iCount)
+inline QString differenceFromCount(const QList<int>& lNumbers, int iCount)
 {
     for (int i = 0; i < lNumbers.size() && i < iCount; ++i) {
         if (lNumbers.at(i) != i + 1)
@@ -79,7 +84,7 @@ QString differenceFromCount(const QList<int>& lNumbers, int iCount)
 
 // The program's log lines that speak of drops of received data (not of what the DLT object's requests to a peer
 // that has gone could not write).
-QStringList dropLines(const QString& strProgramLog)
+inline QStringList dropLines(const QString& strProgramLog)
 {
     QStringList lLines;
     for (const QByteArray& baLine : readAll(strProgramLog).split('\n')) {
@@ -89,56 +94,30 @@ QStringList dropLines(const QString& strProgramLog)
     return lLines;
 }
 
-} // namespace
-
-class TestDeviceRestAtEnd : public QObject
+// The rows of strDevice ("process", "tcp client", "tcp server"): every end beside the holding simulation; the
+// receivers that never hold see each device and each end once over the three programs (a Latin square).
+inline void addRowsOfDevice(const QString& strDevice)
 {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
-    void everyLineReachesTheLogFile_data();
-    void everyLineReachesTheLogFile();
-};
-
-void TestDeviceRestAtEnd::everyLineReachesTheLogFile_data()
-{
-    QTest::addColumn<QString>("strDevice");    // "process", "tcp client", "tcp server"
-    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "SIGTERM" (or "peer resets"
+    QTest::addColumn<QString>("strDevice");
+    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "SIGTERM" (or "peer resets")
     QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
     const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
     const QStringList lEnds{QStringLiteral("peer ends"), QStringLiteral("stop"), QStringLiteral("SIGTERM")};
-    const QString strSimulation = QStringLiteral("log + slow simulation");
-    // Every device and every end beside the holding simulation; the receivers that never hold see each device and
-    // each end once (a Latin square).
-    const auto addRow = [](const QString& strDevice, const QString& strEnd, const QString& strReceivers) {
-        QTest::addRow("%s, %s, %s", qPrintable(strDevice), qPrintable(strEnd), qPrintable(strReceivers))
-            << strDevice << strEnd << strReceivers;
+    const auto addRow = [&strDevice](const QString& strEnd, const QString& strReceivers) {
+        QTest::addRow("%s, %s", qPrintable(strEnd), qPrintable(strReceivers)) << strDevice << strEnd << strReceivers;
     };
-    for (const QString& strDevice : lDevices) {
-        for (const QString& strEnd : lEnds)
-            addRow(strDevice, strEnd, strSimulation);
-    }
-    for (int i = 0; i < 3; ++i) {
-        addRow(lDevices.at(i), lEnds.at(i), QStringLiteral("log"));
-        addRow(lDevices.at(i), lEnds.at((i + 2) % 3), QStringLiteral("log + DLT object"));
-    }
+    for (const QString& strEnd : lEnds)
+        addRow(strEnd, QStringLiteral("log + slow simulation"));
+    const int iDevice = int(lDevices.indexOf(strDevice));
+    addRow(lEnds.at(iDevice), QStringLiteral("log"));
+    addRow(lEnds.at((iDevice + 2) % 3), QStringLiteral("log + DLT object"));
     // A TCP client that closes at once while the DLT object's first requests wait unread on its side: a reset.
-    addRow(lDevices.at(2), QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
+    if (strDevice == QLatin1String("tcp server"))
+        addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
 }
 
-void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
+inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers)
 {
-    QFETCH(QString, strDevice);
-    QFETCH(QString, strEnd);
-    QFETCH(QString, strReceivers);
     const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
     const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
     const bool bPeerEnds = strEnd.startsWith(QLatin1String("peer "));
@@ -258,7 +237,8 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
     const auto written = [&]() { return pPeer ? pPeer->sentAll() : QFile::exists(strWritten); };
     const std::function<qint64()> logSize = [&]() { return QFileInfo(strLog).size(); };
     QVERIFY2(waitWhileProgressing<qint64>(written, logSize, rowBound(30000), rowBound(150000)),
-             "the peer could not write everything");
+             programTimeUsedUp() ? "the rows before used up the test program's time while the peer wrote"
+                                 : "the peer could not write everything");
     if (!bPeerEnds) {
         if (bStop) {
             writeAll(dir.filePath(QStringLiteral("stop-now")), QByteArray());
@@ -282,5 +262,4 @@ void TestDeviceRestAtEnd::everyLineReachesTheLogFile()
                  qPrintable(strLine));
 }
 
-QTEST_GUILESS_MAIN(TestDeviceRestAtEnd)
-#include "tst_devicerestatend.moc"
+} // namespace devicerestatend
