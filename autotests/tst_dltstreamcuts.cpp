@@ -2,7 +2,8 @@
 // it: streams written by libdlt, bare, behind serial headers or as a recording with storage headers sent as bytes,
 // of one ECU, two, or none, with and without messages that carry DLT data, cut at every length near the headers
 // and at a seeded share of the lengths in between; gateways whose messages carry others' on a clock of their own.
-// Drop lines are counted, not written.
+// Every kind of stream of the table cut at each kind of message is in tst_dltkindcuts. Drop lines are counted, not
+// written.
 #include "dltcutchecks.h"
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
@@ -155,37 +156,6 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 cuts cost more; first: %2").arg(iWrong).arg(strFirstWrong)));
-    }
-
-    // Every kind of stream of the table, one message cut short at each kind of message, at every length near its
-    // headers and at a seeded third of the lengths in between (isTried): the cut
-    // costs the cut message and at most the one behind it; the cut one may be shown garbled. The stream is taken
-    // from as a link hands it over, before its end is known, and a link that pauses after every message gives the
-    // same messages.
-    void kindStreamsCutAnywhereCostAtMostTheNext_data() { addStreamKindRows(); }
-
-    void kindStreamsCutAnywhereCostAtMostTheNext()
-    {
-        QFETCH(QString, strKind);
-        QFETCH(QString, strHeaders);
-        QFETCH(bool, bCarriers);
-        verifyEveryCutCostsAtMostTheNext(kindStream(&m_recordings, strKind, strHeaders, bCarriers));
-    }
-
-    // The same for a stream without ECU ids or serial or storage headers from an ECU that has run for days: the time
-    // stamp a message cut short reads from the bytes behind its end is as likely to lie behind its clock as ahead.
-    void cutsOnALongRunningClockCostAtMostTheNext_data()
-    {
-        QTest::addColumn<bool>("bCarriers");
-        QTest::newRow("plain") << false;
-        QTest::newRow("carriers") << true;
-    }
-
-    void cutsOnALongRunningClockCostAtMostTheNext()
-    {
-        QFETCH(bool, bCarriers);
-        verifyEveryCutCostsAtMostTheNext(
-            kindStream(&m_recordings, QStringLiteral("no ECU ids"), QStringLiteral("none"), bCarriers, 0x3A6F, 0x7F000000));
     }
 
     // A recording sent as bytes whose storage header is cut short, the message behind it lost with it: the next
