@@ -229,6 +229,79 @@ private Q_SLOTS:
         QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 wrong, first %2").arg(iWrong).arg(strFirstWrong)));
     }
 
+    // A link joined inside a gateway's message right at the messages it carries (DLT data an application logged,
+    // under the stream's own ECU id "ECU1", of a session the stream never shows, on a clock of their own): those
+    // read as whole messages and may be shown, since nothing in front tells what carries them. But they must not
+    // make the real messages of "ECU1" behind pass for carried ones because their clock is unlike the carried
+    // ones': at most the first of them is lost, and every other message behind the carrier is shown.
+    void aJoinAtWhatACarrierCarriesCostsAtMostOneMessageOfItsEcu_data()
+    {
+        QTest::addColumn<QByteArray>("baCarrierEcu");
+        QTest::addColumn<int>("iCarried");
+        for (const char* pszEcu : {"ECU1", "ECU2"}) {
+            for (const int iCarried : {2, 14})
+                QTest::addRow("carrier of %s, %d carried", pszEcu, iCarried) << QByteArray(pszEcu) << iCarried;
+        }
+    }
+
+    void aJoinAtWhatACarrierCarriesCostsAtMostOneMessageOfItsEcu()
+    {
+        QFETCH(QByteArray, baCarrierEcu);
+        QFETCH(int, iCarried);
+        // The carrier, then two ECUs taking turns on a clock that has run for hours, ECU1 first or second, and ECU2
+        // carrying the same again further on.
+        QByteArray baCarried;
+        for (int j = 0; j < iCarried; ++j) {
+            Header carried;
+            carried.uMcnt = quint8(j);
+            carried.baEcu = "ECU1";
+            carried.iSessionId = 0x2B11;
+            carried.iTimestamp = 2000000 + j * 53;
+            carried.baApid = "WRIT";
+            carried.uNoar = 1;
+            baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(8 + 3 * j, 'a'))));
+        }
+        Header h;
+        h.baEcu = baCarrierEcu;
+        h.iSessionId = 0x3A6F;
+        h.iTimestamp = 0x062A4E1F;
+        h.bExtended = false;
+        const QByteArray baCarrier = message(h, value<quint32>(0x2004) + baCarried);
+        QList<QByteArray> lBehind;
+        const bool bEcu1First = baCarrierEcu == "ECU2";
+        for (int i = 1; i <= 30; ++i) {
+            Header own;
+            own.uMcnt = quint8(i);
+            own.baEcu = (i % 2 == 1) == bEcu1First ? "ECU1" : "ECU2";
+            own.iSessionId = own.baEcu == "ECU1" ? 0x3A6F : 0x3A71;
+            own.iTimestamp = 0x062A4E1F + i * 37;
+            // ECU2 carries DLT data again a little further on.
+            if (own.baEcu == "ECU2" && (i == 12 || i == 13)) {
+                own.bExtended = false;
+                lBehind.append(message(own, value<quint32>(0x2009) + baCarried));
+                continue;
+            }
+            own.uNoar = 1;
+            lBehind.append(message(own, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(30 + 7 * i, 'A')))));
+        }
+        const qsizetype iJoin = baCarrier.size() - baCarried.size();
+        const QByteArray baStream = baCarrier.mid(iJoin) + lBehind.join();
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()}) {
+            QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk));
+            // What the carrier carried may stand in front.
+            while (!lShown.isEmpty() && lShown.first().contains(QByteArray("\x00\x00\x2b\x11", 4)))
+                lShown.removeFirst();
+            // The first of ECU1's own may be taken for one more carried message.
+            QList<QByteArray> lExpected = lBehind;
+            if (lShown.size() == lExpected.size() - 1)
+                lExpected.removeAt(bEcu1First ? 0 : 1);
+            QVERIFY2(lShown == lExpected, qPrintable(QStringLiteral("in chunks of %1: %2 of %3 behind the carrier shown")
+                                                         .arg(iChunk)
+                                                         .arg(lShown.size())
+                                                         .arg(lBehind.size())));
+        }
+    }
+
 private:
     WriterRecordings m_recordings;
 };

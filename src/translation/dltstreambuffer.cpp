@@ -56,6 +56,7 @@ void DltStreamBuffer::clear()
     // The next bytes may come from another peer.
     m_streamEcus = RecentIds();
     m_uEcuClocks = 0;
+    m_iCarriedTaken = -1;
     m_streamSessions = RecentIds();
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
@@ -371,7 +372,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             const Verdict eCarried = isCarriedPayload(view, iLength);
             if (eCarried == Verdict::NeedMore)
                 return false;
-            if (eCarried == Verdict::Yes)
+            if (eCarried == Verdict::Yes && !(bCarriedInStep && comesBackAfterTaken(p)))
                 iCovered = iLength;
         }
         if (iCovered > 0) {
@@ -386,6 +387,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (pMsg->storageheader)
             std::memset(pMsg->storageheader, 0, sizeof(DltStorageHeader));
         advance(iLength);
+        ++m_iTaken;
         m_iStreamPrefix = m_iFrontPrefix;
         m_iFrontPrefix = 0;
         rememberOwn(p);

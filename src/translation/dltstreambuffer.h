@@ -199,6 +199,12 @@ private:
     // Whether the header at p, whose headers are here, carries a time stamp neither near the last one its ECU's
     // messages (without ECU id: the stream's messages without) carried nor that of a clock started again.
     bool isOffItsClock(const uchar* p) const;
+    // In step, for a candidate with ECU id and session id taken for what another message carries: whether it is of
+    // the source and on the clock of the last one dropped so, while the stream has taken a message since. What a
+    // message carries lies together inside it, so a source that comes back behind the stream's messages is the
+    // stream's own, on a clock unlike the one its ECU was taken to have (a link joined inside a carrier, whose
+    // messages gave the ECU their clock). Otherwise the candidate is remembered as the last one dropped.
+    bool comesBackAfterTaken(const uchar* p);
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -293,6 +299,12 @@ private:
     // Where lineUp last found the run behind lining up: the message right behind carries a session id that none of
     // the stream's messages carried.
     bool m_bNewSessionBehind = false;
+    // The ECU id, session id and time stamp of the last message dropped as carried, and how many messages the
+    // stream had taken then (-1: none dropped so); how many it has taken.
+    std::array<uchar, 2 * DLT_ID_SIZE> m_aCarriedSource = {};
+    quint32 m_uCarriedClock = 0;
+    qint64 m_iCarriedTaken = -1;
+    qint64 m_iTaken = 0;
     // The stream position of the last message searched for its source's later messages.
     qint64 m_iLaterRunFront = -1;
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
