@@ -262,6 +262,58 @@ private Q_SLOTS:
         QCOMPARE(messagesOf(lFramed), lSent);
     }
 
+    // Behind serial or storage headers, a message cut short costs only itself, also where the message behind it is
+    // followed by the first message of an ECU the stream has not shown (a daemon's own message among applications
+    // that log without ECU id): the header right behind a message of the stream's own says where the next begins,
+    // whatever that looks like. Cut at every length past its headers, short of where its announced end would fall
+    // inside the next message's serial or storage header: that costs the next message too, and the new ECU's
+    // message behind may then pass for what a gateway's message carried (held by the capture tests' ceiling).
+    // Taken in one piece and in pieces.
+    void aFramedCutCostsOnlyItsMessageBeforeANewEcu_data()
+    {
+        QTest::addColumn<QString>("strHeaders");
+        QTest::newRow("serial") << QStringLiteral("serial");
+        QTest::newRow("storage") << QStringLiteral("storage");
+    }
+
+    void aFramedCutCostsOnlyItsMessageBeforeANewEcu()
+    {
+        QFETCH(QString, strHeaders);
+        // Applications without ECU id and extended header on a clock near 0x7F000000; message 8 is cut, message 10
+        // is the daemon's, with ECU id "ECU4" and an extended header.
+        constexpr int kCut = 8;
+        QRandomGenerator rng(7114);
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 16; ++i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.iTimestamp = 0x7F001D00 + i * 11;
+            if (i == kCut + 2) {
+                h.baEcu = "ECU4";
+                h.iSessionId = 0x44C8;
+                h.uNoar = 1;
+                h.baApid = "DLTD";
+                h.baCtid = "INTM";
+                lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody("ApplicationID 'LOG' registered"))));
+                continue;
+            }
+            h.iSessionId = 0x44CC + i % 2;
+            h.bExtended = false;
+            QByteArray baPayload = value<quint32>(quint32(0x3E + i));
+            for (int j = 0, iSize = 260 + rng.bounded(140); j < iSize; ++j)
+                baPayload += char(rng.bounded(256));
+            lMessages.append(message(h, baPayload));
+        }
+        const FramedStream stream = framedStream(lMessages, strHeaders);
+        DamageTally tally;
+        for (qsizetype iKept = stream.iPrefix + 17; iKept < stream.frameSize(kCut) - stream.iPrefix; ++iKept) {
+            DamageCase damage = cutAt(stream, 0, stream.count(), kCut, iKept);
+            damage.allowance = Allowance::HitMayGarble;
+            tally.add(damage, decodeStream(damage.baBytes, int(iKept % 3), quint32(iKept)));
+        }
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
 private:
     QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
 

@@ -544,8 +544,13 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     const uchar* p = view.p + iPos;
     const qsizetype iAvailable = view.iSeen - iPos;
     // An application's or an ECU's first message after a glitch is followed by more of its own, or by another
-    // ECU's not seen yet.
-    if (!looksOwn(p, iAvailable) && !isSameSource(view.p, p, iAvailable) && !isNewEcu(p, iAvailable))
+    // ECU's not seen yet. Where serial or storage headers frame the stream, one right behind the end of a message
+    // like the stream's own says where the next message begins, whatever it looks like: a message cut short
+    // hardly announces its end right on one. (What a message carries behind such headers is like none of them.)
+    const bool bFramedBehind = view.bOwn && view.iPrefix != 0 && view.iPrefix == view.iStreamPrefix
+                               && iPos - iLength == view.iPrefix;
+    if (!bFramedBehind && !looksOwn(p, iAvailable) && !isSameSource(view.p, p, iAvailable)
+        && !isNewEcu(p, iAvailable))
         return Verdict::No;
     if (const uchar* pSession = sessionOf(p, iAvailable))
         m_bNewSessionBehind = !hasSeenSession(pSession);
