@@ -263,3 +263,37 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
 }
 
 } // namespace devicerestatend
+
+// The test of one device's rows; each program makes one for its device. moc reads this header for each program
+// that includes "moc_devicerestatend.cpp".
+class DeviceRestAtEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DeviceRestAtEnd(const QString& strDevice)
+        : m_strDevice(strDevice)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
+
+    void init()
+    {
+        if (programTimeUsedUp())
+            QFAIL("the rows before used up the test program's time");
+    }
+
+    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice); }
+    void everyLineReachesTheLogFile()
+    {
+        QFETCH(QString, strDevice);
+        QFETCH(QString, strEnd);
+        QFETCH(QString, strReceivers);
+        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers);
+    }
+
+private:
+    QString m_strDevice;
+};

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 // DLT test data: link bytes taken from .dlt files with libdlt's file functions (storage headers dropped), and
 // messages built by hand, field by field, as the DLT protocol lays them out.
@@ -185,6 +186,25 @@ inline QByteArray stringBody(const QByteArray& baText, bool bTerminated = true, 
 {
     const QByteArray baData = bTerminated ? baText + QByteArray(1, '\0') : baText;
     return value<quint16>(quint16(baData.size()), bBigEndian) + baData;
+}
+
+// iCount messages such as a gateway's message carries: logged under "ECU1" by session 0x2B11 of application "WRIT"
+// on a clock of their own from 2,000,000 (0.1 ms), the j-th a string of fnTextSize(j) times the j-th letter.
+inline QByteArray carriedMessages(int iCount, const std::function<int(int)>& fnTextSize)
+{
+    QByteArray baCarried;
+    for (int j = 0; j < iCount; ++j) {
+        Header carried;
+        carried.uMcnt = quint8(j);
+        carried.baEcu = "ECU1";
+        carried.iSessionId = 0x2B11;
+        carried.iTimestamp = 2000000 + j * 53;
+        carried.baApid = "WRIT";
+        carried.uNoar = 1;
+        const QByteArray baText(fnTextSize(j), char('a' + j));
+        baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
+    }
+    return baCarried;
 }
 
 // Texts of every message cut from bytes fed as the given chunks, the stream ending after the last.

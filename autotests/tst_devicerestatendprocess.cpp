@@ -2,28 +2,14 @@
 
 #include "devicerestatend.h"
 
-class TestDeviceRestAtEndProcess : public QObject
+class TestDeviceRestAtEndProcess : public DeviceRestAtEnd
 {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
+public:
+    TestDeviceRestAtEndProcess()
+        : DeviceRestAtEnd(QStringLiteral("process"))
     {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
-    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(QStringLiteral("process")); }
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers);
     }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndProcess)
-#include "tst_devicerestatendprocess.moc"
+#include "moc_devicerestatend.cpp"

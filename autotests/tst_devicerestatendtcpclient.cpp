@@ -2,28 +2,14 @@
 
 #include "devicerestatend.h"
 
-class TestDeviceRestAtEndTcpClient : public QObject
+class TestDeviceRestAtEndTcpClient : public DeviceRestAtEnd
 {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
+public:
+    TestDeviceRestAtEndTcpClient()
+        : DeviceRestAtEnd(QStringLiteral("tcp client"))
     {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
-    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(QStringLiteral("tcp client")); }
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers);
     }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpClient)
-#include "tst_devicerestatendtcpclient.moc"
+#include "moc_devicerestatend.cpp"

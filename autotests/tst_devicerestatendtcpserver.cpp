@@ -2,28 +2,14 @@
 
 #include "devicerestatend.h"
 
-class TestDeviceRestAtEndTcpServer : public QObject
+class TestDeviceRestAtEndTcpServer : public DeviceRestAtEnd
 {
-    Q_OBJECT
-
-private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
+public:
+    TestDeviceRestAtEndTcpServer()
+        : DeviceRestAtEnd(QStringLiteral("tcp server"))
     {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
-    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(QStringLiteral("tcp server")); }
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers);
     }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpServer)
-#include "tst_devicerestatendtcpserver.moc"
+#include "moc_devicerestatend.cpp"

@@ -250,17 +250,7 @@ private Q_SLOTS:
         QFETCH(int, iCarried);
         // The carrier, then two ECUs taking turns on a clock that has run for hours, ECU1 first or second, and ECU2
         // carrying the same again further on.
-        QByteArray baCarried;
-        for (int j = 0; j < iCarried; ++j) {
-            Header carried;
-            carried.uMcnt = quint8(j);
-            carried.baEcu = "ECU1";
-            carried.iSessionId = 0x2B11;
-            carried.iTimestamp = 2000000 + j * 53;
-            carried.baApid = "WRIT";
-            carried.uNoar = 1;
-            baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(8 + 3 * j, 'a'))));
-        }
+        const QByteArray baCarried = carriedMessages(iCarried, [](int j) { return 8 + 3 * j; });
         Header h;
         h.baEcu = baCarrierEcu;
         h.iSessionId = 0x3A6F;
@@ -295,10 +285,11 @@ private Q_SLOTS:
             QList<QByteArray> lExpected = lBehind;
             if (lShown.size() == lExpected.size() - 1)
                 lExpected.removeAt(bEcu1First ? 0 : 1);
-            QVERIFY2(lShown == lExpected, qPrintable(QStringLiteral("in chunks of %1: %2 of %3 behind the carrier shown")
-                                                         .arg(iChunk)
-                                                         .arg(lShown.size())
-                                                         .arg(lBehind.size())));
+            QVERIFY2(lShown == lExpected,
+                     qPrintable(QStringLiteral("in chunks of %1: %2 of %3 behind the carrier shown")
+                                    .arg(iChunk)
+                                    .arg(lShown.size())
+                                    .arg(lBehind.size())));
         }
     }
 

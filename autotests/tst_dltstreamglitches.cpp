@@ -101,18 +101,8 @@ private Q_SLOTS:
             h.iTimestamp = uStreamClock + quint32(i) * 37;
             QByteArray baMessage;
             if (i == 4 || i == 9) {
-                QByteArray baCarried = value<quint32>(quint32(0x2000 + i));
-                for (int j = 0; j < 14; ++j) {
-                    Header carried;
-                    carried.uMcnt = quint8(j);
-                    carried.baEcu = "ECU1";
-                    carried.iSessionId = 0x2B11;
-                    carried.iTimestamp = 2000000 + j * 53;
-                    carried.baApid = "WRIT";
-                    carried.uNoar = 1;
-                    const QByteArray baText(8 + rng.bounded(40), char('a' + j));
-                    baCarried += message(carried, argument(DLT_TYPE_INFO_STRG, stringBody(baText)));
-                }
+                const QByteArray baCarried = value<quint32>(quint32(0x2000 + i))
+                                             + carriedMessages(14, [&rng](int) { return 8 + rng.bounded(40); });
                 h.bExtended = false;
                 baMessage = message(h, baCarried);
             } else {
