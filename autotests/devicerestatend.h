@@ -11,7 +11,7 @@
 
 #include "dltfixture.h"
 #include "sendandclosepeer.h"
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
 #include <memory>
 
@@ -266,7 +266,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
 
 // The test of one device's rows; each program makes one for its device. moc reads this header for each program
 // that includes "moc_devicerestatend.cpp".
-class DeviceRestAtEnd : public QObject
+class DeviceRestAtEnd : public ProgramBoundTest
 {
     Q_OBJECT
 
@@ -277,14 +277,6 @@ public:
     }
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice); }
     void everyLineReachesTheLogFile()
     {

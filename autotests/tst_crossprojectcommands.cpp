@@ -1,21 +1,13 @@
 // Commands a script gives another project while that project's simulation or panel sleeps, in the real program
 // in daemon mode. A program of their own: each row starts the program under the sanitizers and sleeps two seconds.
 
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
-class TestCrossProjectCommands : public QObject
+class TestCrossProjectCommands : public ProgramBoundTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     // Another project's command waits for that project's hosts: a simulation's connect() or disconnect() the
     // GUI thread waits for, a panel's start() or stop() that runs in it; opening a project with a start waits for
     // its connect(). The function here sleeps past the watchdog's interval; that time is not the calling script's,
@@ -103,3 +95,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestCrossProjectCommands)
 #include "tst_crossprojectcommands.moc"
+#include "moc_programboundtest.cpp"

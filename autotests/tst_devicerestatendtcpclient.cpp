@@ -13,3 +13,4 @@ public:
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpClient)
 #include "moc_devicerestatend.cpp"
+#include "moc_programboundtest.cpp"

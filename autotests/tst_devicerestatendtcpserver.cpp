@@ -13,3 +13,4 @@ public:
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpServer)
 #include "moc_devicerestatend.cpp"
+#include "moc_programboundtest.cpp"

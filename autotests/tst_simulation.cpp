@@ -2,9 +2,9 @@
 // the demo project. Commands that meet a backlog are in tst_simulationcommands, commands on another project's
 // sleeping hosts in tst_crossprojectcommands.
 
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
-class TestSimulation : public QObject
+class TestSimulation : public ProgramBoundTest
 {
     Q_OBJECT
 
@@ -23,14 +23,6 @@ class TestSimulation : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     void scriptObjectAnswersAProcessAndEndsTheProgram()
     {
         QTemporaryDir dir;
@@ -188,3 +180,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestSimulation)
 #include "tst_simulation.moc"
+#include "moc_programboundtest.cpp"

@@ -1,21 +1,13 @@
 // Commands (start, stop, disconnect, SIGTERM) that reach a simulation while lines wait for it, in the real program
 // in daemon mode: the lines that wait are kept for after the command, and the command overtakes the backlog.
 
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
-class TestSimulationCommands : public QObject
+class TestSimulationCommands : public ProgramBoundTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     // A command that stops a simulation's sleeping call while lines wait for it: the host goes on after start or
     // stop, so every line that waited reaches processMessage afterwards, in order, and none is dropped. The device
     // prints a line every 30 ms; the simulation sleeps 100 ms on each; the other project's panel sends the command
@@ -165,3 +157,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestSimulationCommands)
 #include "tst_simulationcommands.moc"
+#include "moc_programboundtest.cpp"

@@ -2,21 +2,13 @@
 // close and a stop end it at once, and what the sender wrote last reaches the log. A program of its own beside
 // tst_simulationhold: each row runs the program for seconds under the sanitizers.
 
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
-class TestSimulationHeldEnd : public QObject
+class TestSimulationHeldEnd : public ProgramBoundTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     // Simulation A sends 1 KB messages every 2 ms to simulation B, which works 20 ms on each (and, in the rows
     // "both ways", B sends to A alike): A is held nearly all the time. A's stop() stops its timer and writes one
     // last line. What a stop(), disconnect() or connect() writes is never held back: SIGTERM, closing the project
@@ -108,3 +100,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestSimulationHeldEnd)
 #include "tst_simulationheldend.moc"
+#include "moc_programboundtest.cpp"

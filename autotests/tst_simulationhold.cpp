@@ -2,21 +2,13 @@
 // in its own thread or, a script in the GUI thread, as a sleep does; the window's timers go on. How a held
 // simulation's project ends is in tst_simulationheldend.
 
-#include "simulationprojects.h"
+#include "programboundtest.h"
 
-class TestSimulationHold : public QObject
+class TestSimulationHold : public ProgramBoundTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { g_programDeadline.setRemainingTime(kProgramBoundMs); }
-
-    void init()
-    {
-        if (programTimeUsedUp())
-            QFAIL("the rows before used up the test program's time");
-    }
-
     // Simulation A sends every 2 ms to simulation B, which works 20 ms on each message (and, in the second row,
     // B sends to A alike). The sender is held in its own thread, never the GUI thread: a panel's 50 ms timer goes
     // on, and SIGTERM ends the program at once.
@@ -170,3 +162,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestSimulationHold)
 #include "tst_simulationhold.moc"
+#include "moc_programboundtest.cpp"
