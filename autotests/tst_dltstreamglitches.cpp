@@ -230,8 +230,8 @@ private Q_SLOTS:
     }
 
     // Noise overwrites the length of one of the stream's own messages, which then announces an end past where the
-    // link ends a few messages later: only that message is lost, the whole messages behind it are all shown.
-    // (Without ECU ids, behind serial or storage headers, the messages behind are still lost with it.)
+    // link ends a few messages later: only that message is lost, the whole messages behind it are all shown. Without
+    // ECU ids the garbled message keeps its header flags, so it looks like the stream's own wherever its end falls.
     void aGarbledLengthNearTheStreamsEndCostsOnlyItsMessage_data()
     {
         QTest::addColumn<QString>("strKind");
@@ -239,8 +239,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bCarriers");
         for (const char* pszKind : {"one ECU", "two ECUs", "no ECU ids"}) {
             for (const char* pszHeaders : {"none", "serial", "storage"}) {
-                if (qstrcmp(pszKind, "no ECU ids") == 0 && qstrcmp(pszHeaders, "none") != 0)
-                    continue;
                 for (const bool bCarriers : {false, true}) {
                     QTest::addRow("%s, headers %s%s", pszKind, pszHeaders, bCarriers ? ", carriers" : "")
                         << QString::fromLatin1(pszKind) << QString::fromLatin1(pszHeaders) << bCarriers;

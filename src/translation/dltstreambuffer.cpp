@@ -223,16 +223,19 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // the end cuts may be chance bytes in front of the first whole one. In step, one of an ECU the stream
             // has not shown is unfinished as well (one more ECU of a gateway, whose message the end cuts): what it
             // carried must not pass for the stream's messages. Only a run of the stream's own inside it shows
-            // it chance bytes behind a message cut short, or one of its own whose length noise garbled.
+            // it chance bytes behind a message cut short, or one of its own whose length noise garbled. Where
+            // serial or storage headers frame the stream, one of them says where that run begins.
             const bool bOwn = looksOwn(p, iAvailable);
             if (!bResynchronising && m_uStreamFlags != 0 && (bOwn || isNewEcu(p, iAvailable))) {
                 qsizetype iCovered = 0;
                 if (!bOwn || (uHtyp & DLT_HTYP_WEID)) {
                     iCovered = ownRunToTheEnd(viewOf(p, iAvailable, bResynchronising));
-                } else if (!(uHtyp & DLT_HTYP_WEID) && iAvailable >= iHeaders) {
+                } else if (iAvailable >= iHeaders) {
                     View view = viewOf(p, iAvailable, bResynchronising);
-                    view.bStreamEnd = view.iStreamPrefix == 0;
-                    if (view.bStreamEnd)
+                    view.bStreamEnd = true;
+                    if (m_iFrontPrefix > 0)
+                        iCovered = framedRunToTheEnd(view);
+                    else
                         coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
                 }
                 if (iCovered > 0) {

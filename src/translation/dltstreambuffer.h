@@ -246,6 +246,13 @@ private:
     // the stream's own messages starts inside it that reaches the end (0: nowhere), which shows it chance bytes
     // behind a message cut short rather than the unfinished rest of one more ECU's message.
     qsizetype ownRunToTheEnd(const View& view);
+    // For a header without ECU id like the stream's own, where the stream's messages carry a serial or storage
+    // header, which decides where messages begin: where one of that kind inside it starts a run of messages that
+    // reaches the end, the first like the stream's own (0: nowhere). What a gateway's message carries may bear
+    // headers of that kind too, but hardly looks like the messages of a stream without ECU ids.
+    qsizetype framedRunToTheEnd(const View& view);
+    // Whether the messages from iFrom on line up to the end, or for a few whole messages.
+    bool runReachesTheEnd(const View& view, qsizetype iFrom);
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders
     // bytes of the header at p (0: nowhere).
     qsizetype prefixInHeaders(const uchar* p, qsizetype iHeaders) const;

@@ -31,17 +31,35 @@ qsizetype DltStreamBuffer::ownRunToTheEnd(const View& view)
         const qsizetype iFrame = iStart - view.iPrefix;
         if (view.iPrefix > 0 && (iFrame <= 0 || prefixSize(view.p + iFrame) != view.iPrefix))
             continue;
-        // A run of a few whole messages, or one that reaches the end, shows the stream's own behind chance bytes.
-        qsizetype iPos = iFrame;
-        int iWhole = 0;
-        for (; iPos < view.iSeen && iWhole < kInStepLevels && --m_iCheckCredit > 0; ++iWhole) {
-            const qsizetype iNext = nextInRun(view, iPos);
-            if (iNext < 0)
-                break;
-            iPos = iNext;
-        }
-        if (iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen))
+        if (runReachesTheEnd(view, iFrame))
             return iFrame;
     }
     return 0;
+}
+
+qsizetype DltStreamBuffer::framedRunToTheEnd(const View& view)
+{
+    for (qsizetype iStart = 1; iStart + view.iPrefix + kStandardHeaderSize <= view.iSeen; ++iStart) {
+        const qsizetype iHeader = iStart + view.iPrefix;
+        if (prefixSize(view.p + iStart) == view.iPrefix && looksOwn(view.p + iHeader, view.iSeen - iHeader)
+            && runReachesTheEnd(view, iStart))
+            return iStart;
+        if (m_iCheckCredit <= 0)
+            return 0;
+    }
+    return 0;
+}
+
+bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
+{
+    // A run of a few whole messages, or one that reaches the end, shows the stream's own behind chance bytes.
+    qsizetype iPos = iFrom;
+    int iWhole = 0;
+    for (; iPos < view.iSeen && iWhole < kInStepLevels && --m_iCheckCredit > 0; ++iWhole) {
+        const qsizetype iNext = nextInRun(view, iPos);
+        if (iNext < 0)
+            break;
+        iPos = iNext;
+    }
+    return iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen);
 }
