@@ -149,17 +149,21 @@ private Q_SLOTS:
     // on bytes that read as no header, the messages from the first whole one on are all shown, and the rest in
     // front is dropped. Taken as a link hands the bytes over and in one piece. (A piece that ends right behind the
     // first whole message behind the chance header shows the chance header: messages complete at a pause are not
-    // held back.)
+    // held back.) Where its end lands inside a message, the payload there may read as a header announcing an end
+    // past where the link ends (a space in a text, 0x20, is a bare header).
     void aBareJoinDropsAChanceHeaderInFront_data()
     {
         QTest::addColumn<int>("iEcus");
         QTest::addColumn<int>("iLandsOn"); // the message its end lands on; 0: on the rest's bytes
         QTest::addColumn<int>("iInto");    // bytes into that message
+        QTest::addColumn<QByteArray>("baThere"); // payload bytes written where it lands; empty: as recorded
+        const QByteArray baLongHeader("\x20\xb7\xdd\x93", 4);
         for (const int iEcus : {2, 3}) {
-            QTest::addRow("%d ECUs, on message 2", iEcus) << iEcus << 2 << 0;
-            QTest::addRow("%d ECUs, on message 4", iEcus) << iEcus << 4 << 0;
-            QTest::addRow("%d ECUs, inside message 3", iEcus) << iEcus << 3 << 30;
-            QTest::addRow("%d ECUs, on its own rest", iEcus) << iEcus << 0 << 0;
+            QTest::addRow("%d ECUs, on message 2", iEcus) << iEcus << 2 << 0 << QByteArray();
+            QTest::addRow("%d ECUs, on message 4", iEcus) << iEcus << 4 << 0 << QByteArray();
+            QTest::addRow("%d ECUs, inside message 3", iEcus) << iEcus << 3 << 30 << QByteArray();
+            QTest::addRow("%d ECUs, inside message 3 on a header past the end", iEcus) << iEcus << 3 << 30 << baLongHeader;
+            QTest::addRow("%d ECUs, on its own rest", iEcus) << iEcus << 0 << 0 << QByteArray();
         }
     }
 
@@ -168,8 +172,13 @@ private Q_SLOTS:
         QFETCH(int, iEcus);
         QFETCH(int, iLandsOn);
         QFETCH(int, iInto);
-        const QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
+        QFETCH(QByteArray, baThere);
+        QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
         QVERIFY(lMessages.size() >= 21);
+        if (!baThere.isEmpty()) {
+            QVERIFY(lMessages[iLandsOn].size() >= iInto + baThere.size());
+            lMessages[iLandsOn].replace(iInto, baThere.size(), baThere);
+        }
         // 60 bytes of a cut message's payload, beginning with what reads as a header with a time stamp and an
         // extended header; behind its first 24 bytes the payload reads as no header.
         QByteArray baRest(60, '\xAB');

@@ -191,12 +191,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             qsizetype iBare = 0;
             if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
                 return false;
-            // In a bare stream, a header in front whose run breaks while the first run of messages, starting
-            // inside it, passes over its end is a chance one in the rest of the message the join cut; so is one
+            // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
+            // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
+            // the message the join cut; so is one
             // whose run lines up, unlike the messages behind it, over a run of messages like them.
             if (iFramed == 0) {
                 const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
-                if (eRun == Verdict::No)
+                if (eRun == Verdict::No || eRun == Verdict::Undecided)
                     iFramed = joinedRunInside(view, iLength, iBare);
                 if (iFramed == 0 && (eRun == Verdict::Yes || eRun == Verdict::No) && iAvailable >= iLength)
                     iFramed = mergingRunInside(view, iLength);
