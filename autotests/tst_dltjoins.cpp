@@ -157,13 +157,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("iLandsOn"); // the message its end lands on; 0: on the rest's bytes
         QTest::addColumn<int>("iInto");    // bytes into that message
         QTest::addColumn<QByteArray>("baThere"); // payload bytes written where it lands; empty: as recorded
+        QTest::addColumn<QByteArray>("baHeader"); // the chance header's first 16 bytes
         const QByteArray baLongHeader("\x20\xb7\xdd\x93", 4);
+        // A time stamp and an extended header whose application id is no name; an ECU id that is no name.
+        const QByteArray baExtended("\x33\x00\x00\x18\x48\x06\x47\x23\x54\x08\x04\x00\x00\x02\x01\x1c", 16);
+        const QByteArray baEcu("\x2c\x00\x00\x18\x01\x9a\x44\x03\x00\x00\x31\x6e\x01\x1c\x67\xf7", 16);
         for (const int iEcus : {2, 3}) {
-            QTest::addRow("%d ECUs, on message 2", iEcus) << iEcus << 2 << 0 << QByteArray();
-            QTest::addRow("%d ECUs, on message 4", iEcus) << iEcus << 4 << 0 << QByteArray();
-            QTest::addRow("%d ECUs, inside message 3", iEcus) << iEcus << 3 << 30 << QByteArray();
-            QTest::addRow("%d ECUs, inside message 3 on a header past the end", iEcus) << iEcus << 3 << 30 << baLongHeader;
-            QTest::addRow("%d ECUs, on its own rest", iEcus) << iEcus << 0 << 0 << QByteArray();
+            for (const QByteArray& baHeader : {baExtended, baEcu}) {
+                const char* pszHeader = baHeader == baEcu ? ", no ECU id" : "";
+                QTest::addRow("%d ECUs%s, on message 1", iEcus, pszHeader) << iEcus << 1 << 0 << QByteArray() << baHeader;
+                QTest::addRow("%d ECUs%s, on message 2", iEcus, pszHeader) << iEcus << 2 << 0 << QByteArray() << baHeader;
+                QTest::addRow("%d ECUs%s, on message 4", iEcus, pszHeader) << iEcus << 4 << 0 << QByteArray() << baHeader;
+                QTest::addRow("%d ECUs%s, inside message 3", iEcus, pszHeader) << iEcus << 3 << 30 << QByteArray() << baHeader;
+                QTest::addRow("%d ECUs%s, on its own rest", iEcus, pszHeader) << iEcus << 0 << 0 << QByteArray() << baHeader;
+            }
+            QTest::addRow("%d ECUs, inside message 3 on a header past the end", iEcus)
+                << iEcus << 3 << 30 << baLongHeader << baExtended;
         }
     }
 
@@ -173,6 +182,7 @@ private Q_SLOTS:
         QFETCH(int, iLandsOn);
         QFETCH(int, iInto);
         QFETCH(QByteArray, baThere);
+        QFETCH(QByteArray, baHeader);
         QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
         QVERIFY(lMessages.size() >= 21);
         if (!baThere.isEmpty()) {
@@ -182,8 +192,7 @@ private Q_SLOTS:
         // 60 bytes of a cut message's payload, beginning with what reads as a header with a time stamp and an
         // extended header; behind its first 24 bytes the payload reads as no header.
         QByteArray baRest(60, '\xAB');
-        baRest.replace(0, 24, QByteArray("\x33\x00\x00\x18\x48\x06\x47\x23\x54\x08\x04\x00\x00\x02\x01\x1c"
-                                         "\x67\xf7\x18\x03\x88\x4d\x78\x5e", 24));
+        baRest.replace(0, 24, baHeader + QByteArray("\x67\xf7\x18\x03\x88\x4d\x78\x5e", 8));
         qsizetype iLength = 24;
         if (iLandsOn > 0) {
             iLength = baRest.size() + iInto;
@@ -200,6 +209,48 @@ private Q_SLOTS:
             qsizetype iDropped = -1;
             QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
             QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
+    // An ECU whose ids are padded with spaces, or hold bytes below a space: a link opened at a message's start shows
+    // every message, the first too (a header in front is taken for chance bytes for its ids only where the message
+    // behind has names), and one joined inside a message every whole one behind it. (A join into a stream whose
+    // ids hold bytes below a space is not covered: its messages cannot be told from chance bytes.)
+    void oddIdsAreKeptWhereEveryMessageHasThem_data()
+    {
+        QTest::addColumn<QByteArray>("baEcu");
+        QTest::addColumn<QByteArray>("baApid");
+        QTest::addColumn<QByteArray>("baCtid");
+        QTest::addColumn<bool>("bJoined");
+        QTest::newRow("padded with spaces") << QByteArray("EC1 ") << QByteArray("AP  ") << QByteArray("CT ") << true;
+        QTest::newRow("bytes below a space")
+            << QByteArray("E\x01", 2) << QByteArray("A\x02", 2) << QByteArray("\x7f", 1) << false;
+    }
+
+    void oddIdsAreKeptWhereEveryMessageHasThem()
+    {
+        QFETCH(QByteArray, baEcu);
+        QFETCH(QByteArray, baApid);
+        QFETCH(QByteArray, baCtid);
+        QFETCH(bool, bJoined);
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 21; ++i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = baEcu;
+            h.iSessionId = 0x3A6F;
+            h.iTimestamp = 100000 + i * 37;
+            h.baApid = baApid;
+            h.baCtid = baCtid;
+            h.uNoar = 1;
+            lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(20 + i, 'a')))));
+        }
+        QList<QByteArray> lStreams{lMessages.mid(1).join()};
+        if (bJoined)
+            lStreams.append(lMessages[0].mid(11) + lStreams[0]);
+        for (const QByteArray& baStream : std::as_const(lStreams)) {
+            for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()})
+                QCOMPARE(messagesOf(chunksOf(baStream, iChunk)), lMessages.mid(1));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -267,6 +268,23 @@ private Q_SLOTS:
                 QVERIFY2(messagesOf(chunksOf(baStream, 700)) == lExpected,
                          qPrintable(QStringLiteral("message %1, length byte %2, in pieces").arg(iHit).arg(quint8(cHigh))));
             }
+        }
+    }
+
+    // Noise from a live capture of a gateway of three ECUs with extended headers: eight bytes overwrote the ids of
+    // the stream's first message, a daemon's control message. Behind it its time stamp reads as a header with an ECU
+    // id that is no name, whose length lands right on the fifth message. At most the message hit is lost; the
+    // messages it covers are shown. Taken as a link hands the bytes over and in one piece.
+    void noiseOverTheStreamsFirstMessageCostsAtMostIt()
+    {
+        QFile file(dataFile(QStringLiteral("noise-over-a-first-message.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray baStream = file.readAll();
+        const QList<QByteArray> lSent = messagesByLength(baStream);
+        QCOMPARE(lSent.size(), 12);
+        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk));
+            QVERIFY2(lShown == lSent || lShown == lSent.mid(1), qPrintable(QString::number(iChunk)));
         }
     }
 

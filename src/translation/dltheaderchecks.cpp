@@ -65,3 +65,20 @@ qsizetype DltStreamBuffer::storageHeaderInside(const uchar* p, qsizetype iAvaila
 {
     return prefixOfSizeIn(p, qMin<qsizetype>(iAvailable, kStorageHeaderSize + 3), kStorageHeaderSize);
 }
+
+DltStreamBuffer::Verdict DltStreamBuffer::namesItsSources(const uchar* p, qsizetype iAvailable)
+{
+    if (iAvailable < kStandardHeaderSize)
+        return Verdict::NeedMore;
+    const int iHeaders = headerSize(p[0]);
+    if (iAvailable < iHeaders)
+        return Verdict::NeedMore;
+    if ((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
+        return Verdict::No;
+    if (p[0] & DLT_HTYP_UEH) {
+        const uchar* pExtended = p + iHeaders - kExtendedHeaderSize;
+        if (!isId(pExtended + 2) || !isId(pExtended + 6))
+            return Verdict::No;
+    }
+    return Verdict::Yes;
+}

@@ -206,6 +206,20 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 drop(iFramed);
                 continue;
             }
+            // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose extended
+            // header's ids, read as none, while the message behind its end has names, is chance bytes in the rest
+            // of the message the join cut, however its length lands. (A stream whose ids are all odd keeps them.)
+            if (!view.iPrefix) {
+                const Verdict eNames = namesItsSources(p, iAvailable);
+                if (eNames == Verdict::NeedMore && !m_bEnded)
+                    return false;
+                if (eNames == Verdict::No && iLength + kStandardHeaderSize <= iAvailable
+                    && versionOf(p[iLength]) == 1 && plausibleHeader(p + iLength)
+                    && namesItsSources(p + iLength, iAvailable - iLength) == Verdict::Yes) {
+                    dropToNextStart();
+                    continue;
+                }
+            }
         }
         // In a stream whose messages carry a serial or storage header, one inside the candidate's own headers is
         // where the next message begins: the candidate was cut short within its headers, and its length (read from

@@ -166,6 +166,9 @@ private:
     // Undecided: they are of different ECUs of the stream, or one without ECU id, whose clocks tell nothing.
     Verdict fromAnotherSource(const uchar* pFirst, const uchar* pSecond) const;
 
+    // Whether the ECU id and the extended header's ids of the header at p, of which iAvailable bytes are here, read
+    // as names (Yes where it carries neither); NeedMore where its headers are not all here.
+    static Verdict namesItsSources(const uchar* p, qsizetype iAvailable);
     // Whether the header at p, of which iAvailable bytes are here, looks like the stream's own messages: one of
     // their ECU ids, or without one the header flags of those without; the first message of a stream is its own. A
     // glitch right behind a message may start like a header, but hardly like these.

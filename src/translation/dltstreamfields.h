@@ -55,13 +55,18 @@ inline int messageType(const uchar* p, int iHeaders)
     return (p[iHeaders - kExtendedHeaderSize] >> 1) & 0x07;
 }
 
-// The first iCount bytes of an ECU, application or context id: printable characters, padded with zero bytes.
+// The first iCount bytes of an ECU, application or context id: printable characters, padded with spaces (as some
+// ECUs do) and then zero bytes. An id does not start with a space.
 inline bool isIdSoFar(const uchar* p, qsizetype iCount)
 {
     qsizetype i = 0;
-    for (; i < iCount && p[i] != 0; ++i) {
+    for (; i < iCount && p[i] != 0 && p[i] != ' '; ++i) {
         if (p[i] < 0x21 || p[i] > 0x7E)
             return false;
+    }
+    if (i == 0 && iCount > 0 && p[0] == ' ')
+        return false;
+    for (; i < iCount && p[i] == ' '; ++i) {
     }
     for (; i < iCount; ++i) {
         if (p[i] != 0)
