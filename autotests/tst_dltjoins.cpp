@@ -150,7 +150,8 @@ private Q_SLOTS:
     // front is dropped. Taken as a link hands the bytes over and in one piece. (A piece that ends right behind the
     // first whole message behind the chance header shows the chance header: messages complete at a pause are not
     // held back.) Where its end lands inside a message, the payload there may read as a header announcing an end
-    // past where the link ends (a space in a text, 0x20, is a bare header).
+    // past where the link ends (a space in a text, 0x20, is a bare header); where it lands on its own rest, that may
+    // read as another chance header.
     void aBareJoinDropsAChanceHeaderInFront_data()
     {
         QTest::addColumn<int>("iEcus");
@@ -159,6 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("baThere"); // payload bytes written where it lands; empty: as recorded
         QTest::addColumn<QByteArray>("baHeader"); // the chance header's first 16 bytes
         const QByteArray baLongHeader("\x20\xb7\xdd\x93", 4);
+        // An extended header, an ECU id that is no name, a session id and a length past the link's end.
+        const QByteArray baChanceBehind("\x2d\x4b\x11\xb8\x74\x51\x48\xe9\x9a\x41\xf3\xe3", 12);
         // A time stamp and an extended header whose application id is no name; an ECU id that is no name.
         const QByteArray baExtended("\x33\x00\x00\x18\x48\x06\x47\x23\x54\x08\x04\x00\x00\x02\x01\x1c", 16);
         const QByteArray baEcu("\x2c\x00\x00\x18\x01\x9a\x44\x03\x00\x00\x31\x6e\x01\x1c\x67\xf7", 16);
@@ -170,6 +173,8 @@ private Q_SLOTS:
                 QTest::addRow("%d ECUs%s, on message 4", iEcus, pszHeader) << iEcus << 4 << 0 << QByteArray() << baHeader;
                 QTest::addRow("%d ECUs%s, inside message 3", iEcus, pszHeader) << iEcus << 3 << 30 << QByteArray() << baHeader;
                 QTest::addRow("%d ECUs%s, on its own rest", iEcus, pszHeader) << iEcus << 0 << 0 << QByteArray() << baHeader;
+                QTest::addRow("%d ECUs%s, on a chance header in its own rest", iEcus, pszHeader)
+                    << iEcus << 0 << 0 << baChanceBehind << baHeader;
             }
             QTest::addRow("%d ECUs, inside message 3 on a header past the end", iEcus)
                 << iEcus << 3 << 30 << baLongHeader << baExtended;
@@ -185,7 +190,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, baHeader);
         QList<QByteArray> lMessages = gatewayMessages(&m_recordings, iEcus);
         QVERIFY(lMessages.size() >= 21);
-        if (!baThere.isEmpty()) {
+        if (!baThere.isEmpty() && iLandsOn > 0) {
             QVERIFY(lMessages[iLandsOn].size() >= iInto + baThere.size());
             lMessages[iLandsOn].replace(iInto, baThere.size(), baThere);
         }
@@ -193,6 +198,8 @@ private Q_SLOTS:
         // extended header; behind its first 24 bytes the payload reads as no header.
         QByteArray baRest(60, '\xAB');
         baRest.replace(0, 24, baHeader + QByteArray("\x67\xf7\x18\x03\x88\x4d\x78\x5e", 8));
+        if (!baThere.isEmpty() && iLandsOn == 0)
+            baRest.replace(24, baThere.size(), baThere);
         qsizetype iLength = 24;
         if (iLandsOn > 0) {
             iLength = baRest.size() + iInto;

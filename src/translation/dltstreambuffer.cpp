@@ -207,17 +207,21 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 continue;
             }
             // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose extended
-            // header's ids, read as none, while the message behind its end has names, is chance bytes in the rest
-            // of the message the join cut, however its length lands. (A stream whose ids are all odd keeps them.)
+            // header's ids, read as none is chance bytes in the rest of the message the join cut, however its
+            // length lands, unless the messages behind it line up and have no names either (a stream whose ids
+            // are all odd keeps them).
             if (!view.iPrefix) {
                 const Verdict eNames = namesItsSources(p, iAvailable);
                 if (eNames == Verdict::NeedMore && !m_bEnded)
                     return false;
-                if (eNames == Verdict::No && iLength + kStandardHeaderSize <= iAvailable
-                    && versionOf(p[iLength]) == 1 && plausibleHeader(p + iLength)
-                    && namesItsSources(p + iLength, iAvailable - iLength) == Verdict::Yes) {
-                    dropToNextStart();
-                    continue;
+                if (eNames == Verdict::No) {
+                    const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
+                    if (eRun == Verdict::NeedMore)
+                        return false;
+                    if (eRun == Verdict::No || namesItsSources(p + iLength, iAvailable - iLength) == Verdict::Yes) {
+                        dropToNextStart();
+                        continue;
+                    }
                 }
             }
         }
