@@ -32,14 +32,12 @@ bool DltStreamBuffer::vouchesForItself(const uchar* p, qsizetype iLength)
     const int iHeaders = headerSize(uHtyp);
     if (!(uHtyp & DLT_HTYP_UEH) || iLength < iHeaders)
         return false;
-    if ((uHtyp & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
-        return false;
     const uchar* pExtended = p + iHeaders - kExtendedHeaderSize;
     const int iType = (pExtended[0] >> 1) & 0x07;
     const int iSubtype = (pExtended[0] >> 4) & 0x0F;
     if (iType > 3 || iSubtype < 1 || iSubtype > kMaxSubtype[iType])
         return false;
-    return isId(pExtended + 2) && isId(pExtended + 6);
+    return namesItsSources(p, iLength) == Verdict::Yes;
 }
 
 bool DltStreamBuffer::vouchesSoFar(const uchar* p, qsizetype iAvailable)

@@ -193,29 +193,22 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 return false;
             // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
             // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
-            // the message the join cut; so is one
-            // whose run lines up, unlike the messages behind it, over a run of messages like them.
+            // the message the join cut; so is one whose run lines up, unlike the messages behind it, over a run of
+            // messages like them.
             if (iFramed == 0) {
                 const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
                 if (eRun == Verdict::No || eRun == Verdict::Undecided)
                     iFramed = joinedRunInside(view, iLength, iBare);
                 if (iFramed == 0 && (eRun == Verdict::Yes || eRun == Verdict::No) && iAvailable >= iLength)
                     iFramed = mergingRunInside(view, iLength);
-            }
-            if (iFramed > 0) {
-                drop(iFramed);
-                continue;
-            }
-            // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose extended
-            // header's ids, read as none is chance bytes in the rest of the message the join cut, however its
-            // length lands, unless the messages behind it line up and have no names either (a stream whose ids
-            // are all odd keeps them).
-            if (!view.iPrefix) {
-                const Verdict eNames = namesItsSources(p, iAvailable);
+                // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose
+                // extended header's ids, read as none is chance bytes in the rest of the message the join cut,
+                // however its length lands, unless the messages behind it line up and have no names either (a
+                // stream whose ids are all odd keeps them).
+                const Verdict eNames = iFramed == 0 ? namesItsSources(p, iAvailable) : Verdict::Yes;
                 if (eNames == Verdict::NeedMore && !m_bEnded)
                     return false;
                 if (eNames == Verdict::No) {
-                    const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
                     if (eRun == Verdict::NeedMore)
                         return false;
                     if (eRun == Verdict::No || namesItsSources(p + iLength, iAvailable - iLength) == Verdict::Yes) {
@@ -223,6 +216,10 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                         continue;
                     }
                 }
+            }
+            if (iFramed > 0) {
+                drop(iFramed);
+                continue;
             }
         }
         // In a stream whose messages carry a serial or storage header, one inside the candidate's own headers is

@@ -59,20 +59,16 @@ inline int messageType(const uchar* p, int iHeaders)
 // ECUs do) and then zero bytes. An id does not start with a space.
 inline bool isIdSoFar(const uchar* p, qsizetype iCount)
 {
-    qsizetype i = 0;
-    for (; i < iCount && p[i] != 0 && p[i] != ' '; ++i) {
-        if (p[i] < 0x21 || p[i] > 0x7E)
-            return false;
-    }
-    if (i == 0 && iCount > 0 && p[0] == ' ')
+    if (iCount > 0 && p[0] == ' ')
         return false;
-    for (; i < iCount && p[i] == ' '; ++i) {
-    }
-    for (; i < iCount; ++i) {
-        if (p[i] != 0)
-            return false;
-    }
-    return true;
+    qsizetype i = 0;
+    while (i < iCount && p[i] >= 0x21 && p[i] <= 0x7E)
+        ++i;
+    while (i < iCount && p[i] == ' ')
+        ++i;
+    while (i < iCount && p[i] == 0)
+        ++i;
+    return i == iCount;
 }
 
 inline bool isId(const uchar* p)
