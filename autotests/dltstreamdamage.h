@@ -310,6 +310,9 @@ struct DamageTally
         iLost += result.iLost;
         iMadeUp += result.iMadeUp;
         iWorstLost = qMax(iWorstLost, result.iLost);
+        // One line per case, for comparing two decoders case by case.
+        if (qEnvironmentVariableIsSet("VORANTIS_DLT_SHOW_CASES") && (result.iLost > 0 || result.iMadeUp > 0))
+            qInfo("case %s: %d lost, %d made up", qPrintable(damage.strWhat), result.iLost, result.iMadeUp);
         if (!result.bWithinBound) {
             ++iWrong;
             if (qEnvironmentVariableIsSet("VORANTIS_DLT_SHOW_WRONG"))

@@ -300,14 +300,21 @@ private Q_SLOTS:
     // under the stream's own ECU id "ECU1", of a session the stream never shows, on a clock of their own): those
     // read as whole messages and may be shown, since nothing in front tells what carries them. But they must not
     // make the real messages of "ECU1" behind pass for carried ones because their clock is unlike the carried
-    // ones': at most the first of them is lost, and every other message behind the carrier is shown.
+    // ones': at most the first of them is lost, and every other message behind the carrier is shown, whether ECU1
+    // takes turns with ECU2 or sends many in a row first, and however far on ECU2 carries the same again.
     void aJoinAtWhatACarrierCarriesCostsAtMostOneMessageOfItsEcu_data()
     {
         QTest::addColumn<QByteArray>("baCarrierEcu");
         QTest::addColumn<int>("iCarried");
+        QTest::addColumn<int>("iEcu1InARow");
         for (const char* pszEcu : {"ECU1", "ECU2"}) {
-            for (const int iCarried : {2, 14})
-                QTest::addRow("carrier of %s, %d carried", pszEcu, iCarried) << QByteArray(pszEcu) << iCarried;
+            for (const int iCarried : {2, 14}) {
+                for (const int iInARow : {1, 12}) {
+                    QTest::addRow("carrier of %s, %d carried, ECU1 %s", pszEcu, iCarried,
+                                  iInARow == 1 ? "taking turns" : "12 in a row")
+                        << QByteArray(pszEcu) << iCarried << iInARow;
+                }
+            }
         }
     }
 
@@ -315,8 +322,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, baCarrierEcu);
         QFETCH(int, iCarried);
-        // The carrier, then two ECUs taking turns on a clock that has run for hours, ECU1 first or second, and ECU2
-        // carrying the same again further on.
+        QFETCH(int, iEcu1InARow);
+        // The carrier, then ECU1's first messages in a row, or ECU1 and ECU2 taking turns (ECU1 first or second),
+        // on a clock that has run for hours, ECU2 carrying the same again with its sixth and seventh messages.
         const QByteArray baCarried = carriedMessages(iCarried, [](int j) { return 8 + 3 * j; });
         Header h;
         h.baEcu = baCarrierEcu;
@@ -325,15 +333,21 @@ private Q_SLOTS:
         h.bExtended = false;
         const QByteArray baCarrier = message(h, value<quint32>(0x2004) + baCarried);
         QList<QByteArray> lBehind;
-        const bool bEcu1First = baCarrierEcu == "ECU2";
-        for (int i = 1; i <= 30; ++i) {
+        QList<int> lEcu1;
+        const bool bEcu1First = baCarrierEcu == "ECU2" || iEcu1InARow > 1;
+        int iEcu2 = 0;
+        for (int i = 1; i <= 30 + iEcu1InARow; ++i) {
             Header own;
             own.uMcnt = quint8(i);
-            own.baEcu = (i % 2 == 1) == bEcu1First ? "ECU1" : "ECU2";
-            own.iSessionId = own.baEcu == "ECU1" ? 0x3A6F : 0x3A71;
+            const bool bEcu1 = i <= iEcu1InARow || (i % 2 == 1) == bEcu1First;
+            own.baEcu = bEcu1 ? "ECU1" : "ECU2";
+            own.iSessionId = bEcu1 ? 0x3A6F : 0x3A71;
             own.iTimestamp = 0x062A4E1F + i * 37;
-            // ECU2 carries DLT data again a little further on.
-            if (own.baEcu == "ECU2" && (i == 12 || i == 13)) {
+            if (bEcu1)
+                lEcu1.append(int(lBehind.size()));
+            else
+                ++iEcu2;
+            if (!bEcu1 && (iEcu2 == 6 || iEcu2 == 7)) {
                 own.bExtended = false;
                 lBehind.append(message(own, value<quint32>(0x2009) + baCarried));
                 continue;
@@ -351,7 +365,7 @@ private Q_SLOTS:
             // The first of ECU1's own may be taken for one more carried message.
             QList<QByteArray> lExpected = lBehind;
             if (lShown.size() == lExpected.size() - 1)
-                lExpected.removeAt(bEcu1First ? 0 : 1);
+                lExpected.removeAt(lEcu1.first());
             QVERIFY2(lShown == lExpected,
                      qPrintable(QStringLiteral("in chunks of %1: %2 of %3 behind the carrier shown")
                                     .arg(iChunk)

@@ -352,6 +352,7 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     const bool bOffClock = isOffItsClock(view.p) && m_iCheckCredit > 0;
     // Where the messages of the walk begin: the stream's messages it walked through in step are no sign.
     QVarLengthArray<qsizetype, kResyncLevels> aWalked;
+    qsizetype iUsualEnd = -1;
     for (int i = 1; i < kResyncLevels || bOffClock; ++i) {
         bMissing = !view.has(iPos, kStandardHeaderSize);
         if (bMissing)
@@ -387,6 +388,8 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         }
         aWalked.append(iPrefixed);
         iPos = iPrefixed + bigEndian16(p + 2);
+        if (i == kResyncLevels - 1)
+            iUsualEnd = iPos;
     }
     // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
     if ((bMissing || !view.has(0, iPos)) && !view.bFinal)
@@ -394,7 +397,10 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     if (bOffClock)
         m_iCheckCredit -= aWalked.size();
     // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
-    // the bytes walked over are searched, so the answer does not depend on how many more are here.
+    // the bytes of its usual length are searched: further on a gateway's carriers hold runs of the stream's
+    // messages wherever the walk is real, and the answer must not depend on how many more bytes are here.
+    if (iUsualEnd >= 0)
+        iPos = iUsualEnd;
     return ownRunInside(view, iLength, qMin(iPos, view.iSeen), aWalked.constData(), int(aWalked.size()));
 }
 
