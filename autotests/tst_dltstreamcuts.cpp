@@ -262,25 +262,34 @@ private Q_SLOTS:
         QCOMPARE(messagesOf(lFramed), lSent);
     }
 
-    // Behind serial or storage headers, a message cut short costs only itself, also where the message behind it is
-    // followed by the first message of an ECU the stream has not shown (a daemon's own message among applications
-    // that log without ECU id): the header right behind a message of the stream's own says where the next begins,
-    // whatever that looks like. Cut at every length past its headers, short of where its announced end would fall
+    // A message cut short costs only itself behind serial or storage headers, and at most the next in a bare stream,
+    // also where the next message, or the one behind it, is the first message of an ECU the stream has not shown (a
+    // daemon's own message among applications that log without ECU id). Behind headers, the header right behind a
+    // message of the stream's own says where the next begins, whatever that looks like. In a bare stream the daemon's
+    // message, vouching for itself with its ECU id and extended header on the applications' clock, is one of the
+    // stream's sources: a message in front of it lines up after the cut, and it starts the run inside the cut one
+    // that shows it cut short. Cut at every length past its headers, short of where its announced end would fall
     // inside the next message's serial or storage header: that costs the next message too, and the new ECU's
     // message behind may then pass for what a gateway's message carried (held by the capture tests' ceiling).
     // Taken in one piece and in pieces.
-    void aFramedCutCostsOnlyItsMessageBeforeANewEcu_data()
+    void aCutCostsAtMostTheNextBeforeANewEcu_data()
     {
         QTest::addColumn<QString>("strHeaders");
-        QTest::newRow("serial") << QStringLiteral("serial");
-        QTest::newRow("storage") << QStringLiteral("storage");
+        QTest::addColumn<int>("iDaemonBehind");
+        for (const char* pszHeaders : {"none", "serial", "storage"}) {
+            for (const int iBehind : {1, 2}) {
+                QTest::addRow("%s, daemon's message %s", pszHeaders, iBehind == 1 ? "next" : "after next")
+                    << QString::fromLatin1(pszHeaders) << iBehind;
+            }
+        }
     }
 
-    void aFramedCutCostsOnlyItsMessageBeforeANewEcu()
+    void aCutCostsAtMostTheNextBeforeANewEcu()
     {
         QFETCH(QString, strHeaders);
-        // Applications without ECU id and extended header on a clock near 0x7F000000; message 8 is cut, message 10
-        // is the daemon's, with ECU id "ECU4" and an extended header.
+        QFETCH(int, iDaemonBehind);
+        // Applications without ECU id and extended header on a clock near 0x7F000000; message 8 is cut, the one
+        // iDaemonBehind behind it is the daemon's, with ECU id "ECU4" and an extended header.
         constexpr int kCut = 8;
         QRandomGenerator rng(7114);
         QList<QByteArray> lMessages;
@@ -288,7 +297,7 @@ private Q_SLOTS:
             Header h;
             h.uMcnt = quint8(i);
             h.iTimestamp = 0x7F001D00 + i * 11;
-            if (i == kCut + 2) {
+            if (i == kCut + iDaemonBehind) {
                 h.baEcu = "ECU4";
                 h.iSessionId = 0x44C8;
                 h.uNoar = 1;
@@ -308,7 +317,10 @@ private Q_SLOTS:
         DamageTally tally;
         for (qsizetype iKept = stream.iPrefix + 17; iKept < stream.frameSize(kCut) - stream.iPrefix; ++iKept) {
             DamageCase damage = cutAt(stream, 0, stream.count(), kCut, iKept);
-            damage.allowance = Allowance::HitMayGarble;
+            // Behind headers only a cut whose announced end falls right on the frame behind the next lines up,
+            // covering the next whole.
+            if (stream.iPrefix > 0 && iKept + stream.frameSize(kCut + 1) != stream.frameSize(kCut))
+                damage.allowance = Allowance::HitMayGarble;
             tally.add(damage, decodeStream(damage.baBytes, int(iKept % 3), quint32(iKept)));
         }
         QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));

@@ -124,8 +124,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::startsCoveredRun(const View& view, qsi
         if (iPos + iHeaders <= iLength) {
             if (!view.has(iPos, iHeaders))
                 return Verdict::NeedMore;
+            // One on the stream's clock is one of its sources' too, with header flags of its own (a daemon's
+            // message among applications that log without ECU id).
             if (vouchesForItself(p, iHeaders)) {
-                *pbStrong = bKnownEcu || view.hasStreamFlags(p[0]);
+                *pbStrong = bKnownEcu || view.hasStreamFlags(p[0]) || (view.pStream && view.pStream->keepsToStreamClock(p));
                 return Verdict::Yes;
             }
         } else if (bKnownEcu) {

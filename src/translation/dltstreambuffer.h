@@ -176,8 +176,8 @@ private:
     bool isStreamEcu(const uchar* pId) const;
     // Whether the message at iPos of the view carries a session id that no message taken carried.
     static bool isOfUnseenSession(const View& view, qsizetype iPos);
-    // Whether the message at p carries a valid ECU id the stream has not shown, where its messages carry ECU ids:
-    // one more ECU of a gateway.
+    // Whether the message at p carries a valid ECU id the stream has not shown: one more ECU of a gateway, or among
+    // messages without ECU id a daemon's own, which vouches for itself.
     bool isNewEcu(const uchar* p, qsizetype iAvailable) const;
     // Whether the message at p, of which iAvailable bytes are here, comes from the candidate's source: its ECU id,
     // or without one its session id and header flags.

@@ -18,8 +18,14 @@ DltStreamBuffer::Verdict DltStreamBuffer::fromAnotherSource(const uchar* pFirst,
             return Verdict::Undecided;
         // An ECU not seen yet, with the stream's ECUs going on behind it, is one more ECU of a gateway that shows
         // itself first right after a glitch; behind a message carried in a stream without ECU ids come the
-        // stream's own without.
-        return bSecondEcu ? Verdict::No : Verdict::Yes;
+        // stream's own without, unless it keeps to their clock: a daemon's own message among the applications
+        // that log without ECU id.
+        if (bSecondEcu)
+            return Verdict::No;
+        return (pFirst[0] & DLT_HTYP_WTMS) && (pSecond[0] & DLT_HTYP_WTMS)
+                       && onOneClock(timeStampOf(pFirst), timeStampOf(pSecond))
+                   ? Verdict::No
+                   : Verdict::Yes;
     }
     if (bFirstEcu != bSecondEcu)
         return Verdict::Undecided;
@@ -76,8 +82,16 @@ bool DltStreamBuffer::isOfUnseenSession(const View& view, qsizetype iPos)
 
 bool DltStreamBuffer::isNewEcu(const uchar* p, qsizetype iAvailable) const
 {
-    return (p[0] & DLT_HTYP_WEID) && m_streamEcus.iCount > 0 && iAvailable >= kStandardHeaderSize + DLT_ID_SIZE
-           && isId(p + kStandardHeaderSize);
+    if (!(p[0] & DLT_HTYP_WEID) || iAvailable < kStandardHeaderSize + DLT_ID_SIZE || !isId(p + kStandardHeaderSize))
+        return false;
+    if (m_streamEcus.iCount > 0)
+        return true;
+    // Among messages without ECU id, a daemon's own messages carry one: such a message vouches for itself and keeps
+    // to the clock of the applications beside it. What a message carries runs on another ECU's clock.
+    const qsizetype iHeaders = headerSize(p[0]);
+    return m_uStreamFlags != 0 && (p[0] & (DLT_HTYP_UEH | DLT_HTYP_WTMS)) == (DLT_HTYP_UEH | DLT_HTYP_WTMS)
+           && iAvailable >= iHeaders && vouchesForItself(p, iHeaders) && m_bClockWithoutEcu
+           && onOneClock(timeStampOf(p), m_uClockWithoutEcu);
 }
 
 bool DltStreamBuffer::isSameSource(const uchar* pCandidate, const uchar* p, qsizetype iAvailable)
