@@ -4,6 +4,7 @@
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -216,6 +217,77 @@ private Q_SLOTS:
             qsizetype iDropped = -1;
             QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
             QCOMPARE(iDropped, baRest.size());
+        }
+    }
+
+    // A link joined inside a text, right at a character that reads as a header (a quote or a space: a standard
+    // header alone; "(", "0" and "8" announce a session id, a time stamp or both, as the stream's messages carry),
+    // whose length lands on the text's rest: in front of two applications that log without ECU id and extended
+    // header, taking turns. Every whole message behind is shown, and what it dropped is the text's rest: a header
+    // that names nothing and carries no time is never shown, any other at most itself, and a chance header shown
+    // first teaches the stream nothing of what its own messages look like (taken for its own, a quote cost 19 of
+    // 20 messages behind it in a real capture).
+    void aJoinOnACharacterInATextKeepsTheMessagesBehind_data()
+    {
+        QTest::addColumn<char>("cHeader");
+        QTest::addColumn<bool>("bMayShowIt");
+        QTest::addColumn<int>("iLength"); // lands on a letter (61) or on a space, another bare header (60)
+        const QList<std::pair<const char*, char>> lCharacters{{"quote", '"'}, {"space", ' '}, {"parenthesis", '('},
+                                                              {"digit 0", '0'}, {"digit 8", '8'}};
+        for (const auto& [pszName, cHeader] : lCharacters) {
+            const bool bMayShowIt = cHeader != '"' && cHeader != ' ';
+            QTest::addRow("%s, on a letter", pszName) << cHeader << bMayShowIt << 61;
+            QTest::addRow("%s, on a space", pszName) << cHeader << bMayShowIt << 60;
+        }
+    }
+
+    void aJoinOnACharacterInATextKeepsTheMessagesBehind()
+    {
+        QFETCH(char, cHeader);
+        QFETCH(bool, bMayShowIt);
+        QFETCH(int, iLength);
+        // More than the 27,448 bytes the space announces (0x6B38, "ok" and the first message's first byte).
+        constexpr int kMessages = 100;
+        QList<QByteArray> lMessages;
+        QRandomGenerator rng(2264);
+        for (int i = 0; i < kMessages; ++i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.iSessionId = i % 2 == 0 ? 0x2264 : 0x225D;
+            h.iTimestamp = 0x18FC4C51 + i * 7;
+            h.bExtended = false;
+            QByteArray baPayload = value<quint32>(quint32(0x3E0 + i % 2));
+            for (int j = 0, iSize = 260 + rng.bounded(140); j < iSize; ++j)
+                baPayload += char(rng.bounded(256));
+            lMessages.append(message(h, baPayload));
+        }
+        // The rest of a text: the character, a length that lands on the text's rest, then the text.
+        QByteArray baRest = QByteArray(1, cHeader) + QByteArray("\x33\x00", 2) + char(iLength);
+        baRest += QByteArray("x = 1, y = 2, mode = auto, state = running, retries = 0, ok", 59);
+        const QByteArray baStream = baRest + lMessages.join();
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()}) {
+            QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk));
+            if (bMayShowIt && !lShown.isEmpty() && lShown.first().startsWith(baRest.left(4)))
+                lShown.removeFirst();
+            QCOMPARE(lShown, lMessages);
+        }
+    }
+
+    // The same in a live capture of applications that log without ECU id: a link joined 61 bytes into a message whose
+    // payload holds a quote 296 bytes before the next message, with a length that lands on payload. Every whole
+    // message behind is shown, and nothing else. Taken as a link hands the bytes over and in one piece.
+    void aJoinOnAQuoteInACapturedPayloadKeepsTheMessagesBehind()
+    {
+        QFile file(dataFile(QStringLiteral("join-on-a-quote.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray baStream = file.readAll();
+        constexpr qsizetype kRest = 296;
+        const QList<QByteArray> lSent = messagesByLength(baStream.mid(kRest));
+        QCOMPARE(lSent.size(), 20);
+        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
+            QCOMPARE(iDropped, kRest);
         }
     }
 
