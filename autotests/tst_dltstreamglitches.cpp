@@ -288,6 +288,80 @@ private Q_SLOTS:
         }
     }
 
+    // Noise right in front of an application's first messages on a gateway's second ECU (non-verbose, without
+    // extended header, a session id the stream has not seen, on the ECU's clock), with one of that ECU's messages
+    // that carry DLT data a few messages behind: what the carrier holds lines up inside it and ends on its end, and
+    // is no sign that the walk behind the application's messages ran through chance bytes. Only the noise is lost.
+    // (In a live capture, a byte inserted there cost the application's four messages.)
+    void noiseAtAnApplicationsStartKeepsItsMessagesBeforeACarrier_data()
+    {
+        QTest::addColumn<int>("iCarrierBehind"); // messages between the application's first and the carrier
+        QTest::addColumn<int>("iNoise");
+        for (const int iBehind : {4, 5, 7, 9}) {
+            for (const int iNoise : {1, 8})
+                QTest::addRow("carrier %d behind, %d byte(s) of noise", iBehind, iNoise) << iBehind << iNoise;
+        }
+    }
+
+    void noiseAtAnApplicationsStartKeepsItsMessagesBeforeACarrier()
+    {
+        QFETCH(int, iCarrierBehind);
+        QFETCH(int, iNoise);
+        // ECU1 and ECU2 log verbose messages taking turns; at message 6 an application of ECU2 starts, logging four
+        // non-verbose messages in a row; then it and a new application of ECU1 take turns, the one of ECU2
+        // carrying DLT data once.
+        constexpr int kFirst = 6;
+        QList<QByteArray> lMessages;
+        quint32 uClock = 0x19038000;
+        const auto verbose = [&](const char* pszEcu, int i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = pszEcu;
+            // Behind the application's start, applications the stream has not shown yet.
+            if (i < kFirst)
+                h.iSessionId = pszEcu == QByteArrayView("ECU1") ? 0x2326 : 0x2324;
+            else
+                h.iSessionId = pszEcu == QByteArrayView("ECU1") ? 0x2328 : 0x2329;
+            h.iTimestamp = uClock += 97;
+            h.uNoar = 1;
+            return message(h, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(40 + 3 * i, 'v'))));
+        };
+        for (int i = 0; i < kFirst; ++i)
+            lMessages.append(verbose(i % 2 ? "ECU2" : "ECU1", i));
+        for (int j = 0; j < 4; ++j) {
+            Header h;
+            h.uMcnt = quint8(j);
+            h.baEcu = "ECU2";
+            h.iSessionId = 0x2329;
+            h.iTimestamp = uClock += 61;
+            h.bExtended = false;
+            lMessages.append(message(h, value<quint32>(0x7D0 + j) + QByteArray(42, char(0x28 + j))));
+        }
+        for (int i = kFirst + 4; i < kFirst + 24; ++i) {
+            if (i == kFirst + iCarrierBehind) {
+                Header h;
+                h.uMcnt = quint8(i);
+                h.baEcu = "ECU2";
+                h.iSessionId = 0x2329;
+                h.iTimestamp = uClock += 97;
+                h.bExtended = false;
+                lMessages.append(message(h, value<quint32>(0x2009) + carriedMessages(3, [](int j) { return 20 + j; })));
+                continue;
+            }
+            lMessages.append(verbose(i % 2 ? "ECU2" : "ECU1", i));
+        }
+        QRandomGenerator rng(quint32(2329 + iCarrierBehind * 16 + iNoise));
+        QByteArray baNoise(iNoise, '\0');
+        for (char& c : baNoise)
+            c = char(rng.bounded(256));
+        const QByteArray baStream = lMessages.mid(0, kFirst).join() + baNoise + lMessages.mid(kFirst).join();
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages);
+            QCOMPARE(iDropped, qsizetype(iNoise));
+        }
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()

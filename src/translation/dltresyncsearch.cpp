@@ -415,6 +415,19 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
     View clipped = view;
     clipped.iSeen = iTo;
     clipped.bFinal = true;
+    // What a walked message carries (a gateway's) lies inside it and ends right on its end; the stream's messages
+    // going on inside chance bytes the walk took for messages pass over their ends.
+    const auto endsOnAWalkedEnd = [&](qsizetype iStart) {
+        const qsizetype* pAfter = std::upper_bound(pWalked, pWalked + iWalked, iStart);
+        if (pAfter == pWalked)
+            return false;
+        const qsizetype iCarrier = *(pAfter - 1);
+        const qsizetype iEnd = iCarrier + bigEndian16(view.p + iCarrier + 2);
+        qsizetype iPos = iStart;
+        for (int i = 0; i < kMaxCoveredWalk && iPos < iEnd && view.has(iPos, kStandardHeaderSize); ++i)
+            iPos += qMax<qsizetype>(bigEndian16(view.p + iPos + 2), kStandardHeaderSize);
+        return iPos == iEnd;
+    };
     // The ids sit four bytes into a header: an ECU id, or without one the session id.
     const auto scan = [&](const RecentIds& ids, bool bEcu) {
         for (int i = 0; i < ids.iCount; ++i) {
@@ -430,7 +443,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
                     || std::find(pWalked, pWalked + iWalked, iStart) != pWalked + iWalked)
                     continue;
                 m_iCheckCredit -= kMaxCoveredWalk;
-                if (runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels) == Verdict::Yes)
+                if (runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels) == Verdict::Yes
+                    && !endsOnAWalkedEnd(iStart))
                     return true;
             }
         }

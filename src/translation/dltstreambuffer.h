@@ -157,8 +157,8 @@ private:
     // may look: a carrier may hold more messages in front of the stream's next than a walk usually takes.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
-    // elsewhere than at the iWalked starts at pWalked, judged on the bytes up to iTo alone. Charged to the search's
-    // work.
+    // elsewhere than at the iWalked starts at pWalked and not as what one of those messages carries (a run inside it
+    // ending right on its end), judged on the bytes up to iTo alone. Charged to the search's work.
     Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
