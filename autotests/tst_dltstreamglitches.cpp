@@ -288,6 +288,24 @@ private Q_SLOTS:
         }
     }
 
+    // Noise from a live capture of a gateway of three ECUs: nine bytes inserted ten bytes into the stream's first
+    // message. Behind them its time stamp reads as a header without ECU id whose length lands right on the sixth
+    // message, over a run of real messages with ECU ids whose sessions those behind do not share. Only the message
+    // hit is lost. Taken as a link hands the bytes over and in one piece.
+    void noiseInsideTheStreamsFirstMessageCostsOnlyIt()
+    {
+        QFile file(dataFile(QStringLiteral("noise-inside-a-first-message.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray baStream = file.readAll();
+        const QList<QByteArray> lSent = messagesByLength(QByteArray(baStream).remove(10, 9));
+        QCOMPARE(lSent.size(), 14);
+        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent.mid(1));
+            QCOMPARE(iDropped, lSent.first().size() + 9);
+        }
+    }
+
     // Noise right in front of an application's first messages on a gateway's second ECU (non-verbose, without
     // extended header, a session id the stream has not seen, on the ECU's clock), with one of that ECU's messages
     // that carry DLT data a few messages behind: what the carrier holds lines up inside it and ends on its end, and

@@ -234,14 +234,27 @@ qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
         };
         if (looksLikeThem(0) || !looksLikeThem(iStart))
             continue;
-        bool bShared = iSessions == 0;
+        // A header without ECU id in front of a run of messages with one needs no shared session: a carrier in a
+        // stream of ECU ids carries one too.
+        bool bShared = iSessions == 0 || (!(view.p[0] & DLT_HTYP_WEID) && (view.p[iStart] & DLT_HTYP_WEID));
         for (qsizetype iPos = iStart; iPos < iAt && !bShared; iPos += bigEndian16(view.p + iPos + 2)) {
             quint32 uSession = 0;
             bShared = sessionAt(iPos, &uSession)
                       && std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
         }
-        if (bShared)
-            return iStart;
+        if (!bShared)
+            continue;
+        // Messages in front of the first that looks like them, each with an ECU id, may lead there too.
+        for (qsizetype iEarlier = 1; iEarlier < iStart; ++iEarlier) {
+            if (!plausibleAt(iEarlier) || !(view.p[iEarlier] & DLT_HTYP_WEID))
+                continue;
+            qsizetype iPos = iEarlier;
+            for (int i = 0; i < kMaxCoveredWalk && iPos < iStart && plausibleAt(iPos) && hasValidEcu(iPos); ++i)
+                iPos += bigEndian16(view.p + iPos + 2);
+            if (iPos == iStart)
+                return iEarlier;
+        }
+        return iStart;
     }
     return 0;
 }
