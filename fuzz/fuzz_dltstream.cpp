@@ -22,6 +22,16 @@ namespace {
 
 void silence(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// A message's text behind where it began, counted in the bytes shown or dropped before it: two messages may render
+// alike, or even hold the same bytes, and only the same message is the same first.
+QString shown(DltText& text, DltMessage& msg, const DltStreamBuffer& buffer, qsizetype* piShownBytes)
+{
+    const qsizetype iSize = qsizetype(msg.headersize) - qsizetype(sizeof(DltStorageHeader)) + qsizetype(msg.datasize);
+    const qsizetype iStart = buffer.droppedBytes() + *piShownBytes;
+    *piShownBytes += iSize;
+    return QString::number(iStart) + QLatin1Char(' ') + text.text(msg);
+}
+
 QStringList texts(const QList<QByteArray>& lChunks)
 {
     DltStreamBuffer buffer;
@@ -29,12 +39,13 @@ QStringList texts(const QList<QByteArray>& lChunks)
     DltMessage msg;
     dlt_message_init(&msg, 0);
     QStringList lTexts;
+    qsizetype iShownBytes = 0;
     qsizetype iLargestChunk = 0;
     for (const QByteArray& baChunk : lChunks) {
         buffer.append(baChunk);
         iLargestChunk = qMax(iLargestChunk, baChunk.size());
         while (buffer.nextMessage(&msg))
-            lTexts.append(text.text(msg));
+            lTexts.append(shown(text, msg, buffer, &iShownBytes));
         if (buffer.size() > DltStreamBuffer::kMaxMessage + 4)
             fail("more than one incomplete message held");
         if (buffer.heldBytes() > DltStreamBuffer::kMaxMessage + 4 + iLargestChunk)
@@ -42,7 +53,7 @@ QStringList texts(const QList<QByteArray>& lChunks)
     }
     buffer.endStream();
     while (buffer.nextMessage(&msg))
-        lTexts.append(text.text(msg));
+        lTexts.append(shown(text, msg, buffer, &iShownBytes));
     if (buffer.size() != 0)
         fail("bytes held after the end of the stream");
     dlt_message_free(&msg, 0);

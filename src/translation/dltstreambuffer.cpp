@@ -182,11 +182,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
-        // A first message whose run breaks right behind it, or a little further behind a message with other header
-        // flags, is shown but teaches the stream nothing: where it was a chance header in the rest of the message a
-        // join cut, its ids and header flags would make the stream's own messages behind look like none of its own.
-        // The message behind is judged as a stream's first again.
-        bool bTeachesNothing = false;
         // Before the stream has shown a message, serial or storage headers that frame it decide where messages
         // begin: a bare header in front of the first is the rest of a message a link joined inside, or of what
         // it carried, however well it lines up.
@@ -228,11 +223,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 if (bRunFails && !(uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID | DLT_HTYP_WTMS | DLT_HTYP_UEH))) {
                     dropToNextStart();
                     continue;
-                }
-                if (eRun == Verdict::No) {
-                    const qsizetype iBehind = view.messageBehind(iLength);
-                    bTeachesNothing = runFrom(view, 0, 2, true, 2) == Verdict::No
-                                      || (iBehind > 0 && headerFlags(p[iBehind]) != headerFlags(uHtyp));
                 }
             }
             if (iFramed > 0) {
@@ -427,8 +417,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         ++m_iTaken;
         m_iStreamPrefix = m_iFrontPrefix;
         m_iFrontPrefix = 0;
-        if (!bTeachesNothing)
-            rememberOwn(p);
+        rememberOwn(p);
         // A message in step whose run breaks behind it is shown; what follows is judged in step again, so a
         // glitch a few messages behind does not cost the messages before it.
         m_bResynchronising = false;
