@@ -31,6 +31,13 @@ inline QString dataFile(const QString& strName)
     return QStringLiteral(VORANTIS_TEST_DATA "/dlt/") + strName;
 }
 
+// The bytes of a data file; empty where it cannot be read.
+inline QByteArray dataBytes(const QString& strName)
+{
+    QFile file(dataFile(strName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // One entry per message of the file: its bytes from the standard header on.
 inline QList<QByteArray> linkMessagesOf(const QString& strFile)
 {

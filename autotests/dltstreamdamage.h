@@ -59,13 +59,19 @@ struct FramedStream
     }
 };
 
+// The bytes in front of each message for strHeaders: "none", "serial" or "storage".
+inline int prefixSizeOf(const QString& strHeaders)
+{
+    return strHeaders == QLatin1String("serial") ? 4 : strHeaders == QLatin1String("storage") ? 16 : 0;
+}
+
 // strHeaders: "none", "serial" or "storage". Storage headers carry the message's ECU id (none: zero bytes) and a
 // reception time a millisecond or so after the one before.
 inline FramedStream framedStream(const QList<QByteArray>& lMessages, const QString& strHeaders)
 {
     FramedStream stream;
     stream.lMessages = lMessages;
-    stream.iPrefix = strHeaders == QLatin1String("serial") ? 4 : strHeaders == QLatin1String("storage") ? 16 : 0;
+    stream.iPrefix = prefixSizeOf(strHeaders);
     for (int i = 0; i < lMessages.size(); ++i) {
         stream.lStarts.append(stream.baBytes.size());
         const QByteArray& baMessage = lMessages.at(i);

@@ -95,7 +95,7 @@ private Q_SLOTS:
         // The same stream every run: the session id (the writer's process id) and the time stamps (its clock) are
         // set. Some of their values let chance bytes inside the first message read as a run of messages over the
         // garbage behind it, which costs the messages behind (a fault not mended yet, about 1 run in 3,000).
-        const qsizetype iPrefix = strHeaders == QLatin1String("serial") ? 4 : (strHeaders == QLatin1String("storage") ? 16 : 0);
+        const int iPrefix = prefixSizeOf(strHeaders);
         for (int i = 0; i < lFramed.size(); ++i) {
             QCOMPARE(quint8(lFramed[i].at(iPrefix)), quint8(0x3C)); // ECU id, session id, time stamp
             lFramed[i].replace(iPrefix + 8, 4, QByteArray("\x00\x00\x4e\xa0", 4));

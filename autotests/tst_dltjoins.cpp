@@ -4,7 +4,6 @@
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -280,9 +279,8 @@ private Q_SLOTS:
     // message behind is shown, and nothing else. Taken as a link hands the bytes over and in one piece.
     void aJoinOnAQuoteInACapturedPayloadKeepsTheMessagesBehind()
     {
-        QFile file(dataFile(QStringLiteral("join-on-a-quote.bin")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray baStream = file.readAll();
+        const QByteArray baStream = dataBytes(QStringLiteral("join-on-a-quote.bin"));
+        QVERIFY(!baStream.isEmpty());
         constexpr qsizetype kRest = 296;
         const QList<QByteArray> lSent = messagesByLength(baStream.mid(kRest));
         QCOMPARE(lSent.size(), 20);

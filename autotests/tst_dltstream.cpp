@@ -2,7 +2,6 @@
 #include "dltstreamdamage.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -645,9 +644,8 @@ private Q_SLOTS:
 
     void version2FileIsDroppedWithoutReadingPast()
     {
-        QFile file(dataFile(QStringLiteral("testfile-v2.dlt")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray baBytes = file.readAll();
+        const QByteArray baBytes = dataBytes(QStringLiteral("testfile-v2.dlt"));
+        QVERIFY(!baBytes.isEmpty());
         DltStreamBuffer buffer;
         DltText text;
         DltMessage msg;

@@ -277,9 +277,8 @@ private Q_SLOTS:
     // messages it covers are shown. Taken as a link hands the bytes over and in one piece.
     void noiseOverTheStreamsFirstMessageCostsAtMostIt()
     {
-        QFile file(dataFile(QStringLiteral("noise-over-a-first-message.bin")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray baStream = file.readAll();
+        const QByteArray baStream = dataBytes(QStringLiteral("noise-over-a-first-message.bin"));
+        QVERIFY(!baStream.isEmpty());
         const QList<QByteArray> lSent = messagesByLength(baStream);
         QCOMPARE(lSent.size(), 12);
         for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
@@ -294,9 +293,8 @@ private Q_SLOTS:
     // hit is lost. Taken as a link hands the bytes over and in one piece.
     void noiseInsideTheStreamsFirstMessageCostsOnlyIt()
     {
-        QFile file(dataFile(QStringLiteral("noise-inside-a-first-message.bin")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray baStream = file.readAll();
+        const QByteArray baStream = dataBytes(QStringLiteral("noise-inside-a-first-message.bin"));
+        QVERIFY(!baStream.isEmpty());
         const QList<QByteArray> lSent = messagesByLength(QByteArray(baStream).remove(10, 9));
         QCOMPARE(lSent.size(), 14);
         for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
@@ -344,29 +342,25 @@ private Q_SLOTS:
             h.uNoar = 1;
             return message(h, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(40 + 3 * i, 'v'))));
         };
-        for (int i = 0; i < kFirst; ++i)
-            lMessages.append(verbose(i % 2 ? "ECU2" : "ECU1", i));
-        for (int j = 0; j < 4; ++j) {
+        // The new application of ECU2, non-verbose: its message id, then the payload.
+        const auto nonVerbose = [&](int i, quint32 uStep, quint32 uMessageId, const QByteArray& baPayload) {
             Header h;
-            h.uMcnt = quint8(j);
+            h.uMcnt = quint8(i);
             h.baEcu = "ECU2";
             h.iSessionId = 0x2329;
-            h.iTimestamp = uClock += 61;
+            h.iTimestamp = uClock += uStep;
             h.bExtended = false;
-            lMessages.append(message(h, value<quint32>(0x7D0 + j) + QByteArray(42, char(0x28 + j))));
-        }
-        for (int i = kFirst + 4; i < kFirst + 24; ++i) {
-            if (i == kFirst + iCarrierBehind) {
-                Header h;
-                h.uMcnt = quint8(i);
-                h.baEcu = "ECU2";
-                h.iSessionId = 0x2329;
-                h.iTimestamp = uClock += 97;
-                h.bExtended = false;
-                lMessages.append(message(h, value<quint32>(0x2009) + carriedMessages(3, [](int j) { return 20 + j; })));
-                continue;
-            }
+            return message(h, value<quint32>(uMessageId) + baPayload);
+        };
+        for (int i = 0; i < kFirst; ++i)
             lMessages.append(verbose(i % 2 ? "ECU2" : "ECU1", i));
+        for (int j = 0; j < 4; ++j)
+            lMessages.append(nonVerbose(j, 61, 0x7D0 + j, QByteArray(42, char(0x28 + j))));
+        for (int i = kFirst + 4; i < kFirst + 24; ++i) {
+            if (i == kFirst + iCarrierBehind)
+                lMessages.append(nonVerbose(i, 97, 0x2009, carriedMessages(3, [](int j) { return 20 + j; })));
+            else
+                lMessages.append(verbose(i % 2 ? "ECU2" : "ECU1", i));
         }
         QRandomGenerator rng(quint32(2329 + iCarrierBehind * 16 + iNoise));
         QByteArray baNoise(iNoise, '\0');
