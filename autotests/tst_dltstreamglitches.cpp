@@ -271,6 +271,58 @@ private Q_SLOTS:
         }
     }
 
+    // A link opened right at a message's start, as a TCP connection to a daemon is, with noise right behind the
+    // stream's first message. For some session ids and clocks, chance bytes inside the messages read as a run of
+    // messages over the noise: one that reaches right where the link ends, or one inside the first message that
+    // lands on the message behind the noise. The first message and all whole ones behind the noise are shown; only
+    // the noise and the rest the link's end cuts are dropped. Taken in 100-byte pieces and in one.
+    void aGlitchRightBehindTheStreamsFirstMessageCostsNothingElse_data()
+    {
+        QTest::addColumn<bool>("bEcu");
+        QTest::addColumn<quint32>("uSession");
+        QTest::addColumn<quint32>("uClock");
+        QTest::addColumn<int>("iMessages");
+        QTest::addColumn<int>("iRest"); // bytes of the last message the link's end leaves; 0: all of it
+        QTest::newRow("ECU id, 4 messages, a rest") << true << 0x003FCB01u << 0xB7A00824u << 4 << 70;
+        QTest::newRow("ECU id, 6 messages, a rest") << true << 0x00003FBFu << 0x0379335Eu << 6 << 70;
+        QTest::newRow("ECU id, 12 messages") << true << 0x0033246Bu << 0x0108CCEAu << 12 << 0;
+        QTest::newRow("ECU id, 12 messages, a rest") << true << 0x0033246Bu << 0x0108CCEAu << 12 << 70;
+        QTest::newRow("ECU id, 4 messages, other values") << true << 0x00004EA0u << 0x1C07252Bu << 4 << 70;
+        QTest::newRow("no ECU id, 4 messages, a rest") << false << 0x00262429u << 0x01B657BBu << 4 << 70;
+        QTest::newRow("no ECU id, 4 messages, a rest, a clock near zero") << false << 0x003E3F59u << 0x00403628u << 4
+                                                                          << 70;
+        QTest::newRow("no ECU id, 12 messages") << false << 0x001537CCu << 0x010841B0u << 12 << 0;
+    }
+
+    void aGlitchRightBehindTheStreamsFirstMessageCostsNothingElse()
+    {
+        QFETCH(bool, bEcu);
+        QFETCH(quint32, uSession);
+        QFETCH(quint32, uClock);
+        QFETCH(int, iMessages);
+        QFETCH(int, iRest);
+        QList<QByteArray> lMessages =
+            framedMessagesOf(m_recordings.file(QStringLiteral("binary")), QStringLiteral("none")).mid(0, iMessages);
+        QCOMPARE(lMessages.size(), iMessages);
+        for (int i = 0; i < iMessages; ++i) {
+            if (!bEcu)
+                lMessages[i] = withoutEcuId(lMessages[i]);
+            lMessages[i] = withSessionAndTime(lMessages[i], uSession, uClock + 3 * quint32(i));
+        }
+        const QByteArray baGlitch("\x00\x01\x02", 3);
+        QByteArray baStream = lMessages.first() + baGlitch + lMessages.mid(1).join();
+        QList<QByteArray> lExpected = lMessages;
+        if (iRest > 0) {
+            baStream.chop(lMessages.last().size() - iRest);
+            lExpected.removeLast();
+        }
+        for (const qsizetype iChunk : {qsizetype(100), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lExpected);
+            QCOMPARE(iDropped, baGlitch.size() + iRest);
+        }
+    }
+
     // Noise from a live capture of a gateway of three ECUs with extended headers: eight bytes overwrote the ids of
     // the stream's first message, a daemon's control message. Behind it its time stamp reads as a header with an ECU
     // id that is no name, whose length lands right on the fifth message. At most the message hit is lost; the

@@ -148,6 +148,8 @@ qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, 
     // cut.
     if (iBare >= iLength) {
         const uchar* p = view.p;
+        if (sourceAgainBehind(view, iLength, iBare))
+            return 0;
         if (view.has(iLength, kStandardHeaderSize) && versionOf(view.p[iLength]) == 1 && plausibleHeader(view.p + iLength))
             return 0;
         const bool bEcu =
@@ -172,6 +174,8 @@ qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, 
     }
     if (iPos == iLength)
         return 0;
+    if (sourceAgainBehind(view, iLength, iPos) && !isSameSource(view.p, view.p + iBare, view.iSeen - iBare))
+        return 0;
     // A chance header inside the candidate may also pass over its end, landing on one of the messages behind a
     // glitch that broke the candidate's run: then a run starting behind the candidate's end reaches that message
     // too, and the candidate stands.
@@ -183,6 +187,20 @@ qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, 
             return 0;
     }
     return iBare;
+}
+
+bool DltStreamBuffer::sourceAgainBehind(const View& view, qsizetype iFrom, qsizetype iTo)
+{
+    const uchar* p = view.p;
+    const bool bEcu = p[0] & DLT_HTYP_WEID;
+    if (bEcu ? !isId(p + kStandardHeaderSize) : !(p[0] & DLT_HTYP_WSID))
+        return false;
+    for (qsizetype iAt = iFrom; iAt <= iTo && view.has(iAt, kStandardHeaderSize + DLT_ID_SIZE); ++iAt) {
+        const uchar* pAt = view.p + iAt;
+        if (bool(pAt[0] & DLT_HTYP_WEID) == bEcu && plausibleHeader(pAt) && isSameSource(p, pAt, view.iSeen - iAt))
+            return true;
+    }
+    return false;
 }
 
 qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)

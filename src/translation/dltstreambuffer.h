@@ -235,8 +235,13 @@ private:
     static Verdict bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd);
     // Before the stream has shown a message, at a bare header of length iLength whose run behind does not line up:
     // iBare where the first run of bare messages, starting inside it, passes over its end, or starts behind it
-    // while the header looks like none of the run's messages (0: the header stands).
+    // while the header looks like none of the run's messages (0: the header stands). A message of the header's own
+    // source behind its end, before the run starts or where the run lands, is its next behind a glitch: a link
+    // opened at a message's start meets chance runs inside the messages as well, and they do not outweigh it.
     static qsizetype joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare);
+    // Whether a message of the source of the header at the front (its valid ECU id, or without one its session id
+    // and header flags) starts at a position from iFrom to iTo.
+    static bool sourceAgainBehind(const View& view, qsizetype iFrom, qsizetype iTo);
     // Before the stream has shown a message, at a bare header of length iLength: where a run of messages starts
     // inside it that meets its run behind, where the header looks like none of the messages behind the meeting and
     // the run's first does, and the run shares a session with them or the header alone lacks an ECU id (0:
