@@ -426,6 +426,86 @@ private Q_SLOTS:
         }
     }
 
+    // Noise inside the first of two non-verbose messages of one length in a row (a gateway's second ECU, without
+    // extended header): the last byte of its ECU id and its session id then read as a header without ECU id
+    // whose length lands right on the end of the second. A header like none of the stream's, without ECU id,
+    // carries nothing: the second is the stream's own and is shown; only the message hit is lost. Rows around it
+    // vary where the noise goes, the ECU id and where the chance header's length lands.
+    void noiseBeforeTheNextOfOneLengthCostsOnlyTheMessageHit_data()
+    {
+        QTest::addColumn<QByteArray>("baEcu");
+        QTest::addColumn<quint32>("uSession");
+        QTest::addColumn<int>("iSecond"); // bytes of the second message's payload
+        QTest::addColumn<bool>("bOverwrite");
+        QTest::addColumn<int>("iAt");     // where the noise goes in the message hit
+        QTest::addColumn<QByteArray>("baNoise");
+        const QByteArray baEight = QByteArray::fromHex("4b92a5e4918a99a5");
+        // 62-byte messages: the chance header seven bytes in reads 0x0075 = 55 + 62 as its length.
+        QTest::newRow("inserted into the length") << QByteArray("ECU2") << 0x75F8u << 42 << false << 2 << baEight;
+        QTest::newRow("overwriting the length") << QByteArray("ECU2") << 0x75F8u << 42 << true << 2
+                                                << QByteArray::fromHex("9a5e");
+        QTest::newRow("inserted in front, hitting nothing") << QByteArray("ECU2") << 0x75F8u << 42 << false << 0 << baEight;
+        QTest::newRow("an ECU id ending in 0") << QByteArray("ECU0") << 0x75F8u << 42 << false << 2 << baEight;
+        // The chance header lands inside the second message, or behind it: no run lines up from it.
+        QTest::newRow("a longer second") << QByteArray("ECU2") << 0x75F8u << 50 << false << 2 << baEight;
+        QTest::newRow("another session") << QByteArray("ECU2") << 0x7AF8u << 42 << false << 2 << baEight;
+    }
+
+    void noiseBeforeTheNextOfOneLengthCostsOnlyTheMessageHit()
+    {
+        QFETCH(QByteArray, baEcu);
+        QFETCH(quint32, uSession);
+        QFETCH(int, iSecond);
+        QFETCH(bool, bOverwrite);
+        QFETCH(int, iAt);
+        QFETCH(QByteArray, baNoise);
+        // ECU1 and the gateway's ECU take turns logging verbose messages; then the gateway's ECU logs two
+        // non-verbose ones, and the turns go on.
+        constexpr int kHit = 6;
+        QList<QByteArray> lMessages;
+        quint32 uClock = 0x1E2D3A1E;
+        const auto verbose = [&](const QByteArray& baFrom, int i) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = baFrom;
+            h.iSessionId = baFrom == "ECU1" ? 0x75F5 : 0x75F3;
+            h.iTimestamp = uClock += 97;
+            h.uNoar = 1;
+            return message(h, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(40 + 3 * i, 'v'))));
+        };
+        const auto nonVerbose = [&](int i, int iPayload) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = baEcu;
+            h.iSessionId = uSession;
+            h.iTimestamp = uClock += 61;
+            h.bExtended = false;
+            return message(h, value<quint32>(0x7D0 + quint32(i)) + QByteArray(iPayload, char(0x28 + i)));
+        };
+        for (int i = 0; i < kHit; ++i)
+            lMessages.append(verbose(i % 2 ? baEcu : QByteArray("ECU1"), i));
+        lMessages.append(nonVerbose(kHit, 42));
+        lMessages.append(nonVerbose(kHit + 1, iSecond));
+        for (int i = kHit + 2; i < kHit + 20; ++i)
+            lMessages.append(verbose(i % 2 ? baEcu : QByteArray("ECU1"), i));
+        QByteArray baHit = lMessages[kHit];
+        if (bOverwrite)
+            baHit.replace(iAt, baNoise.size(), baNoise);
+        else
+            baHit.insert(iAt, baNoise);
+        const QByteArray baStream = lMessages.mid(0, kHit).join() + baHit + lMessages.mid(kHit + 1).join();
+        // Noise in front of the message hits nothing.
+        const bool bInFront = iAt == 0 && !bOverwrite;
+        QList<QByteArray> lExpected = lMessages;
+        if (!bInFront)
+            lExpected.removeAt(kHit);
+        for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lExpected);
+            QCOMPARE(iDropped, bInFront ? baNoise.size() : baHit.size());
+        }
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()

@@ -234,6 +234,10 @@ DltStreamBuffer::Verdict DltStreamBuffer::provesStray(const View& viewAll, qsize
                 // messages inside any candidate (the candidate's run went through messages unlike the stream's).
                 if (view.bOwn || (bStrong && i > 0))
                     return i > 0 ? eStray : Verdict::No;
+                // Only a message carries others: a candidate like none of the stream's, without an ECU id, that
+                // ends right where one of the stream's own inside it ends is a chance header over that one.
+                if (bStrong && !view.pEcu)
+                    return eStray;
                 if (i == 0 && bCarries)
                     return Verdict::No;
                 return iMessages > i + 1 ? eStray : Verdict::No;
