@@ -213,6 +213,10 @@ enum class Allowance {
     HitMayGo,      // the message hit may be missing (a join inside its serial or storage header)
     HitMayGarble,  // the message hit may be missing or shown as the damage left it
     CutBound,      // the message cut short may be missing or garbled, and the one behind it may be missing too
+    // A join inside a message: whole messages it carries (a gateway passing on DLT data) may be shown in front of
+    // those sent. They lie back to back up to the cut message's end, and nothing in the stream tells them from
+    // the stream's own once the carrier's header is gone.
+    CarriedMayShow,
 };
 
 // One damaged stream: its bytes, the messages sent in it, the one the damage hit.
@@ -225,6 +229,8 @@ struct DamageCase
     int iPrefix = 0;
     // Bytes of the first message's frame that are not in the stream (a join inside its serial or storage header).
     qsizetype iMissingFront = 0;
+    // Bytes at the stream's front that are the rest of a message a join cut.
+    qsizetype iCutRest = 0;
     QString strWhat; // where the damage is, for a failure's text
 };
 
@@ -268,6 +274,13 @@ inline DamageResult judge(const DamageCase& damage, const Decoded& decoded)
     case Allowance::HitMayGarble:
         result.bWithinBound = lShown == damage.lSent || lShown == lWithoutHit || lGarbled == lWithoutHit;
         break;
+    case Allowance::CarriedMayShow: {
+        const qsizetype iCarried = lShown.size() - damage.lSent.size();
+        result.bWithinBound = lShown == damage.lSent
+                              || (iCarried > 0 && lShown.mid(iCarried) == damage.lSent
+                                  && damage.baBytes.left(damage.iCutRest).endsWith(lShown.mid(0, iCarried).join()));
+        break;
+    }
     case Allowance::CutBound: {
         const QList<QByteArray> lWithoutNext = without(lWithoutHit, iHit);
         result.bWithinBound = lShown == lWithoutHit || lShown == lWithoutNext || lGarbled == lWithoutHit
@@ -406,6 +419,9 @@ inline DamageCase joinedAt(const FramedStream& stream, qsizetype iJoin, int iWho
         damage.iHit = 0;
         damage.allowance = Allowance::HitMayGo;
         damage.iMissingFront = iJoin - stream.frameStart(iFirst - 1);
+    } else if (iJoin < stream.frameStart(iFirst)) {
+        damage.allowance = Allowance::CarriedMayShow;
+        damage.iCutRest = stream.frameStart(iFirst) - iJoin;
     }
     damage.baBytes = stream.baBytes.mid(iJoin, stream.frameStart(iEnd) - iJoin);
     damage.lSent = stream.lMessages.mid(iSentFirst, iEnd - iSentFirst);

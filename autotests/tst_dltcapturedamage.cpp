@@ -1,8 +1,8 @@
 // The DLT decoder on damaged real dlt-daemon captures (dltcaptures.h), compared message by message with the clean
 // stream: joined mid-message, noise inserted or overwriting bytes before, inside and right after an application's
-// first message, a message cut short. Joins and glitches are exact (only what noise overwrote is lost), apart from
-// the ceilings below; a cut costs at most the cut message and the one behind it. Every drop line adds
-// up to the bytes that formed no message shown. Cases are drawn with fixed seeds; each row logs one line of summary.
+// first message, a message cut short. Joins and glitches are exact (a join may show the whole messages that the
+// message it cut carries; noise costs only what it overwrote), apart from the ceilings below; a cut costs at most
+// the cut message and the one behind it. Every drop line adds up to the bytes that formed no message shown. Cases are drawn with fixed seeds; each row logs one line of summary.
 
 #include "dltcaptures.h"
 
@@ -12,14 +12,15 @@ namespace {
 
 // Damage the decoder does not yet meet exactly in every case: a row may cost this many cases over its bound per
 // thousand, so that a rule that breaks what has been reached fails; the aim is none. The captures come from live
-// daemons and differ from run to run: in seven runs a row had at most three cases over its bound (a link joined
-// inside a gateway's message right at what it carries, which the carried messages' run behind passes for the
-// stream's), the others at most one (noise inside a serial or storage header; a cut near an application's first
-// message on a clock near 0x7F000000; once a link joined behind serial headers inside a carrier), except that in one
-// live run noise among the very first messages of a gateway's stream cost up to 25 messages in 11 of 53 cases.
-constexpr int kOpenJoinsPerThousand = 75;
-constexpr int kOpenFramedJoinsPerThousand = 30;
-constexpr int kOpenGlitchesPerThousand = 300;
+// daemons and differ from run to run: in nineteen runs no row had more than one case over its bound (a chance header
+// in the rest of the message a bare join cut, with the stream's header flags, in a stream without ECU ids; a cut in
+// a message's last bytes whose announced end lands just inside the message after next, where the next is the first
+// of its ECU the stream shows, or on a clock near 0x7F000000). A join inside a gateway's message right at the
+// messages it carries may show those: nothing in the stream tells them from its own (the carrier's header is gone),
+// so that is the bound of such a join, not a case over it.
+constexpr int kOpenJoinsPerThousand = 30;
+constexpr int kOpenFramedJoinsPerThousand = 15;
+constexpr int kOpenGlitchesPerThousand = 40;
 constexpr int kOpenCutsPerThousand = 40;
 
 } // namespace
@@ -55,7 +56,7 @@ void TstDltCaptureDamage::initTestCase()
 
 // A link joined anywhere in the stream, 20 whole messages behind the join before it ends (and, in a few cases,
 // 200, more than a decision may look ahead): exactly those are shown, and what was dropped is the rest of the
-// message the join cut.
+// message the join cut, but for whole messages that rest carries, which may be shown in front of them.
 void TstDltCaptureDamage::joinsShowEveryWholeMessageBehind()
 {
     const FramedStream stream = m_set.fetchStream();
@@ -72,8 +73,6 @@ void TstDltCaptureDamage::joinsShowEveryWholeMessageBehind()
         tally.add(damage, decodeStream(damage.baBytes, iCase % 3, quint32(iCase)));
     }
     qInfo().noquote() << tally.summary();
-    // Framing headers decide where a joined stream starts, but for a link joined inside a gateway's message that
-    // carries more bare messages than the join search walks (one case of 70 seen in one run of seven).
     verifyTally(tally, strHeaders == QLatin1String("none") ? kOpenJoinsPerThousand : kOpenFramedJoinsPerThousand);
 }
 
