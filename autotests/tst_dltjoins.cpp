@@ -4,6 +4,8 @@
 #include "dltfixture.h"
 #include "dltstreamdamage.h"
 
+#include <array>
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -289,6 +291,66 @@ private Q_SLOTS:
             QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
             QCOMPARE(iDropped, kRest);
         }
+    }
+
+    // A live capture of applications that log without ECU id, joined 38 bytes into a message: five bytes on, its
+    // payload reads as a header with the stream's header flags (one byte, which chance bytes match often) whose
+    // length passes over the first whole message and lands on the second. Its session id is none of the messages
+    // behind, its time stamp far off their clock (one ECU's): it is chance bytes, and the first whole message is
+    // shown, with every one behind.
+    void aJoinOnAChanceHeaderOffTheStreamsClockKeepsTheMessageItCovers()
+    {
+        const QByteArray baStream = dataBytes(QStringLiteral("join-on-a-chance-header-off-the-clock.bin"));
+        QVERIFY(!baStream.isEmpty());
+        constexpr qsizetype kRest = 246;
+        const QList<QByteArray> lSent = messagesByLength(baStream.mid(kRest));
+        QCOMPARE(lSent.size(), 20);
+        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
+            QCOMPARE(iDropped, kRest);
+        }
+    }
+
+    // A link opened at the start of a message of applications without ECU id whose payload holds such a header,
+    // landing on the message after next: the message stands where it keeps to the clock of the messages behind, or
+    // carries one of their session ids (an application's message logged a while before it was sent).
+    void aFirstMessageOnTheStreamsClockOrSessionsStandsOverAHeaderInside_data()
+    {
+        QTest::addColumn<quint32>("uSession");
+        QTest::addColumn<quint32>("uClock");
+        QTest::newRow("on the clock, a new session") << 0x7777u << 0x1E2DCAD0u;
+        QTest::newRow("off the clock, one of their sessions") << 0x760Eu << 0x1E200000u;
+    }
+
+    void aFirstMessageOnTheStreamsClockOrSessionsStandsOverAHeaderInside()
+    {
+        QFETCH(quint32, uSession);
+        QFETCH(quint32, uClock);
+        const auto nonVerbose = [](int i, quint32 uSessionId, quint32 uTimestamp, const QByteArray& baPayload) {
+            Header h;
+            h.uMcnt = quint8(i);
+            h.iSessionId = uSessionId;
+            h.iTimestamp = uTimestamp;
+            h.bExtended = false;
+            return message(h, value<quint32>(0x100 + quint32(i)) + baPayload);
+        };
+        QList<QByteArray> lBehind;
+        const std::array<quint32, 3> aSessions = {0x760E, 0x7607, 0x75FA};
+        for (int i = 1; i <= 20; ++i)
+            lBehind.append(nonVerbose(i, aSessions[i % 3], 0x1E2DCADC + 10 * quint32(i), QByteArray(60 + 7 * i, char(i))));
+        // Its payload: filler, then the header, with a session id and time stamp like those behind, landing on the
+        // message after next.
+        constexpr int kInside = 40;
+        QByteArray baFirst = nonVerbose(0, uSession, uClock, QByteArray(120, '\x11'));
+        const qsizetype iLands = baFirst.size() - kInside + lBehind.first().size();
+        baFirst.replace(kInside, 12, QByteArray("\x38\x00", 2) + QByteArray(1, char(iLands >> 8))
+                                         + QByteArray(1, char(iLands & 0xFF)) + value<quint32>(0x760E, true)
+                                         + value<quint32>(0x1E2DCADA, true));
+        const QList<QByteArray> lSent = QList<QByteArray>{baFirst} + lBehind;
+        const QByteArray baStream = lSent.join();
+        for (const qsizetype iChunk : {qsizetype(100), baStream.size()})
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk)), lSent);
     }
 
     // An ECU whose ids are padded with spaces, or hold bytes below a space: a link opened at a message's start shows

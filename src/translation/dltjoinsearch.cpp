@@ -236,21 +236,42 @@ qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
             iAt += bigEndian16(view.p + iAt + 2);
         if (iAt < iLength || std::find(aFront.cbegin(), aFront.cend(), iAt) == aFront.cend())
             continue;
-        // What the messages behind the meeting look like: header flags, and their session ids.
+        // What the messages behind the meeting look like: header flags, their session ids and their clock.
         std::array<quint8, kInStepLevels> aFlags = {};
         std::array<quint32, kInStepLevels> aSessions = {};
         int iFlags = 0;
         int iSessions = 0;
+        quint32 uClock = 0;
+        bool bClock = false;
         for (qsizetype iPos = iAt; iFlags < kInStepLevels && plausibleAt(iPos); iPos += bigEndian16(view.p + iPos + 2)) {
             aFlags[iFlags++] = headerFlags(view.p[iPos]);
             iSessions += sessionAt(iPos, &aSessions[iSessions]) ? 1 : 0;
+            if (!bClock && (view.p[iPos] & DLT_HTYP_WTMS) && view.has(iPos, headerSize(view.p[iPos]))) {
+                uClock = timeStampOf(view.p + iPos);
+                bClock = true;
+            }
         }
         if (iFlags < kInStepLevels)
             continue;
         const auto looksLikeThem = [&](qsizetype iPos) {
             return hasValidEcu(iPos) && std::find(aFlags.cbegin(), aFlags.cend(), headerFlags(view.p[iPos])) != aFlags.cend();
         };
-        if (looksLikeThem(0) || !looksLikeThem(iStart))
+        // Without an ECU id the header flags are one byte, which chance bytes match often: a header in front
+        // without one that carries a time stamp looks like them only on their clock (one ECU's) or with one of
+        // their session ids.
+        const auto frontLooksLikeThem = [&] {
+            const uchar* p = view.p;
+            if (!looksLikeThem(0))
+                return false;
+            if ((p[0] & DLT_HTYP_WEID) || !(p[0] & DLT_HTYP_WTMS) || !bClock || !view.has(0, headerSize(p[0])))
+                return true;
+            if (onOneClock(timeStampOf(p), uClock))
+                return true;
+            quint32 uSession = 0;
+            return sessionAt(0, &uSession)
+                   && std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
+        };
+        if (frontLooksLikeThem() || !looksLikeThem(iStart))
             continue;
         // A header without ECU id in front of a run of messages with one needs no shared session: a carrier in a
         // stream of ECU ids carries one too.
