@@ -326,6 +326,65 @@ private Q_SLOTS:
         QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
     }
 
+    // A live capture of applications without ECU id on a clock near 0x7F000000, one message cut in its last bytes.
+    // Read whole, the cut message takes the first bytes of the next; the rest of the next then reads as a header
+    // with an ECU id that is no name, whose next message lines up. Such a header is none of the stream's and no
+    // new ECU's, so it is judged as after a glitch: the cut costs at most itself and the next, and shows nothing
+    // made up but the cut message as the cut left it.
+    void aCutInItsLastBytesCostsAtMostTheNext()
+    {
+        const QByteArray baClean = dataBytes(QStringLiteral("cut-near-a-high-clock.bin"));
+        QVERIFY(!baClean.isEmpty());
+        const FramedStream stream = framedStream(messagesByLength(baClean), QStringLiteral("none"));
+        QCOMPARE(stream.count(), 22);
+        constexpr int kCut = 10;
+        DamageTally tally;
+        for (int iLast = 1; iLast <= 8; ++iLast) {
+            const DamageCase damage = cutAt(stream, 0, stream.count(), kCut, stream.frameSize(kCut) - iLast);
+            for (int iChunking = 0; iChunking < 3; ++iChunking)
+                tally.add(damage, decodeStream(damage.baBytes, iChunking, quint32(iLast)));
+        }
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
+    // The neighbour of the case above in a clean stream: a second ECU whose id holds bytes below a space joins a
+    // stream of one with a name, in its middle or among its last messages. Its messages line up, and are all shown.
+    void aSecondEcuWithAnOddIdIsShown_data()
+    {
+        QTest::addColumn<bool>("bExtended");
+        QTest::addColumn<int>("iFirstOdd");
+        for (const bool bExtended : {true, false}) {
+            for (const int iFirstOdd : {10, 18}) {
+                QTest::addRow("%s, from message %d", bExtended ? "verbose" : "non-verbose", iFirstOdd)
+                    << bExtended << iFirstOdd;
+            }
+        }
+    }
+
+    void aSecondEcuWithAnOddIdIsShown()
+    {
+        QFETCH(bool, bExtended);
+        QFETCH(int, iFirstOdd);
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < 20; ++i) {
+            const bool bOdd = i >= iFirstOdd && i % 2 == 0;
+            Header h;
+            h.uMcnt = quint8(i);
+            h.baEcu = bOdd ? QByteArray("EC\x01\x02", 4) : QByteArray("ECU1");
+            h.iSessionId = bOdd ? 0x2222 : 0x1111;
+            h.iTimestamp = 0x100000 + 97 * i;
+            h.bExtended = bExtended;
+            h.uNoar = 1;
+            lMessages.append(message(h, argument(DLT_TYPE_INFO_STRG, stringBody(QByteArray(20 + i, bOdd ? 'o' : 'v')))));
+        }
+        const QByteArray baStream = lMessages.join();
+        for (const qsizetype iChunk : {qsizetype(37), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages);
+            QCOMPARE(iDropped, qsizetype(0));
+        }
+    }
+
 private:
     QString writerRecording(const QString& strMode) { return m_recordings.file(strMode); }
 

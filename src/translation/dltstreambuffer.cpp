@@ -298,7 +298,10 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             // right behind it did to its next one.
             if (eNext != Verdict::Yes && keepsToStreamClock(p))
                 eNext = Verdict::Yes;
-            bResynchronising = eNext != Verdict::Yes;
+            // An ECU id that reads as no name is none of the stream's and no new ECU's: whatever its next
+            // message does, such a header is judged as after a glitch (bytes behind a message cut in its last
+            // bytes, which the cut message took as its own).
+            bResynchronising = eNext != Verdict::Yes || (uHtyp & DLT_HTYP_WEID);
             view.bRunClears = view.bRunClears && !bResynchronising;
             view.bInStep = !bResynchronising;
         }
