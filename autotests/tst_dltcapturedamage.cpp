@@ -15,7 +15,7 @@ namespace {
 // daemons and differ from run to run: in nineteen runs no row had more than one case over its bound (a chance header
 // in the rest of the message a bare join cut, with the stream's header flags, in a stream without ECU ids; a cut in
 // a message's last bytes whose announced end lands just inside the message after next, where the next is the first
-// of its ECU the stream shows, or on a clock near 0x7F000000). A join inside a gateway's message right at the
+// of its ECU the stream shows). A join inside a gateway's message right at the
 // messages it carries may show those: nothing in the stream tells them from its own (the carrier's header is gone),
 // so that is the bound of such a join, not a case over it.
 constexpr int kOpenJoinsPerThousand = 30;
