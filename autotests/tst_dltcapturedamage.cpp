@@ -12,12 +12,12 @@ namespace {
 
 // Damage the decoder does not yet meet exactly in every case: a row may cost this many cases over its bound per
 // thousand, so that a rule that breaks what has been reached fails; the aim is none. The captures come from live
-// daemons and differ from run to run: in nineteen runs no row had more than one case over its bound (a chance header
-// in the rest of the message a bare join cut, with the stream's header flags, in a stream without ECU ids; a cut in
-// a message's last bytes whose announced end lands just inside the message after next, where the next is the first
-// of its ECU the stream shows). A join inside a gateway's message right at the
-// messages it carries may show those: nothing in the stream tells them from its own (the carrier's header is gone),
-// so that is the bound of such a join, not a case over it.
+// daemons and differ from run to run: in nineteen runs no row had more than one case over its bound (a chance header in
+// the rest of the message a bare join cut, with the stream's header flags, in a stream without ECU ids; a cut in a
+// message's last bytes whose announced end lands just inside the message after next, where the next is the first of its
+// ECU the stream shows). A join inside a gateway's message right at the messages it carries may show those: nothing in
+// the stream tells them from its own (the carrier's header is gone), so that is the bound of such a join, not a case
+// over it.
 constexpr int kOpenJoinsPerThousand = 30;
 constexpr int kOpenFramedJoinsPerThousand = 15;
 constexpr int kOpenGlitchesPerThousand = 40;
