@@ -276,39 +276,35 @@ private Q_SLOTS:
         }
     }
 
-    // The same in a live capture of applications that log without ECU id: a link joined 61 bytes into a message whose
-    // payload holds a quote 296 bytes before the next message, with a length that lands on payload. Every whole
-    // message behind is shown, and nothing else. Taken as a link hands the bytes over and in one piece.
-    void aJoinOnAQuoteInACapturedPayloadKeepsTheMessagesBehind()
+    // Links joined inside messages of live captures of applications that log without ECU id; every whole message
+    // behind the join is shown, and nothing else. Taken as a link hands the bytes over and in one piece.
+    // - On a quote: 61 bytes into a message whose payload holds a quote 296 bytes before the next message, with a
+    //   length that lands on payload.
+    // - On a chance header off the stream's clock: 38 bytes into a message, five bytes on, its payload reads as a
+    //   header with the stream's header flags (one byte, which chance bytes match often) whose length passes over
+    //   the first whole message and lands on the second. Its session id is none of the messages behind, its time
+    //   stamp far off their clock (one ECU's): it is chance bytes, and the first whole message is shown.
+    void aJoinInACapturedPayloadKeepsTheMessagesBehind_data()
     {
-        const QByteArray baStream = dataBytes(QStringLiteral("join-on-a-quote.bin"));
-        QVERIFY(!baStream.isEmpty());
-        constexpr qsizetype kRest = 296;
-        const QList<QByteArray> lSent = messagesByLength(baStream.mid(kRest));
-        QCOMPARE(lSent.size(), 20);
-        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
-            qsizetype iDropped = -1;
-            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
-            QCOMPARE(iDropped, kRest);
-        }
+        QTest::addColumn<QString>("strFile");
+        QTest::addColumn<qsizetype>("iRest"); // bytes of the message the join cut
+        QTest::newRow("on a quote") << QStringLiteral("join-on-a-quote.bin") << qsizetype(296);
+        QTest::newRow("on a chance header off the stream's clock")
+            << QStringLiteral("join-on-a-chance-header-off-the-clock.bin") << qsizetype(246);
     }
 
-    // A live capture of applications that log without ECU id, joined 38 bytes into a message: five bytes on, its
-    // payload reads as a header with the stream's header flags (one byte, which chance bytes match often) whose
-    // length passes over the first whole message and lands on the second. Its session id is none of the messages
-    // behind, its time stamp far off their clock (one ECU's): it is chance bytes, and the first whole message is
-    // shown, with every one behind.
-    void aJoinOnAChanceHeaderOffTheStreamsClockKeepsTheMessageItCovers()
+    void aJoinInACapturedPayloadKeepsTheMessagesBehind()
     {
-        const QByteArray baStream = dataBytes(QStringLiteral("join-on-a-chance-header-off-the-clock.bin"));
+        QFETCH(QString, strFile);
+        QFETCH(qsizetype, iRest);
+        const QByteArray baStream = dataBytes(strFile);
         QVERIFY(!baStream.isEmpty());
-        constexpr qsizetype kRest = 246;
-        const QList<QByteArray> lSent = messagesByLength(baStream.mid(kRest));
+        const QList<QByteArray> lSent = messagesByLength(baStream.mid(iRest));
         QCOMPARE(lSent.size(), 20);
         for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
             qsizetype iDropped = -1;
             QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
-            QCOMPARE(iDropped, kRest);
+            QCOMPARE(iDropped, iRest);
         }
     }
 

@@ -197,7 +197,7 @@ bool DltStreamBuffer::sourceAgainBehind(const View& view, qsizetype iFrom, qsize
         return false;
     for (qsizetype iAt = iFrom; iAt <= iTo && view.has(iAt, kStandardHeaderSize + DLT_ID_SIZE); ++iAt) {
         const uchar* pAt = view.p + iAt;
-        if (bool(pAt[0] & DLT_HTYP_WEID) == bEcu && plausibleHeader(pAt) && isSameSource(p, pAt, view.iSeen - iAt))
+        if (plausibleHeader(pAt) && isSameSource(p, pAt, view.iSeen - iAt))
             return true;
     }
     return false;
@@ -253,6 +253,9 @@ qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
         }
         if (iFlags < kInStepLevels)
             continue;
+        const auto isTheirSession = [&](quint32 uSession) {
+            return std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
+        };
         const auto looksLikeThem = [&](qsizetype iPos) {
             return hasValidEcu(iPos) && std::find(aFlags.cbegin(), aFlags.cend(), headerFlags(view.p[iPos])) != aFlags.cend();
         };
@@ -268,8 +271,7 @@ qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
             if (onOneClock(timeStampOf(p), uClock))
                 return true;
             quint32 uSession = 0;
-            return sessionAt(0, &uSession)
-                   && std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
+            return sessionAt(0, &uSession) && isTheirSession(uSession);
         };
         if (frontLooksLikeThem() || !looksLikeThem(iStart))
             continue;
@@ -278,8 +280,7 @@ qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)
         bool bShared = iSessions == 0 || (!(view.p[0] & DLT_HTYP_WEID) && (view.p[iStart] & DLT_HTYP_WEID));
         for (qsizetype iPos = iStart; iPos < iAt && !bShared; iPos += bigEndian16(view.p + iPos + 2)) {
             quint32 uSession = 0;
-            bShared = sessionAt(iPos, &uSession)
-                      && std::find(aSessions.cbegin(), aSessions.cbegin() + iSessions, uSession) != aSessions.cbegin() + iSessions;
+            bShared = sessionAt(iPos, &uSession) && isTheirSession(uSession);
         }
         if (!bShared)
             continue;

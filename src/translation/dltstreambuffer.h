@@ -244,10 +244,11 @@ private:
     static bool sourceAgainBehind(const View& view, qsizetype iFrom, qsizetype iTo);
     // Before the stream has shown a message, at a bare header of length iLength: where a run of messages starts
     // inside it that meets its run behind, where the header looks like none of the messages behind the meeting
-    // (without ECU id, with a time stamp: neither on their clock nor of their sessions) and the run's first does, and the run shares a session with them or the header alone lacks an ECU id (0:
-    // nowhere); messages with ECU id in front of that first that lead to it start the run. A chance header in the
-    // rest of a message a join cut may announce an end on a real message, or on what one carries; what a message
-    // carries ends on its end too, but the message itself looks like the stream's.
+    // (without ECU id, with a time stamp: neither on their clock nor of their sessions) and the run's first does,
+    // and the run shares a session with them or the header alone lacks an ECU id (0: nowhere); messages with ECU
+    // id in front of that first that lead to it start the run. A chance header in the rest of a message a join cut
+    // may announce an end on a real message, or on what one carries; what a message carries ends on its end too,
+    // but the message itself looks like the stream's.
     static qsizetype mergingRunInside(const View& view, qsizetype iLength);
     // The held bytes from the message at p on, of which iAvailable are here, as a decision on it sees them.
     View viewOf(const uchar* p, qsizetype iAvailable, bool bResynchronising) const;
