@@ -506,6 +506,61 @@ private Q_SLOTS:
         }
     }
 
+    // A stream of short messages of one application, one of them cut five bytes short. Read whole, the cut message
+    // takes the next one's first bytes; five bytes further its session id and time stamp read as a header without
+    // ECU id, and its application and context ids, read a few bytes off, as an extended header that vouches for
+    // itself. Where messages are this short its length lands on one of them often, and its run lines up: after a
+    // glitch, such a header covering a run of the stream's own messages is stray, and the cut costs at most itself
+    // and the next, not the thousand messages the header would cover.
+    void aChanceHeaderBehindACutSwallowsNoneOfTheShortMessagesItCovers_data()
+    {
+        QTest::addColumn<int>("iLanding"); // where the chance header's length ends, in messages behind the next
+        QTest::addColumn<int>("iOff");     // bytes past that message's start
+        QTest::newRow("on a message 990 behind") << 990 << 0;
+        QTest::newRow("on a message 100 behind") << 100 << 0;
+        QTest::newRow("inside a message 990 behind") << 990 << 30;
+    }
+
+    void aChanceHeaderBehindACutSwallowsNoneOfTheShortMessagesItCovers()
+    {
+        QFETCH(int, iLanding);
+        QFETCH(int, iOff);
+        // A verbose message of the libdlt writer, and the 75 bytes the cut leaves of another, as a daemon forwarded
+        // them (the cut bytes are made up).
+        const QByteArray baShort = QByteArray::fromHex(
+            "3d01003d454355310002fc29aced3d7a3104575249544354583142000000d20411000000018300000000409643000200000a006c"
+            "696e650a6665656400");
+        const QByteArray baCut = QByteArray::fromHex(
+            "3d000050454355310001d830aced4305410357524954435458312308000006000100636f756e7400002a00000083080000060002"
+            "00726174696f00730000002040000a0000020005006e61") + QByteArray(5, '\0');
+        QCOMPARE(baShort.size(), 61);
+        QCOMPARE(baCut.size(), 80);
+        // The chance header starts 11 bytes into the next message; its length is bytes 13 and 14 of it.
+        QByteArray baNext = baShort;
+        const int iLength = int(baShort.size()) * iLanding - 11 + iOff;
+        baNext[13] = char(iLength >> 8);
+        baNext[14] = char(iLength & 0xFF);
+        const auto shortMessage = [&](int i) {
+            QByteArray ba = baShort;
+            ba[1] = char(i);
+            return ba;
+        };
+        constexpr int kCut = 20;
+        QList<QByteArray> lMessages;
+        for (int i = 0; i < kCut; ++i)
+            lMessages.append(shortMessage(i));
+        lMessages.append(baCut);
+        lMessages.append(baNext);
+        for (int i = 0; i < 1200; ++i)
+            lMessages.append(shortMessage(i));
+        const FramedStream stream = framedStream(lMessages, QStringLiteral("none"));
+        const DamageCase damage = cutAt(stream, 0, stream.count(), kCut, baCut.size() - 5);
+        DamageTally tally;
+        for (int iChunking = 0; iChunking < 3; ++iChunking)
+            tally.add(damage, decodeStream(damage.baBytes, iChunking, quint32(iLanding + iOff)));
+        QVERIFY2(tally.iWrong == 0 && tally.iDropsWrong == 0, qPrintable(tally.summary()));
+    }
+
     // Messages written by libdlt, many times over, with glitches between them: decoding finds its way back
     // within a few messages and shows nothing that was not sent.
     void resynchronisesAfterGlitches_data()

@@ -350,6 +350,12 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                         drop(iStart);
                         continue;
                     }
+                } else if (bResynchronising && !view.bOwn) {
+                    // After a glitch a header like none of the stream's own vouches for nothing it covers: where
+                    // messages are short, a chance length lands on one of them often, and its run lines up. A run
+                    // of the stream's own inside it proves it stray (text read a few bytes off still reads as ids).
+                    if (coveredRun(view, iLength, iLevels, Verdict::Yes, Starts::Known, &iCovered) == Verdict::NeedMore)
+                        return false;
                 }
             } else if (eRun == Verdict::No || eRun == Verdict::Undecided) {
                 const Starts starts = bVouched ? Starts::Known : Starts::All;
