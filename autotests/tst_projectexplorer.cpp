@@ -644,30 +644,55 @@ void TestProjectExplorer::untouchedProjectsAskNothing()
 void TestProjectExplorer::openingLeavesTheFileAsWritten_data()
 {
     QTest::addColumn<QByteArray>("baFile");
-    QTest::newRow("comment and blanks") << QByteArray("; bench\n[Project]\nProjectName = alpha\n");
-    QTest::newRow("keys out of order")
-        << QByteArray("[Project]\nProjectTreeExpanded=false\nProjectName=alpha\n\n"
-                      "[ComDevice1]\nTitle=Dev\nDeviceType=Process\nDeviceName=/bin/cat\n");
-    QTest::newRow("scene with a log viewer")
-        << QByteArray("# the bench of room 2\n[Project]\nProjectName=alpha\n\n"
-                      "[LogViewer1]\nTitle=Log\nActive=true\nHidden=true\n\n"
-                      "[ConfigItem1]\nItemType=LogViewerObject\nItemName=LogViewer1\nTitle=Log\nActive=true\n\n"
-                      "[ConfigViewer]\nTitle=Scene\nHidden=true\n");
-    QTest::newRow("CR LF line ends") << QByteArray("[Project]\r\nProjectName=alpha\r\n");
+    QTest::addColumn<bool>("bStart");
+    QTest::addColumn<bool>("bBoxAtStart"); // a device of the file cannot open here: its error box is answered
+    const QByteArray baScene =
+        readAll(QStringLiteral(VORANTIS_TEST_DATA "/scene.vop")).replace("ProjectName=bench", "ProjectName=alpha");
+    QVERIFY(baScene.contains("ProjectName=alpha"));
+    const QList<std::pair<const char*, QByteArray>> lFiles = {
+        {"comment and blanks", "; bench\n[Project]\nProjectName = alpha\n"},
+        {"keys out of order", "[Project]\nProjectTreeExpanded=false\nProjectName=alpha\n\n"
+                              "[ComDevice1]\nTitle=Dev\nDeviceType=Process\nDeviceName=/bin/cat\n"},
+        {"scene with a log viewer",
+         "# the bench of room 2\n[Project]\nProjectName=alpha\n\n"
+         "[LogViewer1]\nTitle=Log\nActive=true\nHidden=true\n\n"
+         "[ConfigItem1]\nItemType=LogViewerObject\nItemName=LogViewer1\nTitle=Log\nActive=true\n\n"
+         "[ConfigViewer]\nTitle=Scene\nHidden=true\n"},
+        {"shown scene without a size", "[Project]\nProjectName=alpha\n\n[ConfigViewer]\nTitle=Scene\nHidden=false\n"},
+        {"bench fixture without a size", baScene},
+        {"CR LF line ends", "[Project]\r\nProjectName=alpha\r\n"},
+    };
+    // Started ("-s") the windows' settings are read again after the file was put back as it was opened.
+    for (const auto& [pszName, baFile] : lFiles) {
+        QTest::newRow(pszName) << baFile << false << false;
+        QTest::newRow((QByteArray(pszName) + " started").constData())
+            << baFile << true << (baFile == baScene);
+    }
 }
 
 // Opening does not rewrite the user's file: it and its backup keep every byte (comments, order, line ends),
 // an untouched project asks nothing and still holds those bytes after the program has closed it, and Discard
-// brings back exactly the file as it was.
+// brings back exactly the file as it was. A scene the file gives no size opens at a size a canvas can be used
+// in, and keeps it: the file's missing key is no change of the user's.
 void TestProjectExplorer::openingLeavesTheFileAsWritten()
 {
     QFETCH(QByteArray, baFile);
+    QFETCH(bool, bStart);
+    QFETCH(bool, bBoxAtStart);
     const QString strAlpha = file(QStringLiteral("alpha.vop"));
     const QString strBackup = strAlpha + QLatin1Char('~');
     writeAll(strAlpha, baFile);
+    if (bBoxAtStart)
+        answerNextModal<QMessageBox>([](QMessageBox* pBox) { pBox->accept(); });
 
-    Project* pAlpha = m_pExplorer->openProject(strAlpha);
+    Project* pAlpha = m_pExplorer->openProject(bStart ? QStringLiteral("--start:") + strAlpha : strAlpha);
     QVERIFY(pAlpha);
+    QVERIFY(pAlpha->m_pConfigViewer && pAlpha->m_pConfigViewer->getSubWindow());
+    const QSize sizeScene = pAlpha->m_pConfigViewer->getSubWindow()->size();
+    QVERIFY2(sizeScene.width() >= 400 && sizeScene.height() >= 300,
+             qPrintable(QStringLiteral("%1 x %2").arg(sizeScene.width()).arg(sizeScene.height())));
+    if (bStart)
+        m_pExplorer->stopProject(pAlpha);
     QCOMPARE(readAll(strAlpha), baFile);
     QCOMPARE(readAll(strBackup), baFile);
     QVERIFY(!pAlpha->changed());

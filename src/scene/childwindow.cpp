@@ -188,15 +188,15 @@ void ChildWindow::readWindowSettings(bool bApply)
     if (!m_pSubWindow)
         return;
     m_pSubWindow->setWindowTitle(frameTitle());
-    if (bHasGeometry) {
-        if (!bApply)
-            return;
+    // Read again (a project started, its file put back as it was opened), a file without a size leaves the frame
+    // as it is: the default belongs to a new frame only, and shrinking a shown window to it would count as a
+    // change the user never made.
+    if (!bApply)
+        return;
+    if (bHasGeometry)
         m_pSubWindow->setGeometry(rect);
-    } else {
+    else
         m_pSubWindow->setGeometry(0, 0, 100, 100);
-        if (!bApply)
-            return;
-    }
     if (m_bHidden)
         hideWindow();
     else
