@@ -580,12 +580,13 @@ private Q_SLOTS:
             << QByteArrayList{"ProjectExplorer::askSaveQuestion: Project other has changed!"} << int(SIGTERM)
             << Files{{"other.vop~", baOther}, {"runner.vop", baRunner}, {"runner.vop~", {}}}
             << QStringList{"other.vop"};
-        // The first signal runs the close sequence, the second comes while its question waits.
+        // The first signal runs the close sequence, the second comes while its question waits. The first waits for
+        // the script's start() to have made the work: a quit interrupts a start() that still runs.
         QTest::newRow("second signal in the close sequence, beside an untouched project")
             << Files{{"plain.vop", baUntouched}, {"edited.vop", baEdited},
                      {"edited.js", "function start() { " + edit(QStringLiteral("edited"), baEdited + baWork) + " }\n"}}
             << QStringList{"plain.vop", "-s", "edited.vop"}
-            << QByteArrayList{"main: Vorantis started", "ProjectExplorer::askSaveQuestion: Project edited has changed!"}
+            << QByteArrayList{"Script::startSimulation: finished", "ProjectExplorer::askSaveQuestion: Project edited has changed!"}
             << int(SIGTERM) << Files{{"plain.vop", baUntouched}, {"plain.vop~", {}}, {"edited.vop~", baEdited}}
             << QStringList{"edited.vop"};
     }

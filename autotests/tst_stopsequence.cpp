@@ -207,6 +207,71 @@ private Q_SLOTS:
         QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
         QCOMPARE(program.exitCode(), 0);
     }
+
+    // A stop() that sleeps a minute: at a quit it gets the stop sequence's bound (3 s) and is interrupted then, and
+    // the program ends. Also when the quit comes while the program waits for that stop() (another project's panel
+    // closes the project, and the close waits for the simulation's stop() before it stops the devices).
+    void stopThatSleepsOnIsEndedByTheQuitsBound_data()
+    {
+        QTest::addColumn<bool>("bDuringAClose");
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("SIGTERM while a close waits for the stop()") << true;
+    }
+
+    void stopThatSleepsOnIsEndedByTheQuitsBound()
+    {
+        QFETCH(bool, bDuringAClose);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        addSimulation(strProject, 1, QStringLiteral("A"),
+                      "var t, n = 0;\n"
+                      "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
+                      "function tick() { so.sendMessage('tick ' + ++n); }\n"
+                      "function stop() {\n"
+                      "  so.timerStop(t); so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(60000); so.log('late');\n"
+                      "}\n",
+                      {QStringLiteral("ConfigItem3")});
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p, w;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+            "  pe.connectProject(p);\n  pe.startProject(p);\n"
+            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
+            "}\n"
+            "function command() {\n"
+            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+            "  so.timerStop(w);\n  pe.closeProject(p);\n"
+            "}\n");
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-s"), bDuringAClose ? strControl : strProject});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto linesOfA = [&](const QString& strPrefix) {
+            return textsOf(logLines(strLog), QStringLiteral("A"), strPrefix).size();
+        };
+        QVERIFY2(waitUntil([&]() { return linesOfA(QStringLiteral("tick ")) >= 3; }, rowBound(60000)),
+                 readAll(strLog).right(500).constData());
+        // What the stop() writes goes up through the GUI thread, which waits for it during the close: it tells
+        // that it sleeps in a file.
+        const QString strSleeping = dir.filePath(QStringLiteral("sleeping"));
+        if (bDuringAClose) {
+            writeAll(strTrigger, "go");
+            QVERIFY(waitUntil([&]() { return QFile::exists(strSleeping); }, rowBound(30000)));
+        }
+        const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(strSleeping));
+        QCOMPARE(linesOfA(QStringLiteral("late")), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStopSequence)
