@@ -54,9 +54,9 @@ public:
     // Stops every running call of this thread (the program is to end), but a stop sequence's, which its watchdog
     // bounds.
     static void stopAll();
-    // When calls of hosts in scope run: stops them (but a stop sequence's own, which is waited for) and runs fn, queued into this thread, once the last of
-    // them has returned; returns true. Until fn has run, the hosts in scope take no input. Otherwise returns
-    // false and does nothing: the caller goes on at once.
+    // When calls of hosts in scope run: stops them (but a stop sequence's own, which is waited for) and runs fn,
+    // queued into this thread, once the last of them has returned; returns true. Until fn has run, the hosts in
+    // scope take no input. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
     // The same for the hosts of all projects (the program is to end).
     static bool deferUntilReturned(std::function<void()> fn);
