@@ -210,17 +210,22 @@ private Q_SLOTS:
 
     // A stop() that sleeps a minute: at a quit it gets the stop sequence's bound (3 s) and is interrupted then, and
     // the program ends. Also when the quit comes while the program waits for that stop() (another project's panel
-    // closes the project, and the close waits for the simulation's stop() before it stops the devices).
-    void stopThatSleepsOnIsEndedByTheQuitsBound_data()
+    // closes the project, and the close waits for the simulation's stop() before it stops the devices). A close
+    // without a quit holds the GUI thread while it waits: the stop() gets the same bound there, and the close
+    // returns (the fault waits the whole minute).
+    void stopThatSleepsOnIsEndedByItsBound_data()
     {
         QTest::addColumn<bool>("bDuringAClose");
-        QTest::newRow("SIGTERM") << false;
-        QTest::newRow("SIGTERM while a close waits for the stop()") << true;
+        QTest::addColumn<bool>("bSigterm");
+        QTest::newRow("SIGTERM") << false << true;
+        QTest::newRow("SIGTERM while a close waits for the stop()") << true << true;
+        QTest::newRow("a close waits for the stop()") << true << false;
     }
 
-    void stopThatSleepsOnIsEndedByTheQuitsBound()
+    void stopThatSleepsOnIsEndedByItsBound()
     {
         QFETCH(bool, bDuringAClose);
+        QFETCH(bool, bSigterm);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
@@ -246,7 +251,8 @@ private Q_SLOTS:
             "}\n"
             "function command() {\n"
             "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-            "  so.timerStop(w);\n  pe.closeProject(p);\n"
+            "  so.timerStop(w);\n  var t0 = Date.now();\n  pe.closeProject(p);\n"
+            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
             "}\n");
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -265,6 +271,13 @@ private Q_SLOTS:
         if (bDuringAClose) {
             writeAll(strTrigger, "go");
             QVERIFY(waitUntil([&]() { return QFile::exists(strSleeping); }, rowBound(30000)));
+        }
+        if (!bSigterm) {
+            // Well below the minute the stop() sleeps, whatever the machine's load.
+            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
+                              rowBound(30000)));
+            qInfo().noquote()
+                << QStringLiteral("the close took %1 ms").arg(numberInFileName(dir.path(), QStringLiteral("done-")));
         }
         const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
         QVERIFY2(iMs >= 0, "the program outlived SIGTERM");

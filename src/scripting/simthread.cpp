@@ -146,7 +146,7 @@ void SimThread::close()
         // Queued like every request: the reset deletes the worker's timers, which only the worker may do.
         markHandOver(this);
         Q_EMIT signalClose();
-        interruptBusyCall();
+        interruptBusyCall(true);
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -160,10 +160,14 @@ void SimThread::interrupt()
         pScript->interrupt();
 }
 
-void SimThread::interruptBusyCall()
+void SimThread::interruptBusyCall(bool bWaitedFor)
 {
-    if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
-        pScript->m_script.m_watchdog.interruptUnlessStopSequence();
+    auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType);
+    if (!pScript)
+        return;
+    if (bWaitedFor)
+        pScript->m_script.m_watchdog.noteWaitedFor();
+    pScript->m_script.m_watchdog.interruptUnlessStopSequence();
 }
 
 void SimThread::waitForStopCalls()
@@ -171,6 +175,8 @@ void SimThread::waitForStopCalls()
     if (m_iStopCallsPending.load() <= 0)
         return;
     qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls:") << m_strKey;
+    if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
+        pScript->m_script.m_watchdog.noteWaitedFor();
     // In slices: a worker that has ended runs no stop() any more.
     while (m_iStopCallsPending.load() > 0 && isRunning() && !isFinished())
         m_semStopCallsDone.tryAcquire(1, 20);
@@ -203,7 +209,7 @@ void SimThread::stopDevice()
     if (m_pSimType) {
         markHandOver(this);
         Q_EMIT signalStopDevice();
-        interruptBusyCall();
+        interruptBusyCall(true);
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -224,7 +230,7 @@ void SimThread::stopSimulation()
         m_iStopCallsPending.fetch_add(1);
     markHandOver(this);
     Q_EMIT signalStopSimulation();
-    interruptBusyCall();
+    interruptBusyCall(false);
 }
 
 void SimThread::startRead()

@@ -40,8 +40,8 @@ public:
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
     // GUI thread: returns once the stop() of every stopSimulation() so far has returned, so that what it sends
-    // reaches the scene and the devices before they stop. It runs to its end (at a quit within the stop sequence's
-    // bound, ProgramQuit).
+    // reaches the scene and the devices before they stop. It runs to its end within the stop sequence's bound
+    // (ProgramQuit::s_iStopSequenceBoundMs from its start or this wait), and is ended then.
     void waitForStopCalls();
     // Worker: the stop() of a stopSimulation() has returned.
     void stopCallDone();
@@ -122,7 +122,8 @@ private:
     void waitForRoom();
     // GUI thread, with a stop or close of the simulation on its way: the running script call ends at once, unless it
     // is the stop sequence's own (a stop() or disconnect() asked for before), which the request then waits for.
-    void interruptBusyCall();
+    // bWaitedFor: the GUI thread is to wait for the stop sequence, whose calls then get the quit's bound.
+    void interruptBusyCall(bool bWaitedFor);
     // GUI thread: mMsg waits for the worker, in order. bHeld: its sender is held while it waits (a device).
     void handOver(Message mMsg, qint64 iCost, bool bHeld);
     // Worker: what never reached the simulation goes with the thread, counted.

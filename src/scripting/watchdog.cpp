@@ -58,7 +58,7 @@ void Watchdog::arm(QJSEngine* pEngine)
         bStartChecking = !m_bChecking;
         m_bChecking = true;
         // A call that begins while the program quits ends at once.
-        if (!m_bFired && m_pEngine && mustEndForQuit()) {
+        if (!m_bFired && m_pEngine && mustEndNow()) {
             qDebug().noquote() << QStringLiteral("Watchdog::arm: the program quits, interrupt");
             stopArmedCall();
         }
@@ -145,6 +145,19 @@ void Watchdog::interruptUnlessStopSequence()
     stopArmedCall();
 }
 
+void Watchdog::noteWaitedFor()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_iWaitedForSinceMs < 0)
+        m_iWaitedForSinceMs = ProgramQuit::nowMs();
+}
+
+void Watchdog::clearWaitedFor()
+{
+    QMutexLocker locker(&m_mutex);
+    m_iWaitedForSinceMs = -1;
+}
+
 void Watchdog::setStopSequence(bool bStopSequence)
 {
     QMutexLocker locker(&m_mutex);
@@ -160,9 +173,15 @@ void Watchdog::stopArmedCall()
         m_pScript->noteCallStopped();
 }
 
-bool Watchdog::mustEndForQuit() const
+bool Watchdog::mustEndNow() const
 {
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs);
+    if (ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs))
+        return true;
+    // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call
+    // gets the quit's bound, counted from its start or the wait's, whichever is later.
+    return m_bStopSequence && m_iWaitedForSinceMs >= 0
+           && ProgramQuit::nowMs() - qMax(m_iWaitedForSinceMs, m_iStopSequenceSinceMs)
+                  >= ProgramQuit::s_iStopSequenceBoundMs;
 }
 
 void Watchdog::run()
@@ -213,7 +232,7 @@ void Watchdog::watchdogTimeout()
         return;
     }
     m_iIdleChecks = 0;
-    if (!m_bFired && m_pEngine && mustEndForQuit()) {
+    if (!m_bFired && m_pEngine && mustEndNow()) {
         qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: the program quits, interrupt");
         stopArmedCall();
         return;
