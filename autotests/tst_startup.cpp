@@ -2,6 +2,7 @@
 #include "app/messagehandler.h"
 #include "app/pidfileguard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -289,6 +290,47 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(programFile(QStringLiteral("Vorantis.pid"))));
     }
 
+    // A signal that comes once the close has ended cleanly (the end is logged) does not turn the exit status 0 into
+    // a killed program's: the signals stay caught until the process is gone. The test keeps signalling from the
+    // logged end until the program has ended, so that signals land in every step that is left (the main window,
+    // the application and the exit, a few hundred milliseconds under the sanitizers).
+    void signalsAfterTheLoggedEndKeepStatusZero_data()
+    {
+        QTest::addColumn<int>("iSecondSignal");
+        QTest::newRow("SIGTERM, then SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM, then SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGTERM, then SIGHUP") << int(SIGHUP);
+    }
+
+    void signalsAfterTheLoggedEndKeepStatusZero()
+    {
+        QFETCH(int, iSecondSignal);
+        QProcess process;
+        QByteArray baOutput;
+        QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout"}, &baOutput));
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY2(waitForOutput(process, &baOutput, "main: Vorantis closed"), baOutput.constData());
+        int iSignals = 0;
+        QDeadlineTimer deadline(30000);
+        while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            // Never 0: that would signal the test's own process group.
+            const qint64 iPid = process.processId();
+            if (iPid <= 0)
+                break;
+            ::kill(pid_t(iPid), iSecondSignal);
+            ++iSignals;
+            process.waitForFinished(2);
+        }
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            QFAIL("the program did not end");
+        }
+        qInfo().noquote() << QStringLiteral("%1 signals after the logged end").arg(iSignals);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
     // A daemon makes no backup and so restores none: whatever lies beside the project file (a backup left by a
     // crashed windowed run, stale or equal), the project file ends the run byte for byte as it began, and the
     // other run's backup stays.
@@ -538,12 +580,13 @@ private Q_SLOTS:
             << QByteArrayList{"ProjectExplorer::askSaveQuestion: Project other has changed!"} << int(SIGTERM)
             << Files{{"other.vop~", baOther}, {"runner.vop", baRunner}, {"runner.vop~", {}}}
             << QStringList{"other.vop"};
-        // The first signal runs the close sequence, the second comes while its question waits.
+        // The first signal runs the close sequence, the second comes while its question waits. The first waits for
+        // the script's start() to have made the work: a quit interrupts a start() that still runs.
         QTest::newRow("second signal in the close sequence, beside an untouched project")
             << Files{{"plain.vop", baUntouched}, {"edited.vop", baEdited},
                      {"edited.js", "function start() { " + edit(QStringLiteral("edited"), baEdited + baWork) + " }\n"}}
             << QStringList{"plain.vop", "-s", "edited.vop"}
-            << QByteArrayList{"main: Vorantis started", "ProjectExplorer::askSaveQuestion: Project edited has changed!"}
+            << QByteArrayList{"Script::startSimulation: finished", "ProjectExplorer::askSaveQuestion: Project edited has changed!"}
             << int(SIGTERM) << Files{{"plain.vop", baUntouched}, {"plain.vop~", {}}, {"edited.vop~", baEdited}}
             << QStringList{"edited.vop"};
     }

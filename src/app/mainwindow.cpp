@@ -8,6 +8,7 @@
 #include "app/message.h"
 #include "app/msgbox.h"
 #include "app/project.h"
+#include "app/programquit.h"
 #include "app/projectexplorer.h"
 #include "app/runningscriptcalls.h"
 #include "app/settings.h"
@@ -110,6 +111,8 @@ MainWindow::~MainWindow()
 {
     // Projects still open close their windows while this window is half destroyed: no more activations.
     disconnect(ui->mdiArea, nullptr, this, nullptr);
+    // The quit is over; a main window made afresh in the same process (tests) starts with scripts that run.
+    ProgramQuit::cancel();
 }
 
 void MainWindow::createControlToolbar()
@@ -198,7 +201,16 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
         pEvent->ignore();
         return;
     }
-    if (m_pProjectExplorer && (!m_pProjectExplorer->saveProjects() || !closeProjects())) {
+    if (m_pProjectExplorer && !m_pProjectExplorer->saveProjects()) {
+        // Cancelled: a quit signal that asked for the close no longer holds.
+        ProgramQuit::cancel();
+        pEvent->ignore();
+        return;
+    }
+    // From here the program quits: every script call ends at once, the stop sequence's within its bound.
+    ProgramQuit::begin();
+    if (m_pProjectExplorer && !closeProjects()) {
+        ProgramQuit::cancel();
         pEvent->ignore();
         return;
     }
@@ -221,6 +233,7 @@ void MainWindow::slotExit()
 void MainWindow::slotQuitWithoutSaving()
 {
     qDebug().noquote() << QStringLiteral("MainWindow::slotQuitWithoutSaving");
+    ProgramQuit::begin();
     // The devices and simulations stop before their objects go; that waits for running script calls to end.
     if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
             if (pThis)

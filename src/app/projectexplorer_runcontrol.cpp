@@ -137,13 +137,18 @@ void ProjectExplorer::startComObjects(Project* pProject)
 
 // The devices stop first: what they have read and what waits in their links reaches the scene's objects before
 // those stop (a DLT object settles what a stream left unfinished when it stops); then the scene and the
-// simulations.
+// simulations. Before them all, the simulations' stop() calls of a stop just before run to their end: what they
+// send reaches the devices while those still run.
 void ProjectExplorer::stopComObjects(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopComObjects");
     if (!pProject)
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles) {
+        if (handle.m_pProject == pProject)
+            handle.waitForStopCalls();
+    }
     const auto stopHandles = [&](bool bDevices) {
         for (ThreadObjectHandle handle : lHandles) {
             if ((handle.comObject() != nullptr) == bDevices && handle.m_pProject == pProject
@@ -246,6 +251,8 @@ void ProjectExplorer::stopAllComObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllComObjects");
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.waitForStopCalls();
     for (ThreadObjectHandle handle : lHandles) {
         if (handle.comObject())
             handle.stopDevice();

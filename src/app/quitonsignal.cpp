@@ -2,6 +2,7 @@
 // closes what waits above the outermost event loop and then asks for the close or the quit.
 #include "app/quitonsignal.h"
 
+#include "app/programquit.h"
 #include "app/runningscriptcalls.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ constexpr qint64 g_iLeaveLoopsAfterMs = 5000;
 
 void onSignal(int iSignal)
 {
+    // Noted here, not only once the event loop reads the socket: a thread that waits for a script (the GUI thread
+    // in a simulation's stop) or runs one would read it late. Every script host's watchdog sees it.
+    ProgramQuit::noteSignal();
     const char c = char(iSignal);
     [[maybe_unused]] const ssize_t n = ::write(g_aiSignalFds[0], &c, 1);
 }

@@ -93,8 +93,10 @@ bool RunningScriptCalls::any()
 void RunningScriptCalls::stopAll()
 {
     const QList<Host*> lRunning = t_lRunning;
-    for (Host* pHost : lRunning)
-        pHost->stopCall();
+    for (Host* pHost : lRunning) {
+        if (!pHost->runsStopSequence())
+            pHost->stopCall();
+    }
 }
 
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scope)
@@ -104,7 +106,7 @@ bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scop
     t_lDeferred.append(std::make_shared<Deferred>(Deferred{std::move(fn), scope}));
     const QList<Host*> lRunning = t_lRunning;
     for (Host* pHost : lRunning) {
-        if (scope.covers(pHost))
+        if (scope.covers(pHost) && !pHost->runsStopSequence())
             pHost->stopCall();
     }
     return true;

@@ -27,6 +27,10 @@ public:
         // What the host runs for: the project and the scene object; either may be null.
         virtual const Project* hostProject() const = 0;
         virtual const QObject* hostObject() const = 0;
+        // Whether the running call is the stop sequence's own (a script's stop() or disconnect() its owner asked
+        // for): it runs to its end, and a command that follows waits for it instead of stopping it. At a quit its
+        // watchdog bounds it (ProgramQuit).
+        virtual bool runsStopSequence() const { return false; }
     };
 
     // The hosts a command concerns: one host, those of one scene object, of one project, or all when all are null.
@@ -47,11 +51,12 @@ public:
 
     // Whether a call of any host of this thread is on the stack.
     static bool any();
-    // Stops every running call of this thread (the program is to end).
+    // Stops every running call of this thread (the program is to end), but a stop sequence's, which its watchdog
+    // bounds.
     static void stopAll();
-    // When calls of hosts in scope run: stops them and runs fn, queued into this thread, once the last of
-    // them has returned; returns true. Until fn has run, the hosts in scope take no input. Otherwise returns
-    // false and does nothing: the caller goes on at once.
+    // When calls of hosts in scope run: stops them (but a stop sequence's own, which is waited for) and runs fn,
+    // queued into this thread, once the last of them has returned; returns true. Until fn has run, the hosts in
+    // scope take no input. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
     // The same for the hosts of all projects (the program is to end).
     static bool deferUntilReturned(std::function<void()> fn);

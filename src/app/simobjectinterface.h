@@ -21,6 +21,9 @@ public:
     virtual void stopDevice() = 0;
     virtual void startSimulation() = 0;
     virtual void stopSimulation() = 0;
+    // Returns once the script's stop() of every stopSimulation() so far has returned, so that what it sends reaches
+    // the devices before they stop (at a quit within the stop sequence's bound).
+    virtual void waitForStopCalls() {}
     // Why the last open failed (the script file and the error text); empty after a successful open.
     virtual QString getErrorString() const = 0;
     // The title of the simulation's group, for reports.

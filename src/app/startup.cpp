@@ -9,6 +9,7 @@
 #include "app/messagehandler.h"
 #include "app/msgbox.h"
 #include "app/pidfileguard.h"
+#include "app/programquit.h"
 #include "app/quitonsignal.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
@@ -116,8 +117,10 @@ int runVorantis(int argc, char* argv[])
 
     // Projects still open once the loop has ended (a script's closeLogger, a quit without the close sequence) are
     // closed now without questions: what they hold, a panel's private copies of its form's files among it, goes.
-    if (pMainWindow->m_pProjectExplorer && !pMainWindow->m_pProjectExplorer->m_lProjects.isEmpty())
+    if (pMainWindow->m_pProjectExplorer && !pMainWindow->m_pProjectExplorer->m_lProjects.isEmpty()) {
+        ProgramQuit::begin();
         pMainWindow->m_pProjectExplorer->abandonProjects();
+    }
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");
     closeLogFile();
     pPidFile->release();

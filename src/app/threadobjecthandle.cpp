@@ -78,6 +78,12 @@ void ThreadObjectHandle::stopSimulation()
         pSimObject->stopSimulation();
 }
 
+void ThreadObjectHandle::waitForStopCalls()
+{
+    if (SimObjectInterface* pSimObject = simObject())
+        pSimObject->waitForStopCalls();
+}
+
 QString ThreadObjectHandle::getErrorString() const
 {
     if (const ComObject* pComObject = comObject())

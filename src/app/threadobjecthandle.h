@@ -34,6 +34,8 @@ public:
     void stopDevice();
     void startSimulation();
     void stopSimulation();
+    // A simulation: returns once the stop() it was asked for has returned; nothing for a device.
+    void waitForStopCalls();
     // The device or simulation object's error text; empty for anything else.
     QString getErrorString() const;
     // The project a simulation object was created for; null for a device object.

@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "app/handedover.h"
+#include "app/programquit.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
 #include "app/settings.h"
@@ -200,6 +201,7 @@ void Script::setGlobalObject(QObject* pObject, const QString& strName)
 void Script::startDevice()
 {
     qDebug().noquote() << QStringLiteral("Script::startDevice:") << m_strTitle;
+    m_watchdog.clearWaitedFor();
     if (m_pEngine) {
         qDebug().noquote() << QStringLiteral("Script::startDevice: execute connect");
         bool bError = false;
@@ -216,7 +218,7 @@ void Script::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("Script::stopDevice");
     if (m_pEngine)
-        callWatched(QStringLiteral("disconnect"), QJSValueList());
+        callStopSequence(QStringLiteral("disconnect"));
     qDebug().noquote() << QStringLiteral("Script::stopDevice: finished");
     reset();
 }
@@ -224,6 +226,7 @@ void Script::stopDevice()
 void Script::startSimulation()
 {
     qDebug().noquote() << QStringLiteral("Script::startSimulation");
+    m_watchdog.clearWaitedFor();
     if (m_pEngine)
         callWatched(QStringLiteral("start"), QJSValueList());
     qDebug().noquote() << QStringLiteral("Script::startSimulation: finished");
@@ -233,8 +236,23 @@ void Script::stopSimulation()
 {
     qDebug().noquote() << QStringLiteral("Script::stopSimulation");
     if (m_pEngine)
-        callWatched(QStringLiteral("stop"), QJSValueList());
+        callStopSequence(QStringLiteral("stop"));
     qDebug().noquote() << QStringLiteral("Script::stopSimulation: finished");
+}
+
+void Script::callStopSequence(const QString& strFunction)
+{
+    // Called from inside another call (a script that stops its own project) it is part of that call.
+    const bool bOuter = m_iCallDepth == 0;
+    if (bOuter) {
+        m_bStopSequence = true;
+        m_watchdog.setStopSequence(true);
+    }
+    callWatched(strFunction, QJSValueList());
+    if (bOuter) {
+        m_watchdog.setStopSequence(false);
+        m_bStopSequence = false;
+    }
 }
 
 void Script::reset()
@@ -344,6 +362,13 @@ Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bOu
     // A timer's expiry is no message: it waits outside the budget (one per timer at most) and is never dropped
     // for it. A held message is bounded by its sender's budget, which slows the sender instead.
     const bool bMessage = !bOutsideBudget || fnRelease;
+    // The program quits: every host is closing, in every thread, and what comes is dropped, counted. (The stop
+    // sequence's own calls are commands, which do not come through here.)
+    if (ProgramQuit::isQuitting()) {
+        if (bMessage)
+            ++m_uDroppedClosing;
+        return Admission::Dropped;
+    }
     // Being stopped: nothing enters any more. A closing host drops what comes, counted; one that goes on after
     // the command keeps it, in order, for after it.
     const bool bStopping = RunningScriptCalls::isStopping(this);

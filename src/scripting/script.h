@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class ConfigItem;
@@ -103,7 +104,13 @@ public:
     void stopCall() override;
     const Project* hostProject() const override { return ownProject(); }
     const QObject* hostObject() const override;
-    bool isCallStopped() const { return m_bCallStopped; }
+    bool isCallStopped() const { return m_bCallStopped.load(); }
+    // Any thread, while a call is armed (the watchdog, under its lock): the running call was ended on purpose, and
+    // its sleeps and waits return.
+    void noteCallStopped() { m_bCallStopped = true; }
+    // Host thread: the outermost call running is the stop sequence's own (stop() or disconnect() its owner asked
+    // for); a command that follows waits for it instead of stopping it.
+    bool runsStopSequence() const override { return m_bStopSequence; }
     // What waits for the running call to return, in the cost of the receive budget, and what was dropped
     // because the budget was used up.
     qint64 waitingCost() const { return m_iWaitingCost; }
@@ -261,6 +268,8 @@ private:
     QJSValue runWatched(const std::function<QJSValue()>& fnRun, const QString& strWhere, bool* pbError,
                         bool bReport = true);
     QJSValue globalFunction(const QString& strName) const;
+    // A call of the stop sequence: runs to its end, sleeps included; at a quit within the stop sequence's bound.
+    void callStopSequence(const QString& strFunction);
     QString positionOf(const QString& strWhere) const;
     // Leaves one level of watched calls; true when the watchdog ended the call.
     bool leaveWatchdog();
@@ -283,7 +292,8 @@ private:
     int m_iCallDepth = 0;
     int m_iPumpDepth = 0;
     int m_iEntryLoopLevel = 0; // the thread's event loop level when the outermost call began
-    bool m_bCallStopped = false;
+    std::atomic<bool> m_bCallStopped{false}; // also set by the watchdog's thread
+    bool m_bStopSequence = false;
     struct Waiting
     {
         std::function<void()> fn;

@@ -153,6 +153,12 @@ void SimObject::stopSimulation()
         m_pThread->stopSimulation();
 }
 
+void SimObject::waitForStopCalls()
+{
+    if (m_pThread && m_bIsOpen)
+        m_pThread->waitForStopCalls();
+}
+
 void SimObject::startRead()
 {
     if (m_pThread && m_bIsOpen)

@@ -146,6 +146,7 @@ void SimThread::close()
         // Queued like every request: the reset deletes the worker's timers, which only the worker may do.
         markHandOver(this);
         Q_EMIT signalClose();
+        interruptBusyCall(true);
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -157,6 +158,39 @@ void SimThread::interrupt()
     requestInterruption();
     if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
         pScript->interrupt();
+}
+
+void SimThread::interruptBusyCall(bool bWaitedFor)
+{
+    auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType);
+    if (!pScript)
+        return;
+    if (bWaitedFor)
+        pScript->m_script.m_watchdog.noteWaitedFor();
+    pScript->m_script.m_watchdog.interruptUnlessStopSequence();
+}
+
+void SimThread::waitForStopCalls()
+{
+    if (m_iStopCallsPending.load() <= 0)
+        return;
+    qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls:") << m_strKey;
+    if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
+        pScript->m_script.m_watchdog.noteWaitedFor();
+    // In slices: a worker that has ended runs no stop() any more.
+    while (m_iStopCallsPending.load() > 0 && isRunning() && !isFinished())
+        m_semStopCallsDone.tryAcquire(1, 20);
+    markTakeOver(&m_semStopCallsDone);
+    // What stop() sent until it returned goes on into the scene now, before the devices stop.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls: finished");
+}
+
+void SimThread::stopCallDone()
+{
+    markHandOver(&m_semStopCallsDone);
+    if (m_iStopCallsPending.fetch_sub(1) == 1)
+        m_semStopCallsDone.release();
 }
 
 void SimThread::startDevice()
@@ -174,7 +208,8 @@ void SimThread::stopDevice()
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice");
     if (m_pSimType) {
         markHandOver(this);
-    Q_EMIT signalStopDevice();
+        Q_EMIT signalStopDevice();
+        interruptBusyCall(true);
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -191,8 +226,11 @@ void SimThread::startSimulation()
 
 void SimThread::stopSimulation()
 {
+    if (m_pSimType)
+        m_iStopCallsPending.fetch_add(1);
     markHandOver(this);
     Q_EMIT signalStopSimulation();
+    interruptBusyCall(false);
 }
 
 void SimThread::startRead()

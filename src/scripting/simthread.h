@@ -39,6 +39,12 @@ public:
     void waitForWorker();
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
+    // GUI thread: returns once the stop() of every stopSimulation() so far has returned, so that what it sends
+    // reaches the scene and the devices before they stop. It runs to its end within the stop sequence's bound
+    // (ProgramQuit::s_iStopSequenceBoundMs from its start or this wait), and is ended then.
+    void waitForStopCalls();
+    // Worker: the stop() of a stopSimulation() has returned.
+    void stopCallDone();
     // Worker: a message handed over, of cost iCost, has been taken by the simulation (or dropped by it).
     void releaseMessage(qint64 iCost);
     // Worker: a message a device or simulation delivered, of cost iCost, has been taken by the script (or
@@ -114,6 +120,10 @@ protected:
 private:
     void connectType();
     void waitForRoom();
+    // GUI thread, with a stop or close of the simulation on its way: the running script call ends at once, unless it
+    // is the stop sequence's own (a stop() or disconnect() asked for before), which the request then waits for.
+    // bWaitedFor: the GUI thread is to wait for the stop sequence, whose calls then get the quit's bound.
+    void interruptBusyCall(bool bWaitedFor);
     // GUI thread: mMsg waits for the worker, in order. bHeld: its sender is held while it waits (a device).
     void handOver(Message mMsg, qint64 iCost, bool bHeld);
     // Worker: what never reached the simulation goes with the thread, counted.
@@ -153,6 +163,9 @@ private:
     QList<Input> m_lInput;     // guarded by m_mutexInput
     bool m_bTakeQueued = false; // guarded by m_mutexInput: a takeInput is queued or runs
     QSemaphore m_semRoom{0};
+    // stopSimulation() requests whose stop() has not returned yet, and a release once none is left.
+    std::atomic<int> m_iStopCallsPending{0};
+    QSemaphore m_semStopCallsDone{0};
     std::atomic<bool> m_bWaitingForRoom{false};
     QList<QPointer<ComThread>> m_lHeldSources;
     // The simulations this one holds, and those that hold it (m_iHolders counts them for the worker): set in the

@@ -213,6 +213,8 @@ void SimTypeScript::slotStopSimulation()
     runCommand([this]() {
         m_script.stopSimulation();
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
+        if (m_pThread)
+            m_pThread->stopCallDone();
     });
 }
 

@@ -1,6 +1,7 @@
 // The watchdog thread: arming and disarming around calls, the deadline checks, and interrupting the engine.
 #include "scripting/watchdog.h"
 
+#include "app/programquit.h"
 #include "app/threadsanitizer.h"
 #include "scripting/script.h"
 
@@ -56,6 +57,11 @@ void Watchdog::arm(QJSEngine* pEngine)
         m_hostThread = pthread_self();
         bStartChecking = !m_bChecking;
         m_bChecking = true;
+        // A call that begins while the program quits ends at once.
+        if (!m_bFired && m_pEngine && mustEndNow()) {
+            qDebug().noquote() << QStringLiteral("Watchdog::arm: the program quits, interrupt");
+            stopArmedCall();
+        }
     }
     if (bStartChecking) {
         markHandOver(this);
@@ -130,6 +136,54 @@ void Watchdog::interruptNow()
     m_pEngine->setInterrupted(true);
 }
 
+void Watchdog::interruptUnlessStopSequence()
+{
+    QMutexLocker locker(&m_mutex);
+    if (!m_bArmed || m_bFired || !m_pEngine || m_bStopSequence)
+        return;
+    qDebug().noquote() << QStringLiteral("Watchdog::interruptUnlessStopSequence");
+    stopArmedCall();
+}
+
+void Watchdog::noteWaitedFor()
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_iWaitedForSinceMs < 0)
+        m_iWaitedForSinceMs = ProgramQuit::nowMs();
+}
+
+void Watchdog::clearWaitedFor()
+{
+    QMutexLocker locker(&m_mutex);
+    m_iWaitedForSinceMs = -1;
+}
+
+void Watchdog::setStopSequence(bool bStopSequence)
+{
+    QMutexLocker locker(&m_mutex);
+    m_bStopSequence = bStopSequence;
+    m_iStopSequenceSinceMs = ProgramQuit::nowMs();
+}
+
+void Watchdog::stopArmedCall()
+{
+    m_bFired = true;
+    m_pEngine->setInterrupted(true);
+    if (m_pScript)
+        m_pScript->noteCallStopped();
+}
+
+bool Watchdog::mustEndNow() const
+{
+    if (ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs))
+        return true;
+    // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call
+    // gets the quit's bound, counted from its start or the wait's, whichever is later.
+    return m_bStopSequence && m_iWaitedForSinceMs >= 0
+           && ProgramQuit::nowMs() - qMax(m_iWaitedForSinceMs, m_iStopSequenceSinceMs)
+                  >= ProgramQuit::s_iStopSequenceBoundMs;
+}
+
 void Watchdog::run()
 {
     m_pTimer = new QTimer;
@@ -178,6 +232,11 @@ void Watchdog::watchdogTimeout()
         return;
     }
     m_iIdleChecks = 0;
+    if (!m_bFired && m_pEngine && mustEndNow()) {
+        qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: the program quits, interrupt");
+        stopArmedCall();
+        return;
+    }
     const qint64 iNow = m_clock.elapsed();
     if (m_bFired || m_bWaiting || !m_pEngine || iNow < m_iDeadline)
         return;

@@ -27,6 +27,11 @@ class Script;
 //
 // The interruption is set only for the call that is armed at that moment and cleared by the host, in its own
 // thread, when that call returns: a late expiry never reaches an idle engine or the next call.
+//
+// When the program quits (ProgramQuit), the watchdog ends the armed call at once, and every call armed afterwards,
+// whatever its thread: the check that follows the quit does it, within a twentieth of the interval. A call of the
+// stop sequence (the script's stop() or disconnect() that its host is asked for) is let run, its sleeps included,
+// until it has had the stop sequence's bound at a quit, or while the GUI thread waits for it.
 class Watchdog : public Thread
 {
     Q_OBJECT
@@ -57,6 +62,16 @@ public:
     bool setWaiting(bool bWaiting);
     // Any thread: ends the armed call at once, as an expiry would (the owner is going away).
     void interruptNow();
+    // Any thread: ends the armed call at once unless it is a call of the stop sequence (a stop or close of the
+    // host is on its way, which runs once the call has returned); the host sees the call as stopped.
+    void interruptUnlessStopSequence();
+    // Host thread, around a call of the stop sequence (the outermost call only).
+    void setStopSequence(bool bStopSequence);
+    // Any thread: the GUI thread waits for the stop sequence from now on; each of its calls is ended once it has
+    // run the quit's bound (ProgramQuit::s_iStopSequenceBoundMs) since its start or now, whichever is later.
+    void noteWaitedFor();
+    // Host thread: a new run begins (connect() or start()); nothing waits for its stop sequence yet.
+    void clearWaitedFor();
 
     Script* m_pScript = nullptr; // the guarded host; not owned
     QTimer* m_pTimer = nullptr;  // exists while run() executes; lives in this thread
@@ -77,6 +92,11 @@ protected:
 
 private:
     bool clearFired();
+    // Under m_mutex, with a call armed: ends it, and the host sees it as stopped on purpose (sleeps return).
+    void stopArmedCall();
+    // Under m_mutex: the armed call is to end, the program quitting (ProgramQuit::mustEndCall) or the stop
+    // sequence's call having run its bound while the GUI thread waits for it.
+    bool mustEndNow() const;
     int checkPeriod() const;
     // Watchdog thread, under m_mutex while a call is armed (the host thread cannot end meanwhile): the CPU time the
     // host thread has run, in ms; -1 when the system cannot tell.
@@ -89,6 +109,9 @@ private:
     bool m_bArmed = false;            // guarded by m_mutex
     bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
     bool m_bWaiting = false;          // guarded by m_mutex
+    bool m_bStopSequence = false;     // the armed call is the stop sequence's; guarded by m_mutex
+    qint64 m_iStopSequenceSinceMs = 0; // when it began, ProgramQuit's clock; guarded by m_mutex
+    qint64 m_iWaitedForSinceMs = -1;   // since when the GUI thread waits for the stop sequence; guarded by m_mutex
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
     pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex

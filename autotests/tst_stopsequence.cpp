@@ -1,0 +1,292 @@
+// A simulation's stop() that waits, in the real program, however its project ends: SIGTERM to a daemon, SIGTERM
+// to the windowed program (the window's close sequence), another project's panel closing it, Stop. What the
+// stop() writes after its sleep reaches the log, what it sends reaches the device's peer, and the program ends.
+
+#include "programboundtest.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A TCP peer on 127.0.0.1 that takes one connection and keeps everything it receives, until the device closes.
+class RecordingPeer
+{
+public:
+    RecordingPeer()
+    {
+        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int iOn = 1;
+        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(m_iListen, 1);
+        socklen_t iSize = sizeof(address);
+        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
+        m_uPort = ntohs(address.sin_port);
+        m_thread = std::thread([this]() {
+            const int iConnection = ::accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (iConnection < 0)
+                return;
+            m_iConnection = iConnection;
+            char ac[4096];
+            ssize_t n = 0;
+            while ((n = ::recv(iConnection, ac, sizeof(ac), 0)) > 0) {
+                QMutexLocker locker(&m_mutex);
+                m_baReceived.append(ac, n);
+            }
+        });
+    }
+    RecordingPeer(const RecordingPeer&) = delete;
+    RecordingPeer& operator=(const RecordingPeer&) = delete;
+    ~RecordingPeer()
+    {
+        ::shutdown(m_iListen, SHUT_RDWR);
+        const int iConnection = m_iConnection.load();
+        if (iConnection >= 0)
+            ::shutdown(iConnection, SHUT_RDWR);
+        m_thread.join();
+        if (iConnection >= 0)
+            ::close(iConnection);
+        ::close(m_iListen);
+    }
+    quint16 port() const { return m_uPort; }
+    QByteArray received() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_baReceived;
+    }
+
+private:
+    int m_iListen = -1;
+    std::atomic<int> m_iConnection{-1};
+    quint16 m_uPort = 0;
+    mutable QMutex m_mutex;
+    QByteArray m_baReceived;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestStopSequence : public ProgramBoundTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Three simulations send every 100 ms; their stop() stops the timer and then A sleeps a second and logs, B
+    // sleeps a second and sends to the device "Link" (a TCP client to the test's peer), C only logs. Busy: each
+    // timer call works 600 ms, so that the end finds a call running. Whatever ends the project, each stop() runs to
+    // its end: its last line reaches the log and B's message the peer; the program ends with status 0.
+    void stopThatWaitsRunsToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("baEnd"); // "SIGTERM", "window", or the control panel's command
+        QTest::addColumn<bool>("bBusy");
+        const QByteArray baClose = "pe.closeProject(p);";
+        const QByteArray baStop = "pe.stopProject(p);";
+        for (const bool bBusy : {false, true}) {
+            const char* pszBusy = bBusy ? ", busy in a call" : ", idle";
+            QTest::addRow("SIGTERM%s", pszBusy) << QByteArray("SIGTERM") << bBusy;
+            QTest::addRow("window close%s", pszBusy) << QByteArray("window") << bBusy;
+            QTest::addRow("another project's panel closes it%s", pszBusy) << baClose << bBusy;
+            QTest::addRow("Stop%s", pszBusy) << baStop << bBusy;
+        }
+    }
+
+    void stopThatWaitsRunsToItsEnd()
+    {
+        QFETCH(QByteArray, baEnd);
+        QFETCH(bool, bBusy);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        RecordingPeer peer;
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        // The scene window's size is stored, so that the windowed program finds nothing to ask about.
+        writeGroup(strProject, QStringLiteral("ConfigViewer"),
+                   {{QStringLiteral("Geometry"), QRect(0, 0, 400, 300)}, {QStringLiteral("Title"), QStringLiteral("sim")}});
+        writeGroup(strProject, QStringLiteral("ConfigItem1"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("Title"), QStringLiteral("Link")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                    {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                    {QStringLiteral("Mode"), QStringLiteral("Client")},
+                    {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                    {QStringLiteral("RemotePort"), peer.port()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("LineMode"), true},
+                    {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                    {QStringLiteral("Title"), QStringLiteral("Link")},
+                    {QStringLiteral("Active"), true}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        const QByteArray baTicks = QByteArray("var t, n = 0;\n"
+                                              "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
+                                              "function tick() {\n")
+                                   + (bBusy ? "  var end = Date.now() + 600; while (Date.now() < end) {}\n" : "")
+                                   + "  so.sendMessage('tick ' + ++n);\n}\n";
+        addSimulation(strProject, 1, QStringLiteral("A"),
+                      baTicks + "function stop() { so.timerStop(t); so.sleep(1000); so.log('last-A'); }\n",
+                      {QStringLiteral("ConfigItem3")});
+        addSimulation(strProject, 2, QStringLiteral("B"),
+                      baTicks + "function stop() { so.timerStop(t); so.sleep(1000); so.sendMessage('last-B'); }\n",
+                      {QStringLiteral("ConfigItem1")});
+        addSimulation(strProject, 3, QStringLiteral("C"), baTicks + "function stop() { so.timerStop(t); so.log('last-C'); }\n",
+                      {QStringLiteral("ConfigItem3")});
+        // The other project's panel opens and starts the project, and sends its command once the test has seen the
+        // simulations run; it tells how long the command took in the name of a file.
+        const bool bSignal = baEnd == "SIGTERM" || baEnd == "window";
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p, w;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+            "  pe.connectProject(p);\n  pe.startProject(p);\n"
+            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
+            "}\n"
+            "function command() {\n"
+            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+            "  so.timerStop(w);\n"
+            "  var t0 = Date.now();\n  " + (bSignal ? QByteArray() : baEnd) + "\n"
+            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
+            "}\n");
+
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        QStringList lArguments{QStringLiteral("-s"), bSignal ? strProject : strControl};
+        if (baEnd != "window")
+            lArguments.prepend(QStringLiteral("-d"));
+        program.start(QStringLiteral(VORANTIS_BINARY), lArguments);
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto ticking = [&]() {
+            const auto lLines = logLines(strLog);
+            return textsOf(lLines, QStringLiteral("A"), QStringLiteral("tick ")).size() >= 3
+                   && textsOf(lLines, QStringLiteral("C"), QStringLiteral("tick ")).size() >= 3
+                   && peer.received().count("tick ") >= 3;
+        };
+        QVERIFY2(waitUntil(ticking, rowBound(60000)), readAll(strLog).right(500).constData());
+        const auto lastWordsArrived = [&]() {
+            const auto lLines = logLines(strLog);
+            return textsOf(lLines, QStringLiteral("A"), QStringLiteral("last-A")).size() == 1
+                   && textsOf(lLines, QStringLiteral("C"), QStringLiteral("last-C")).size() == 1
+                   && peer.received().contains("last-B");
+        };
+        const auto report = [&]() {
+            return (readAll(strLog).right(600) + "\npeer: " + peer.received().right(200)).toStdString();
+        };
+        if (bSignal) {
+            const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+            QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QVERIFY2(lastWordsArrived(), report().c_str());
+            return;
+        }
+        writeAll(strTrigger, "go");
+        QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
+                          rowBound(kSigtermBoundMs)));
+        qInfo().noquote() << QStringLiteral("the command took %1 ms").arg(numberInFileName(dir.path(), QStringLiteral("done-")));
+        QVERIFY2(waitUntil(lastWordsArrived, rowBound(kSigtermBoundMs)), report().c_str());
+        QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A stop() that sleeps a minute: at a quit it gets the stop sequence's bound (3 s) and is interrupted then, and
+    // the program ends. Also when the quit comes while the program waits for that stop() (another project's panel
+    // closes the project, and the close waits for the simulation's stop() before it stops the devices). A close
+    // without a quit holds the GUI thread while it waits: the stop() gets the same bound there, and the close
+    // returns (the fault waits the whole minute).
+    void stopThatSleepsOnIsEndedByItsBound_data()
+    {
+        QTest::addColumn<bool>("bDuringAClose");
+        QTest::addColumn<bool>("bSigterm");
+        QTest::newRow("SIGTERM") << false << true;
+        QTest::newRow("SIGTERM while a close waits for the stop()") << true << true;
+        QTest::newRow("a close waits for the stop()") << true << false;
+    }
+
+    void stopThatSleepsOnIsEndedByItsBound()
+    {
+        QFETCH(bool, bDuringAClose);
+        QFETCH(bool, bSigterm);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        addSimulation(strProject, 1, QStringLiteral("A"),
+                      "var t, n = 0;\n"
+                      "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
+                      "function tick() { so.sendMessage('tick ' + ++n); }\n"
+                      "function stop() {\n"
+                      "  so.timerStop(t); so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(60000); so.log('late');\n"
+                      "}\n",
+                      {QStringLiteral("ConfigItem3")});
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writePanelProject(
+            dir.path(), QStringLiteral("ctl"),
+            "var pe, p, w;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+            "  pe.connectProject(p);\n  pe.startProject(p);\n"
+            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
+            "}\n"
+            "function command() {\n"
+            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+            "  so.timerStop(w);\n  var t0 = Date.now();\n  pe.closeProject(p);\n"
+            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
+            "}\n");
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY),
+                      {QStringLiteral("-d"), QStringLiteral("-s"), bDuringAClose ? strControl : strProject});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto linesOfA = [&](const QString& strPrefix) {
+            return textsOf(logLines(strLog), QStringLiteral("A"), strPrefix).size();
+        };
+        QVERIFY2(waitUntil([&]() { return linesOfA(QStringLiteral("tick ")) >= 3; }, rowBound(60000)),
+                 readAll(strLog).right(500).constData());
+        // What the stop() writes goes up through the GUI thread, which waits for it during the close: it tells
+        // that it sleeps in a file.
+        const QString strSleeping = dir.filePath(QStringLiteral("sleeping"));
+        if (bDuringAClose) {
+            writeAll(strTrigger, "go");
+            QVERIFY(waitUntil([&]() { return QFile::exists(strSleeping); }, rowBound(30000)));
+        }
+        if (!bSigterm) {
+            // Well below the minute the stop() sleeps, whatever the machine's load.
+            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
+                              rowBound(30000)));
+            qInfo().noquote()
+                << QStringLiteral("the close took %1 ms").arg(numberInFileName(dir.path(), QStringLiteral("done-")));
+        }
+        const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(strSleeping));
+        QCOMPARE(linesOfA(QStringLiteral("late")), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStopSequence)
+#include "tst_stopsequence.moc"
+#include "moc_programboundtest.cpp"
