@@ -1,8 +1,8 @@
 #pragma once
 
 // A TCP peer on 127.0.0.1 in a thread of its own that sends one block of bytes at once, as `nc` does with a file,
-// and then ends its sending side, closes at once, or keeps the connection until the receiver closes. It listens for a client device or connects
-// to a server device (retrying until the device listens).
+// and then ends its sending side, closes at once, keeps the connection until the receiver closes, or floods on. It
+// listens for a client device or connects to a server device (retrying until the device listens).
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -25,7 +25,8 @@ public:
     enum End {
         EndsSending, // ends its side as `nc` does at the end of its input, reading what the receiver sends
         Resets,      // closes at once, `nc -q 0`: what the receiver sent it and it has not read makes it a reset
-        Stays        // keeps the connection until the receiver closes
+        Stays,       // keeps the connection until the receiver closes
+        Floods       // goes on without a pause: numbered lines after baData's, until the receiver closes
     };
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
@@ -118,6 +119,8 @@ private:
             p += iSent;
             iLeft -= iSent;
         }
+        if (m_eEnd == Floods && iLeft == 0)
+            flood(iConnection);
         if (m_eEnd == Resets) {
             m_iConnection = -1;
             ::close(iConnection);
@@ -132,6 +135,27 @@ private:
         }
         m_iConnection = -1;
         ::close(iConnection);
+    }
+
+    // Numbered lines, one block at a time, as long as the receiver takes them; the first number follows baData's
+    // lines.
+    void flood(int iConnection)
+    {
+        qint64 iNext = m_baData.count('\n') + 1;
+        while (!m_bQuit) {
+            QByteArray baBlock;
+            while (baBlock.size() < 16384)
+                baBlock += QByteArray::number(iNext++) + '\n';
+            const char* p = baBlock.constData();
+            qint64 iLeft = baBlock.size();
+            while (iLeft > 0) {
+                const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
+                if (iSent <= 0)
+                    return;
+                p += iSent;
+                iLeft -= iSent;
+            }
+        }
     }
 
     QByteArray m_baData;
