@@ -162,6 +162,8 @@ void ComThread::deliverRest()
 {
     ComDevice* const pDevice = m_pComDevice;
     const bool bOuter = std::exchange(m_bStopping, true);
+    QElapsedTimer clock;
+    clock.start();
     QMetaObject::invokeMethod(
         pDevice,
         [this, pDevice]() {
@@ -179,9 +181,10 @@ void ComThread::deliverRest()
     while (restWaits())
         deliverWaiting();
     m_bStopping = bOuter;
-    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on")
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms)")
                               .arg(m_strKey)
-                              .arg(iTakenIn);
+                              .arg(iTakenIn)
+                              .arg(clock.elapsed());
 }
 
 void ComThread::startSimulation()
