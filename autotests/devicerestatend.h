@@ -103,11 +103,17 @@ inline qint64 bytesOfLines(const QList<int>& lNumbers)
 inline qint64 takenInAtTheStop(const QString& strProgramLog)
 {
     static const QRegularExpression reTakenIn(
-        QStringLiteral("ComThread::stopDevice: ComDevice1: (\\d+) bytes taken in"));
+        QStringLiteral("ComThread::stopDevice: ComDevice1: (\\d+) bytes taken in.*"));
     qint64 iBytes = -1;
     auto it = reTakenIn.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
-    while (it.hasNext())
-        iBytes = it.next().captured(1).toLongLong();
+    QString strLine;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        iBytes = match.captured(1).toLongLong();
+        strLine = match.captured(0);
+    }
+    if (iBytes >= 0)
+        qInfo().noquote() << strLine;
     return iBytes;
 }
 
