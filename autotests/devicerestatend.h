@@ -37,10 +37,11 @@ constexpr int kSimulationWorkMs = 3;
 constexpr int kCompleteBoundMs = 25000;
 // A flood runs this many lines into the log file before the device is stopped.
 constexpr int kFloodLinesBeforeTheEnd = 1000;
-// A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): a second in a
-// release build, a few under the sanitizers on busy cores. The fault this tells from slowness drains the link
-// (megabytes of a flood behind the kernel's buffer) and lasts for tens of seconds or as long as the peer sends.
-constexpr int kStopBoundMs = 20000;
+// A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): 1-3 s under the
+// sanitizers on a quiet machine, up to 7.5 s beside the slow simulation with eight busy loops on the cores. The
+// fault this tells from slowness drains the link: it hands over megabytes of a flood from behind the kernel's
+// buffer, or goes on for as long as the peer sends.
+constexpr int kStopBoundMs = 30000;
 // After a run control's stop the device goes on: this many more lines reach the log file.
 constexpr int kLinesAfterTheStop = 2000;
 
