@@ -40,7 +40,8 @@ public:
 
 private Q_SLOTS:
     // The program the device starts leaves a worker behind that keeps its standard output and writes it in 4 KiB
-    // blocks, as a block-buffered program does, and ends at once. Every block boundary falls inside a character.
+    // blocks, as a block-buffered program does, and ends while the worker writes. Every block boundary falls inside
+    // a character.
     // The link ends when the worker's output does: every line reaches the log file whole, no U+FFFD anywhere.
     void helperKeepsThePipe_data()
     {
@@ -59,11 +60,14 @@ private Q_SLOTS:
             QVERIFY((uchar(baData.at(i)) & 0xC0) == 0x80);
         writeAll(dir.filePath(QStringLiteral("data")), baData);
         const QString strWritten = dir.filePath(QStringLiteral("written"));
+        // The launcher ends in the pause after the worker's third block: what the device holds of the line then
+        // ends inside a character.
+        const QByteArray baDir = QFile::encodeName(dir.path());
         writeAll(dir.filePath(QStringLiteral("launcher.sh")),
                  "(sleep 0.3; i=0; while [ $i -lt " + QByteArray::number(baData.size() / kBlock + 1)
-                     + " ]; do dd if='" + QFile::encodeName(dir.filePath(QStringLiteral("data")))
-                     + "' bs=4096 skip=$i count=1 2>/dev/null; i=$((i+1)); sleep 0.05; done; touch '"
-                     + QFile::encodeName(strWritten) + "') &\nexit 0\n");
+                     + " ]; do dd if='" + baDir + "/data' bs=4096 skip=$i count=1 2>/dev/null; touch '" + baDir
+                     + "/block'$i; i=$((i+1)); sleep 0.1; done; touch '" + QFile::encodeName(strWritten)
+                     + "') &\nwhile [ ! -e '" + baDir + "/block2' ]; do sleep 0.01; done\nexit 0\n");
         const QVariantMap deviceKeys{{QStringLiteral("DeviceType"), QStringLiteral("Process")},
                                      {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
                                      {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("launcher.sh"))},
