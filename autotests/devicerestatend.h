@@ -38,10 +38,10 @@ constexpr int kCompleteBoundMs = 25000;
 // A flood runs this many lines into the log file before the device is stopped.
 constexpr int kFloodLinesBeforeTheEnd = 1000;
 // A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): 1-3 s under the
-// sanitizers on a quiet machine, up to 7.5 s beside the slow simulation with eight busy loops on the cores. The
-// fault this tells from slowness drains the link: it hands over megabytes of a flood from behind the kernel's
-// buffer, or goes on for as long as the peer sends.
-constexpr int kStopBoundMs = 30000;
+// sanitizers on a quiet machine, up to 20 s beside the slow simulation at load 28 with eight more busy loops on
+// the cores. The fault this tells from slowness drains the link: it hands over megabytes of a flood from behind
+// the kernel's buffer (tens of times what was taken in), or goes on for as long as the peer sends.
+constexpr int kStopBoundMs = 60000;
 // After a run control's stop the device goes on: this many more lines reach the log file.
 constexpr int kLinesAfterTheStop = 2000;
 
@@ -178,9 +178,10 @@ inline QString writeRestProject(const QString& strDir, const QVariantMap& device
     return strProject;
 }
 
-// The rows of strDevice ("process", "tcp client", "tcp server", "serial"): every end alone into the log file and
-// beside the holding simulation; behind the DLT object one end per device (a Latin square over the three ends).
-inline void addRowsOfDevice(const QString& strDevice)
+// The rows of strDevice ("process", "tcp client", "tcp server", "serial") into the log file alone and behind the
+// DLT object (one end per device, a Latin square over the three ends), or beside the holding simulation: each set
+// in a program of its own, so that every program stays well inside ctest's limit on busy cores.
+inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
 {
     QTest::addColumn<QString>("strDevice");
     QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets")
@@ -191,10 +192,10 @@ inline void addRowsOfDevice(const QString& strDevice)
     const auto addRow = [&strDevice](const QString& strEnd, const QString& strReceivers) {
         QTest::addRow("%s, %s", qPrintable(strEnd), qPrintable(strReceivers)) << strDevice << strEnd << strReceivers;
     };
-    for (const QString& strEnd : lEnds) {
-        addRow(strEnd, QStringLiteral("log"));
-        addRow(strEnd, QStringLiteral("log + slow simulation"));
-    }
+    for (const QString& strEnd : lEnds)
+        addRow(strEnd, bSimulation ? QStringLiteral("log + slow simulation") : QStringLiteral("log"));
+    if (bSimulation)
+        return;
     const int iDevice = int(lDevices.indexOf(strDevice));
     if (iDevice >= 0) {
         const QStringList lDltEnds{QStringLiteral("peer ends"), QStringLiteral("disconnect"),
@@ -361,7 +362,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         const qsizetype iAtTheStop = records().size();
         QVERIFY2(waitWhileProgressing<qint64>(
                      [&]() { return records().size() >= iAtTheStop + kLinesAfterTheStop; }, logSize,
-                     rowBound(10000), rowBound(60000)),
+                     rowBound(30000), rowBound(90000)),
                  "the device stood still after the run control's stop");
         QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0, "the program outlived SIGTERM");
     }
@@ -401,13 +402,15 @@ class DeviceRestAtEnd : public ProgramBoundTest
     Q_OBJECT
 
 public:
-    explicit DeviceRestAtEnd(const QString& strDevice)
+    // bSimulation: the rows beside the slow simulation, else those into the log file alone or through DLT.
+    DeviceRestAtEnd(const QString& strDevice, bool bSimulation)
         : m_strDevice(strDevice)
+        , m_bSimulation(bSimulation)
     {
     }
 
 private Q_SLOTS:
-    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice); }
+    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice, m_bSimulation); }
     void everyLineReachesTheLogFile()
     {
         QFETCH(QString, strDevice);
@@ -418,4 +421,5 @@ private Q_SLOTS:
 
 private:
     QString m_strDevice;
+    bool m_bSimulation;
 };

@@ -110,26 +110,18 @@ private:
         if (iConnection < 0)
             return;
         m_iConnection = iConnection;
-        const char* p = m_baData.constData();
-        qint64 iLeft = m_baData.size();
-        while (iLeft > 0) {
-            const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
-            if (iSent <= 0)
-                break;
-            p += iSent;
-            iLeft -= iSent;
-        }
-        if (m_eEnd == Floods && iLeft == 0)
+        const bool bSentAll = sendAll(iConnection, m_baData);
+        if (m_eEnd == Floods && bSentAll)
             flood(iConnection);
         if (m_eEnd == Resets) {
             m_iConnection = -1;
             ::close(iConnection);
-            m_bSentAll = iLeft == 0;
+            m_bSentAll = bSentAll;
             return;
         }
         if (m_eEnd == EndsSending)
             ::shutdown(iConnection, SHUT_WR);
-        m_bSentAll = iLeft == 0;
+        m_bSentAll = bSentAll;
         char c;
         while (::recv(iConnection, &c, 1, 0) > 0) {
         }
@@ -146,16 +138,24 @@ private:
             QByteArray baBlock;
             while (baBlock.size() < 16384)
                 baBlock += QByteArray::number(iNext++) + '\n';
-            const char* p = baBlock.constData();
-            qint64 iLeft = baBlock.size();
-            while (iLeft > 0) {
-                const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
-                if (iSent <= 0)
-                    return;
-                p += iSent;
-                iLeft -= iSent;
-            }
+            if (!sendAll(iConnection, baBlock))
+                return;
         }
+    }
+
+    // Whether the connection took all of baData.
+    static bool sendAll(int iConnection, const QByteArray& baData)
+    {
+        const char* p = baData.constData();
+        qint64 iLeft = baData.size();
+        while (iLeft > 0) {
+            const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
+            if (iSent <= 0)
+                return false;
+            p += iSent;
+            iLeft -= iSent;
+        }
+        return true;
     }
 
     QByteArray m_baData;

@@ -34,7 +34,7 @@ class TestDeviceRestAtEndProcess : public DeviceRestAtEnd
 
 public:
     TestDeviceRestAtEndProcess()
-        : DeviceRestAtEnd(QStringLiteral("process"))
+        : DeviceRestAtEnd(QStringLiteral("process"), false)
     {
     }
 

@@ -1,5 +1,5 @@
-// What a serial device (a pseudo-terminal) has taken in when it stops reaches the log file whole
-// (devicerestatend.h).
+// What a serial device (a pseudo-terminal) has taken in when its link ends or it stops reaches the log file whole, into
+// the log file alone or through a DLT object (devicerestatend.h).
 
 #include "devicerestatend.h"
 
@@ -7,7 +7,7 @@ class TestDeviceRestAtEndSerial : public DeviceRestAtEnd
 {
 public:
     TestDeviceRestAtEndSerial()
-        : DeviceRestAtEnd(QStringLiteral("serial"))
+        : DeviceRestAtEnd(QStringLiteral("serial"), false)
     {
     }
 };

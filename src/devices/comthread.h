@@ -89,7 +89,7 @@ Q_SIGNALS:
     void signalMessageHandedOver(HandedOver<Message> msg);
     // Relayed from the driver in order with the received messages (both are queued into this thread).
     void signalPeerChanged();
-    // The link ended on its own (a program ended), after what it delivered before.
+    // The link ended on its own (a program's output ended), after what it delivered before.
     void signalLinkEnded();
     void signalResponse(const Message& msg);
     // The receivers have caught up: a driver that held back reads again.
