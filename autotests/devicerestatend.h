@@ -1,15 +1,21 @@
 #pragma once
 
-// What a device has taken in, and what waits for it in the pipe or socket, when its link ends: the real program in
-// daemon mode, a process device or a TCP device (client or server) into a log file, beside a simulation that holds
-// the device (it works 3 ms a line) or behind a DLT object. The peer writes everything at once; then it ends, or
-// the device is stopped, or the program gets SIGTERM. Every line (every DLT message) reaches the log file once, in
-// order, and only the simulation that holds the device may count a drop, in its own line.
+// What a device has taken in, and what the peer sent before its end, when the link ends or the device stops: the
+// real program in daemon mode, a process, TCP (client or server) or serial device into a log file, alone or beside
+// a simulation that holds the device (it works 3 ms a line), or behind a DLT object.
+// - The peer ends (a program's output, a TCP peer's sending side): every line (every DLT message) reaches the log
+//   file once, in order.
+// - Disconnect, SIGTERM: with the link still open (a peer that floods without a pause) the device ends at once. The
+//   log file holds lines 1 .. k, whole, in order, none doubled, and every byte the device had taken in by then (the
+//   program logs the count at the stop): nothing of the link is drained, nothing taken in is lost.
+// - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
+// Only the simulation that holds the device may count a drop, in its own line.
 //
 // Each device has a test program of its own, so that each stays well inside ctest's limit on busy cores: a row
 // starts the program under the sanitizers, which takes many times as long when every core runs other work.
 
 #include "dltfixture.h"
+#include "ptypeer.h"
 #include "sendandclosepeer.h"
 #include "programboundtest.h"
 
@@ -18,6 +24,9 @@
 namespace devicerestatend {
 
 constexpr int kLines = 20000;
+// A serial port is read 256 bytes a step and has no end of its own: its peer falls silent, and the slow simulation
+// takes every line at its pace.
+constexpr int kSerialLines = 2500;
 // A TCP peer that stays sends no more than the kernel holds for the receiver, which is what a stop finds; a
 // program and a peer that closes send more.
 constexpr int kDltMessages = 12000;
@@ -26,13 +35,22 @@ constexpr int kDltMessagesOfAStayingPeer = 3000;
 // under the sanitizers on busy cores.
 constexpr int kSimulationWorkMs = 3;
 constexpr int kCompleteBoundMs = 25000;
+// A flood runs this many lines into the log file before the device is stopped.
+constexpr int kFloodLinesBeforeTheEnd = 1000;
+// A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): 1-3 s under the
+// sanitizers on a quiet machine, up to 20 s beside the slow simulation at load 28 with eight more busy loops on
+// the cores. The fault this tells from slowness drains the link: it hands over megabytes of a flood from behind
+// the kernel's buffer (tens of times what was taken in), or goes on for as long as the peer sends.
+constexpr int kStopBoundMs = 60000;
+// After a run control's stop the device goes on: this many more lines reach the log file.
+constexpr int kLinesAfterTheStop = 2000;
 
-inline QByteArray numberedLinesAndEnd()
+inline QByteArray numberedLines(int iLines)
 {
     QByteArray baData;
-    for (int i = 1; i <= kLines; ++i)
+    for (int i = 1; i <= iLines; ++i)
         baData += QByteArray::number(i) + '\n';
-    return baData + "END\n";
+    return baData;
 }
 
 // Verbose DLT log messages "w1" .. "wN" of one ECU with its session and a rising time stamp.
@@ -52,8 +70,9 @@ inline QByteArray dltMessages(int iCount)
     return baData;
 }
 
-// The numbers of the log file's records from strSource: the line itself, or the DLT message's "wN".
-inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDlt)
+// The numbers of the log file's records from strSource: the line itself ("END" counts as iLines + 1), or the DLT
+// message's "wN"; -1 for a record that is neither (a broken one).
+inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDlt, int iLines = kLines)
 {
     static const QRegularExpression reDlt(QStringLiteral("\\bw(\\d+)\\b"));
     QList<int> lNumbers;
@@ -61,7 +80,9 @@ inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, b
         if (line.first != strSource)
             continue;
         if (!bDlt) {
-            lNumbers.append(line.second == QLatin1String("END") ? kLines + 1 : line.second.toInt());
+            bool bNumber = false;
+            const int iNumber = line.second.toInt(&bNumber);
+            lNumbers.append(line.second == QLatin1String("END") ? iLines + 1 : (bNumber ? iNumber : -1));
             continue;
         }
         const QRegularExpressionMatch match = reDlt.match(line.second);
@@ -70,14 +91,42 @@ inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, b
     return lNumbers;
 }
 
-// Empty when lNumbers is 1 .. iCount; else what differs.
-inline QString differenceFromCount(const QList<int>& lNumbers, int iCount)
+// The bytes of the lines 1 .. n, each with its line end: what the device took in for them.
+inline qint64 bytesOfLines(const QList<int>& lNumbers)
 {
-    for (int i = 0; i < lNumbers.size() && i < iCount; ++i) {
+    qint64 iBytes = 0;
+    for (const int iNumber : lNumbers)
+        iBytes += QByteArray::number(iNumber).size() + 1;
+    return iBytes;
+}
+
+// What the device had taken in at its (last) stop, as the program logs it; -1 when it logged none.
+inline qint64 takenInAtTheStop(const QString& strProgramLog)
+{
+    static const QRegularExpression reTakenIn(
+        QStringLiteral("ComThread::stopDevice: ComDevice1: (\\d+) bytes taken in.*"));
+    qint64 iBytes = -1;
+    auto it = reTakenIn.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
+    QString strLine;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        iBytes = match.captured(1).toLongLong();
+        strLine = match.captured(0);
+    }
+    if (iBytes >= 0)
+        qInfo().noquote() << strLine;
+    return iBytes;
+}
+
+// Empty when lNumbers is 1 .. iCount (at least iCount records when bPrefix: a device stopped in a flood); else what
+// differs.
+inline QString differenceFromCount(const QList<int>& lNumbers, int iCount, bool bPrefix = false)
+{
+    for (int i = 0; i < lNumbers.size() && (bPrefix || i < iCount); ++i) {
         if (lNumbers.at(i) != i + 1)
             return QStringLiteral("record %1 is %2").arg(i + 1).arg(lNumbers.at(i));
     }
-    if (lNumbers.size() != iCount)
+    if (bPrefix ? lNumbers.size() < iCount : lNumbers.size() != iCount)
         return QStringLiteral("%1 of %2 records").arg(lNumbers.size()).arg(iCount);
     return QString();
 }
@@ -94,82 +143,11 @@ inline QStringList dropLines(const QString& strProgramLog)
     return lLines;
 }
 
-// The rows of strDevice ("process", "tcp client", "tcp server"): every end beside the holding simulation; the
-// receivers that never hold see each device and each end once over the three programs (a Latin square).
-inline void addRowsOfDevice(const QString& strDevice)
+// The project "rest.vop" in strDir: the device "Link" (deviceKeys) into the log file "sim.log", beside the slow
+// simulation or through the DLT object.
+inline QString writeRestProject(const QString& strDir, const QVariantMap& deviceKeys, bool bSimulation, bool bDlt)
 {
-    QTest::addColumn<QString>("strDevice");
-    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "SIGTERM" (or "peer resets")
-    QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
-    const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
-    const QStringList lEnds{QStringLiteral("peer ends"), QStringLiteral("stop"), QStringLiteral("SIGTERM")};
-    const auto addRow = [&strDevice](const QString& strEnd, const QString& strReceivers) {
-        QTest::addRow("%s, %s", qPrintable(strEnd), qPrintable(strReceivers)) << strDevice << strEnd << strReceivers;
-    };
-    for (const QString& strEnd : lEnds)
-        addRow(strEnd, QStringLiteral("log + slow simulation"));
-    const int iDevice = int(lDevices.indexOf(strDevice));
-    addRow(lEnds.at(iDevice), QStringLiteral("log"));
-    addRow(lEnds.at((iDevice + 2) % 3), QStringLiteral("log + DLT object"));
-    // A TCP client that closes at once while the DLT object's first requests wait unread on its side: a reset.
-    if (strDevice == QLatin1String("tcp server"))
-        addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
-}
-
-inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers)
-{
-    const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
-    const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
-    const bool bPeerEnds = strEnd.startsWith(QLatin1String("peer "));
-    const bool bProcess = strDevice == QLatin1String("process");
-    const int iDltMessages = bPeerEnds || bProcess ? kDltMessages : kDltMessagesOfAStayingPeer;
-    const SendAndClosePeer::End ePeerEnd = !bPeerEnds                          ? SendAndClosePeer::Stays
-                                           : strEnd == QLatin1String("peer ends") ? SendAndClosePeer::EndsSending
-                                                                               : SendAndClosePeer::Resets;
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray baData = bDlt ? dltMessages(iDltMessages) : numberedLinesAndEnd();
-
-    // The peer: a program that writes it all and ends or sleeps on, or a TCP peer that sends it all at once.
-    QVariantMap deviceKeys;
-    std::unique_ptr<SendAndClosePeer> pPeer;
-    const QString strWritten = dir.filePath(QStringLiteral("written"));
-    if (bProcess) {
-        writeAll(dir.filePath(QStringLiteral("data")), baData);
-        writeAll(dir.filePath(QStringLiteral("peer.sh")),
-                 "cat '" + QFile::encodeName(dir.filePath(QStringLiteral("data"))) + "'\ntouch '"
-                     + QFile::encodeName(strWritten) + "'\n"
-                     + (bPeerEnds ? QByteArray("exit 0\n") : QByteArray("exec sleep 100\n")));
-        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                      {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
-                      {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}};
-    } else if (strDevice == QLatin1String("tcp client")) {
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd);
-        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                      {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                      {QStringLiteral("Mode"), QStringLiteral("Client")},
-                      {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                      {QStringLiteral("RemotePort"), pPeer->port()},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
-    } else {
-        const quint16 uPort = SendAndClosePeer::freePort();
-        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                      {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                      {QStringLiteral("Mode"), QStringLiteral("Server")},
-                      {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
-                      {QStringLiteral("LocalPort"), uPort},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, ePeerEnd, uPort);
-    }
-    if (bDlt)
-        deviceKeys.insert(QStringLiteral("BinaryMode"), true);
-    else
-        deviceKeys.insert({{QStringLiteral("LineMode"), true}, {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
-    deviceKeys.insert({{QStringLiteral("Title"), QStringLiteral("Link")}, {QStringLiteral("Active"), true}});
-
-    // The project: the device into the log file, beside the simulation or through the DLT object.
-    const QString strProject = dir.filePath(QStringLiteral("rest.vop"));
+    const QString strProject = strDir + QStringLiteral("/rest.vop");
     writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("rest")}});
     QStringList lDeviceTargets{bDlt ? QStringLiteral("ConfigItem4") : QStringLiteral("ConfigItem3")};
     if (bSimulation)
@@ -197,7 +175,117 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                       "}\n",
                       {});
     }
-    // The stop comes from another project's panel, as a user's click on the device's project would.
+    return strProject;
+}
+
+// The rows of strDevice ("process", "tcp client", "tcp server", "serial") into the log file alone and behind the
+// DLT object (one end per device, a Latin square over the three ends), or beside the holding simulation: each set
+// in a program of its own, so that every program stays well inside ctest's limit on busy cores.
+inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
+{
+    QTest::addColumn<QString>("strDevice");
+    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets")
+    QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
+    const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
+    const QStringList lEnds{QStringLiteral("peer ends"), QStringLiteral("stop"), QStringLiteral("disconnect"),
+                            QStringLiteral("SIGTERM")};
+    const auto addRow = [&strDevice](const QString& strEnd, const QString& strReceivers) {
+        QTest::addRow("%s, %s", qPrintable(strEnd), qPrintable(strReceivers)) << strDevice << strEnd << strReceivers;
+    };
+    for (const QString& strEnd : lEnds)
+        addRow(strEnd, bSimulation ? QStringLiteral("log + slow simulation") : QStringLiteral("log"));
+    if (bSimulation)
+        return;
+    const int iDevice = int(lDevices.indexOf(strDevice));
+    if (iDevice >= 0) {
+        const QStringList lDltEnds{QStringLiteral("peer ends"), QStringLiteral("disconnect"),
+                                   QStringLiteral("SIGTERM")};
+        addRow(lDltEnds.at((iDevice + 2) % 3), QStringLiteral("log + DLT object"));
+    }
+    // A TCP client that closes at once while the DLT object's first requests wait unread on its side: a reset.
+    if (strDevice == QLatin1String("tcp server"))
+        addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
+}
+
+inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers)
+{
+    const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
+    const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
+    const bool bPeerEnds = strEnd.startsWith(QLatin1String("peer "));
+    const bool bProcess = strDevice == QLatin1String("process");
+    const bool bSerial = strDevice == QLatin1String("serial");
+    const bool bRunStop = strEnd == QLatin1String("stop");
+    const bool bDisconnect = strEnd == QLatin1String("disconnect");
+    // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
+    const bool bFlood = !bPeerEnds && !bDlt;
+    const int iLines = bSerial ? kSerialLines : kLines;
+    const int iDltMessages = bPeerEnds || bProcess ? kDltMessages : kDltMessagesOfAStayingPeer;
+    const SendAndClosePeer::End ePeerEnd = bFlood                                ? SendAndClosePeer::Floods
+                                           : !bPeerEnds                          ? SendAndClosePeer::Stays
+                                           : strEnd == QLatin1String("peer ends") ? SendAndClosePeer::EndsSending
+                                                                                 : SendAndClosePeer::Resets;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray baData = bDlt ? dltMessages(iDltMessages)
+                              : bFlood ? QByteArray()
+                                       : numberedLines(iLines) + "END\n";
+
+    // The peer: a program that writes it all and ends or sleeps on (or floods), a TCP peer that sends it all at
+    // once (or floods), or the far end of a serial port.
+    QVariantMap deviceKeys;
+    std::unique_ptr<SendAndClosePeer> pPeer;
+    std::unique_ptr<PtyPeer> pPty;
+    const QString strWritten = dir.filePath(QStringLiteral("written"));
+    if (bProcess) {
+        writeAll(dir.filePath(QStringLiteral("data")), baData);
+        const QByteArray baEnd = bFlood ? QByteArray("exec seq 1 1000000000\n")
+                                 : bPeerEnds ? QByteArray("exit 0\n")
+                                             : QByteArray("exec sleep 100\n");
+        writeAll(dir.filePath(QStringLiteral("peer.sh")),
+                 "cat '" + QFile::encodeName(dir.filePath(QStringLiteral("data"))) + "'\ntouch '"
+                     + QFile::encodeName(strWritten) + "'\n" + baEnd);
+        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                      {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
+                      {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("peer.sh"))},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}};
+    } else if (bSerial) {
+        pPty = std::make_unique<PtyPeer>(baData, bFlood);
+        QVERIFY(!pPty->slave().isEmpty());
+        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                      {QStringLiteral("DeviceName"), pPty->slave()},
+                      {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                      {QStringLiteral("DataBits"), QStringLiteral("8")},
+                      {QStringLiteral("Parity"), QStringLiteral("None")},
+                      {QStringLiteral("StopBits"), QStringLiteral("1")},
+                      {QStringLiteral("Handshake"), QStringLiteral("None")},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+    } else if (strDevice == QLatin1String("tcp client")) {
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd);
+        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                      {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                      {QStringLiteral("Mode"), QStringLiteral("Client")},
+                      {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                      {QStringLiteral("RemotePort"), pPeer->port()},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+    } else {
+        const quint16 uPort = SendAndClosePeer::freePort();
+        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                      {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                      {QStringLiteral("Mode"), QStringLiteral("Server")},
+                      {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
+                      {QStringLiteral("LocalPort"), uPort},
+                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, ePeerEnd, uPort);
+    }
+    if (bDlt)
+        deviceKeys.insert(QStringLiteral("BinaryMode"), true);
+    else
+        deviceKeys.insert({{QStringLiteral("LineMode"), true}, {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+    deviceKeys.insert({{QStringLiteral("Title"), QStringLiteral("Link")}, {QStringLiteral("Active"), true}});
+
+    const QString strProject = writeRestProject(dir.path(), deviceKeys, bSimulation, bDlt);
+    // The stop comes from another project's panel, as a user's click on the device's project would: the run
+    // control's stop, or a disconnect.
     const QString strControl = writePanelProject(
         dir.path(), QStringLiteral("ctl"),
         "var pe, p, done = false;\n"
@@ -209,53 +297,96 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         "}\n"
         "function poll() {\n"
         "  if (done || !so.fileExists(so.projectDir() + '/stop-now')) return;\n"
-        "  done = true;\n  pe.disconnectProject(p);\n"
-        "  so.fileOpen(so.projectDir() + '/stopped', 'w');\n"
+        "  done = true;\n"
+        + (bRunStop ? QByteArray("  pe.stopProject(p);\n") : QByteArray("  pe.disconnectProject(p);\n"))
+        + "  so.fileOpen(so.projectDir() + '/stopped', 'w');\n"
         "}\n");
 
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardOutputFile(QProcess::nullDevice());
-    const bool bStop = strEnd == QLatin1String("stop");
+    const bool bPanel = bRunStop || bDisconnect;
     program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog,
-                                                    QStringLiteral("-s"), bStop ? strControl : strProject});
+                                                    QStringLiteral("-s"), bPanel ? strControl : strProject});
     QVERIFY(program.waitForStarted(30000));
     const auto cleanUp = qScopeGuard([&program]() {
         if (program.state() != QProcess::NotRunning)
             terminateWithin(program, 30000);
     });
+    if (pPty) {
+        QVERIFY2(waitUntil([&]() { return readAll(strProgramLog).contains("ComDeviceRs232::open: m_fdDevice="); },
+                           rowBound(30000)),
+                 "the serial device did not open");
+        pPty->go();
+    }
 
     const QString strLog = dir.filePath(QStringLiteral("sim.log"));
     // The DLT object passes the device's name on as the source of what it decodes.
     const QString strSource = QStringLiteral("Link");
-    const int iCount = bDlt ? iDltMessages : kLines + 1;
-    const auto complete = [&]() { return numbersFrom(strLog, strSource, bDlt).size() >= iCount; };
-    // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers. While a
-    // receiver holds the device that takes as long as the receiver needs (a busy machine slows the program's start
-    // and the simulation alike): the wait goes on while the log file grows.
-    const auto written = [&]() { return pPeer ? pPeer->sentAll() : QFile::exists(strWritten); };
+    const int iCount = bDlt ? iDltMessages : iLines + 1;
+    const auto records = [&]() { return numbersFrom(strLog, strSource, bDlt, iLines); };
     const std::function<qint64()> logSize = [&]() { return QFileInfo(strLog).size(); };
-    QVERIFY2(waitWhileProgressing<qint64>(written, logSize, rowBound(30000), rowBound(150000)),
-             programTimeUsedUp() ? "the rows before used up the test program's time while the peer wrote"
-                                 : "the peer could not write everything");
+    if (bFlood) {
+        // The flood runs into the log file (at the simulation's pace where it holds the device).
+        QVERIFY2(waitWhileProgressing<qint64>([&]() { return records().size() >= kFloodLinesBeforeTheEnd; }, logSize,
+                                              rowBound(30000), rowBound(150000)),
+                 "the flood did not reach the log file");
+    } else {
+        // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers. While a
+        // receiver holds the device that takes as long as the receiver needs (a busy machine slows the program's
+        // start and the simulation alike): the wait goes on while the log file grows.
+        const auto written = [&]() {
+            return pPeer ? pPeer->sentAll() : pPty ? pPty->sentAll() : QFile::exists(strWritten);
+        };
+        QVERIFY2(waitWhileProgressing<qint64>(written, logSize, rowBound(30000), rowBound(150000)),
+                 programTimeUsedUp() ? "the rows before used up the test program's time while the peer wrote"
+                                     : "the peer could not write everything");
+    }
     if (!bPeerEnds) {
-        if (bStop) {
+        QElapsedTimer clock;
+        clock.start();
+        if (bPanel) {
             writeAll(dir.filePath(QStringLiteral("stop-now")), QByteArray());
             QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("stopped"))); },
-                               rowBound(30000)),
-                     "the device's project did not stop");
+                               rowBound(kStopBoundMs)),
+                     "the device's project did not stop in bound: it drains its link, or waits for a receiver");
         } else {
-            QVERIFY2(terminateWithin(program, rowBound(30000)) >= 0, "the program outlived SIGTERM");
+            QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0,
+                     "the program outlived SIGTERM: the device drains its link, or waits for a receiver");
         }
+        qInfo().noquote() << QStringLiteral("%1 took %2 ms").arg(strEnd).arg(clock.elapsed());
     }
-    // From the peer's end: a lost rest never arrives; one held by the simulation would take a minute.
-    waitUntil(complete, rowBound(kCompleteBoundMs));
-    const QString strDifference = differenceFromCount(numbersFrom(strLog, strSource, bDlt), iCount);
+    if (bRunStop) {
+        // The simulation has ended: the device goes on into the log file, whatever the simulation held.
+        const qsizetype iAtTheStop = records().size();
+        QVERIFY2(waitWhileProgressing<qint64>(
+                     [&]() { return records().size() >= iAtTheStop + kLinesAfterTheStop; }, logSize,
+                     rowBound(30000), rowBound(90000)),
+                 "the device stood still after the run control's stop");
+        QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0, "the program outlived SIGTERM");
+    }
+    if (bPeerEnds || bDlt) {
+        // From the peer's end: a lost rest never arrives; one held by the simulation would take a minute.
+        waitUntil([&]() { return records().size() >= iCount; }, rowBound(kCompleteBoundMs));
+    }
+    const QList<int> lNumbers = records();
+    // A peer that ended has delivered everything; a staying DLT peer at least its first message; a flood the lines
+    // it ran into the log file before the end.
+    const int iAtLeast = bPeerEnds ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
+    const QString strDifference = differenceFromCount(lNumbers, iAtLeast, !bPeerEnds);
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
                                                  + QString::fromUtf8(readAll(strLog).right(300))));
     if (program.state() != QProcess::NotRunning)
         QVERIFY2(terminateWithin(program, rowBound(30000)) >= 0, "the program outlived SIGTERM");
+    if (bFlood && !bRunStop) {
+        // Every byte the device had taken in at the stop is in the log file, but for a last line without its end.
+        const qint64 iTakenIn = takenInAtTheStop(strProgramLog);
+        QVERIFY2(iTakenIn >= 0, "the program logged no stop");
+        const qint64 iLogged = bytesOfLines(lNumbers);
+        QVERIFY2(iLogged <= iTakenIn && iTakenIn - iLogged < 16,
+                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file").arg(iTakenIn).arg(iLogged)));
+    }
     // Only the simulation that holds the device may have dropped what it could not take, and says so itself.
     for (const QString& strLine : dropLines(strProgramLog))
         QVERIFY2(bSimulation && (strLine.contains(QLatin1String(" SimObject1 ")) || strLine.contains(QLatin1String(" Slow "))),
@@ -271,13 +402,15 @@ class DeviceRestAtEnd : public ProgramBoundTest
     Q_OBJECT
 
 public:
-    explicit DeviceRestAtEnd(const QString& strDevice)
+    // bSimulation: the rows beside the slow simulation, else those into the log file alone or through DLT.
+    DeviceRestAtEnd(const QString& strDevice, bool bSimulation)
         : m_strDevice(strDevice)
+        , m_bSimulation(bSimulation)
     {
     }
 
 private Q_SLOTS:
-    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice); }
+    void everyLineReachesTheLogFile_data() { devicerestatend::addRowsOfDevice(m_strDevice, m_bSimulation); }
     void everyLineReachesTheLogFile()
     {
         QFETCH(QString, strDevice);
@@ -288,4 +421,5 @@ private Q_SLOTS:
 
 private:
     QString m_strDevice;
+    bool m_bSimulation;
 };

@@ -1,8 +1,9 @@
 // A peer that never ends its line, through a line-framing collector: the check its tests share. They stream tens
-// of megabytes each, so their rows are spread over two test programs that run side by side.
+// of megabytes each, so their rows are spread over test programs of their own that run side by side.
 #pragma once
 
 #include "app/messagecollector.h"
+#include "boundedwait.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -46,9 +47,14 @@ inline void checkEndlessLine(const QString& strDelimiter, bool bFallsSilent, qsi
         if ((i / iChunk) % 16 == 0)
             iMostHeld = qMax(iMostHeld, collector.pendingBytes());
     }
-    if (bFallsSilent)
-        QTRY_VERIFY_WITH_TIMEOUT(strJoined.size() == strSent.size(), 30000);
-    else
+    if (bFallsSilent) {
+        // The held part leaves in portions, a turn each: the wait goes on while it comes (slowly on busy cores) and
+        // fails once nothing more has come for 30 s.
+        const std::function<qsizetype()> fnJoined = [&]() { return strJoined.size(); };
+        QVERIFY2(waitWhileProgressing<qsizetype>([&]() { return strJoined.size() == strSent.size(); }, fnJoined,
+                                                 30000, 240000),
+                 qPrintable(QStringLiteral("%1 of %2 characters").arg(strJoined.size()).arg(strSent.size())));
+    } else
         collector.collect(QStringLiteral("S"), bytesMessage("\n"), QString());
     // Nothing leaves before the line has passed the bound (in bytes, or in characters of three bytes at most).
     QVERIFY2(iSentBeforeFirst >= iBound, qPrintable(QString::number(iSentBeforeFirst)));

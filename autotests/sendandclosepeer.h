@@ -1,8 +1,8 @@
 #pragma once
 
 // A TCP peer on 127.0.0.1 in a thread of its own that sends one block of bytes at once, as `nc` does with a file,
-// and then ends its sending side, closes at once, or keeps the connection until the receiver closes. It listens for a client device or connects
-// to a server device (retrying until the device listens).
+// and then ends its sending side, closes at once, keeps the connection until the receiver closes, or floods on. It
+// listens for a client device or connects to a server device (retrying until the device listens).
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -25,7 +25,8 @@ public:
     enum End {
         EndsSending, // ends its side as `nc` does at the end of its input, reading what the receiver sends
         Resets,      // closes at once, `nc -q 0`: what the receiver sent it and it has not read makes it a reset
-        Stays        // keeps the connection until the receiver closes
+        Stays,       // keeps the connection until the receiver closes
+        Floods       // goes on without a pause: numbered lines after baData's, until the receiver closes
     };
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
@@ -109,29 +110,52 @@ private:
         if (iConnection < 0)
             return;
         m_iConnection = iConnection;
-        const char* p = m_baData.constData();
-        qint64 iLeft = m_baData.size();
-        while (iLeft > 0) {
-            const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
-            if (iSent <= 0)
-                break;
-            p += iSent;
-            iLeft -= iSent;
-        }
+        const bool bSentAll = sendAll(iConnection, m_baData);
+        if (m_eEnd == Floods && bSentAll)
+            flood(iConnection);
         if (m_eEnd == Resets) {
             m_iConnection = -1;
             ::close(iConnection);
-            m_bSentAll = iLeft == 0;
+            m_bSentAll = bSentAll;
             return;
         }
         if (m_eEnd == EndsSending)
             ::shutdown(iConnection, SHUT_WR);
-        m_bSentAll = iLeft == 0;
+        m_bSentAll = bSentAll;
         char c;
         while (::recv(iConnection, &c, 1, 0) > 0) {
         }
         m_iConnection = -1;
         ::close(iConnection);
+    }
+
+    // Numbered lines, one block at a time, as long as the receiver takes them; the first number follows baData's
+    // lines.
+    void flood(int iConnection)
+    {
+        qint64 iNext = m_baData.count('\n') + 1;
+        while (!m_bQuit) {
+            QByteArray baBlock;
+            while (baBlock.size() < 16384)
+                baBlock += QByteArray::number(iNext++) + '\n';
+            if (!sendAll(iConnection, baBlock))
+                return;
+        }
+    }
+
+    // Whether the connection took all of baData.
+    static bool sendAll(int iConnection, const QByteArray& baData)
+    {
+        const char* p = baData.constData();
+        qint64 iLeft = baData.size();
+        while (iLeft > 0) {
+            const ssize_t iSent = ::send(iConnection, p, size_t(iLeft), MSG_NOSIGNAL);
+            if (iSent <= 0)
+                return false;
+            p += iSent;
+            iLeft -= iSent;
+        }
+        return true;
     }
 
     QByteArray m_baData;

@@ -1,4 +1,5 @@
-// What a TCP client device has taken in when its link ends reaches the log file whole (devicerestatend.h).
+// What a TCP client device has taken in when its link ends or it stops reaches the log file whole, into the log file
+// alone or through a DLT object (devicerestatend.h).
 
 #include "devicerestatend.h"
 
@@ -6,7 +7,7 @@ class TestDeviceRestAtEndTcpClient : public DeviceRestAtEnd
 {
 public:
     TestDeviceRestAtEndTcpClient()
-        : DeviceRestAtEnd(QStringLiteral("tcp client"))
+        : DeviceRestAtEnd(QStringLiteral("tcp client"), false)
     {
     }
 };

@@ -1,4 +1,5 @@
-// What a TCP server device has taken in when its link ends reaches the log file whole (devicerestatend.h).
+// What a TCP server device has taken in when its link ends or it stops reaches the log file whole, into the log file
+// alone or through a DLT object (devicerestatend.h).
 
 #include "devicerestatend.h"
 
@@ -6,7 +7,7 @@ class TestDeviceRestAtEndTcpServer : public DeviceRestAtEnd
 {
 public:
     TestDeviceRestAtEndTcpServer()
-        : DeviceRestAtEnd(QStringLiteral("tcp server"))
+        : DeviceRestAtEnd(QStringLiteral("tcp server"), false)
     {
     }
 };

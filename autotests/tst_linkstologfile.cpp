@@ -296,8 +296,11 @@ void TestLinksToLogFile::longLinesAreOneRecordEach()
     QVERIFY(m_pProject);
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
     const int iLinesPerRecord = bOwnFormat ? 2 : 1;
-    // Each document ends in "{}]}", once.
-    waitUntil([&]() { return readAll(strLog).count("{}]}") == lDocuments.size(); }, 40000);
+    // Each document ends in "{}]}", once. Eight megabytes through the sanitizers take many seconds on busy cores:
+    // the wait goes on while the log file grows; a lost or stuck document stops it growing.
+    const std::function<qint64()> logSize = [&]() { return QFileInfo(strLog).size(); };
+    waitWhileProgressing<qint64>([&]() { return readAll(strLog).count("{}]}") == lDocuments.size(); }, logSize, 30000,
+                                 180000);
     QCOMPARE(readAll(strLog).count("{}]}"), lDocuments.size());
     QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
 

@@ -1,6 +1,5 @@
 #include "app/messagecollector.h"
 
-#include "endlessline.h"
 #include "twopartlines.h"
 
 #include <QElapsedTimer>
@@ -876,30 +875,6 @@ private Q_SLOTS:
         Config config;
         config.strDelimiter = delimiter;
         QCOMPARE(framed(config, lChunks), lExpected);
-    }
-
-    // A peer that never ends its line and then falls silent just after the bound: most of what is held then leaves
-    // through the delimiter time-out, in portions too (a line is bounded in characters once decoded, here two for
-    // three bytes). The rows whose line ends come from tst_messagecollectorendless.
-    void endlessLineIsCutAtTheBound_data()
-    {
-        QTest::addColumn<QString>("delimiter");
-        QTest::addColumn<bool>("bFallsSilent");
-        QTest::addColumn<qsizetype>("iBytes");
-        QTest::addColumn<QByteArray>("baUnit");
-        const qsizetype iMiB = 1024 * 1024;
-        QTest::newRow("literal, then silence") << QStringLiteral("\\n") << true << 24 * iMiB + 2 * 65536 << kMixedUnit;
-        QTest::newRow("expression, then silence")
-            << QStringLiteral("\\r?\\n") << true << 24 * iMiB + 2 * 65536 << kMixedUnit;
-    }
-
-    void endlessLineIsCutAtTheBound()
-    {
-        QFETCH(QString, delimiter);
-        QFETCH(bool, bFallsSilent);
-        QFETCH(qsizetype, iBytes);
-        QFETCH(QByteArray, baUnit);
-        checkEndlessLine(delimiter, bFallsSilent, iBytes, baUnit);
     }
 
     // A start marker whose end never comes: what waits is bounded, and a frame beginning at a later start marker

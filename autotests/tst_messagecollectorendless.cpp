@@ -1,5 +1,5 @@
 // A peer that never ends its line, whose line then ends: the rows of the endless-line check that end with a line
-// end (those that fall silent are in tst_messagecollector).
+// end (those that fall silent are in tst_messagecollectorsilent).
 #include "endlessline.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "app/messagehandler.h"
 #include "app/pidfileguard.h"
+#include "boundedwait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -422,7 +423,9 @@ private Q_SLOTS:
                           "function make() { for (var i = 0; i < 200 && made < N; ++i, ++made)\n"
                           "    so.timerStartSingle(so.timerCreate('sendLater', 'msg' + made), 0);\n"
                           "  if (made < N) so.timerStartSingle(0, 0); }\n"
-                          "function sendLater(p) { if (++fired === N) so.fileOpen(so.projectDir() + '/sleeping', 'w'); }\n")
+                          "function sendLater(p) {\n"
+                          "  if (++fired % 20000 === 0) so.fileOpen(so.projectDir() + '/fired' + fired, 'w');\n"
+                          "  if (fired === N) so.fileOpen(so.projectDir() + '/sleeping', 'w'); }\n")
             << QByteArray();
     }
 
@@ -431,12 +434,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, script);
         QFETCH(QByteArray, simulation);
         QFile::remove(programFile(QStringLiteral("sleeping")));
+        for (const QString& strFired : QDir(programFile(QString())).entryList({QStringLiteral("fired*")}, QDir::Files))
+            QFile::remove(programFile(strFired));
         const QString strProject = simulation.isEmpty() ? writeTestProject(QStringLiteral("sleeper"), script)
                                                         : writePanelProject(QStringLiteral("sleeper"), simulation, script);
         QProcess process;
         QByteArray baOutput;
         QVERIFY(startAndWaitForStart(process, {"-d", "-l", "stdout", "-s", strProject}, &baOutput));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(programFile(QStringLiteral("sleeping"))), 120000);
+        // A script that makes and fires many timers marks its progress: on busy cores the wait goes on while it
+        // fires them, and fails once nothing has moved for a minute.
+        const std::function<qsizetype()> fnFired = [this]() {
+            return QDir(programFile(QString())).entryList({QStringLiteral("fired*")}, QDir::Files).size();
+        };
+        const QString strSleeping = programFile(QStringLiteral("sleeping"));
+        QVERIFY(waitWhileProgressing<qsizetype>([&]() { return QFile::exists(strSleeping); }, fnFired, 60000, 240000));
         QCOMPARE(terminate(process, &baOutput), 0);
         QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.constData());
         QVERIFY(baOutput.contains("Project::~Project: project closed"));

@@ -2,7 +2,7 @@
 #include "devices/childoutputpipe.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,12 +52,13 @@ QByteArray ChildOutputPipe::read(qsizetype iMaxBytes)
     return QByteArray();
 }
 
-qsizetype ChildOutputPipe::available() const
+// A pipe reports a hang-up once its last writer has gone, also while data still waits in it.
+bool ChildOutputPipe::writersGone() const
 {
-    int iBytes = 0;
-    if (m_iReadFd < 0 || ::ioctl(m_iReadFd, FIONREAD, &iBytes) != 0)
-        return 0;
-    return iBytes;
+    if (m_iReadFd < 0)
+        return false;
+    pollfd descriptor{m_iReadFd, POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 void ChildOutputPipe::close()

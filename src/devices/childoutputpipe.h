@@ -28,8 +28,8 @@ public:
     void closeWriteEnd();
     // At most iMaxBytes that are ready now, without waiting; empty when nothing is ready or the output has ended.
     QByteArray read(qsizetype iMaxBytes);
-    // How many bytes wait in the pipe now (0 once the output has ended).
-    qsizetype available() const;
+    // Every writer has closed its end (the child and whatever inherited it): what waits is all that will come.
+    bool writersGone() const;
     // The read end is open and the output has not ended.
     bool isOpen() const { return m_iReadFd >= 0; }
     void close();

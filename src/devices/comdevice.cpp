@@ -215,17 +215,7 @@ qint64 ComDevice::receiveDrops() const
     return m_pReceiveDrops ? m_pReceiveDrops->total() : 0;
 }
 
-void ComDevice::noteRest() {}
-
-bool ComDevice::readRest()
-{
-    return true;
-}
-
-qsizetype ComDevice::restBytes() const
-{
-    return 0;
-}
+void ComDevice::handOverTakenIn() {}
 
 void ComDevice::slotStopRead()
 {

@@ -69,14 +69,13 @@ public:
     // Received messages dropped so far for want of room.
     qint64 receiveDrops() const;
 
-    // Driver thread, when the device stops: notes what waits in the link now (in a pipe, in a socket), for
-    // readRest to hand over. A link that keeps nothing of its own waiting notes nothing.
-    virtual void noteRest();
-    // Driver thread, after noteRest: reads what it noted and hands it over, past the receive budget (it is
-    // bounded by what waited); true once all of it has been handed over. Called again while it says false.
-    virtual bool readRest();
-    // What of that has not been read yet; read it only while the driver thread waits for a request.
-    virtual qsizetype restBytes() const;
+    // Driver thread, when the device stops while its link is open: hands over what the driver has taken in from
+    // the link and still holds itself (a connection's own buffer), past the receive budget, so that it reaches the
+    // receivers before they are cut off. It never reads the link: what waits there has not been received, and a
+    // link that never pauses would keep the stop going. A driver that holds nothing of its own hands over nothing.
+    // A link that has ended meanwhile (every writer of a program's output gone) hands over its whole rest, which
+    // nobody can add to any more.
+    virtual void handOverTakenIn();
 
 public Q_SLOTS:
     // Hand-shake with the device thread: each releases its semaphore exactly once, whatever the outcome.
@@ -114,8 +113,8 @@ Q_SIGNALS:
     // The link now leads to another peer, or to none: a connection ended or another was taken, or the device was
     // closed or opened again. The device object drops what it holds of an unfinished line or frame.
     void signalPeerChanged();
-    // The link ended on its own (the program ended) after what was received before: that reaches every receiver
-    // that can take it, whatever another receiver holds.
+    // The link ended on its own (every writer of a program's output has gone) after what was received before: that
+    // reaches every receiver that can take it, whatever another receiver holds.
     void signalLinkEnded();
 
 protected:

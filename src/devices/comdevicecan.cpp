@@ -201,6 +201,13 @@ void ComDeviceCan::read()
         ++m_iReadInterval;
 }
 
+// The bus device keeps what it received until a read step takes it (a few milliseconds of frames): at a stop they
+// go to the receivers as a step would hand them over, dropped and counted where they find no room.
+void ComDeviceCan::handOverTakenIn()
+{
+    read();
+}
+
 qint64 ComDeviceCan::write(const QByteArray& baData, const QString& strMetadata)
 {
     Q_UNUSED(strMetadata);

@@ -25,6 +25,8 @@ public:
     bool open(QIODevice::OpenMode eOpenMode) override;
     void close() override;
     void read() override;
+    // The frames the bus device has taken in and not yet handed over, at a stop.
+    void handOverTakenIn() override;
     // One frame from one message. Returns the bytes taken; 0 when the bus refused the frame for now (it is
     // offered again); negative when the message can never become a frame here (logged, dropped).
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;

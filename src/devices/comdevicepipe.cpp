@@ -225,6 +225,14 @@ void ComDevicePipe::readFrom(QLocalSocket* pSocket, bool bAll)
     deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), pSocket->readAll(), QString()));
 }
 
+// Only the connections' own buffers (at most kStreamReadBuffer each): what waits in the kernel has not been
+// received.
+void ComDevicePipe::handOverTakenIn()
+{
+    for (QLocalSocket* pSocket : {m_pRxSocket, m_pTxSocket, m_pRxConnection, m_pTxConnection})
+        readFrom(pSocket, true);
+}
+
 void ComDevicePipe::read()
 {
     readFrom(m_pRxSocket, false);

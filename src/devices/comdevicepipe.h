@@ -22,6 +22,8 @@ public:
     bool open(QIODevice::OpenMode eOpenMode) override;
     void close() override;
     void read() override;
+    // What the connections have read into their own buffers, at a stop.
+    void handOverTakenIn() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
 
 public Q_SLOTS:

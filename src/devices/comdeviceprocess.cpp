@@ -78,6 +78,7 @@ bool ComDeviceProcess::open(QIODevice::OpenMode eOpenMode)
     if (QDir::isRelativePath(m_strProgram))
         m_strProgram = strWorkingDir + QLatin1Char('/') + m_strProgram;
     connect(m_pProcess, &QProcess::finished, this, &ComDeviceProcess::programFinished);
+    m_bOutputEnded = false;
     m_pProcess->start(m_strProgram, lArguments, QIODevice::ReadWrite);
     // The child has its copies now; with ours closed, the output ends when the child's writers are gone.
     m_stdout.closeWriteEnd();
@@ -129,6 +130,7 @@ void ComDeviceProcess::read()
         ++m_iReadInterval;
     readChannel(m_stdout, QStringLiteral("stdout"));
     readChannel(m_stderr, QStringLiteral("stderr"));
+    endOfOutput();
 }
 
 // One bounded read: what the step does not take stays in the pipe, and a full pipe holds the child up. Returns how
@@ -146,44 +148,43 @@ qsizetype ComDeviceProcess::readChannel(ChildOutputPipe& pipe, const QString& st
     return baData.size();
 }
 
-// Holding back what waits in the pipes would hold up nobody any more: it is read as a stop's rest is. Only what
-// waits now: a helper the program left behind may keep writing, and it is read as before, under the budget.
+// The program's end is not the link's: a helper it started may keep its output open and go on writing, and a
+// character or line it is in the middle of must not be cut there. The link ends with the output (endOfOutput).
 void ComDeviceProcess::programFinished()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceProcess::programFinished:") << m_strProgram;
-    noteRest();
-    readRest();
+    endOfOutput();
+}
+
+// A channel whose writers have all gone (the program and every helper that kept it) holds no more than its pipe
+// held at that moment (64 KiB by default, at most the system's pipe-max-size), and nobody is left to slow: it is
+// read to its end past the receive budget, also while a receiver holds the device. Once both channels have ended
+// the link has, after what they delivered.
+void ComDeviceProcess::endOfOutput()
+{
+    if (m_bOutputEnded || !m_pProcess)
+        return;
+    readEndedChannel(m_stdout, QStringLiteral("stdout"));
+    readEndedChannel(m_stderr, QStringLiteral("stderr"));
+    if (m_stdout.isOpen() || m_stderr.isOpen())
+        return;
+    m_bOutputEnded = true;
+    qDebug().noquote() << QStringLiteral("ComDeviceProcess::endOfOutput:") << m_strProgram;
     Q_EMIT signalLinkEnded();
 }
 
-void ComDeviceProcess::noteRest()
+void ComDeviceProcess::readEndedChannel(ChildOutputPipe& pipe, const QString& strMetadata)
 {
-    m_iStdoutRest = m_stdout.available();
-    m_iStderrRest = m_stderr.available();
-}
-
-bool ComDeviceProcess::readRest()
-{
-    const bool bStdoutDone = readRestOf(m_stdout, m_iStdoutRest, QStringLiteral("stdout"));
-    const bool bStderrDone = readRestOf(m_stderr, m_iStderrRest, QStringLiteral("stderr"));
-    return bStdoutDone && bStderrDone;
-}
-
-// Only as much as waited at the stop: a program that goes on writing cannot keep the stop waiting.
-bool ComDeviceProcess::readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata)
-{
-    while (iRest > 0 && pipe.isOpen()) {
-        // Past the receive budget: the rest is bounded by what waited at the stop, and holding it back for a
-        // receiver that holds the device would make the others wait for that receiver.
-        const qsizetype iRead = readChannel(pipe, strMetadata, qMin(iRest, s_iReadBound), true);
-        if (iRead == 0)
-            break;
-        iRest -= iRead;
+    if (!pipe.isOpen() || !pipe.writersGone())
+        return;
+    while (readChannel(pipe, strMetadata, s_iReadBound, true) > 0) {
     }
-    // Gone with the output's end, or read meanwhile by the read loop.
-    if (!pipe.isOpen() || pipe.available() == 0)
-        iRest = 0;
-    return iRest <= 0;
+}
+
+// A stop with the output still open hands over nothing of the pipes: what waits there has not been received.
+void ComDeviceProcess::handOverTakenIn()
+{
+    endOfOutput();
 }
 
 qint64 ComDeviceProcess::write(const QByteArray& baData, const QString& strMetadata)

@@ -26,10 +26,8 @@ public:
     void close() override;
     void read() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
-    // What the program has written and nobody has read yet, at a stop.
-    void noteRest() override;
-    bool readRest() override;
-    qsizetype restBytes() const override { return m_iStdoutRest + m_iStderrRest; }
+    // At a stop: the rest of an output that has ended; nothing of an open one.
+    void handOverTakenIn() override;
 
 public Q_SLOTS:
     void slotClose() override;
@@ -50,19 +48,19 @@ public:
     QString m_strWorkingDir;
 
 private:
-    // bWhateverWaits: past the receive budget, for a rest bounded by what waited (a stop, the program's end).
+    // bWhateverWaits: past the receive budget, for the rest of a channel whose writers have all gone.
     qsizetype readChannel(ChildOutputPipe& pipe, const QString& strMetadata, qsizetype iMaxBytes = s_iReadBound,
                           bool bWhateverWaits = false);
-    bool readRestOf(ChildOutputPipe& pipe, qsizetype& iRest, const QString& strMetadata);
     void endProgram();
-    // The program has ended: what it wrote is handed over at once, and its receivers learn that nothing follows.
     void programFinished();
+    // Reads the channels whose writers have all gone to their end; once both have ended, the link has.
+    void endOfOutput();
+    void readEndedChannel(ChildOutputPipe& pipe, const QString& strMetadata);
 
     ChildOutputPipe m_stdout;
     ChildOutputPipe m_stderr;
-    // What waited in each pipe at the last stop and has not been read since.
-    qsizetype m_iStdoutRest = 0;
-    qsizetype m_iStderrRest = 0;
+    // Both output channels have ended and the receivers have been told.
+    bool m_bOutputEnded = false;
     // The process group the program leads (0: none known); it outlives the program while helpers remain in it.
     pid_t m_iProgramGroup = 0;
 };

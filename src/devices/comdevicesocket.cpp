@@ -20,7 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,10 +30,6 @@ namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr qint64 kStreamReadBuffer = 64 * 1024;
-// What the kernel may hold for a TCP connection while the receivers are behind (it caps the request). A peer
-// that sends and closes while words of ours wait unread on its side ends with a reset, which throws away what
-// it still holds itself, but not what has reached us: so it all comes over at once.
-constexpr int kKernelReceiveBuffer = 4 * 1024 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -181,12 +177,8 @@ bool ComDeviceSocket::openTcpServer()
     connect(m_pTcpServer, &QTcpServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
     const bool bAnyAddress = m_strLocalAddress.isEmpty() || m_strLocalAddress == QLatin1String("0.0.0.0");
     const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
-    if (m_pTcpServer->listen(address, quint16(m_iLocalPort))) {
-        // Connections take the size over from the listener, before their first window is announced.
-        const int iSize = kKernelReceiveBuffer;
-        ::setsockopt(int(m_pTcpServer->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &iSize, sizeof(iSize));
+    if (m_pTcpServer->listen(address, quint16(m_iLocalPort)))
         return true;
-    }
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
     return false;
 }
@@ -346,10 +338,9 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
     // flow control slows the peer.
-    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
+    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection))
         pTcp->setReadBufferSize(kStreamReadBuffer);
-        pTcp->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kKernelReceiveBuffer);
-    } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
         connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
@@ -421,7 +412,12 @@ void ComDeviceSocket::slotDisconnected()
     QObject* pSender = sender();
     if (pSender && pSender != m_pTcpSocket && pSender != m_pLocalSocket)
         return;
-    qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotDisconnected");
+    connectionEnded();
+}
+
+void ComDeviceSocket::connectionEnded()
+{
+    qDebug().noquote() << QStringLiteral("ComDeviceSocket::connectionEnded");
     // What arrived just before the end is delivered before the connection goes.
     readAllStreams();
     dropConnections();
@@ -464,12 +460,15 @@ void ComDeviceSocket::dropConnections()
 
 void ComDeviceSocket::slotReadyRead()
 {
-    if (!m_bReadingRest)
-        read();
+    read();
 }
 
 void ComDeviceSocket::read()
 {
+    if (!m_bEndingStream && streamPeerHasEnded()) {
+        endStream();
+        return;
+    }
     readStream(m_pTcpSocket, false);
     if (!readDatagrams(m_pUdpSocketRx))
         return;
@@ -487,6 +486,42 @@ void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
         deliverReceived(receivedMessage(pStream->readAll()));
 }
 
+// Only while the connection's own buffer holds a backlog: otherwise the connection sees the end itself.
+bool ComDeviceSocket::streamPeerHasEnded() const
+{
+    const QIODevice* pConnection = connection();
+    if (!pConnection || pConnection->bytesAvailable() <= 0)
+        return false;
+    const qintptr iDescriptor = descriptorOf(pConnection);
+    if (iDescriptor < 0)
+        return false;
+    pollfd descriptor{int(iDescriptor), POLLRDHUP, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// The peer has ended its sending side (or reset the connection): nothing more can come, and what the kernel holds
+// for the connection is all that will. While a receiver holds the device the connection's own buffer stays full
+// and never sees the end: the rest is read to its end past the receive budget (nobody is left to slow; it is
+// bounded by the kernel's receive buffer), and the connection ends as it does when it sees the end itself.
+void ComDeviceSocket::endStream()
+{
+    QIODevice* pConnection = connection();
+    m_bEndingStream = true;
+    readStream(pConnection, true);
+    const int iDescriptor = int(descriptorOf(pConnection));
+    QByteArray baBuffer(kStreamReadBuffer, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t iRead = ::recv(iDescriptor, baBuffer.data(), size_t(baBuffer.size()), MSG_DONTWAIT);
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead <= 0)
+            break;
+        deliverReceived(receivedMessage(QByteArray(baBuffer.constData(), qsizetype(iRead))));
+    }
+    connectionEnded();
+    m_bEndingStream = false;
+}
+
 QIODevice* ComDeviceSocket::connection() const
 {
     if (m_pTcpSocket)
@@ -494,47 +529,12 @@ QIODevice* ComDeviceSocket::connection() const
     return m_pLocalSocket;
 }
 
-qsizetype ComDeviceSocket::waitingInKernel() const
+// Only the connection's own buffer (at most kStreamReadBuffer): what waits in the kernel has not been received.
+void ComDeviceSocket::handOverTakenIn()
 {
-    const qintptr iDescriptor = descriptorOf(connection());
-    int iBytes = 0;
-    if (iDescriptor < 0 || ::ioctl(int(iDescriptor), FIONREAD, &iBytes) != 0)
-        return 0;
-    return iBytes;
-}
-
-void ComDeviceSocket::noteRest()
-{
-    const QIODevice* pConnection = connection();
-    m_iStreamRest = pConnection ? pConnection->bytesAvailable() + waitingInKernel() : 0;
-}
-
-// The connection's own buffer is bounded: what waits in the kernel comes into it as it is read empty. A peer's
-// close met on the way delivers the rest itself (slotDisconnected) and takes the connection away.
-bool ComDeviceSocket::readRest()
-{
-    while (m_iStreamRest > 0) {
-        QIODevice* pConnection = connection();
-        if (!pConnection || !pConnection->isReadable())
-            break;
-        if (pConnection->bytesAvailable() <= 0) {
-            m_bReadingRest = true;
-            const bool bMore = pConnection->waitForReadyRead(0);
-            m_bReadingRest = false;
-            if (!bMore)
-                break;
-        }
-        if (connection() != pConnection)
-            break;
-        // Past the receive budget, as a program's rest: bounded by what waited at the stop.
-        const QByteArray baData = pConnection->read(qMin<qint64>(m_iStreamRest, pConnection->bytesAvailable()));
-        if (baData.isEmpty())
-            break;
-        deliverReceived(receivedMessage(baData));
-        m_iStreamRest -= baData.size();
-    }
-    m_iStreamRest = 0;
-    return true;
+    QIODevice* pConnection = connection();
+    if (pConnection && pConnection->isReadable() && pConnection->bytesAvailable() > 0)
+        deliverReceived(receivedMessage(pConnection->read(pConnection->bytesAvailable())));
 }
 
 void ComDeviceSocket::readAllStreams()

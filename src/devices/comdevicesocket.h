@@ -34,10 +34,8 @@ public:
     void close() override;
     void read() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
-    // What waits for the receivers in the connection (its buffer and the kernel's), at a stop.
-    void noteRest() override;
-    bool readRest() override;
-    qsizetype restBytes() const override { return m_iStreamRest; }
+    // What the connection has read into its own buffer, at a stop.
+    void handOverTakenIn() override;
 
     // Applies the "TargetAddress=" and "TargetPort=" items of strMetadata to a UDP destination (IPv4 address in
     // host order and port); returns false, changing nothing, when the metadata names no target address.
@@ -108,9 +106,12 @@ private:
     void readStream(QIODevice* pStream, bool bAll);
     // The TCP or local connection held now, or null.
     QIODevice* connection() const;
-    // What waits for the connection in the kernel, not yet in its own buffer.
-    qsizetype waitingInKernel() const;
     void readAllStreams();
+    // Whether the peer of the connection held now has ended its sending side while the connection's buffer is full.
+    bool streamPeerHasEnded() const;
+    void endStream();
+    // The connection held now has ended: what it holds is delivered, and the next client is served.
+    void connectionEnded();
     bool readDatagrams(QUdpSocket* pSocket);
     qint64 writeDatagram(const QByteArray& baData, const QString& strMetadata);
     qint64 writeStream(QIODevice* pConnection, bool bConnected, const QByteArray& baData);
@@ -129,8 +130,6 @@ private:
     bool m_bClientConnectionLost = false;
     // Data given to a server while it holds no connection is dropped, never kept for the next client.
     DropReport m_dropReport;
-    // What of the connection's data that waited at the last stop has not been read since.
-    qsizetype m_iStreamRest = 0;
-    // readRest reads the connection itself: its notifications on the way read nothing.
-    bool m_bReadingRest = false;
+    // endStream runs: the read steps on its way read as usual.
+    bool m_bEndingStream = false;
 };

@@ -245,14 +245,9 @@ void ComObject::stopDevice()
 {
     if (!ownsRunningThread())
         return;
+    // A last line without its end stays unfinished: the link is open and its end may still come, and a record cut
+    // at the stop would be a broken one. A program whose output has ended has had it flushed (slotLinkEnded).
     m_pThread->stopDevice();
-    // A program's output has been delivered up to the stop: a last line without its end leaves now, before a
-    // disconnect cuts the receivers off.
-    if (m_eDeviceType == DT_PROCESS) {
-        flushRest();
-        if (m_pErrorCollector)
-            m_pErrorCollector->flushRest();
-    }
 }
 
 void ComObject::startSimulation()

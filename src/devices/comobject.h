@@ -62,7 +62,7 @@ public Q_SLOTS:
     // The driver's link leads to another peer now: what waits of an unfinished line or frame is dropped, and a
     // stream-end mark goes up after what was delivered before.
     void slotPeerChanged();
-    // The link ended on its own (a program ended): an unfinished last line or character leaves now.
+    // The link ended on its own (a program's output ended): an unfinished last line or character leaves now.
     void slotLinkEnded();
 
 private:

@@ -7,7 +7,6 @@
 #include "devices/comdevicefactory.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -154,45 +153,38 @@ void ComThread::stopDevice()
 }
 
 // A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
-// read and what waits in its link reach them now, whatever a receiver holds. Round by round: the driver reads
-// what waited in its link, the receivers take it and what the device had read before. Bounded by what waited at
-// the stop, and by time.
+// taken in reaches them now, whatever a receiver holds. That is what the driver holds itself (a connection's own
+// buffer, at most 64 KiB), what it has handed over to this thread and what waits here: the receive budget bounds
+// the last two (128 KiB and the cost of one chunk), so the stop takes the receivers' time for a few hundred KiB at
+// most. What waits in the link itself (a socket's or a pipe's kernel buffer) has not been received and stays
+// there: a link that never pauses would otherwise keep the stop, and a quit, going for as long as it sends.
 void ComThread::deliverRest()
 {
-    constexpr int kRestDeadlineMs = 2000;
     ComDevice* const pDevice = m_pComDevice;
     const bool bOuter = std::exchange(m_bStopping, true);
-    QDeadlineTimer deadline(kRestDeadlineMs);
-    qsizetype iRest = -1;
-    bool bFirst = true;
-    bool bAll = false;
-    do {
-        QMetaObject::invokeMethod(
-            pDevice,
-            [this, pDevice, bFirst, &bAll]() {
-                if (bFirst)
-                    pDevice->noteRest();
-                bAll = pDevice->readRest();
-                releaseCaller();
-            },
-            Qt::QueuedConnection);
-        waitForWorker();
-        bFirst = false;
-        const bool bRead = pDevice->restBytes() != iRest;
-        iRest = pDevice->restBytes();
-        // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: a
-        // driver that goes on reading a link that never pauses would otherwise keep this loop, and the quit, going.
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        const quint64 uAppendedBefore = m_uAppended;
-        const auto restWaits = [&]() { return m_lWaiting.size() > qsizetype(m_uAppended - uAppendedBefore); };
-        while (restWaits())
-            deliverWaiting();
-        // Only rounds that read nothing count against the bound, and never the receivers' time: taking what waited
-        // and what a round read may take seconds on busy cores, and the rest is bounded by what waited at the stop.
-        if (bRead)
-            deadline.setRemainingTime(kRestDeadlineMs);
-    } while (!bAll && !deadline.hasExpired());
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(
+        pDevice,
+        [this, pDevice]() {
+            pDevice->handOverTakenIn();
+            releaseCaller();
+        },
+        Qt::QueuedConnection);
+    waitForWorker();
+    // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: what the
+    // driver reads after the stop has come too late.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    const quint64 uAppendedBefore = m_uAppended;
+    const qint64 iTakenIn = m_iTakenIn;
+    const auto restWaits = [&]() { return m_lWaiting.size() > qsizetype(m_uAppended - uAppendedBefore); };
+    while (restWaits())
+        deliverWaiting();
     m_bStopping = bOuter;
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms)")
+                              .arg(m_strKey)
+                              .arg(iTakenIn)
+                              .arg(clock.elapsed());
 }
 
 void ComThread::startSimulation()
@@ -227,6 +219,7 @@ void ComThread::pause()
 // turn. The driver stays held by its receive budget meanwhile, so nothing piles up here.
 void ComThread::receiveMessage(const Message& msg)
 {
+    m_iTakenIn += msg.m_baPayload.size();
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
     ++m_uAppended;

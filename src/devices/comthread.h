@@ -89,7 +89,7 @@ Q_SIGNALS:
     void signalMessageHandedOver(HandedOver<Message> msg);
     // Relayed from the driver in order with the received messages (both are queued into this thread).
     void signalPeerChanged();
-    // The link ended on its own (a program ended), after what it delivered before.
+    // The link ended on its own (a program's output ended), after what it delivered before.
     void signalLinkEnded();
     void signalResponse(const Message& msg);
     // The receivers have caught up: a driver that held back reads again.
@@ -134,7 +134,7 @@ private:
     void appendEnd(Waiting end);
     // Whether a holder keeps what waits from the receivers now.
     bool held() const;
-    // The device stops: what it has read and what waits in its link reach the receivers now.
+    // The device stops: what it has taken in reaches the receivers now; what waits in its link stays there.
     void deliverRest();
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
@@ -142,6 +142,8 @@ private:
     QTimer* waitingTimer();
 
     QList<Waiting> m_lWaiting;
+    // Payload bytes the driver has handed over since the thread began; logged at a stop.
+    qint64 m_iTakenIn = 0;
     // How many entries have ever been appended to m_lWaiting: tells what came in after a given moment.
     quint64 m_uAppended = 0;
     QSet<const void*> m_holders;
