@@ -63,3 +63,33 @@ bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
     }
     return iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen);
 }
+
+qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const
+{
+    for (qsizetype iStart = 1; iStart < kStandardHeaderSize && iStart + kStandardHeaderSize <= iLength; ++iStart) {
+        // The first of the run is one of the stream's own.
+        if (versionOf(p[iStart]) != 1)
+            continue;
+        qsizetype iPos = iStart;
+        int iMessages = 0;
+        for (; iMessages < kCoveredRunLength && iPos < iLength; ++iMessages) {
+            const qsizetype iNeeded = iPos + kStandardHeaderSize + (iMessages == 0 ? DLT_ID_SIZE : 0);
+            if (iNeeded > iAvailable)
+                return m_bEnded ? 0 : -1;
+            const uchar* pAt = p + iPos;
+            if (!plausibleHeader(pAt) || (iMessages == 0 && !looksOwn(pAt, iAvailable - iPos)))
+                break;
+            if (pAt[0] & DLT_HTYP_UEH) {
+                const int iHeaders = headerSize(pAt[0]);
+                if (iPos + iHeaders > iAvailable)
+                    return m_bEnded ? 0 : -1;
+                if (messageType(pAt, iHeaders) > 3)
+                    break;
+            }
+            iPos += bigEndian16(pAt + 2);
+        }
+        if (iMessages == kCoveredRunLength)
+            return iStart;
+    }
+    return 0;
+}
