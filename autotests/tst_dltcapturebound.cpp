@@ -2,7 +2,7 @@
 // joined at a few hundred seeded places, one message cut short, noise inserted; each case decoded in one piece and
 // in pieces of 7, 1,000 and 1,448 bytes, every eighth in single bytes too. Every chunking shows the same messages and drops the same bytes; the
 // messages shown are those sent, in order, but for what the damage may cost: messages that begin within its reach
-// (the damaged message's length and the next one's, past where the damage ends) may be lost, and the damaged
+// (the damaged message's length and the next messages' a chance header may pass over) may be lost, and the damaged
 // message, chance bytes or what a carrier carries may show in front of the first message sent behind the reach;
 // never a message sent further on is lost. Every byte not shown is in a drop line, and no drop line says 0 bytes. Each row logs one line of summary.
 
@@ -188,6 +188,15 @@ BoundCase boundCase(const FramedStream& stream, int iFirst, int iEnd, const QByt
     return bound;
 }
 
+// The bytes of iCount frames from message i on: what a damage may pass over behind the message it hit. A chance
+// header where the damage left the stream may pass over three of the stream's messages; four in a row inside it
+// prove it stray.
+qsizetype framesFrom(const FramedStream& stream, int i, int iCount)
+{
+    const int iEnd = qMin(stream.count(), i + iCount);
+    return i < iEnd ? stream.frameStart(iEnd) - stream.frameStart(i) : 0;
+}
+
 // A row's stream, its own seeded cases and their tally.
 struct BoundRow
 {
@@ -263,7 +272,7 @@ void TstDltCaptureBound::verify(const BoundTally& tally)
 }
 
 // A link joined at a random byte, 20 whole messages behind the join before the stream ends: the join may cost the
-// messages that begin within the cut message's length of the join.
+// messages that begin within the cut message's length of the join, and three more a chance header passes over.
 void TstDltCaptureBound::joinsCostAtMostTheirReach()
 {
     BoundRow row(m_set, 11);
@@ -278,15 +287,15 @@ void TstDltCaptureBound::joinsCostAtMostTheirReach()
         const int iEnd = qMin(stream.count(), iFirst + 20);
         const QByteArray baBytes = stream.baBytes.mid(iJoin, stream.frameStart(iEnd) - iJoin);
         BoundCase bound = boundCase(stream, iFirst, iEnd, baBytes, stream.frameStart(iFirst) - iJoin, 0);
-        bound.iReachEnd = stream.frameEnd(iCut) - iJoin + stream.frameSize(iCut);
+        bound.iReachEnd = stream.frameEnd(iCut) - iJoin + stream.frameSize(iCut) + framesFrom(stream, iCut + 1, 3);
         bound.strWhat = QStringLiteral("joined at byte %1 (message %2)").arg(iJoin).arg(iCut);
         row.tally.add(bound);
     }
     verify(row.tally);
 }
 
-// One message cut short at a random length, 15 messages on either side: it may cost the messages that begin
-// within its announced length and the next one's, behind the cut.
+// One message cut short at a random length, 15 messages on either side: it may cost itself and the four messages
+// behind it.
 void TstDltCaptureBound::cutsCostAtMostTheirReach()
 {
     BoundRow row(m_set, 12);
@@ -297,8 +306,7 @@ void TstDltCaptureBound::cutsCostAtMostTheirReach()
         const qsizetype iKept = 1 + row.rng.bounded(stream.frameSize(iCut) - 1);
         const int iFirst = iCut - 15;
         const int iEnd = iCut + 16;
-        BoundCase bound = cutCase(stream, iFirst, iCut, iKept, iEnd,
-                                  stream.frameSize(iCut) + stream.frameSize(iCut + 1) + stream.frameSize(iCut + 2));
+        BoundCase bound = cutCase(stream, iFirst, iCut, iKept, iEnd, framesFrom(stream, iCut, 5));
         bound.strWhat = QStringLiteral("message %1 cut to %2 of %3 bytes").arg(iCut).arg(iKept).arg(stream.frameSize(iCut));
         row.tally.add(bound);
     }
@@ -306,7 +314,7 @@ void TstDltCaptureBound::cutsCostAtMostTheirReach()
 }
 
 // 1-12 random bytes inserted at a random byte, 15 messages on either side: they may cost the message they hit and
-// those that begin within its length and the next one's behind the noise.
+// the four behind it.
 void TstDltCaptureBound::noiseCostsAtMostItsReach()
 {
     BoundRow row(m_set, 13);
@@ -322,7 +330,7 @@ void TstDltCaptureBound::noiseCostsAtMostItsReach()
         const qsizetype iOffset = iAt - stream.frameStart(iFirst);
         baBytes.insert(iOffset, baNoise);
         BoundCase bound = boundCase(stream, iFirst, iEnd, baBytes, baNoise.size(), iOffset);
-        bound.iReachEnd = iOffset + baNoise.size() + stream.frameSize(iHit) + stream.frameSize(iHit + 1);
+        bound.iReachEnd = iOffset + baNoise.size() + framesFrom(stream, iHit, 5);
         bound.strWhat = QStringLiteral("%1 byte(s) inserted at byte %2 (%3)")
                             .arg(baNoise.size())
                             .arg(iAt)
@@ -358,7 +366,7 @@ void TstDltCaptureBound::cutsInALengthFieldCostAtMostTheirReach()
             const int iFirst = iCut - 15;
             const int iEnd = iLandsOn + 10;
             BoundCase bound =
-                cutCase(stream, iFirst, iCut, iKept, iEnd, iKept + stream.frameSize(iCut + 1) + stream.frameSize(iCut + 2));
+                cutCase(stream, iFirst, iCut, iKept, iEnd, iKept + framesFrom(stream, iCut + 1, 4));
             bound.strWhat = QStringLiteral("message %1 cut to %2 bytes, its length landing on message %3")
                                 .arg(iCut)
                                 .arg(iKept)

@@ -3,6 +3,8 @@
 #include "translation/dltstreamfields.h"
 #include "translation/dltstreamview.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 using namespace dltstream;
@@ -130,6 +132,27 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
     // with nothing behind it.
     if (m_bEnded && (size() > 0 || m_iFrontPrefix > 0))
         drop(size());
+    return false;
+}
+
+// Asked for every message of a bare stream: whether a run could start inside the standard header at p, its second
+// message inside the message too, as far as the bytes here tell.
+static inline bool mayHideARunInHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength)
+{
+    // Whether any of bytes 1 to 3 carries version 1, in one word: the version bits of each compared at once, and a
+    // byte that is zero found as in strlen.
+    const quint32 uBytes = qFromLittleEndian<quint32>(p);
+    const quint32 uDiffer = ((uBytes & 0xE0E0E000u) ^ 0x20202000u) | 0xFFu;
+    if (((uDiffer - 0x01010101u) & ~uDiffer & 0x80808080u) == 0)
+        return false;
+    for (qsizetype iStart = 1; iStart < kStandardHeaderSize; ++iStart) {
+        if (versionOf(p[iStart]) != 1)
+            continue;
+        if (iStart + kStandardHeaderSize > iAvailable)
+            return true;
+        if (plausibleHeader(p + iStart) && iStart + bigEndian16(p + iStart + 2) < iLength)
+            return true;
+    }
     return false;
 }
 
@@ -261,7 +284,8 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // In a bare stream, a message cut within its standard header takes its length from the bytes behind the
         // cut, and may pass over hundreds of the stream's messages: a run of them that starts inside that header,
         // where no message begins, is where the stream goes on.
-        if (m_iStreamPrefix == 0 && m_iFrontPrefix == 0 && m_uStreamFlags != 0) {
+        if (m_iStreamPrefix == 0 && m_iFrontPrefix == 0 && m_uStreamFlags != 0
+            && mayHideARunInHeader(p, iAvailable, iLength)) {
             const qsizetype iInside = ownRunInsideHeader(p, qMin(iAvailable, kMaxHeld), iLength);
             if (iInside < 0)
                 return false;

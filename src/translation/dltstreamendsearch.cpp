@@ -64,10 +64,10 @@ bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
     return iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen);
 }
 
-qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const
+Q_NEVER_INLINE qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const
 {
     for (qsizetype iStart = 1; iStart < kStandardHeaderSize && iStart + kStandardHeaderSize <= iLength; ++iStart) {
-        // The first of the run is one of the stream's own.
+        // The first of the run is one of the stream's own (asked last: it costs most).
         if (versionOf(p[iStart]) != 1)
             continue;
         qsizetype iPos = iStart;
