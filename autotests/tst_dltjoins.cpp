@@ -92,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(iDropped, baRest.size());
     }
 
+    // A bare stream whose every fifth message carries a recording, storage headers and all (a file transfer, a
+    // gateway's carrier), joined at every byte of a message's payload: the first run of the stream's own messages
+    // decides, not the first storage header further on, so every whole message behind the join is shown (what the
+    // cut message carries may show in front of them), in one piece and in pieces of 7 bytes.
+    void aCarriedRecordingFurtherOnDoesNotFrameABareStream()
+    {
+        const QList<QByteArray> lMessages = linkMessagesOf(m_recordings.file(QStringLiteral("carrier-storage")));
+        QCOMPARE(lMessages.size(), 200);
+        QVERIFY(lMessages[4].contains(QByteArray("DLT\x01", 4)));
+        const QByteArray baBehind = lMessages.mid(1, 30).join();
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (qsizetype iJoin = 1; iJoin < lMessages[0].size(); ++iJoin) {
+            const QByteArray baRest = lMessages[0].mid(iJoin);
+            for (const qsizetype iChunk : {qsizetype(7), baRest.size() + baBehind.size()}) {
+                qsizetype iDropped = 0;
+                QList<QByteArray> lShown = messagesOf(chunksOf(baRest + baBehind, iChunk), &iDropped);
+                while (!lShown.isEmpty() && lShown.first() != lMessages[1] && baRest.contains(lShown.first()))
+                    lShown.removeFirst();
+                if (lShown != lMessages.mid(1, 30) && iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined %1 bytes into the first message, pieces of %2: %3 of 30 shown")
+                                        .arg(iJoin).arg(iChunk).arg(lShown.size());
+            }
+        }
+        // Open: where the run from the front breaks, the first header that frames a message anywhere in what a
+        // decision may look at still decides, also where a run of the stream's own messages starts in front of it.
+        QEXPECT_FAIL("", "a recording carried further on frames a bare stream joined inside a message", Continue);
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
     // A link joined inside a message of a stream framed by serial or storage headers, whose rest reads as a header
     // whose length lands right on a later message's frame: the frames decide, so the messages are shown from the
     // first frame on and the rest in front is dropped.

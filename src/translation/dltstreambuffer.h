@@ -276,8 +276,8 @@ private:
     // headers of that kind too, but hardly looks like the messages of a stream without ECU ids.
     qsizetype framedRunToTheEnd(const View& view);
     // In a bare stream: where a run of kCoveredRunLength messages starts inside the standard header of the
-    // candidate at p of length iLength, all starting inside it, the first like the stream's own (0: nowhere; -1:
-    // the bytes are not here yet).
+    // candidate at p of length iLength, all starting inside it, the first naming its sources (0: nowhere; -1: the
+    // bytes are not here yet).
     qsizetype ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const;
     // Whether the messages from iFrom on line up to the end, or for a few whole messages.
     bool runReachesTheEnd(const View& view, qsizetype iFrom);

@@ -67,7 +67,6 @@ bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
 Q_NEVER_INLINE qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const
 {
     for (qsizetype iStart = 1; iStart < kStandardHeaderSize && iStart + kStandardHeaderSize <= iLength; ++iStart) {
-        // The first of the run is one of the stream's own (asked last: it costs most).
         if (versionOf(p[iStart]) != 1)
             continue;
         qsizetype iPos = iStart;
@@ -77,8 +76,17 @@ Q_NEVER_INLINE qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsi
             if (iNeeded > iAvailable)
                 return m_bEnded ? 0 : -1;
             const uchar* pAt = p + iPos;
-            if (!plausibleHeader(pAt) || (iMessages == 0 && !looksOwn(pAt, iAvailable - iPos)))
+            if (!plausibleHeader(pAt))
                 break;
+            // Its first names its sources: no message begins inside a standard header, and four in a row that
+            // line up there are the stream's own, whichever of its ECUs logged them.
+            if (iMessages == 0) {
+                const Verdict eNames = namesItsSources(pAt, iAvailable - iPos);
+                if (eNames == Verdict::NeedMore)
+                    return m_bEnded ? 0 : -1;
+                if (eNames == Verdict::No)
+                    break;
+            }
             if (pAt[0] & DLT_HTYP_UEH) {
                 const int iHeaders = headerSize(pAt[0]);
                 if (iPos + iHeaders > iAvailable)
