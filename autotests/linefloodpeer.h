@@ -5,6 +5,8 @@
 // the receiver closes, so that nothing sent is cut off by a reset. Shared by the tests and the benchmarks of
 // busy links.
 
+#include "loopbacklistener.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -34,17 +36,7 @@ public:
     explicit LineFloodPeer(qint64 iLines)
         : m_iLines(iLines)
     {
-        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int iOn = 1;
-        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_iListen, 1);
-        socklen_t iSize = sizeof(address);
-        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
-        m_uPort = ntohs(address.sin_port);
+        m_iListen = listenOnLoopback(&m_uPort);
         m_thread = std::thread([this]() { serve(); });
     }
     ~LineFloodPeer()

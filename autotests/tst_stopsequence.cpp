@@ -2,6 +2,7 @@
 // to the windowed program (the window's close sequence), another project's panel closing it, Stop. What the
 // stop() writes after its sleep reaches the log, what it sends reaches the device's peer, and the program ends.
 
+#include "loopbacklistener.h"
 #include "programboundtest.h"
 
 #include <QMutex>
@@ -23,17 +24,7 @@ class RecordingPeer
 public:
     RecordingPeer()
     {
-        m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int iOn = 1;
-        ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_iListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_iListen, 1);
-        socklen_t iSize = sizeof(address);
-        ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&address), &iSize);
-        m_uPort = ntohs(address.sin_port);
+        m_iListen = listenOnLoopback(&m_uPort);
         m_thread = std::thread([this]() {
             const int iConnection = ::accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
             if (iConnection < 0)
@@ -75,6 +66,26 @@ private:
     QByteArray m_baReceived;
     std::thread m_thread;
 };
+
+// Another project's panel opens and starts strProject, and runs baCommand once the file strTrigger exists; it
+// tells how long the command took in the name of a file "done-<ms>" in strDir.
+QString writeControlPanel(const QString& strDir, const QString& strProject, const QString& strTrigger,
+                          const QByteArray& baCommand)
+{
+    return writePanelProject(strDir, QStringLiteral("ctl"),
+                             "var pe, p, w;\n"
+                             "function connect() {\n"
+                             "  pe = so.projectExplorer();\n"
+                             "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+                             "  pe.connectProject(p);\n  pe.startProject(p);\n"
+                             "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
+                             "}\n"
+                             "function command() {\n"
+                             "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+                             "  so.timerStop(w);\n  var t0 = Date.now();\n  " + baCommand + "\n"
+                             "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
+                             "}\n");
+}
 
 } // namespace
 
@@ -148,21 +159,8 @@ private Q_SLOTS:
         // simulations run; it tells how long the command took in the name of a file.
         const bool bSignal = baEnd == "SIGTERM" || baEnd == "window";
         const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
-        const QString strControl = writePanelProject(
-            dir.path(), QStringLiteral("ctl"),
-            "var pe, p, w;\n"
-            "function connect() {\n"
-            "  pe = so.projectExplorer();\n"
-            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
-            "  pe.connectProject(p);\n  pe.startProject(p);\n"
-            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
-            "}\n"
-            "function command() {\n"
-            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-            "  so.timerStop(w);\n"
-            "  var t0 = Date.now();\n  " + (bSignal ? QByteArray() : baEnd) + "\n"
-            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
-            "}\n");
+        const QString strControl =
+            writeControlPanel(dir.path(), strProject, strTrigger, bSignal ? QByteArray() : baEnd);
 
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -240,20 +238,7 @@ private Q_SLOTS:
                       "}\n",
                       {QStringLiteral("ConfigItem3")});
         const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
-        const QString strControl = writePanelProject(
-            dir.path(), QStringLiteral("ctl"),
-            "var pe, p, w;\n"
-            "function connect() {\n"
-            "  pe = so.projectExplorer();\n"
-            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
-            "  pe.connectProject(p);\n  pe.startProject(p);\n"
-            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
-            "}\n"
-            "function command() {\n"
-            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-            "  so.timerStop(w);\n  var t0 = Date.now();\n  pe.closeProject(p);\n"
-            "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
-            "}\n");
+        const QString strControl = writeControlPanel(dir.path(), strProject, strTrigger, "pe.closeProject(p);");
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY),
