@@ -52,12 +52,14 @@ qint64 ProgramQuit::nowMs()
     return monotonicMs();
 }
 
-bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs)
+bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs)
 {
     const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
-    if (iQuitSince < 0)
-        return false;
     if (!bStopSequence)
-        return true;
-    return monotonicMs() - qMax(iQuitSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
+        return iQuitSince >= 0;
+    // The stop sequence's bound runs from the earlier of the quit and a wait for it, and never before its call began.
+    qint64 iHeldSince = iQuitSince;
+    if (iWaitedForSinceMs >= 0 && (iHeldSince < 0 || iWaitedForSinceMs < iHeldSince))
+        iHeldSince = iWaitedForSinceMs;
+    return iHeldSince >= 0 && monotonicMs() - qMax(iHeldSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
 }

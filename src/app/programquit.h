@@ -32,6 +32,7 @@ public:
     // The monotonic clock the quit is measured on, in milliseconds.
     static qint64 nowMs();
     // Whether a running call must end now: every call at a quit; a call of the stop sequence that began at
-    // iStopSequenceSinceMs (nowMs()) once it has run its bound since then or since the quit began.
-    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs);
+    // iStopSequenceSinceMs (nowMs()) once it has run its bound since then and since the quit began, or since the GUI
+    // thread began to wait for it (iWaitedForSinceMs; -1: nothing waits), whichever came first.
+    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs);
 };

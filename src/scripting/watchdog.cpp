@@ -175,13 +175,9 @@ void Watchdog::stopArmedCall()
 
 bool Watchdog::mustEndNow() const
 {
-    if (ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs))
-        return true;
-    // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call
-    // gets the quit's bound, counted from its start or the wait's, whichever is later.
-    return m_bStopSequence && m_iWaitedForSinceMs >= 0
-           && ProgramQuit::nowMs() - qMax(m_iWaitedForSinceMs, m_iStopSequenceSinceMs)
-                  >= ProgramQuit::s_iStopSequenceBoundMs;
+    // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call gets
+    // the quit's bound then too.
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs);
 }
 
 void Watchdog::run()
