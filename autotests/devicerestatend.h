@@ -8,6 +8,8 @@
 // - Disconnect, SIGTERM: with the link still open (a peer that floods without a pause) the device ends at once. The
 //   log file holds lines 1 .. k, whole, in order, none doubled, and every byte the device had taken in by then (the
 //   program logs the count at the stop): nothing of the link is drained, nothing taken in is lost.
+// - SIGTERM after a serial peer has written everything and fallen silent: what waits in the port's own queue has
+//   reached the port, and reaches the log file with the rest (at most 64 KiB of it, read once at the stop).
 // - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
 // Only the simulation that holds the device may count a drop, in its own line.
 //
@@ -27,6 +29,9 @@ constexpr int kLines = 20000;
 // A serial port is read 256 bytes a step and has no end of its own: its peer falls silent, and the slow simulation
 // takes every line at its pace.
 constexpr int kSerialLines = 2500;
+// A serial peer that falls silent before SIGTERM sends more than the device takes in while the simulation holds
+// it (130 KiB against the receive budget's 128 KiB), so that the port's own queue holds the last lines at the stop.
+constexpr int kSerialLinesBeforeSigterm = 24000;
 // A TCP peer that stays sends no more than the kernel holds for the receiver, which is what a stop finds; a
 // program and a peer that closes send more.
 constexpr int kDltMessages = 12000;
@@ -184,7 +189,8 @@ inline QString writeRestProject(const QString& strDir, const QVariantMap& device
 inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
 {
     QTest::addColumn<QString>("strDevice");
-    QTest::addColumn<QString>("strEnd");       // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets")
+    // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets", "SIGTERM after the peer")
+    QTest::addColumn<QString>("strEnd");
     QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
     const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
     const QStringList lEnds{QStringLiteral("peer ends"), QStringLiteral("stop"), QStringLiteral("disconnect"),
@@ -194,6 +200,10 @@ inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
     };
     for (const QString& strEnd : lEnds)
         addRow(strEnd, bSimulation ? QStringLiteral("log + slow simulation") : QStringLiteral("log"));
+    // The peer has written everything and falls silent, the simulation still holds the device: what waits in the
+    // port's own queue has reached the port, and reaches the log file at SIGTERM.
+    if (bSimulation && strDevice == QLatin1String("serial"))
+        addRow(QStringLiteral("SIGTERM after the peer"), QStringLiteral("log + slow simulation"));
     if (bSimulation)
         return;
     const int iDevice = int(lDevices.indexOf(strDevice));
@@ -216,9 +226,10 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bSerial = strDevice == QLatin1String("serial");
     const bool bRunStop = strEnd == QLatin1String("stop");
     const bool bDisconnect = strEnd == QLatin1String("disconnect");
+    const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
-    const bool bFlood = !bPeerEnds && !bDlt;
-    const int iLines = bSerial ? kSerialLines : kLines;
+    const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
+    const int iLines = bAfterThePeer ? kSerialLinesBeforeSigterm : bSerial ? kSerialLines : kLines;
     const int iDltMessages = bPeerEnds || bProcess ? kDltMessages : kDltMessagesOfAStayingPeer;
     const SendAndClosePeer::End ePeerEnd = bFlood                                ? SendAndClosePeer::Floods
                                            : !bPeerEnds                          ? SendAndClosePeer::Stays
@@ -371,10 +382,10 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         waitUntil([&]() { return records().size() >= iCount; }, rowBound(kCompleteBoundMs));
     }
     const QList<int> lNumbers = records();
-    // A peer that ended has delivered everything; a staying DLT peer at least its first message; a flood the lines
+    // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its first message; a flood the lines
     // it ran into the log file before the end.
-    const int iAtLeast = bPeerEnds ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
-    const QString strDifference = differenceFromCount(lNumbers, iAtLeast, !bPeerEnds);
+    const int iAtLeast = bPeerEnds || bAfterThePeer ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
+    const QString strDifference = differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && !bAfterThePeer);
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
                                                  + QString::fromUtf8(readAll(strLog).right(300))));
     if (program.state() != QProcess::NotRunning)

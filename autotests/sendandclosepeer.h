@@ -8,7 +8,9 @@
 #include <QtGlobal>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,7 +26,8 @@ public:
     // What the peer does once it has sent everything.
     enum End {
         EndsSending, // ends its side as `nc` does at the end of its input, reading what the receiver sends
-        Resets,      // closes at once, `nc -q 0`: what the receiver sent it and it has not read makes it a reset
+        Resets,      // closes once the receiver's side has all its bytes, without reading: what the receiver sent
+                     // it and it has not read makes the close a reset
         Stays,       // keeps the connection until the receiver closes
         Floods       // goes on without a pause: numbered lines after baData's, until the receiver closes
     };
@@ -114,6 +117,9 @@ private:
         if (m_eEnd == Floods && bSentAll)
             flood(iConnection);
         if (m_eEnd == Resets) {
+            // A reset throws away what still waits on this side, which the receiver never got: only a busy machine
+            // leaves anything there, and then the peer has not sent it.
+            waitUntilAcknowledged(iConnection);
             m_iConnection = -1;
             ::close(iConnection);
             m_bSentAll = bSentAll;
@@ -127,6 +133,15 @@ private:
         }
         m_iConnection = -1;
         ::close(iConnection);
+    }
+
+    // Until the receiver's side has acknowledged every byte sent (this side's send queue is empty), or the peer
+    // is told to quit.
+    void waitUntilAcknowledged(int iConnection) const
+    {
+        int iQueued = 0;
+        while (!m_bQuit && ::ioctl(iConnection, SIOCOUTQ, &iQueued) == 0 && iQueued > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     // Numbered lines, one block at a time, as long as the receiver takes them; the first number follows baData's

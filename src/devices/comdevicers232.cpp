@@ -18,6 +18,9 @@ constexpr qint64 kReadChunk = 256;
 constexpr int kMaxIdleIntervalMs = 5;
 // Until the first bytes arrive the port is polled this far apart.
 constexpr int kFirstReadIntervalMs = 10;
+// At a stop the port's input queue is read at most this far: what a terminal's queue holds (the kernel keeps up
+// to 64 KiB for it), so a peer that never pauses cannot keep the stop going.
+constexpr qint64 kRestLimit = 64 * 1024;
 
 // Index = baud-rate code. 110 and 14400 have a code but no settings text.
 constexpr int kBaudRates[] = {0,     110,   300,   600,    1200,   2400,   4800,   9600,
@@ -205,6 +208,26 @@ void ComDeviceRs232::read()
         m_iReadInterval = 0;
     } else if (m_iReadInterval < kMaxIdleIntervalMs) {
         ++m_iReadInterval;
+    }
+}
+
+// The bytes that wait in the port's input queue when the device stops have reached the port (a receiver that
+// held the device kept them there): they are taken in now, at most kRestLimit, so that a quit or a disconnect
+// loses nothing the port had received. The read loop's wait is cancelled by then, so the port is read directly;
+// it never blocks.
+void ComDeviceRs232::handOverTakenIn()
+{
+    if (!m_port.isOpen() || !(m_eOpenedMode & QIODevice::ReadOnly))
+        return;
+    qint64 iLeft = kRestLimit;
+    while (iLeft > 0) {
+        QByteArray baData(qMin(iLeft, 16 * kReadChunk), Qt::Uninitialized);
+        const qint64 iRead = m_port.read(baData.data(), baData.size());
+        if (iRead <= 0)
+            break;
+        baData.resize(qsizetype(iRead));
+        deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString()));
+        iLeft -= iRead;
     }
 }
 

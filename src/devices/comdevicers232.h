@@ -20,6 +20,7 @@ public:
     bool open(QIODevice::OpenMode eOpenMode) override;
     void close() override;
     void read() override;
+    void handOverTakenIn() override;
     qint64 write(const QByteArray& baData, const QString& strMetadata) override;
 
     // One read of the port: the bytes read, 0 when nothing has arrived or the read failed (logged).
