@@ -116,7 +116,12 @@ private Q_SLOTS:
             for (int i = 0; i < iBurst && iSent < lMessages.size(); ++i)
                 baBurst += lMessages.at(iSent++);
             server.send(baBurst);
-            QTRY_COMPARE_WITH_TIMEOUT(texts(pLog).size(), iSent, 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(texts(pLog).size() == iSent,
+                                      qPrintable(QStringLiteral("%1 of %2 messages shown, the last: %3")
+                                                     .arg(texts(pLog).size())
+                                                     .arg(iSent)
+                                                     .arg(texts(pLog).isEmpty() ? QString() : texts(pLog).constLast())),
+                                      20000);
         }
         server.connection()->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(server.connection()->state(), QAbstractSocket::UnconnectedState, 20000);
@@ -275,9 +280,14 @@ private Q_SLOTS:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[get_software_version ok] ")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[set_default_log_level ok]")), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(contains(QStringLiteral("[connection_info ok] connected")), 20000);
+        // What was shown and what the daemon said, for a failure's cause.
+        const auto shown = [&]() {
+            return texts(pLog).join(QLatin1Char('\n')).right(2000) + QStringLiteral("\ndaemon: ")
+                   + QString::fromLocal8Bit(m_pDaemon->readAll().right(2000));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(contains(QStringLiteral("[get_software_version ok] ")), qPrintable(shown()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(contains(QStringLiteral("[set_default_log_level ok]")), qPrintable(shown()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(contains(QStringLiteral("[connection_info ok] connected")), qPrintable(shown()), 20000);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DLT_PIPE_DIR"), strRun);
@@ -288,7 +298,10 @@ private Q_SLOTS:
                           {QStringLiteral("-n"), QStringLiteral("5"), QStringLiteral("-d"), QStringLiteral("100"),
                            QStringLiteral("vorantis-probe")});
         QVERIFY(m_pExample->waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(texts(pLog).filter(QStringLiteral(" vorantis-probe")).size() >= 5, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(texts(pLog).filter(QStringLiteral(" vorantis-probe")).size() >= 5,
+                                  qPrintable(shown() + QStringLiteral("\nexample: ")
+                                             + QString::fromLocal8Bit(m_pExample->readAll().right(2000))),
+                                  30000);
         const QStringList lLines = texts(pLog).filter(QStringLiteral(" vorantis-probe"));
         for (int i = 0; i < 5; ++i)
             QVERIFY2(lLines[i].endsWith(QStringLiteral(" verbose 2 %1 vorantis-probe").arg(i)), qPrintable(lLines[i]));
