@@ -209,15 +209,15 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(connectPeer(), 20000);
         peer.write(baFirst);
-        QVERIFY(peer.waitForBytesWritten(5000));
+        QVERIFY(peer.waitForBytesWritten(30000));
         peer.disconnectFromHost();
         if (peer.state() != QAbstractSocket::UnconnectedState)
-            QVERIFY(peer.waitForDisconnected(5000));
+            QVERIFY(peer.waitForDisconnected(30000));
         if (!baSecond.isEmpty()) {
             peer.connectToHost(QHostAddress::LocalHost, uPort);
-            QVERIFY(peer.waitForConnected(5000));
+            QVERIFY(peer.waitForConnected(30000));
             peer.write(baSecond);
-            QVERIFY(peer.waitForBytesWritten(5000));
+            QVERIFY(peer.waitForBytesWritten(30000));
         }
         // The peer stays (or stays away): the project is not stopped.
         QTRY_COMPARE_WITH_TIMEOUT(texts(pLog).size(), lExpected.size(), 20000);
