@@ -329,8 +329,19 @@ private Q_SLOTS:
         QTRY_VERIFY(m_sink.bytes().endsWith("second:more"));
     }
 
+    // A waiting client that has left: its data is delivered when the first one leaves, and the next client is
+    // served. Where the waiting connection had read the data before its end came, taking it sees that end at once
+    // and ends it while it is being taken.
+    void tcpServerDeliversWaitingClientThatLeft_data()
+    {
+        QTest::addColumn<int>("iReadBeforeTheEndMs");
+        QTest::newRow("leaves at once") << 0;
+        QTest::newRow("leaves after its data was read") << 300;
+    }
+
     void tcpServerDeliversWaitingClientThatLeft()
     {
+        QFETCH(int, iReadBeforeTheEndMs);
         const quint16 uPort = freeTcpPort();
         QVERIFY(openDevice(tcpServerKeys(uPort)));
         auto pFirst = connectServedClient(uPort, "first");
@@ -341,6 +352,8 @@ private Q_SLOTS:
             QVERIFY(leaving.waitForConnected(10000));
             leaving.write("left:early");
             QVERIFY(leaving.waitForBytesWritten(10000));
+            if (iReadBeforeTheEndMs > 0)
+                QTest::qWait(iReadBeforeTheEndMs);
             leaving.disconnectFromHost();
         }
         pFirst->disconnectFromHost();

@@ -359,17 +359,20 @@ void ComDeviceSocket::slotAcceptNewConnection()
 
 // Takes the oldest waiting client. One that left while it waited has its data delivered and makes room for the
 // next. Returns whether a connection is held afterwards.
+// Reading a client taken may end it already (it has ended its side, which the read sees) and take the next one in
+// turn: only the connection this step took is looked at afterwards.
 bool ComDeviceSocket::takeTcpConnection()
 {
     while (!m_pTcpSocket && m_pTcpServer->hasPendingConnections()) {
         forgetPeer();
-        m_pTcpSocket = m_pTcpServer->nextPendingConnection();
-        watchConnection(m_pTcpSocket);
-        if (m_pTcpSocket->state() != QAbstractSocket::ConnectedState)
+        QTcpSocket* const pTaken = m_pTcpServer->nextPendingConnection();
+        m_pTcpSocket = pTaken;
+        watchConnection(pTaken);
+        if (pTaken->state() != QAbstractSocket::ConnectedState)
             readAllStreams();
         else
             read();
-        if (m_pTcpSocket->state() != QAbstractSocket::ConnectedState)
+        if (m_pTcpSocket == pTaken && pTaken->state() != QAbstractSocket::ConnectedState)
             dropConnections();
     }
     return m_pTcpSocket != nullptr;
@@ -379,13 +382,14 @@ bool ComDeviceSocket::takeLocalConnection()
 {
     while (!m_pLocalSocket && m_pLocalServer->hasPendingConnections()) {
         forgetPeer();
-        m_pLocalSocket = m_pLocalServer->nextPendingConnection();
-        watchConnection(m_pLocalSocket);
-        if (m_pLocalSocket->state() != QLocalSocket::ConnectedState)
+        QLocalSocket* const pTaken = m_pLocalServer->nextPendingConnection();
+        m_pLocalSocket = pTaken;
+        watchConnection(pTaken);
+        if (pTaken->state() != QLocalSocket::ConnectedState)
             readAllStreams();
         else
             read();
-        if (m_pLocalSocket->state() != QLocalSocket::ConnectedState)
+        if (m_pLocalSocket == pTaken && pTaken->state() != QLocalSocket::ConnectedState)
             dropConnections();
     }
     return m_pLocalSocket != nullptr;
