@@ -332,34 +332,48 @@ private Q_SLOTS:
     // A waiting client that has left: its data is delivered when the first one leaves, and the next client is
     // served. Where the waiting connection had read the data before its end came, taking it sees that end at once
     // and ends it while it is being taken.
-    void tcpServerDeliversWaitingClientThatLeft_data()
+    void serverDeliversWaitingClientThatLeft_data()
     {
+        QTest::addColumn<bool>("local");
         QTest::addColumn<int>("iReadBeforeTheEndMs");
-        QTest::newRow("leaves at once") << 0;
-        QTest::newRow("leaves after its data was read") << 300;
+        for (const bool bLocal : {false, true}) {
+            const char* pszServer = bLocal ? "local server" : "TCP server";
+            QTest::addRow("%s, leaves at once", pszServer) << bLocal << 0;
+            QTest::addRow("%s, leaves after its data was read", pszServer) << bLocal << 300;
+        }
     }
 
-    void tcpServerDeliversWaitingClientThatLeft()
+    void serverDeliversWaitingClientThatLeft()
     {
+        QFETCH(bool, local);
         QFETCH(int, iReadBeforeTheEndMs);
         const quint16 uPort = freeTcpPort();
-        QVERIFY(openDevice(tcpServerKeys(uPort)));
-        auto pFirst = connectServedClient(uPort, "first");
+        QFile::remove(localName());
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        const auto connectServed = [&](const QByteArray& baHello) {
+            auto pClient = connectClient(local, uPort, localName());
+            if (pClient) {
+                pClient->write(baHello);
+                if (!QTest::qWaitFor([&] { return m_sink.bytes().endsWith(baHello); }, 10000))
+                    pClient.reset();
+            }
+            return pClient;
+        };
+        auto pFirst = connectServed("first");
         QVERIFY(pFirst);
         {
-            QTcpSocket leaving;
-            leaving.connectToHost(QHostAddress::LocalHost, uPort);
-            QVERIFY(leaving.waitForConnected(10000));
-            leaving.write("left:early");
-            QVERIFY(leaving.waitForBytesWritten(10000));
+            auto pLeaving = connectClient(local, uPort, localName());
+            QVERIFY(pLeaving);
+            pLeaving->write("left:early");
+            QVERIFY(pLeaving->waitForBytesWritten(10000) || pLeaving->bytesToWrite() == 0);
             if (iReadBeforeTheEndMs > 0)
                 QTest::qWait(iReadBeforeTheEndMs);
-            leaving.disconnectFromHost();
+            closeClient(*pLeaving);
         }
-        pFirst->disconnectFromHost();
+        closeClient(*pFirst);
         QTRY_VERIFY(m_sink.bytes().endsWith("left:early"));
         // The one that left is not held: the next client is served.
-        auto pThird = connectServedClient(uPort, "third");
+        auto pThird = connectServed("third");
         QVERIFY(pThird);
         send("to third");
         QTRY_COMPARE(readSoFar(*pThird), QByteArray("to third"));
