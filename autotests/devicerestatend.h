@@ -382,8 +382,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         waitUntil([&]() { return records().size() >= iCount; }, rowBound(kCompleteBoundMs));
     }
     const QList<int> lNumbers = records();
-    // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its first message; a flood the lines
-    // it ran into the log file before the end.
+    // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
+    // first message; a flood the lines it ran into the log file before the end.
     const int iAtLeast = bPeerEnds || bAfterThePeer ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
     const QString strDifference = differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && !bAfterThePeer);
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")

@@ -73,6 +73,7 @@ public:
     // the link and still holds itself (a connection's own buffer), past the receive budget, so that it reaches the
     // receivers before they are cut off. It never reads the link: what waits there has not been received, and a
     // link that never pauses would keep the stop going. A driver that holds nothing of its own hands over nothing.
+    // A serial port's input queue is the port's own (its bytes have reached the port): it is read once, bounded.
     // A link that has ended meanwhile (every writer of a program's output gone) hands over its whole rest, which
     // nobody can add to any more.
     virtual void handOverTakenIn();

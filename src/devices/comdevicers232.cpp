@@ -22,6 +22,12 @@ constexpr int kFirstReadIntervalMs = 10;
 // to 64 KiB for it), so a peer that never pauses cannot keep the stop going.
 constexpr qint64 kRestLimit = 64 * 1024;
 
+// What one read of the port brought, as a message of the port's.
+Message receivedChunk(const QByteArray& baData)
+{
+    return Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString());
+}
+
 // Index = baud-rate code. 110 and 14400 have a code but no settings text.
 constexpr int kBaudRates[] = {0,     110,   300,   600,    1200,   2400,   4800,   9600,
                               14400, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
@@ -204,7 +210,7 @@ void ComDeviceRs232::read()
     const qint64 iRead = readData(baData.data(), kReadChunk);
     if (iRead > 0) {
         baData.resize(qsizetype(iRead));
-        deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString()));
+        deliverReceived(receivedChunk(baData));
         m_iReadInterval = 0;
     } else if (m_iReadInterval < kMaxIdleIntervalMs) {
         ++m_iReadInterval;
@@ -226,7 +232,7 @@ void ComDeviceRs232::handOverTakenIn()
         if (iRead <= 0)
             break;
         baData.resize(qsizetype(iRead));
-        deliverReceived(Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString()));
+        deliverReceived(receivedChunk(baData));
         iLeft -= iRead;
     }
 }

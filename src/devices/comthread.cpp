@@ -154,7 +154,7 @@ void ComThread::stopDevice()
 
 // A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
 // taken in reaches them now, whatever a receiver holds. That is what the driver holds itself (a connection's own
-// buffer, at most 64 KiB), what it has handed over to this thread and what waits here: the receive budget bounds
+// buffer or a serial port's input queue, at most 64 KiB), what it has handed over to this thread and what waits here: the receive budget bounds
 // the last two (128 KiB and the cost of one chunk), so the stop takes the receivers' time for a few hundred KiB at
 // most. What waits in the link itself (a socket's or a pipe's kernel buffer) has not been received and stays
 // there: a link that never pauses would otherwise keep the stop, and a quit, going for as long as it sends.
