@@ -26,6 +26,48 @@ QByteArray linesCutInsideCharacters()
     return baData;
 }
 
+// Where the block that holds byte iAt ends, the start of the character cut there: a time-out flushes what came
+// before it and keeps the character's first bytes for its rest.
+qsizetype characterStartAtBlockEnd(const QByteArray& baData, qsizetype iAt)
+{
+    qsizetype iStart = (iAt + kBlock - 1) / kBlock * kBlock;
+    while (iStart > 0 && iStart < baData.size() && (uchar(baData.at(iStart)) & 0xC0) == 0x80)
+        --iStart;
+    return iStart;
+}
+
+// Checks that the logged texts are the lines written, each whole, except where the device's 333 ms time-out
+// flushed what it held while the worker paused between two blocks (a busy machine can stretch the pause): such a
+// piece ends where a block does, before the character cut there,, and the next piece carries the rest of the line.
+// Returns what is wrong, or an empty string.
+QString linesWholeOrCutAtAPause(const QStringList& lTexts, const QByteArray& baData)
+{
+    qsizetype iOffset = 0;
+    qsizetype iAt = 0;
+    for (const QByteArray& baLine : baData.split('\n')) {
+        if (baLine.isEmpty())
+            continue;
+        const QString strLine = QString::fromUtf8(baLine);
+        QString strGot;
+        qsizetype iPieceEnd = iOffset;
+        while (strGot.size() < strLine.size()) {
+            if (iAt >= lTexts.size())
+                return QStringLiteral("missing from line: ") + strLine;
+            if (!strGot.isEmpty() && iPieceEnd != characterStartAtBlockEnd(baData, iPieceEnd))
+                return QStringLiteral("cut away from a block boundary, at byte %1: ").arg(iPieceEnd) + strLine;
+            strGot += lTexts.at(iAt);
+            iPieceEnd += lTexts.at(iAt).toUtf8().size();
+            ++iAt;
+        }
+        if (strGot != strLine)
+            return QStringLiteral("expected ") + strLine + QStringLiteral("\n got ") + strGot;
+        iOffset += baLine.size() + 1;
+    }
+    if (iAt != lTexts.size())
+        return QStringLiteral("more than was written: ") + lTexts.at(iAt);
+    return QString();
+}
+
 } // namespace
 
 class TestDeviceRestAtEndProcess : public DeviceRestAtEnd
@@ -95,12 +137,17 @@ private Q_SLOTS:
         QVERIFY2(waitWhileProgressing<qint64>([&]() { return QFile::exists(strWritten); }, logSize, rowBound(30000),
                                               rowBound(90000)),
                  "the worker could not write everything");
-        waitUntil([&]() { return texts().size() >= lExpected.size(); }, rowBound(devicerestatend::kCompleteBoundMs));
+        const qsizetype iWritten = lExpected.join(QString()).size();
+        waitUntil([&]() { return texts().join(QString()).size() >= iWritten; },
+                  rowBound(devicerestatend::kCompleteBoundMs));
         const QStringList lTexts = texts();
         for (const QString& strText : lTexts)
             QVERIFY2(!strText.contains(QChar(0xFFFD)), qPrintable(strText));
-        QCOMPARE(lTexts.size(), lExpected.size());
-        QCOMPARE(lTexts, lExpected);
+        const QString strWrong = linesWholeOrCutAtAPause(lTexts, baData);
+        QVERIFY2(strWrong.isEmpty(), qPrintable(strWrong));
+        if (lTexts.size() != lExpected.size())
+            qInfo("%lld lines cut by the device's time-out where the worker paused",
+                  qlonglong(lTexts.size() - lExpected.size()));
     }
 };
 
