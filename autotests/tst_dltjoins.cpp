@@ -11,6 +11,23 @@
 
 using namespace dltfixture;
 
+namespace {
+
+// A chance header at the front that its own bytes cannot tell from a message is shown, as a message complete at a
+// pause would be: what a join may show in front of the messages behind, within the rest of the message it cut.
+// Takes it off the messages shown and counts its bytes as the rest's.
+QList<QByteArray> withoutChanceFront(QList<QByteArray> lShown, const QByteArray& baStream, qsizetype iRest,
+                                     qsizetype* piDropped)
+{
+    if (!lShown.isEmpty() && lShown.first().size() <= iRest && baStream.startsWith(lShown.first())) {
+        *piDropped += lShown.first().size();
+        lShown.removeFirst();
+    }
+    return lShown;
+}
+
+} // namespace
+
 class TstDltJoins : public QObject
 {
     Q_OBJECT
@@ -75,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(iDropped, baRest.size());
     }
 
+    // A bare stream whose every fifth message carries a recording, storage headers and all (a file transfer, a
+    // gateway's carrier), joined at every byte of a message's payload: the first run of the stream's own messages
+    // decides, not the first storage header further on, so every whole message behind the join is shown (what the
+    // cut message carries may show in front of them), in one piece and in pieces of 7 bytes.
+    void aCarriedRecordingFurtherOnDoesNotFrameABareStream()
+    {
+        const QList<QByteArray> lMessages = linkMessagesOf(m_recordings.file(QStringLiteral("carrier-storage")));
+        QCOMPARE(lMessages.size(), 200);
+        QVERIFY(lMessages[4].contains(QByteArray("DLT\x01", 4)));
+        const QByteArray baBehind = lMessages.mid(1, 30).join();
+        int iWrong = 0;
+        QString strFirstWrong;
+        for (qsizetype iJoin = 1; iJoin < lMessages[0].size(); ++iJoin) {
+            const QByteArray baRest = lMessages[0].mid(iJoin);
+            for (const qsizetype iChunk : {qsizetype(7), baRest.size() + baBehind.size()}) {
+                qsizetype iDropped = 0;
+                QList<QByteArray> lShown = messagesOf(chunksOf(baRest + baBehind, iChunk), &iDropped);
+                while (!lShown.isEmpty() && lShown.first() != lMessages[1] && baRest.contains(lShown.first()))
+                    lShown.removeFirst();
+                if (lShown != lMessages.mid(1, 30) && iWrong++ == 0)
+                    strFirstWrong = QStringLiteral("joined %1 bytes into the first message, pieces of %2: %3 of 30 shown")
+                                        .arg(iJoin).arg(iChunk).arg(lShown.size());
+            }
+        }
+        // Open: where the run from the front breaks, the first header that frames a message anywhere in what a
+        // decision may look at still decides, also where a run of the stream's own messages starts in front of it.
+        QEXPECT_FAIL("", "a recording carried further on frames a bare stream joined inside a message", Continue);
+        QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
+    }
+
     // A link joined inside a message of a stream framed by serial or storage headers, whose rest reads as a header
     // whose length lands right on a later message's frame: the frames decide, so the messages are shown from the
     // first frame on and the rest in front is dropped.
@@ -116,8 +163,8 @@ private Q_SLOTS:
 
     // The same where the rest reads as a header whose run breaks inside the rest, and the link hands the bytes over
     // in small pieces (a serial port): the first frame decides, however far behind the first piece it lies, and
-    // nothing in front of it is shown. (A piece that ends right where the chance header does shows it: a message
-    // complete at a pause is not held back.)
+    // nothing in front of it is shown but the chance header, which nothing in its own bytes tells from a message:
+    // it shows as a message complete at a pause would, whatever the pieces.
     void aJoinedFramedStreamWaitsForItsFirstFrame_data()
     {
         QTest::addColumn<QByteArray>("baPrefix");
@@ -141,7 +188,8 @@ private Q_SLOTS:
         DropLineCatcher dropLines;
         for (const qsizetype iChunk : {qsizetype(7), qsizetype(40), qsizetype(95), baStream.size()}) {
             qsizetype iDropped = -1;
-            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lMessages.mid(1, 20));
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk), &iDropped);
+            QCOMPARE(withoutChanceFront(lShown, baStream, baRest.size(), &iDropped), lMessages.mid(1, 20));
             QCOMPARE(iDropped, baRest.size());
         }
     }
@@ -224,30 +272,24 @@ private Q_SLOTS:
     // A link joined inside a text, right at a character that reads as a header (a quote or a space: a standard
     // header alone; "(", "0" and "8" announce a session id, a time stamp or both, as the stream's messages carry),
     // whose length lands on the text's rest: in front of two applications that log without ECU id and extended
-    // header, taking turns. Every whole message behind is shown, and what it dropped is the text's rest: a header
-    // that names nothing and carries no time is never shown (taken for the stream's own, a quote cost 19 of 20
-    // messages behind it in a real capture), any other at most itself. Not covered: a "(" or a "0" whose length
-    // lands on a space. Shown first, it teaches the stream header flags unlike its own messages', which are then
-    // lost; a first message that teaches nothing would make what follows depend on where the link pauses.
+    // header, taking turns. The header is short and nothing in its own bytes tells it from a message, so it may
+    // show, as it would complete at a pause, whatever the pieces; every whole message behind is shown, although it
+    // taught the stream header flags unlike theirs: behind the glitch that follows it, their run is the proof.
     void aJoinOnACharacterInATextKeepsTheMessagesBehind_data()
     {
         QTest::addColumn<char>("cHeader");
-        QTest::addColumn<bool>("bMayShowIt");
         QTest::addColumn<int>("iLength"); // lands on a letter (61) or on a space, another bare header (60)
         const QList<std::pair<const char*, char>> lCharacters{{"quote", '"'}, {"space", ' '}, {"parenthesis", '('},
                                                               {"digit 0", '0'}, {"digit 8", '8'}};
         for (const auto& [pszName, cHeader] : lCharacters) {
-            const bool bMayShowIt = cHeader != '"' && cHeader != ' ';
-            QTest::addRow("%s, on a letter", pszName) << cHeader << bMayShowIt << 61;
-            if (cHeader != '(' && cHeader != '0')
-                QTest::addRow("%s, on a space", pszName) << cHeader << bMayShowIt << 60;
+            QTest::addRow("%s, on a letter", pszName) << cHeader << 61;
+            QTest::addRow("%s, on a space", pszName) << cHeader << 60;
         }
     }
 
     void aJoinOnACharacterInATextKeepsTheMessagesBehind()
     {
         QFETCH(char, cHeader);
-        QFETCH(bool, bMayShowIt);
         QFETCH(int, iLength);
         // More than the 27,448 bytes the space announces (0x6B38, "ok" and the first message's first byte).
         constexpr int kMessages = 100;
@@ -270,7 +312,8 @@ private Q_SLOTS:
         const QByteArray baStream = baRest + lMessages.join();
         for (const qsizetype iChunk : {qsizetype(37), qsizetype(1000), baStream.size()}) {
             QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk));
-            if (bMayShowIt && !lShown.isEmpty() && lShown.first().startsWith(baRest.left(4)))
+            // Short, with nothing in its own bytes against it, the character's header may show, as at a pause.
+            if (!lShown.isEmpty() && lShown.first().startsWith(baRest.left(4)))
                 lShown.removeFirst();
             QCOMPARE(lShown, lMessages);
         }
@@ -279,7 +322,7 @@ private Q_SLOTS:
     // Links joined inside messages of live captures of applications that log without ECU id; every whole message
     // behind the join is shown, and nothing else. Taken as a link hands the bytes over and in one piece.
     // - On a quote: 61 bytes into a message whose payload holds a quote 296 bytes before the next message, with a
-    //   length that lands on payload.
+    //   length that lands on payload; short and with nothing in its own bytes against it, it may show.
     // - On a chance header off the stream's clock: 38 bytes into a message, five bytes on, its payload reads as a
     //   header with the stream's header flags (one byte, which chance bytes match often) whose length passes over
     //   the first whole message and lands on the second. Its session id is none of the messages behind, its time
@@ -303,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(lSent.size(), 20);
         for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
             qsizetype iDropped = -1;
-            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
+            const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk), &iDropped);
+            QCOMPARE(withoutChanceFront(lShown, baStream, iRest, &iDropped), lSent);
             QCOMPARE(iDropped, iRest);
         }
     }

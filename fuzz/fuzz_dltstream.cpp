@@ -1,6 +1,7 @@
 // Feeds arbitrary link bytes, cut into chunks the input chooses, through the DLT stream buffer and the text
 // rendering. Besides crashes and sanitizer reports it checks that the buffer stays within one message and the
-// last chunk, and that the texts from the stream's first message on do not depend on how the bytes were cut.
+// last chunk, and that the texts do not depend on how the bytes were cut: in the pieces the input chooses, and in
+// pieces of 1, 7, 1,000 and 1,448 bytes (a serial port, a short read, a TCP segment), each as in one piece.
 #include "translation/dltstreambuffer.h"
 #include "translation/dlttext.h"
 
@@ -83,12 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     }
     if (iPos < baAll.size())
         lChunks.append(baAll.mid(iPos));
-    // Where the stream's first message is judged depends on what the first pieces hold: a complete message at a
-    // pause is shown at once, and a link joined inside a message meets chance headers there. From a first message
-    // both agree on, every message is cut alike however the bytes come.
-    const QStringList lCut = texts(lChunks);
+    // Every decision depends on the bytes alone: the same messages, from the same places, however they arrive.
     const QStringList lWhole = texts({baAll});
-    if (lCut != lWhole && !lCut.isEmpty() && !lWhole.isEmpty() && lCut.first() == lWhole.first())
+    if (texts(lChunks) != lWhole)
         fail("texts depend on the cutting");
+    for (const qsizetype iPiece : {1, 7, 1000, 1448}) {
+        QList<QByteArray> lPieces;
+        for (qsizetype i = 0; i < baAll.size(); i += iPiece)
+            lPieces.append(baAll.mid(i, iPiece));
+        if (texts(lPieces) != lWhole)
+            fail("texts depend on the size of the pieces");
+    }
     return 0;
 }

@@ -45,9 +45,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
     bool bBroken = false;
     bool bMissing = false;
     for (int i = 0; i < kResyncLevels && !bBroken && !bMissing; ++i) {
-        // Messages complete at a pause are not held back for what may follow them.
+        // A run that reaches the end of what a decision may look at lines up; one that reaches a pause waits.
         if (iPos == view.iSeen)
-            return Verdict::No;
+            return view.missing(Verdict::No);
         if (!view.has(iPos, kStandardHeaderSize)) {
             bMissing = !view.bFinal;
             bBroken = view.bFinal;
@@ -117,6 +117,56 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
     if (eFraming == Verdict::NeedMore || ((bMissing || bBroken) && !view.bFinal))
         return Verdict::NeedMore;
     return Verdict::No;
+}
+
+bool DltStreamBuffer::standsOnItsOwn(const View& view, qsizetype iLength, bool bResynchronising)
+{
+    const uchar* p = view.p;
+    if (view.iSeen < iLength || namesItsSources(p, iLength) != Verdict::Yes)
+        return false;
+    const int iHeaders = headerSize(p[0]);
+    if (bResynchronising && (p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3)
+        return false;
+    if (hidesAStart(view, iLength) || framesAMessageInside(view, iLength))
+        return false;
+    if (vouchesForItself(p, iHeaders))
+        return true;
+    // One that cannot vouch for itself stands in step where its own bytes prove nothing against it.
+    qsizetype iCovered = 0;
+    return !bResynchronising
+           && coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Inside, &iCovered) == Verdict::No
+           && iCovered == 0;
+}
+
+bool DltStreamBuffer::framesAMessageInside(const View& view, qsizetype iLength)
+{
+    // A message inside it behind a serial or storage header: the frames of a stream the link joined inside a
+    // message of (or a recording a message carries, whose messages may then show).
+    for (qsizetype iAt = 1; iAt + 4 <= iLength; ++iAt) {
+        const uchar* pHit = static_cast<const uchar*>(std::memchr(view.p + iAt, kSerialHeader[0], size_t(iLength - 3 - iAt)));
+        if (!pHit)
+            return false;
+        iAt = pHit - view.p;
+        const int iPrefix = prefixSize(pHit);
+        if (iPrefix > 0 && iAt + iPrefix + kStandardHeaderSize <= iLength && plausibleHeader(pHit + iPrefix))
+            return true;
+    }
+    return false;
+}
+
+qsizetype DltStreamBuffer::firstRunEnd(const View& view)
+{
+    qsizetype iPos = 0;
+    for (int i = 0; i < kResyncLevels; ++i) {
+        if (!view.has(iPos, kStandardHeaderSize))
+            return view.bFinal ? -1 : 0;
+        if ((iPos > 0 && prefixSize(view.p + iPos) != 0) || !plausibleHeader(view.p + iPos))
+            return -1;
+        iPos += bigEndian16(view.p + iPos + 2);
+    }
+    if (iPos > view.iSeen)
+        return view.bFinal ? -1 : 0;
+    return iPos;
 }
 
 DltStreamBuffer::Verdict DltStreamBuffer::bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd)

@@ -564,6 +564,11 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
             return ownPastHeldBytes(view, iLength);
         return eRun;
     }
+    // After a glitch in a bare stream the run of messages that lines up is the proof: the stream's messages may
+    // look like none it has shown (what it showed in front of the glitch may have been chance bytes at a join).
+    // Where serial or storage headers frame the stream, they say where messages begin.
+    if (!view.bInStep && view.iStreamPrefix == 0)
+        return eRun;
     const qsizetype iPos = view.messageBehind(iLength);
     if (iPos < 0)
         return eRun;

@@ -3,6 +3,8 @@
 #include "translation/dltstreamfields.h"
 #include "translation/dltstreamview.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 using namespace dltstream;
@@ -133,6 +135,27 @@ bool DltStreamBuffer::nextMessage(DltMessage* pMsg)
     return false;
 }
 
+// Asked for every message of a bare stream: whether a run could start inside the standard header at p, its second
+// message inside the message too, as far as the bytes here tell.
+static inline bool mayHideARunInHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength)
+{
+    // Whether any of bytes 1 to 3 carries version 1, in one word: the version bits of each compared at once, and a
+    // byte that is zero found as in strlen.
+    const quint32 uBytes = qFromLittleEndian<quint32>(p);
+    const quint32 uDiffer = ((uBytes & 0xE0E0E000u) ^ 0x20202000u) | 0xFFu;
+    if (((uDiffer - 0x01010101u) & ~uDiffer & 0x80808080u) == 0)
+        return false;
+    for (qsizetype iStart = 1; iStart < kStandardHeaderSize; ++iStart) {
+        if (versionOf(p[iStart]) != 1)
+            continue;
+        if (iStart + kStandardHeaderSize > iAvailable)
+            return true;
+        if (plausibleHeader(p + iStart) && iStart + bigEndian16(p + iStart + 2) < iLength)
+            return true;
+    }
+    return false;
+}
+
 bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
 {
     for (;;) {
@@ -185,49 +208,70 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         // Before the stream has shown a message, serial or storage headers that frame it decide where messages
         // begin: a bare header in front of the first is the rest of a message a link joined inside, or of what
         // it carried, however well it lines up.
+        qsizetype iJoinHorizon = -1;
         if (m_uStreamFlags == 0 && m_iFrontPrefix == 0) {
-            const View view = viewOf(p, iAvailable, bResynchronising);
-            qsizetype iFramed = 0;
-            qsizetype iBare = 0;
-            if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
+            View view = viewOf(p, iAvailable, bResynchronising);
+            // The front is judged once it is whole, on its own bytes first: one that stands on its own is shown
+            // as a message complete at a pause is, whatever follows, so a link's first message is shown at once
+            // and the same however the bytes arrive.
+            if (iAvailable < iLength && !m_bEnded)
                 return false;
-            // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
-            // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
-            // the message the join cut; so is one whose run lines up, unlike the messages behind it, over a run of
-            // messages like them.
-            if (iFramed == 0) {
-                const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
-                if (eRun == Verdict::No || eRun == Verdict::Undecided)
-                    iFramed = joinedRunInside(view, iLength, iBare);
-                if (iFramed == 0 && (eRun == Verdict::Yes || eRun == Verdict::No) && iAvailable >= iLength)
-                    iFramed = mergingRunInside(view, iLength);
-                // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose
-                // extended header's ids, read as none is chance bytes in the rest of the message the join cut,
-                // however its length lands, unless the messages behind it line up and have no names either (a
-                // stream whose ids are all odd keeps them).
-                const Verdict eNames = iFramed == 0 ? namesItsSources(p, iAvailable) : Verdict::Yes;
-                if (eNames == Verdict::NeedMore && !m_bEnded)
+            if (!standsOnItsOwn(view, iLength, bResynchronising)) {
+                // Else the decisions on the front look no further than the end of the first run of messages
+                // from it, where that lines up, so that they are the same however the bytes arrive.
+                iJoinHorizon = firstRunEnd(view);
+                if (iJoinHorizon == 0)
                     return false;
-                if (eNames == Verdict::No) {
-                    if (eRun == Verdict::NeedMore)
+                if (iJoinHorizon > 0) {
+                    view.iSeen = iJoinHorizon;
+                    view.bFinal = true;
+                }
+                qsizetype iFramed = 0;
+                qsizetype iBare = 0;
+                if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
+                    return false;
+                // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
+                // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
+                // the message the join cut; so is one whose run lines up, unlike the messages behind it, over a run of
+                // messages like them.
+                if (iFramed == 0) {
+                    const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
+                    if (eRun == Verdict::No || eRun == Verdict::Undecided)
+                        iFramed = joinedRunInside(view, iLength, iBare);
+                    if (iFramed == 0 && (eRun == Verdict::Yes || eRun == Verdict::No) && view.iSeen >= iLength)
+                        iFramed = mergingRunInside(view, iLength);
+                    // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose
+                    // extended header's ids, read as none is chance bytes in the rest of the message the join cut,
+                    // however its length lands, unless the messages behind it line up and have no names either (a
+                    // stream whose ids are all odd keeps them).
+                    const Verdict eNames = iFramed == 0 ? namesItsSources(p, view.iSeen) : Verdict::Yes;
+                    if (eNames == Verdict::NeedMore && !view.bFinal)
                         return false;
-                    if (eRun == Verdict::No || namesItsSources(p + iLength, iAvailable - iLength) == Verdict::Yes) {
+                    if (eNames == Verdict::No) {
+                        if (eRun == Verdict::NeedMore)
+                            return false;
+                        const Verdict eBehind = iLength < view.iSeen
+                            ? namesItsSources(p + iLength, view.iSeen - iLength) : view.missing(Verdict::No);
+                        if (eBehind == Verdict::NeedMore && !view.bFinal)
+                            return false;
+                        if (eRun == Verdict::No || eBehind == Verdict::Yes) {
+                            dropToNextStart();
+                            continue;
+                        }
+                    }
+                    // A standard header alone names nothing and carries no time: one whose run breaks, or runs past
+                    // where the stream ended, is a space or a quote in the rest of a text the join cut, and taken it
+                    // would make the stream's own messages look like none of its own.
+                    const bool bRunFails = eRun == Verdict::No || eRun == Verdict::Undecided;
+                    if (bRunFails && !(uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID | DLT_HTYP_WTMS | DLT_HTYP_UEH))) {
                         dropToNextStart();
                         continue;
                     }
                 }
-                // A standard header alone names nothing and carries no time: one whose run breaks, or runs past
-                // where the stream ended, is a space or a quote in the rest of a text the join cut, and taken it
-                // would make the stream's own messages look like none of its own.
-                const bool bRunFails = eRun == Verdict::No || eRun == Verdict::Undecided;
-                if (bRunFails && !(uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID | DLT_HTYP_WTMS | DLT_HTYP_UEH))) {
-                    dropToNextStart();
+                if (iFramed > 0) {
+                    drop(iFramed);
                     continue;
                 }
-            }
-            if (iFramed > 0) {
-                drop(iFramed);
-                continue;
             }
         }
         // In a stream whose messages carry a serial or storage header, one inside the candidate's own headers is
@@ -236,6 +280,19 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (const qsizetype iNext = prefixInHeaders(p, qMin<qsizetype>(iAvailable, iHeaders)); iNext > 0) {
             drop(iNext);
             continue;
+        }
+        // In a bare stream, a message cut within its standard header takes its length from the bytes behind the
+        // cut, and may pass over hundreds of the stream's messages: a run of them that starts inside that header,
+        // where no message begins, is where the stream goes on.
+        if (m_iStreamPrefix == 0 && m_iFrontPrefix == 0 && m_uStreamFlags != 0
+            && mayHideARunInHeader(p, iAvailable, iLength)) {
+            const qsizetype iInside = ownRunInsideHeader(p, qMin(iAvailable, kMaxHeld), iLength);
+            if (iInside < 0)
+                return false;
+            if (iInside > 0) {
+                drop(iInside);
+                continue;
+            }
         }
         if (m_bEnded && iAvailable < iLength) {
             // In step one of the stream's own is the message the peer left unfinished: all that is left is its
@@ -277,6 +334,10 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
         if (iAvailable < iHeaders)
             return false;
         View view = viewOf(p, iAvailable, bResynchronising);
+        if (iJoinHorizon > 0) {
+            view.iSeen = iJoinHorizon;
+            view.bFinal = true;
+        }
         // Right behind a message taken, a header like none of the stream's own (no ECU id it knows, nor a valid one
         // of another ECU; without one, header flags not seen) whose next message does not line up is where a
         // message cut short announced its end, on chance bytes: it is judged as after a glitch, so that it cannot

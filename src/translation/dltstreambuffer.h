@@ -38,11 +38,16 @@
 // right behind it or to the message in front. Second, serial and storage headers decide where messages begin where
 // the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
 // they would cost a case of the first kind.
-// Every decision depends on the stream's bytes alone, never on how they were cut into chunks: where it needs
-// bytes that are not here yet it waits for them, and it looks no further than kMaxHeld bytes from the message
-// it decides on, so whether TCP delivers a stream in one segment or in many, the same messages come out. The one
-// exception is the stream's first message: one complete at a pause is shown at once, so a link joined inside a
-// message whose rest reads as a complete header right where the link pauses shows that header.
+// Every decision depends on the stream's bytes alone, never on how they arrive: where it needs bytes that are not
+// here yet it waits for them, it looks no further than kMaxHeld bytes from the message it decides on, and the
+// stream's end decides with what is here. The front of a stream, before it has shown a message, is judged once
+// whole: on its own bytes where they speak for it (as a message complete at a pause is shown at once), else on no
+// more than the first run of kResyncLevels messages from it.
+// The bound: a join or a glitch in a bare stream costs at most the bytes up to the first proven run of the
+// stream's own messages. Chance bytes or what a carrier carries may show in front of that run; behind a glitch a
+// run of kResyncLevels messages is taken on its lining up, whatever the messages shown before taught; and a run of
+// the stream's own starting inside a message's standard header shows that message cut short there, however far
+// its garbled length reaches. Every byte not shown is counted in a drop line.
 class DltStreamBuffer
 {
 public:
@@ -230,6 +235,15 @@ private:
     // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare; where
     // the run in front broke, *piBare is where the first run of bare messages begins.
     Verdict framedStartAhead(const View& view, qsizetype* piStart, qsizetype* piBare);
+    // Before the stream has shown a message: whether the whole message at the front of length iLength is shown on
+    // its own bytes, as a message complete at a pause with nothing behind it is: it names its sources, hides no
+    // start of a run of the stream's own, and vouches for itself or, in step, its own bytes prove nothing against it.
+    bool standsOnItsOwn(const View& view, qsizetype iLength, bool bResynchronising);
+    // Whether a serial or storage header inside the first iLength bytes of the view fronts a plausible header.
+    static bool framesAMessageInside(const View& view, qsizetype iLength);
+    // Before the stream has shown a message: where the run of kResyncLevels bare messages from the front ends, the
+    // view of a decision on the front; -1 where it breaks or reaches past the view, 0 where its bytes are not here.
+    static qsizetype firstRunEnd(const View& view);
     // Whether a run of bare messages starts at iPos, each plausible and none behind a serial or storage header, and
     // where it ends (*piEnd).
     static Verdict bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd);
@@ -261,6 +275,10 @@ private:
     // reaches the end, the first like the stream's own (0: nowhere). What a gateway's message carries may bear
     // headers of that kind too, but hardly looks like the messages of a stream without ECU ids.
     qsizetype framedRunToTheEnd(const View& view);
+    // In a bare stream: where a run of kCoveredRunLength messages starts inside the standard header of the
+    // candidate at p of length iLength, all starting inside it, the first naming its sources (0: nowhere; -1: the
+    // bytes are not here yet).
+    qsizetype ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const;
     // Whether the messages from iFrom on line up to the end, or for a few whole messages.
     bool runReachesTheEnd(const View& view, qsizetype iFrom);
     // Where a serial or storage header of the kind the stream's messages carry begins inside the first iHeaders

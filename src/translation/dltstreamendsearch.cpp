@@ -63,3 +63,41 @@ bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
     }
     return iPos == view.iSeen || (iWhole == kInStepLevels && iPos <= view.iSeen);
 }
+
+Q_NEVER_INLINE qsizetype DltStreamBuffer::ownRunInsideHeader(const uchar* p, qsizetype iAvailable, qsizetype iLength) const
+{
+    for (qsizetype iStart = 1; iStart < kStandardHeaderSize && iStart + kStandardHeaderSize <= iLength; ++iStart) {
+        if (versionOf(p[iStart]) != 1)
+            continue;
+        qsizetype iPos = iStart;
+        int iMessages = 0;
+        for (; iMessages < kCoveredRunLength && iPos < iLength; ++iMessages) {
+            const qsizetype iNeeded = iPos + kStandardHeaderSize + (iMessages == 0 ? DLT_ID_SIZE : 0);
+            if (iNeeded > iAvailable)
+                return m_bEnded ? 0 : -1;
+            const uchar* pAt = p + iPos;
+            if (!plausibleHeader(pAt))
+                break;
+            // Its first names its sources: no message begins inside a standard header, and four in a row that
+            // line up there are the stream's own, whichever of its ECUs logged them.
+            if (iMessages == 0) {
+                const Verdict eNames = namesItsSources(pAt, iAvailable - iPos);
+                if (eNames == Verdict::NeedMore)
+                    return m_bEnded ? 0 : -1;
+                if (eNames == Verdict::No)
+                    break;
+            }
+            if (pAt[0] & DLT_HTYP_UEH) {
+                const int iHeaders = headerSize(pAt[0]);
+                if (iPos + iHeaders > iAvailable)
+                    return m_bEnded ? 0 : -1;
+                if (messageType(pAt, iHeaders) > 3)
+                    break;
+            }
+            iPos += bigEndian16(pAt + 2);
+        }
+        if (iMessages == kCoveredRunLength)
+            return iStart;
+    }
+    return 0;
+}
