@@ -291,12 +291,14 @@ inline DamageResult judge(const DamageCase& damage, const Decoded& decoded)
 
     // Every byte of the stream is part of a message shown (with its serial or storage header) or dropped. A
     // message shown garbled where serial or storage headers frame the stream may have taken bytes of the header
-    // behind it: there the drops need only be counted where messages were lost.
+    // behind it: there the drops need only be counted where messages were lost. A join inside the first message's
+    // serial or storage header leaves a torn one, which frames nothing: its rest is dropped, whether the message
+    // behind it is shown or not.
     qsizetype iShownBytes = 0;
     for (const QByteArray& baShown : lShown)
         iShownBytes += baShown.size() + damage.iPrefix;
     if (damage.iMissingFront > 0 && !lShown.isEmpty() && !damage.lSent.isEmpty() && lShown.first() == damage.lSent.first())
-        iShownBytes -= damage.iMissingFront;
+        iShownBytes -= damage.iPrefix;
     // A message shown as the damage left it, no longer than it was, accounts for its bytes as any other. Where the
     // damage garbled the serial or storage header in front of a message shown whole, that header formed none and
     // is dropped.

@@ -68,18 +68,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strHeaders"); // in front of each message
         QTest::addColumn<QByteArray>("baBefore"); // in front of the second message
         QTest::addColumn<int>("iRest");           // bytes of the fourth message sent before the end; 0: all of it
+        QTest::addColumn<int>("iJoin");           // bytes of the first message's frame the stream lacks (a join)
+        QTest::addColumn<bool>("bExtended");      // messages with extended header, which vouch for themselves
         QTest::addColumn<int>("iShown");
         QTest::addColumn<int>("iDroppedBytes");
         QTest::addColumn<int>("iDroppedRuns");
-        QTest::newRow("a recording sent as bytes") << QStringLiteral("storage") << QByteArray() << 0 << 4 << 0 << 0;
-        QTest::newRow("clean, serial headers") << QStringLiteral("serial") << QByteArray() << 0 << 4 << 0 << 0;
-        QTest::newRow("a 70-byte rest") << QStringLiteral("none") << QByteArray() << 70 << 3 << 70 << 1;
-        QTest::newRow("a rest behind a serial header") << QStringLiteral("serial") << QByteArray() << 175 << 3 << 175 << 1;
-        QTest::newRow("a rest behind a storage header") << QStringLiteral("storage") << QByteArray() << 175 << 3 << 175 << 1;
-        QTest::newRow("a serial header with nothing behind it") << QStringLiteral("serial") << QByteArray() << 4 << 3 << 4 << 1;
-        QTest::newRow("a storage header cut short") << QStringLiteral("storage") << QByteArray() << 9 << 3 << 9 << 1;
-        QTest::newRow("a serial header twice") << QStringLiteral("serial") << QByteArray("DLS\x01", 4) << 0 << 4 << 4 << 1;
-        QTest::newRow("garbage, and a rest") << QStringLiteral("none") << QByteArray("\x00\x01\x02", 3) << 70 << 3 << 73 << 2;
+        QTest::newRow("a recording sent as bytes") << QStringLiteral("storage") << QByteArray() << 0 << 0 << false << 4 << 0 << 0;
+        QTest::newRow("clean, serial headers") << QStringLiteral("serial") << QByteArray() << 0 << 0 << false << 4 << 0 << 0;
+        QTest::newRow("a 70-byte rest") << QStringLiteral("none") << QByteArray() << 70 << 0 << false << 3 << 70 << 1;
+        QTest::newRow("a rest behind a serial header") << QStringLiteral("serial") << QByteArray() << 175 << 0 << false << 3 << 175 << 1;
+        QTest::newRow("a rest behind a storage header") << QStringLiteral("storage") << QByteArray() << 175 << 0 << false << 3 << 175 << 1;
+        QTest::newRow("a serial header with nothing behind it") << QStringLiteral("serial") << QByteArray() << 4 << 0 << false << 3 << 4 << 1;
+        QTest::newRow("a storage header cut short") << QStringLiteral("storage") << QByteArray() << 9 << 0 << false << 3 << 9 << 1;
+        QTest::newRow("a serial header twice") << QStringLiteral("serial") << QByteArray("DLS\x01", 4) << 0 << 0 << false << 4 << 4 << 1;
+        QTest::newRow("garbage, and a rest") << QStringLiteral("none") << QByteArray("\x00\x01\x02", 3) << 70 << 0 << false << 3 << 73 << 2;
+        // A link joined inside the first message's serial or storage header: the torn header frames nothing and is
+        // dropped; the whole message behind it is shown where it vouches for itself, else dropped with it.
+        for (const int iJoin : {1, 2, 3}) {
+            QTest::addRow("joined %d byte(s) into a serial header", iJoin)
+                << QStringLiteral("serial") << QByteArray() << 0 << iJoin << true << 4 << 4 - iJoin << 1;
+            QTest::addRow("joined %d byte(s) into a serial header, no extended header", iJoin)
+                << QStringLiteral("serial") << QByteArray() << 0 << iJoin << false << 3 << 4 - iJoin << 1;
+        }
+        // (A torn storage header's time stamp may read as a header in front of the message, which then goes.)
+        for (const int iJoin : {12, 15}) {
+            QTest::addRow("joined %d byte(s) into a storage header", iJoin)
+                << QStringLiteral("storage") << QByteArray() << 0 << iJoin << true << 4 << 16 - iJoin << 1;
+        }
+        for (const int iJoin : {1, 4, 5, 12, 15}) {
+            QTest::addRow("joined %d byte(s) into a storage header, no extended header", iJoin)
+                << QStringLiteral("storage") << QByteArray() << 0 << iJoin << false << 3 << 16 - iJoin << 1;
+        }
     }
 
     void dropsAreCountedOnceInBytes()
@@ -87,23 +106,30 @@ private Q_SLOTS:
         QFETCH(QString, strHeaders);
         QFETCH(QByteArray, baBefore);
         QFETCH(int, iRest);
+        QFETCH(int, iJoin);
+        QFETCH(bool, bExtended);
         QFETCH(int, iShown);
         QFETCH(int, iDroppedBytes);
         QFETCH(int, iDroppedRuns);
-        QList<QByteArray> lFramed = framedMessagesOf(writerRecording(QStringLiteral("binary")), strHeaders).mid(0, 4);
+        const QString strMode = bExtended ? QStringLiteral("binary-extended") : QStringLiteral("binary");
+        QList<QByteArray> lFramed = framedMessagesOf(writerRecording(strMode), strHeaders).mid(0, 4);
         QCOMPARE(lFramed.size(), 4);
         // The same stream every run: the session id (the writer's process id) and the time stamps (its clock) are
         // set, so that the counts do not depend on chance bytes that some of their values line up (the glitch tests
         // hold those).
         const int iPrefix = prefixSizeOf(strHeaders);
         for (int i = 0; i < lFramed.size(); ++i) {
-            QCOMPARE(quint8(lFramed[i].at(iPrefix)), quint8(0x3C)); // ECU id, session id, time stamp
+            // ECU id, session id, time stamp
+            QCOMPARE(quint8(lFramed[i].at(iPrefix)) & ~DLT_HTYP_UEH, quint8(0x3C));
             lFramed[i].replace(iPrefix + 8, 4, QByteArray("\x00\x00\x4e\xa0", 4));
             const quint32 uTime = qToBigEndian(quint32(0x1C07252B + 3 * i));
             lFramed[i].replace(iPrefix + 12, 4, reinterpret_cast<const char*>(&uTime), 4);
         }
-        const QByteArray baStream =
-            lFramed[0] + baBefore + lFramed[1] + lFramed[2] + (iRest > 0 ? lFramed[3].left(iRest) : lFramed[3]);
+        // The first message dropped behind a torn header goes with it.
+        if (iJoin > 0 && iShown < lFramed.size())
+            iDroppedBytes += int(lFramed[0].size()) - iPrefix;
+        const QByteArray baStream = lFramed[0].mid(iJoin) + baBefore + lFramed[1] + lFramed[2]
+                                    + (iRest > 0 ? lFramed[3].left(iRest) : lFramed[3]);
         DropLineCatcher dropLines;
         int iTexts = 0;
         qsizetype iBytes = 0;

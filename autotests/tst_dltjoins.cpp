@@ -327,6 +327,9 @@ private Q_SLOTS:
     //   header with the stream's header flags (one byte, which chance bytes match often) whose length passes over
     //   the first whole message and lands on the second. Its session id is none of the messages behind, its time
     //   stamp far off their clock (one ECU's): it is chance bytes, and the first whole message is shown.
+    // - On a chance header over a run: 230 bytes before the next message, binary payload reads as a header without
+    //   time stamp whose length lands right on the ninth whole message; the eight in front lie inside it, one after
+    //   the other. It cannot vouch for itself, and it is no message of the stream's: they are shown.
     void aJoinInACapturedPayloadKeepsTheMessagesBehind_data()
     {
         QTest::addColumn<QString>("strFile");
@@ -334,6 +337,8 @@ private Q_SLOTS:
         QTest::newRow("on a quote") << QStringLiteral("join-on-a-quote.bin") << qsizetype(296);
         QTest::newRow("on a chance header off the stream's clock")
             << QStringLiteral("join-on-a-chance-header-off-the-clock.bin") << qsizetype(246);
+        QTest::newRow("on a chance header over a run")
+            << QStringLiteral("join-on-a-chance-header-over-a-run.bin") << qsizetype(230);
     }
 
     void aJoinInACapturedPayloadKeepsTheMessagesBehind()
@@ -344,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(!baStream.isEmpty());
         const QList<QByteArray> lSent = messagesByLength(baStream.mid(iRest));
         QCOMPARE(lSent.size(), 20);
-        for (const qsizetype iChunk : {qsizetype(100), qsizetype(1000), baStream.size()}) {
+        for (const qsizetype iChunk : {qsizetype(1), qsizetype(100), qsizetype(1000), baStream.size()}) {
             qsizetype iDropped = -1;
             const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk), &iDropped);
             QCOMPARE(withoutChanceFront(lShown, baStream, iRest, &iDropped), lSent);

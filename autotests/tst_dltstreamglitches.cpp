@@ -339,6 +339,27 @@ private Q_SLOTS:
         }
     }
 
+    // Noise from a live capture of applications without ECU id across a daemon restart: six bytes inserted one byte
+    // into the sixteenth message. Behind the noise its payload reads as a header with the stream's header flags, a
+    // session id none of its messages carried and a time stamp far off their clock, whose length lands right on the
+    // 26th message: over ten of the stream's own, which lie inside it. Whatever it is taken for (a chance header,
+    // or a message another one carries), only the message hit is lost. Taken as a link hands the bytes over, in
+    // single bytes and in one piece.
+    void noiseOverARunOfTheStreamsOwnCostsOnlyTheMessageHit()
+    {
+        const QByteArray baStream = dataBytes(QStringLiteral("noise-over-a-run-of-the-streams-own.bin"));
+        QVERIFY(!baStream.isEmpty());
+        const QList<QByteArray> lSent = messagesByLength(QByteArray(baStream).remove(4947, 6));
+        QCOMPARE(lSent.size(), 31);
+        QList<QByteArray> lExpected = lSent;
+        lExpected.removeAt(15);
+        for (const qsizetype iChunk : {qsizetype(1), qsizetype(100), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lExpected);
+            QCOMPARE(iDropped, lSent.at(15).size() + 6);
+        }
+    }
+
     // Noise from a live capture of a gateway of three ECUs: nine bytes inserted ten bytes into the stream's first
     // message. Behind them its time stamp reads as a header without ECU id whose length lands right on the sixth
     // message, over a run of real messages with ECU ids whose sessions those behind do not share. Only the message

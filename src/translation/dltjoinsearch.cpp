@@ -131,11 +131,30 @@ bool DltStreamBuffer::standsOnItsOwn(const View& view, qsizetype iLength, bool b
         return false;
     if (vouchesForItself(p, iHeaders))
         return true;
-    // One that cannot vouch for itself stands in step where its own bytes prove nothing against it.
+    // One that cannot vouch for itself stands in step where its own bytes prove nothing against it: a run of
+    // messages lying inside it may be what a chance header in the rest of the message a join cut passes over.
+    if (holdsARun(view, iLength))
+        return false;
     qsizetype iCovered = 0;
     return !bResynchronising
            && coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Inside, &iCovered) == Verdict::No
            && iCovered == 0;
+}
+
+bool DltStreamBuffer::holdsARun(const View& view, qsizetype iLength)
+{
+    for (qsizetype iStart = 1; iStart + kStandardHeaderSize <= iLength; ++iStart) {
+        if (versionOf(view.p[iStart]) != 1)
+            continue;
+        qsizetype iPos = iStart;
+        int iMessages = 0;
+        for (; iMessages < kCoveredRunLength && iPos + kStandardHeaderSize <= iLength && plausibleHeader(view.p + iPos);
+             ++iMessages)
+            iPos += bigEndian16(view.p + iPos + 2);
+        if (iPos <= iLength && (iMessages == kCoveredRunLength || (iPos == iLength && iMessages > 1)))
+            return true;
+    }
+    return false;
 }
 
 bool DltStreamBuffer::framesAMessageInside(const View& view, qsizetype iLength)

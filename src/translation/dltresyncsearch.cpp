@@ -407,14 +407,15 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
     // messages wherever the walk is real, and the answer must not depend on how many more bytes are here.
     if (iUsualEnd >= 0)
         iPos = iUsualEnd;
-    return ownRunInside(view, iLength, qMin(iPos, view.iSeen), aWalked.constData(), int(aWalked.size()));
+    return ownRunInside(view, iLength, qMin(iPos, view.iSeen), aWalked.constData(), int(aWalked.size()), false) > 0
+        ? Verdict::Yes : Verdict::No;
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo,
-                                                       const qsizetype* pWalked, int iWalked)
+qsizetype DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked,
+                                        int iWalked, bool bEarliest)
 {
     if (m_iCheckCredit <= 0)
-        return Verdict::No;
+        return 0;
     m_iCheckCredit -= iTo - iFrom;
     View clipped = view;
     clipped.iSeen = iTo;
@@ -433,8 +434,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
         return iPos == iEnd;
     };
     // The ids sit four bytes into a header: an ECU id, or without one the session id.
+    qsizetype iFound = 0;
     const auto scan = [&](const RecentIds& ids, bool bEcu) {
-        for (int i = 0; i < ids.iCount; ++i) {
+        for (int i = 0; i < ids.iCount && (iFound == 0 || bEarliest); ++i) {
             const uchar* pId = reinterpret_cast<const uchar*>(&ids.aIds[i]);
             for (qsizetype iAt = iFrom + 1 + kStandardHeaderSize; iAt + DLT_ID_SIZE <= iTo;) {
                 const uchar* pHit = findId(view.p + iAt, iTo - iAt, pId);
@@ -446,15 +448,23 @@ DltStreamBuffer::Verdict DltStreamBuffer::ownRunInside(const View& view, qsizety
                 if (bool(p[0] & DLT_HTYP_WEID) != bEcu || (!bEcu && !isStreamSession(p))
                     || std::find(pWalked, pWalked + iWalked, iStart) != pWalked + iWalked)
                     continue;
+                if (iFound > 0 && iStart >= iFound)
+                    break;
                 m_iCheckCredit -= kMaxCoveredWalk;
                 if (runFrom(clipped, iStart, kInStepLevels, true, kInStepLevels) == Verdict::Yes
-                    && !endsOnAWalkedEnd(iStart))
-                    return true;
+                    && !endsOnAWalkedEnd(iStart)) {
+                    iFound = iStart;
+                    if (!bEarliest)
+                        return;
+                    break;
+                }
             }
         }
-        return false;
     };
-    return scan(m_streamEcus, true) || scan(m_streamSessions, false) ? Verdict::Yes : Verdict::No;
+    scan(m_streamEcus, true);
+    if (iFound == 0 || bEarliest)
+        scan(m_streamSessions, false);
+    return iFound;
 }
 
 // Needed only where an application's first message follows: kept out of the per-message path.

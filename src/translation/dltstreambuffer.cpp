@@ -469,8 +469,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             const Verdict eCarried = isCarriedPayload(view, iLength);
             if (eCarried == Verdict::NeedMore)
                 return false;
-            if (eCarried == Verdict::Yes && !(bCarriedInStep && comesBackAfterTaken(p)))
-                iCovered = iLength;
+            // What a message carries holds none of the stream's own runs: where one starts inside the candidate,
+            // it is where the stream goes on, and only the bytes in front of it are lost.
+            if (eCarried == Verdict::Yes && !(bCarriedInStep && comesBackAfterTaken(p))) {
+                iCovered = view.has(0, iLength) ? ownRunInside(view, 0, iLength, nullptr, 0, true) : 0;
+                if (iCovered == 0)
+                    iCovered = iLength;
+            }
         }
         if (iCovered > 0) {
             drop(iCovered);

@@ -161,10 +161,12 @@ private:
     // reset, keeps its messages. Behind a candidate off its ECU's clock the run is followed as far as a decision
     // may look: a carrier may hold more messages in front of the stream's next than a walk usually takes.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
-    // Whether one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
+    // Where one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // elsewhere than at the iWalked starts at pWalked and not as what one of those messages carries (a run inside it
-    // ending right on its end), judged on the bytes up to iTo alone. Charged to the search's work.
-    Verdict ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked);
+    // ending right on its end), judged on the bytes up to iTo alone (0: nowhere); bEarliest: the first such start.
+    // Charged to the search's work.
+    qsizetype ownRunInside(const View& view, qsizetype iFrom, qsizetype iTo, const qsizetype* pWalked, int iWalked,
+                           bool bEarliest);
     // Whether the messages at pFirst and pSecond, whose headers are here, come from different sources: the first
     // carries an ECU id none of the stream's messages did and the second another one or none, or both are of one
     // ECU (or both without) and the first's time stamp lies far from the later second's, ahead or behind.
@@ -239,6 +241,9 @@ private:
     // its own bytes, as a message complete at a pause with nothing behind it is: it names its sources, hides no
     // start of a run of the stream's own, and vouches for itself or, in step, its own bytes prove nothing against it.
     bool standsOnItsOwn(const View& view, qsizetype iLength, bool bResynchronising);
+    // Whether a run of kCoveredRunLength messages lies inside the first iLength bytes of the view, or a run of two or
+    // more ends right on iLength.
+    static bool holdsARun(const View& view, qsizetype iLength);
     // Whether a serial or storage header inside the first iLength bytes of the view fronts a plausible header.
     static bool framesAMessageInside(const View& view, qsizetype iLength);
     // Before the stream has shown a message: where the run of kResyncLevels bare messages from the front ends, the
