@@ -116,9 +116,6 @@ private Q_SLOTS:
                                         .arg(iJoin).arg(iChunk).arg(lShown.size());
             }
         }
-        // Open: where the run from the front breaks, the first header that frames a message anywhere in what a
-        // decision may look at still decides, also where a run of the stream's own messages starts in front of it.
-        QEXPECT_FAIL("", "a recording carried further on frames a bare stream joined inside a message", Continue);
         QVERIFY2(iWrong == 0, qPrintable(QStringLiteral("%1 joins wrong, first %2").arg(iWrong).arg(strFirstWrong)));
     }
 

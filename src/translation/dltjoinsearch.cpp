@@ -141,6 +141,46 @@ bool DltStreamBuffer::standsOnItsOwn(const View& view, qsizetype iLength, bool b
            && iCovered == 0;
 }
 
+qsizetype DltStreamBuffer::firstBareRun(const View& view, qsizetype iTo)
+{
+    for (qsizetype iStart = 1; iStart < iTo && iStart + kStandardHeaderSize <= view.iSeen; ++iStart) {
+        if (versionOf(view.p[iStart]) != 1)
+            continue;
+        // A whole run: one that ends with the stream after fewer messages proves nothing.
+        qsizetype iPos = iStart;
+        int iMessages = 0;
+        for (; iMessages < kResyncLevels; ++iMessages) {
+            if (!view.has(iPos, kStandardHeaderSize)) {
+                if (!view.bFinal)
+                    return -1;
+                break;
+            }
+            if (prefixSize(view.p + iPos) != 0 || !plausibleHeader(view.p + iPos))
+                break;
+            iPos += bigEndian16(view.p + iPos + 2);
+        }
+        if (iMessages == kResyncLevels) {
+            if (iPos <= view.iSeen)
+                return iStart;
+            if (!view.bFinal)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+bool DltStreamBuffer::leadsOver(const View& view, qsizetype iFrom, qsizetype iAt)
+{
+    for (qsizetype iPos = iFrom; iPos < iAt;) {
+        if (!view.has(iPos, kStandardHeaderSize) || !plausibleHeader(view.p + iPos))
+            return false;
+        iPos += bigEndian16(view.p + iPos + 2);
+        if (iPos > iAt)
+            return true;
+    }
+    return false;
+}
+
 bool DltStreamBuffer::holdsARun(const View& view, qsizetype iLength)
 {
     for (qsizetype iStart = 1; iStart + kStandardHeaderSize <= iLength; ++iStart) {

@@ -230,6 +230,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 qsizetype iBare = 0;
                 if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
                     return false;
+                const bool bFramedAhead = iFramed > 0;
+                // A front that does not stand on its own is chance bytes where a whole run of bare messages
+                // starts inside it and leads over its end: that run is the stream's. (What a carrier holds ends
+                // right on its end.)
+                if (iFramed == 0 && view.iSeen >= iLength && holdsARun(view, iLength)) {
+                    const qsizetype iBareRun = firstBareRun(view, iLength);
+                    if (iBareRun < 0)
+                        return false;
+                    if (iBareRun > 0 && leadsOver(view, iBareRun, iLength))
+                        iFramed = iBareRun;
+                }
                 // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
                 // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
                 // the message the join cut; so is one whose run lines up, unlike the messages behind it, over a run of
@@ -268,8 +279,17 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                         continue;
                     }
                 }
+                // Of a front shown to be chance bytes only what lies in front of the first run of bare messages
+                // inside it is passed over: that run is the stream's, wherever the front's length lands. A serial or
+                // storage header ahead says where messages begin, unless that run's messages lead over it: then
+                // one of them carries it (a recording, a gateway's carrier).
                 if (iFramed > 0) {
-                    drop(iFramed);
+                    qsizetype iBareRun = firstBareRun(view, iFramed);
+                    if (iBareRun > 0 && bFramedAhead && !leadsOver(view, iBareRun, iFramed))
+                        iBareRun = 0;
+                    if (iBareRun < 0)
+                        return false;
+                    drop(iBareRun > 0 ? iBareRun : iFramed);
                     continue;
                 }
             }

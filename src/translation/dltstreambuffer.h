@@ -241,6 +241,10 @@ private:
     // its own bytes, as a message complete at a pause with nothing behind it is: it names its sources, hides no
     // start of a run of the stream's own, and vouches for itself or, in step, its own bytes prove nothing against it.
     bool standsOnItsOwn(const View& view, qsizetype iLength, bool bResynchronising);
+    // Where the first run of bare messages starts before iTo (0: nowhere; -1: its bytes are not here yet).
+    static qsizetype firstBareRun(const View& view, qsizetype iTo);
+    // Whether the messages from iFrom on lead, one behind the other, over iAt: one of them holds it.
+    static bool leadsOver(const View& view, qsizetype iFrom, qsizetype iAt);
     // Whether a run of kCoveredRunLength messages lies inside the first iLength bytes of the view, or a run of two or
     // more ends right on iLength.
     static bool holdsARun(const View& view, qsizetype iLength);
