@@ -324,6 +324,11 @@ private Q_SLOTS:
     //   header with the stream's header flags (one byte, which chance bytes match often) whose length passes over
     //   the first whole message and lands on the second. Its session id is none of the messages behind, its time
     //   stamp far off their clock (one ECU's): it is chance bytes, and the first whole message is shown.
+    // - On a bare header near the end: 331 bytes before the next message, 0x20 reads as a standard header alone
+    //   whose length passes over the start of the first whole message; it stands, as a message complete at a pause
+    //   does. The header behind it, in step, reads as one whose length runs past the link's end, which comes 20
+    //   messages on: those it covers reach the end one after the other and are what the peer sent last, all
+    //   shown but the one the first header passed over.
     // - On a chance header over a run: 230 bytes before the next message, binary payload reads as a header without
     //   time stamp whose length lands right on the ninth whole message; the eight in front lie inside it, one after
     //   the other. It cannot vouch for itself, and it is no message of the stream's: they are shown.
@@ -331,26 +336,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("strFile");
         QTest::addColumn<qsizetype>("iRest"); // bytes of the message the join cut
-        QTest::newRow("on a quote") << QStringLiteral("join-on-a-quote.bin") << qsizetype(296);
+        QTest::addColumn<int>("iMayLose");    // whole messages a chance header in front may pass over
+        QTest::newRow("on a quote") << QStringLiteral("join-on-a-quote.bin") << qsizetype(296) << 0;
         QTest::newRow("on a chance header off the stream's clock")
-            << QStringLiteral("join-on-a-chance-header-off-the-clock.bin") << qsizetype(246);
+            << QStringLiteral("join-on-a-chance-header-off-the-clock.bin") << qsizetype(246) << 0;
         QTest::newRow("on a chance header over a run")
-            << QStringLiteral("join-on-a-chance-header-over-a-run.bin") << qsizetype(230);
+            << QStringLiteral("join-on-a-chance-header-over-a-run.bin") << qsizetype(230) << 0;
+        QTest::newRow("on a bare header near the end")
+            << QStringLiteral("join-on-a-bare-header-near-the-end.bin") << qsizetype(331) << 1;
     }
 
     void aJoinInACapturedPayloadKeepsTheMessagesBehind()
     {
         QFETCH(QString, strFile);
         QFETCH(qsizetype, iRest);
+        QFETCH(int, iMayLose);
         const QByteArray baStream = dataBytes(strFile);
         QVERIFY(!baStream.isEmpty());
         const QList<QByteArray> lSent = messagesByLength(baStream.mid(iRest));
         QCOMPARE(lSent.size(), 20);
+        const qsizetype iFront = iRest + lSent.mid(0, iMayLose).join().size();
         for (const qsizetype iChunk : {qsizetype(1), qsizetype(100), qsizetype(1000), baStream.size()}) {
             qsizetype iDropped = -1;
             const QList<QByteArray> lShown = messagesOf(chunksOf(baStream, iChunk), &iDropped);
-            QCOMPARE(withoutChanceFront(lShown, baStream, iRest, &iDropped), lSent);
-            QCOMPARE(iDropped, iRest);
+            QCOMPARE(withoutChanceFront(lShown, baStream, iFront, &iDropped), lSent.mid(iMayLose));
+            QCOMPARE(iDropped, iFront);
         }
     }
 

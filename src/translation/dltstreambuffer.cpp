@@ -334,10 +334,13 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 } else if (iAvailable >= iHeaders) {
                     View view = viewOf(p, iAvailable, bResynchronising);
                     view.bStreamEnd = true;
-                    if (m_iFrontPrefix > 0)
+                    if (m_iFrontPrefix > 0) {
                         iCovered = framedRunToTheEnd(view);
-                    else
+                    } else {
                         coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
+                        if (iCovered == 0)
+                            iCovered = bareRunToTheEnd(view);
+                    }
                 }
                 if (iCovered > 0) {
                     drop(iCovered);

@@ -50,6 +50,25 @@ qsizetype DltStreamBuffer::framedRunToTheEnd(const View& view)
     return 0;
 }
 
+qsizetype DltStreamBuffer::bareRunToTheEnd(const View& view)
+{
+    for (qsizetype iStart = 1; iStart + kStandardHeaderSize <= view.iSeen; ++iStart) {
+        if (versionOf(view.p[iStart]) != 1)
+            continue;
+        qsizetype iPos = iStart;
+        int iWhole = 0;
+        while (iPos + kStandardHeaderSize <= view.iSeen && plausibleHeader(view.p + iPos) && --m_iCheckCredit > 0) {
+            iPos += bigEndian16(view.p + iPos + 2);
+            ++iWhole;
+        }
+        if (m_iCheckCredit <= 0)
+            return 0;
+        if (iPos == view.iSeen && iWhole >= kCoveredRunLength)
+            return iStart;
+    }
+    return 0;
+}
+
 bool DltStreamBuffer::runReachesTheEnd(const View& view, qsizetype iFrom)
 {
     // A run of a few whole messages, or one that reaches the end, shows the stream's own behind chance bytes.
