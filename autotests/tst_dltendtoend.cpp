@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <ctime>
@@ -126,6 +127,35 @@ private Q_SLOTS:
         server.connection()->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(server.connection()->state(), QAbstractSocket::UnconnectedState, 20000);
         QCOMPARE(texts(pLog), lExpected);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
+    }
+
+    // A link joined inside a message of applications without ECU id, 20 messages before the peer leaves: the rest
+    // of the cut message begins with a space, which reads as a bare header, and the header behind it announces more
+    // than the peer sends. When the peer leaves, the messages that line up to the end are shown, all but the first,
+    // which the chance header covers; the chance header itself may show in front of them.
+    void joinedNearThePeersEnd()
+    {
+        const QByteArray baJoined = dltfixture::dataBytes(QStringLiteral("join-on-a-bare-header-near-the-end.bin"));
+        QVERIFY(!baJoined.isEmpty());
+        const qsizetype iFirstWhole = 331;
+        const qsizetype iSecondWhole = iFirstWhole + qFromBigEndian<quint16>(baJoined.constData() + iFirstWhole + 2);
+        const QStringList lExpected = dltfixture::textsOf(baJoined.mid(iSecondWhole));
+        QCOMPARE(lExpected.size(), 19);
+        TestTcpServer server;
+        QVERIFY(server.listen());
+        Recorder* pLog = openProject(QStringLiteral("127.0.0.1"), server.port());
+        QVERIFY(pLog);
+        QCOMPARE(m_pMainWindow->m_pProjectExplorer->connectProject(m_pProject), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.count(), 1, 20000);
+        for (qsizetype i = 0; i < baJoined.size(); i += 1000)
+            server.send(baJoined.mid(i, 1000));
+        server.connection()->disconnectFromHost();
+        QTRY_VERIFY2(texts(pLog).size() >= lExpected.size(),
+                     qPrintable(QStringLiteral("%1 shown").arg(texts(pLog).size())));
+        const QStringList lShown = texts(pLog);
+        QVERIFY2(lShown.size() <= lExpected.size() + 1, qPrintable(lShown.join(QLatin1Char('\n'))));
+        QCOMPARE(lShown.mid(lShown.size() - lExpected.size()), lExpected);
         QCOMPARE(m_pMainWindow->m_pProjectExplorer->disconnectProject(m_pProject), 0);
     }
 
