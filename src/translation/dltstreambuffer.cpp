@@ -48,6 +48,7 @@ void DltStreamBuffer::append(const char* pData, qsizetype iSize)
 
 void DltStreamBuffer::clear()
 {
+    m_iTakenAtStart = m_iTaken;
     m_iPassed += m_baData.size();
     m_baData.clear();
     m_iOffset = 0;
@@ -338,7 +339,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                         iCovered = framedRunToTheEnd(view);
                     } else {
                         coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
-                        if (iCovered == 0)
+                        // Header flags that fewer messages than a run taught may be a chance header's at a
+                        // join: the stream's real messages need not look like them.
+                        if (iCovered == 0 && m_iTaken - m_iTakenAtStart < kInStepLevels)
                             iCovered = bareRunToTheEnd(view);
                     }
                 }

@@ -284,10 +284,10 @@ private:
     // reaches the end, the first like the stream's own (0: nowhere). What a gateway's message carries may bear
     // headers of that kind too, but hardly looks like the messages of a stream without ECU ids.
     qsizetype framedRunToTheEnd(const View& view);
-    // In a bare stream, for a header like the stream's own that the end cuts: where a run of at least
-    // kCoveredRunLength whole messages starts inside it that lines up right to the end (0: nowhere). The header was
-    // chance bytes in front of what the peer sent last; the stream's own flags may have been taught by chance bytes
-    // at a join, so the run is not asked to look like them.
+    // In a bare stream, for a header like the stream's own that the end cuts before the stream has shown a run of
+    // its own: where a run of at least kCoveredRunLength whole messages starts inside it that lines up right to the
+    // end (0: nowhere). The header was chance bytes in front of what the peer sent last; the flags it shares were
+    // taught by chance bytes at the join, so the run is not asked to look like them.
     qsizetype bareRunToTheEnd(const View& view);
     // In a bare stream: where a run of kCoveredRunLength messages starts inside the standard header of the
     // candidate at p of length iLength, all starting inside it, the first naming its sources (0: nowhere; -1: the
@@ -354,6 +354,8 @@ private:
     quint32 m_uCarriedClock = 0;
     qint64 m_iCarriedTaken = -1;
     qint64 m_iTaken = 0;
+    // m_iTaken when the stream last began (clear).
+    qint64 m_iTakenAtStart = 0;
     // The stream position of the last message searched for its source's later messages.
     qint64 m_iLaterRunFront = -1;
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
