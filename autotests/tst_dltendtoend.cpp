@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <sys/socket.h>
 #include <memory>
 #include <vector>
 
@@ -150,7 +151,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(server.count(), 1, 20000);
         for (qsizetype i = 0; i < baJoined.size(); i += 1000)
             server.send(baJoined.mid(i, 1000));
-        server.connection()->disconnectFromHost();
+        // The peer ends its sending side once everything is written, and keeps reading: a close while the DLT
+        // object's requests wait unread would reset the connection, and the reset would throw away what the
+        // program's side has not read yet.
+        QTcpSocket* pConnection = server.connection();
+        while (pConnection->bytesToWrite() > 0 && pConnection->waitForBytesWritten(30000)) {
+        }
+        QCOMPARE(pConnection->bytesToWrite(), qint64(0));
+        QCOMPARE(::shutdown(int(pConnection->socketDescriptor()), SHUT_WR), 0);
         QTRY_VERIFY2(texts(pLog).size() >= lExpected.size(),
                      qPrintable(QStringLiteral("%1 shown").arg(texts(pLog).size())));
         const QStringList lShown = texts(pLog);
