@@ -48,7 +48,7 @@ void DltStreamBuffer::append(const char* pData, qsizetype iSize)
 
 void DltStreamBuffer::clear()
 {
-    m_iTakenAtStart = m_iTaken;
+    m_iTaken = 0;
     m_iPassed += m_baData.size();
     m_baData.clear();
     m_iOffset = 0;
@@ -341,7 +341,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                         coveredRun(view, iLength, kInStepLevels, Verdict::No, Starts::Known, &iCovered);
                         // Header flags that fewer messages than a run taught may be a chance header's at a
                         // join: the stream's real messages need not look like them.
-                        if (iCovered == 0 && m_iTaken - m_iTakenAtStart < kInStepLevels)
+                        if (iCovered == 0 && m_iTaken < kInStepLevels)
                             iCovered = bareRunToTheEnd(view);
                     }
                 }

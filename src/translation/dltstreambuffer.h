@@ -349,13 +349,11 @@ private:
     // the stream's messages carried.
     bool m_bNewSessionBehind = false;
     // The ECU id, session id and time stamp of the last message dropped as carried, and how many messages the
-    // stream had taken then (-1: none dropped so); how many it has taken.
+    // stream had taken then (-1: none dropped so); how many it has taken since it began (clear).
     std::array<uchar, 2 * DLT_ID_SIZE> m_aCarriedSource = {};
     quint32 m_uCarriedClock = 0;
     qint64 m_iCarriedTaken = -1;
     qint64 m_iTaken = 0;
-    // m_iTaken when the stream last began (clear).
-    qint64 m_iTakenAtStart = 0;
     // The stream position of the last message searched for its source's later messages.
     qint64 m_iLaterRunFront = -1;
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
