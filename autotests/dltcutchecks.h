@@ -1,8 +1,7 @@
 #pragma once
 
-// What the DLT cut tests check of a stream with one message cut short: which lengths are tried, that a cut costs
-// the cut message and at most the next, and how the messages of a stream get session ids and time stamps of
-// their own.
+// What the DLT cut tests check of a stream with one message cut short: which lengths are tried, what a cut may
+// cost, and how the messages of a stream get session ids and time stamps of their own.
 
 #include "dltfixture.h"
 
@@ -73,9 +72,44 @@ inline bool costsAtMostTheNext(const List& lTexts, const List& lSent, int iCut)
         || lGarbledShown == lWithoutNext;
 }
 
-// Messages 2, 3, 4 and 9 of the stream, each cut short at the lengths isTried picks: the cut costs the cut
-// message and at most the next, and a link that pauses after every message gives the same messages.
-inline void verifyEveryCutCostsAtMostTheNext(const KindStream& stream)
+// Whether lTexts are the sent texts in order but for what a cut of message iCut may cost where messages carry
+// DLT data: the cut message and up to four behind it, whose bytes a cut length may pass over, may be lost, and what
+// was never sent (the cut one garbled, what a carrier carries) may show only in front of the first message shown
+// from behind them. The decoder's bound: the loss ends where the stream's own messages are proven again.
+template <typename List>
+inline bool costsAtMostItsReach(const List& lTexts, const List& lSent, int iCut)
+{
+    const int iReachEnd = iCut + 5;
+    const auto mayBeLost = [&](int i) { return i >= iCut && i < iReachEnd; };
+    int iNext = 0;
+    bool bPastReach = false;
+    for (const auto& text : lTexts) {
+        const int iAt = int(lSent.indexOf(text, iNext));
+        if (iAt < 0) {
+            if (bPastReach)
+                return false;
+            continue;
+        }
+        for (; iNext < iAt; ++iNext) {
+            if (!mayBeLost(iNext))
+                return false;
+        }
+        iNext = iAt + 1;
+        bPastReach = iAt >= iReachEnd;
+    }
+    for (; iNext < lSent.size(); ++iNext) {
+        if (!mayBeLost(iNext))
+            return false;
+    }
+    return true;
+}
+
+// What a cut may cost: the cut message and at most the next, or, where messages carry DLT data, its reach.
+enum class CutBound { TheNext, TheReach };
+
+// Messages 2, 3, 4 and 9 of the stream, each cut short at the lengths isTried picks: the cut costs at most what
+// the bound allows, and a link that pauses after every message gives the same messages.
+inline void verifyEveryCutCostsAtMost(const KindStream& stream, CutBound bound)
 {
     QCOMPARE(stream.lTexts.size(), 20);
     int iCuts = 0;
@@ -101,7 +135,9 @@ inline void verifyEveryCutCostsAtMostTheNext(const KindStream& stream)
                 if (messagesOf(lPaused) != lShown && strPauseDependent.isEmpty())
                     strPauseDependent = QStringLiteral("message %1 cut to %2 bytes").arg(iCut).arg(iKept);
             }
-            if (!costsAtMostTheNext(lShown, stream.lMessages, iCut)) {
+            const bool bWithin = bound == CutBound::TheNext ? costsAtMostTheNext(lShown, stream.lMessages, iCut)
+                                                             : costsAtMostItsReach(lShown, stream.lMessages, iCut);
+            if (!bWithin) {
                 ++iWrong;
                 if (strFirstWrong.isEmpty())
                     strFirstWrong = QStringLiteral("message %1 cut to %2 of %3 bytes: %4")

@@ -24,10 +24,10 @@ private Q_SLOTS:
 
     // A gateway that has run for hours passing on a recording of an ECU just started: what its carriers carry is
     // logged under the stream's own ECU id, by a session the stream has not seen, on a clock far behind the
-    // stream's. Where a cut announces its end inside a carrier, or noise overwrites a carrier's first bytes, what
-    // it carried is its payload still, never the stream's messages: the cut costs at most the carrier behind it,
-    // the noise only the carrier it hit.
-    void carriersOnAClockBehindTheStreamsAreNotShown_data()
+    // stream's. Where a cut announces its end inside a carrier, the cut costs at most its reach, and what the
+    // carrier carried may show only in front of the stream's messages behind it; noise over a carrier's first
+    // bytes costs only the carrier it hit.
+    void carriersOnAClockBehindTheStreamsCostAtMostTheirReach_data()
     {
         QTest::addColumn<QString>("strKind");
         QTest::addColumn<QString>("strHeaders");
@@ -39,13 +39,13 @@ private Q_SLOTS:
         }
     }
 
-    void carriersOnAClockBehindTheStreamsAreNotShown()
+    void carriersOnAClockBehindTheStreamsCostAtMostTheirReach()
     {
         QFETCH(QString, strKind);
         QFETCH(QString, strHeaders);
         // The carried messages' clock starts at 2,000,000 (0.1 ms); the stream's runs near 0x062A0000.
         const KindStream kinds = kindStream(&m_recordings, strKind, strHeaders, true, 0x3A6F, 0x062A4E1F);
-        verifyEveryCutCostsAtMostTheNext(kinds);
+        verifyEveryCutCostsAtMost(kinds, CutBound::TheReach);
         const FramedStream stream = framedStream(kinds.lMessages, strHeaders);
         QRandomGenerator rng(7112);
         DamageTally tally;
@@ -72,9 +72,10 @@ private Q_SLOTS:
     // A gateway's message that carries many short messages of another recording (under the stream's own ECU id,
     // of a session the stream has not seen, on a clock of their own, behind the stream's or ahead of it): a cut
     // that announces its end inside it leaves more of them in front of the stream's next message than a search
-    // after a glitch usually walks. It still costs at most the carrier, and none of what it carried is shown.
-    // (Serial headers in front of every message mark the stream's own already.)
-    void carriersFullOfMessagesAreNotShown_data()
+    // after a glitch usually walks. It still costs at most its reach, and what the carrier carried may show only
+    // in front of the stream's messages behind it. (Serial headers in front of every message mark the stream's
+    // own already.)
+    void carriersFullOfMessagesCostAtMostTheirReach_data()
     {
         QTest::addColumn<QString>("strHeaders");
         QTest::addColumn<quint32>("uStreamClock"); // at the first message (0.1 ms); the carried ones' is 2,000,000
@@ -86,7 +87,7 @@ private Q_SLOTS:
         }
     }
 
-    void carriersFullOfMessagesAreNotShown()
+    void carriersFullOfMessagesCostAtMostTheirReach()
     {
         QFETCH(QString, strHeaders);
         QFETCH(quint32, uStreamClock);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         for (int i = 0; i < stream.count(); ++i)
             kinds.lFramed.append(stream.frames(i, i + 1));
         QCOMPARE(messagesOf(stream.baBytes), kinds.lMessages);
-        verifyEveryCutCostsAtMostTheNext(kinds);
+        verifyEveryCutCostsAtMost(kinds, CutBound::TheReach);
     }
 
     // The stream ends inside a gateway's message that carries DLT data, of an ECU the stream has not shown yet (one

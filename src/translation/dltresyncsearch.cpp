@@ -344,7 +344,7 @@ DltStreamBuffer::Verdict DltStreamBuffer::coveredRun(const View& view, qsizetype
     return Verdict::No;
 }
 
-// Off the per-message path of a clean stream, as joinedOverItsEnd below.
+// Off the per-message path of a clean stream.
 Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const View& view, qsizetype iLength)
 {
     const uchar* pSession = sessionOf(view.p, view.iSeen);
@@ -467,89 +467,6 @@ qsizetype DltStreamBuffer::ownRunInside(const View& view, qsizetype iFrom, qsize
     return iFound;
 }
 
-// Needed only where an application's first message follows: kept out of the per-message path.
-Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::joinedOverItsEnd(const View& viewInStep, qsizetype iLength,
-                                                                          qsizetype* piStart)
-{
-    View view = viewInStep;
-    view.bRunClears = false;
-    return coveredRun(view, iLength, kMaxCoveredWalk, Verdict::Yes, Starts::Known, piStart);
-}
-
-// Reached by every complete message in step: the search is one scan for a marker of the candidate's own messages,
-// and the walk behind each hit ends at the candidate's end.
-Q_NEVER_INLINE qsizetype DltStreamBuffer::endsOnLaterRun(const View& view, qsizetype iLength)
-{
-    const uchar* p = view.p;
-    if (!(p[0] & DLT_HTYP_WTMS) || !view.has(0, iLength))
-        return 0;
-    // What marks a start of the stream's messages: the serial or storage header they carry, else the candidate's
-    // ECU id, else its session id, each four bytes at a fixed place of a message's start.
-    const uchar* pMarker = nullptr;
-    qsizetype iMarkerAt = kStandardHeaderSize;
-    if (view.iStreamPrefix != 0) {
-        pMarker = view.iStreamPrefix == 4 ? kSerialHeader : kStoragePattern;
-        iMarkerAt = 0;
-    } else if (p[0] & (DLT_HTYP_WEID | DLT_HTYP_WSID)) {
-        pMarker = p + kStandardHeaderSize;
-    } else {
-        return 0;
-    }
-    for (qsizetype iFrom = headerSize(p[0]) + iMarkerAt; iFrom + DLT_ID_SIZE <= iLength;) {
-        const uchar* pHit = findId(p + iFrom, iLength - iFrom, pMarker);
-        if (!pHit)
-            return 0;
-        const qsizetype iStart = pHit - p - iMarkerAt;
-        iFrom = iStart + iMarkerAt + 1;
-        if (m_iCheckCredit <= 0)
-            return 0;
-        m_iCheckCredit -= kMaxCoveredWalk;
-        if (isLaterRun(view, iStart, iLength))
-            return iStart;
-    }
-    return 0;
-}
-
-bool DltStreamBuffer::isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const
-{
-    const uchar* p = view.p;
-    const bool bEcu = p[0] & DLT_HTYP_WEID;
-    bool bLater = false;
-    qsizetype iPos = iStart;
-    for (int i = 0; i < kMaxCoveredWalk && iPos < iLength; ++i) {
-        if (view.iStreamPrefix != 0) {
-            if (iPos + 4 > iLength || prefixSize(p + iPos) != view.iStreamPrefix)
-                return false;
-            iPos += view.iStreamPrefix;
-        }
-        if (iPos + kStandardHeaderSize > iLength)
-            return false;
-        const uchar* pMessage = p + iPos;
-        if (versionOf(pMessage[0]) != 1 || !plausibleHeader(pMessage))
-            return false;
-        const qsizetype iMessageLength = bigEndian16(pMessage + 2);
-        if (iPos + iMessageLength > iLength)
-            return false;
-        const bool bSameSource = bool(pMessage[0] & DLT_HTYP_WEID) == bEcu
-                                 && (!bEcu || std::memcmp(pMessage + kStandardHeaderSize, p + kStandardHeaderSize, DLT_ID_SIZE) == 0);
-        if (!bLater && bSameSource) {
-            // One ECU's clock runs forwards: a message it logged after the candidate is no payload of it.
-            if (!(pMessage[0] & DLT_HTYP_WTMS) || iPos + headerSize(pMessage[0]) > iLength)
-                return false;
-            const uchar* pSession = sessionOf(pMessage, iLength - iPos);
-            if (pSession && !hasSeenSession(pSession))
-                return false;
-            const quint32 uCandidate = timeStampOf(p);
-            const quint32 uMessage = timeStampOf(pMessage);
-            if (uMessage <= uCandidate || quint64(uMessage) > quint64(uCandidate) + kClockSlack)
-                return false;
-            bLater = true;
-        }
-        iPos += iMessageLength;
-    }
-    return bLater && iPos == iLength;
-}
-
 bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
 {
     if (m_iHidesFront != frontPosition()) {
@@ -568,7 +485,6 @@ bool DltStreamBuffer::hidesAStart(const View& view, qsizetype iLength)
 
 DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLength, Verdict eRun)
 {
-    m_bNewSessionBehind = false;
     if (eRun != Verdict::Yes) {
         if (eRun == Verdict::Undecided && view.bRunClears && view.iSeen >= kMaxHeld)
             return ownPastHeldBytes(view, iLength);
@@ -593,8 +509,6 @@ DltStreamBuffer::Verdict DltStreamBuffer::lineUp(const View& view, qsizetype iLe
     if (!bFramedBehind && !looksOwn(p, iAvailable) && !isSameSource(view.p, p, iAvailable)
         && !isNewEcu(p, iAvailable))
         return Verdict::No;
-    if (const uchar* pSession = sessionOf(p, iAvailable))
-        m_bNewSessionBehind = !hasSeenSession(pSession);
     return eRun;
 }
 
@@ -608,6 +522,5 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::ownPastHeldBytes(const 
     const uchar* pSession = sessionOf(p, view.iSeen - iPos);
     if (!pSession || !looksOwn(p, view.iSeen - iPos))
         return Verdict::Undecided;
-    m_bNewSessionBehind = !hasSeenSession(pSession);
     return isSeenOrCandidates(view, pSession) ? Verdict::Yes : Verdict::Undecided;
 }

@@ -59,7 +59,6 @@ void DltStreamBuffer::clear()
     // The next bytes may come from another peer.
     m_streamEcus = RecentIds();
     m_uEcuClocks = 0;
-    m_iCarriedTaken = -1;
     m_streamSessions = RecentIds();
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
@@ -398,16 +397,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             dropToNextStart();
             continue;
         }
-        // A complete message of the stream's own in step that holds its source's later messages right up to its
-        // end was cut short and announced its end on a later message, whatever lines up behind it. Decided once,
-        // before what follows is known, so that it does not depend on where the stream pauses.
-        if (view.bRunClears && iAvailable >= iLength && m_iLaterRunFront != frontPosition()) {
-            m_iLaterRunFront = frontPosition();
-            if (const qsizetype iStart = endsOnLaterRun(view, iLength); iStart > 0) {
-                drop(iStart);
-                continue;
-            }
-        }
         // The message and the two behind it must look right, after a glitch a longer run: a stray header does
         // not swallow the real messages it covers.
         const int iLevels = bResynchronising ? kResyncLevels : kInStepLevels;
@@ -425,19 +414,9 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
             const Verdict eRun = lineUp(view, iLength, runFrom(view, 0, iLevels, true, iLevels));
             if (eRun == Verdict::NeedMore && hidesAStart(view, iLength))
                 return false;
-            // In step a message of the stream's own whose run lines up is taken whatever it holds, unless the
-            // message behind carries a session id none of the stream's messages did: a message cut short may
-            // announce its end on a message that another one carries, and its run goes on through those.
+            // In step a message of the stream's own whose run lines up is taken whatever it holds.
             if (eRun == Verdict::Yes) {
-                if (m_bNewSessionBehind && view.bRunClears) {
-                    qsizetype iStart = 0;
-                    if (joinedOverItsEnd(view, iLength, &iStart) == Verdict::NeedMore)
-                        return false;
-                    if (iStart > 0) {
-                        drop(iStart);
-                        continue;
-                    }
-                } else if (bResynchronising && !view.bOwn) {
+                if (bResynchronising && !view.bOwn) {
                     // After a glitch a header like none of the stream's own vouches for nothing it covers: where
                     // messages are short, a chance length lands on one of them often, and its run lines up. A run
                     // of the stream's own inside it proves it stray (text read a few bytes off still reads as ids).
@@ -470,7 +449,7 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 view.bRunClears = true;
             }
             const Verdict eCovered = view.bRunClears && eRun == Verdict::Yes
-                ? (m_bNewSessionBehind ? joinedOverItsEnd(view, iLength, &iCovered) : Verdict::No)
+                ? Verdict::No
                 : coveredRun(view, iLength, iLevels, eRun, Starts::All, &iCovered);
             if (eCovered == Verdict::NeedMore)
                 return false;
@@ -486,18 +465,14 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 }
             }
         }
-        // After a glitch, what a message cut short carried must not pass for the stream's messages. Nor in step: a
-        // message cut short may announce its end right on one that another message carries, which lines up as the
-        // stream's own. One of an ECU of the stream, of a session it has not seen, off that ECU's clock may be such.
-        const bool bCarriedInStep = !bResynchronising && view.pEcu && (uHtyp & DLT_HTYP_WSID)
-                                    && !hasSeenSession(p + kStandardHeaderSize + DLT_ID_SIZE) && isOffItsClock(p);
-        if ((bResynchronising || bCarriedInStep) && iCovered == 0) {
+        // After a glitch, what a message cut short carried must not pass for the stream's messages.
+        if (bResynchronising && iCovered == 0) {
             const Verdict eCarried = isCarriedPayload(view, iLength);
             if (eCarried == Verdict::NeedMore)
                 return false;
             // What a message carries holds none of the stream's own runs: where one starts inside the candidate,
             // it is where the stream goes on, and only the bytes in front of it are lost.
-            if (eCarried == Verdict::Yes && !(bCarriedInStep && comesBackAfterTaken(p))) {
+            if (eCarried == Verdict::Yes) {
                 iCovered = view.has(0, iLength) ? ownRunInside(view, 0, iLength, nullptr, 0, true) : 0;
                 if (iCovered == 0)
                     iCovered = iLength;

@@ -142,24 +142,13 @@ private:
     // Whether a position inside the complete message could start a run of the stream's own messages that proves
     // it a stray header, as far as the bytes here tell. Resumes where the last call for the same message stopped.
     bool hidesAStart(const View& view, qsizetype iLength);
-    // In step, where the candidate's run behind lines up: where a run of the stream's own messages starts inside it
-    // that passes over its end and joins that run further on (0: none), or NeedMore.
-    Verdict joinedOverItsEnd(const View& view, qsizetype iLength, qsizetype* piStart);
-    // In step, once the candidate is complete: where a run of the stream's messages starts inside it that ends
-    // right on its end, the first of its source logged after the candidate (0: none). A message cut short whose
-    // announced end falls on a later message's start lines up as a whole one and covers the messages between.
-    qsizetype endsOnLaterRun(const View& view, qsizetype iLength);
-    // Whether the run of messages from iStart inside the candidate of length iLength ends right on its end, and its
-    // first message of the candidate's source carries a session id the stream's messages did and a clock a little
-    // ahead of the candidate's.
-    bool isLaterRun(const View& view, qsizetype iStart, qsizetype iLength) const;
-    // After a glitch, or in step for a candidate off its ECU's clock: whether the candidate of length iLength
-    // carries a session id that none of the stream's messages carried, while the first message of its run behind
-    // that carries one they did comes from another source, or its run breaks, or the stream's own messages start
-    // inside what the run passed over. A glitch that cut a message carrying others (a gateway's) lands on what it
-    // carries, which lines up up to the cut; an application that starts right after a glitch, or an ECU after its
-    // reset, keeps its messages. Behind a candidate off its ECU's clock the run is followed as far as a decision
-    // may look: a carrier may hold more messages in front of the stream's next than a walk usually takes.
+    // After a glitch: whether the candidate of length iLength carries a session id that none of the stream's
+    // messages carried, while the first message of its run behind that carries one they did comes from another
+    // source, or its run breaks, or the stream's own messages start inside what the run passed over. A glitch that
+    // cut a message carrying others (a gateway's) lands on what it carries, which lines up up to the cut; an
+    // application that starts right after a glitch, or an ECU after its reset, keeps its messages. Behind a
+    // candidate off its ECU's clock the run is followed as far as a decision may look: a carrier may hold more
+    // messages in front of the stream's next than a walk usually takes.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Where one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // elsewhere than at the iWalked starts at pWalked and not as what one of those messages carries (a run inside it
@@ -209,26 +198,19 @@ private:
     // Whether the header at p, whose headers are here, carries a time stamp neither near the last one its ECU's
     // messages (without ECU id: the stream's messages without) carried nor that of a clock started again.
     bool isOffItsClock(const uchar* p) const;
-    // In step, for a candidate with ECU id and session id taken for what another message carries: whether it is of
-    // the source and on the clock of the last one dropped so, while the stream has taken a message since. What a
-    // message carries lies together inside it, so a source that comes back behind the stream's messages is the
-    // stream's own, on a clock unlike the one its ECU was taken to have (a link joined inside a carrier, whose
-    // messages gave the ECU their clock). Otherwise the candidate is remembered as the last one dropped.
-    bool comesBackAfterTaken(const uchar* p);
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
     // Whether the session id at pSession is one a message taken carried, or the candidate's.
     bool isSeenOrCandidates(const View& view, const uchar* pSession) const;
     // eRun, the run behind the candidate of length iLength, where the message right behind it looks like the
-    // stream's own, the candidate's source or one more ECU; else No: a message cut short announces an end on chance bytes, which hardly look like them,
-    // and from there runs on through whatever lines up (the messages a later message carries), so the messages
-    // its length covers are searched as where the candidate's run does not line up.
-    // Sets m_bNewSessionBehind.
+    // stream's own, the candidate's source or one more ECU; else No: a message cut short announces an end on
+    // chance bytes, which hardly look like them, and from there runs on through whatever lines up (the messages a
+    // later message carries), so the messages its length covers are searched as where its run does not line up.
     Verdict lineUp(const View& view, qsizetype iLength, Verdict eRun);
     // Where the run behind the candidate of length iLength, one of the stream's own, reaches past what a decision may
     // look at (two long messages in a row): Yes where the message behind is one of the stream's own too, of a
-    // session it has seen or the candidate's; else Undecided. Sets m_bNewSessionBehind.
+    // session it has seen or the candidate's; else Undecided.
     Verdict ownPastHeldBytes(const View& view, qsizetype iLength);
     // Whether a serial or storage header at iPos starts a message whose end lines up with another of its kind (or
     // the stream's end).
@@ -345,17 +327,8 @@ private:
     DropReport m_dropReport{QStringLiteral("DltStreamBuffer"),
                             QStringLiteral("dropped %1 byte(s) in %2 run(s) that form no DLT message")};
     qint64 m_iCheckCredit = kCheckCreditPerByte * kMaxHeld;
-    // Where lineUp last found the run behind lining up: the message right behind carries a session id that none of
-    // the stream's messages carried.
-    bool m_bNewSessionBehind = false;
-    // The ECU id, session id and time stamp of the last message dropped as carried, and how many messages the
-    // stream had taken then (-1: none dropped so); how many it has taken since it began (clear).
-    std::array<uchar, 2 * DLT_ID_SIZE> m_aCarriedSource = {};
-    quint32 m_uCarriedClock = 0;
-    qint64 m_iCarriedTaken = -1;
+    // How many messages the stream has taken since it began.
     qint64 m_iTaken = 0;
-    // The stream position of the last message searched for its source's later messages.
-    qint64 m_iLaterRunFront = -1;
     // The search for covered messages of the message at m_iSearchFront, with the starts it follows and what was
     // known of the run behind: where it goes on, and whether it ran out of work; up to where the message at
     // m_iHidesFront hides no start.

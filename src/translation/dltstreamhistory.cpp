@@ -200,21 +200,6 @@ bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
     return onOneClock(uStamp, m_uLastClock);
 }
 
-// Reached only by a message dropped as carried in step: off the per-message path.
-Q_NEVER_INLINE bool DltStreamBuffer::comesBackAfterTaken(const uchar* p)
-{
-    const uchar* pSource = p + kStandardHeaderSize;
-    const quint32 uClock = timeStampOf(p);
-    if (m_iCarriedTaken >= 0 && m_iTaken > m_iCarriedTaken
-        && std::memcmp(pSource, m_aCarriedSource.data(), m_aCarriedSource.size()) == 0
-        && onOneClock(uClock, m_uCarriedClock))
-        return true;
-    std::memcpy(m_aCarriedSource.data(), pSource, m_aCarriedSource.size());
-    m_uCarriedClock = uClock;
-    m_iCarriedTaken = m_iTaken;
-    return false;
-}
-
 bool DltStreamBuffer::isOffItsClock(const uchar* p) const
 {
     if (!(p[0] & DLT_HTYP_WTMS))
