@@ -12,42 +12,25 @@
 
 #include <dlt/dlt_common.h>
 
-// Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are passed by a read
-// offset and removed once per append, so cutting many small messages from one chunk stays linear. Bytes that can never
-// start a message are dropped at once up to the next possible start, so one bad byte does not hold back the good
-// messages behind it. In step a message whose run behind lines up is taken whatever it holds: what looks like messages
-// inside a well-formed message is its payload, so a clean stream is never cut anew; only messages of its own source
-// logged after it, reaching right to its end, show it a message cut short that announced its end on a later message.
-// Where the run behind does not line up, a run of messages inside it may prove it a message cut short or a stray
-// header: a glitch that looks like a header cannot swallow the real messages it covers, whatever its ECU id, and
-// decoding goes on from there. Only a run that starts like the stream's own messages (their ECU id, or their headers
-// vouching for themselves) may make a complete message wait for what follows; any other run must prove it with the
-// message's own bytes, so chance bytes in a payload never hold a message back. When the stream ends every held message
-// is decided, and the message it cuts in step is the unfinished rest: dropped and counted, never shown. Serial headers,
-// and storage headers (a recording sent as bytes), are passed over; they mark where messages begin, so a run goes on
-// behind them, and inside a message of a stream whose messages carry the same kind one marks a start of the stream's
-// own. Dropped bytes are counted once each, a serial or storage header with the bytes it fronts, and each stretch of
-// them as one run. Messages that another message carries (a gateway passing on DLT data) are its payload, never the
-// stream's: where a cut or noise lands on them, or a cut ends right on one, session ids the stream has not seen and a
-// clock unlike their ECU's, behind it or ahead, tell them from the stream's messages behind, however many of them lie
-// in front of those, and so does their run breaking, or passing over the stream's messages, where the cut ended them.
-// The rules have one order. First, a clean stream, a link joined at a message's start or inside one, and the
-// messages right after a glitch are shown one for one: in step a message of an ECU the stream has not shown yet is
-// one more ECU's once the message behind it lines up, after a glitch an application's or an ECU's first
-// message may be followed by more of its own, and one on the stream's clock is shown whatever a glitch did
-// right behind it or to the message in front. Second, serial and storage headers decide where messages begin where
-// the stream has them. Last come the rules for messages cut short in bare streams, bounded, which yield wherever
-// they would cost a case of the first kind.
-// Every decision depends on the stream's bytes alone, never on how they arrive: where it needs bytes that are not
-// here yet it waits for them, it looks no further than kMaxHeld bytes from the message it decides on, and the
-// stream's end decides with what is here. The front of a stream, before it has shown a message, is judged once
-// whole: on its own bytes where they speak for it (as a message complete at a pause is shown at once), else on no
-// more than the first run of kResyncLevels messages from it.
-// The bound: a join or a glitch in a bare stream costs at most the bytes up to the first proven run of the
-// stream's own messages. Chance bytes or what a carrier carries may show in front of that run; behind a glitch a
-// run of kResyncLevels messages is taken on its lining up, whatever the messages shown before taught; and a run of
-// the stream's own starting inside a message's standard header shows that message cut short there, however far
-// its garbled length reaches. Every byte not shown is counted in a drop line.
+// Collects received DLT link bytes and cuts complete DLT messages from their front. Consumed bytes are passed by a
+// read offset and removed once per append, so cutting many small messages from one chunk stays linear.
+// The bound every rule serves: a clean stream, and one behind serial or storage headers, is shown one for one. At a
+// join or after a glitch in a bare stream, chance bytes or what a carrier carries may show only in front of the
+// first proven run of the stream's own messages, and the loss ends there, at a damaged message's length at most.
+// Every byte not shown is counted in a drop line. Every decision depends on the bytes alone, never on how they
+// arrive: it looks no further than kMaxHeld bytes from the message it decides on, waits for bytes it needs, and the
+// stream's end decides with what is here.
+// The rules, in order:
+// 1. In step a message whose run behind lines up is taken whatever it holds: what looks like messages inside it is
+//    its payload. A message of an ECU not shown yet is one more ECU's once the message behind it lines up.
+// 2. Serial and storage headers, where the stream has them, decide where messages begin.
+// 3. The front of a stream, before it has shown a message, is judged once whole: on its own bytes where they speak
+//    for it, else on the first run of kResyncLevels messages from it.
+// 4. A message whose run behind does not line up, or a header cut within itself, is searched for a run of the
+//    stream's own messages inside it: the run proves it cut short or a stray header, and decoding goes on there.
+// 5. After a glitch a run of kResyncLevels messages is taken on its lining up, and what a cut carrier carried is
+//    not taken for the stream's.
+// 6. At the stream's end every held message is decided; the one the end cuts is the unfinished rest, dropped.
 class DltStreamBuffer
 {
 public:
