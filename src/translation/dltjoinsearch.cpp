@@ -34,10 +34,9 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedRunAt(const View& view, qsizetyp
     return plausibleHeader(view.p + iNext + iPrefix) ? Verdict::Yes : Verdict::No;
 }
 
-DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsizetype* piStart, qsizetype* piBare)
+DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsizetype* piStart)
 {
     *piStart = 0;
-    *piBare = 0;
     // The messages that line up from the front: a link joined inside a message of a framed stream meets a serial
     // or storage header behind the rest of that message, and behind what it carried, within a few of them. A bare
     // stream lines up without one.
@@ -106,10 +105,8 @@ DltStreamBuffer::Verdict DltStreamBuffer::framedStartAhead(const View& view, qsi
             if (eBare == Verdict::NeedMore)
                 break;
             if (eBare == Verdict::Yes) {
-                if (m_iFramingNext > iEnd || (view.bFinal && eFraming != Verdict::NeedMore)) {
-                    *piBare = m_iBareNext;
+                if (m_iFramingNext > iEnd || (view.bFinal && eFraming != Verdict::NeedMore))
                     return Verdict::No;
-                }
                 break;
             }
         }
@@ -245,71 +242,6 @@ DltStreamBuffer::Verdict DltStreamBuffer::bareRunAt(const View& view, qsizetype 
         return view.missing(Verdict::No);
     *piEnd = iPos;
     return Verdict::Yes;
-}
-
-qsizetype DltStreamBuffer::joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare)
-{
-    if (iBare <= 0)
-        return 0;
-    // Where the run starts behind the candidate, a glitch broke the candidate's run. Where the glitch lies right
-    // behind the candidate, it stands if it looks like the messages of the run (their header flags, or one of
-    // their ECU ids), as a message in front of noise; else it is a chance one in the rest of the message the join
-    // cut.
-    if (iBare >= iLength) {
-        const uchar* p = view.p;
-        if (sourceAgainBehind(view, iLength, iBare))
-            return 0;
-        if (view.has(iLength, kStandardHeaderSize) && versionOf(view.p[iLength]) == 1 && plausibleHeader(view.p + iLength))
-            return 0;
-        const bool bEcu =
-            (p[0] & DLT_HTYP_WEID) && view.has(0, kStandardHeaderSize + DLT_ID_SIZE) && isId(p + kStandardHeaderSize);
-        for (qsizetype iPos = iBare, i = 0; i < kResyncLevels && view.has(iPos, kStandardHeaderSize + DLT_ID_SIZE);
-             ++i, iPos += bigEndian16(view.p + iPos + 2)) {
-            const uchar* pRun = view.p + iPos;
-            if (headerFlags(pRun[0]) == headerFlags(p[0])
-                || (bEcu && (pRun[0] & DLT_HTYP_WEID)
-                    && std::memcmp(pRun + kStandardHeaderSize, p + kStandardHeaderSize, DLT_ID_SIZE) == 0))
-                return 0;
-        }
-        return iBare;
-    }
-    // A run that ends right on the candidate's end is what it carries; one that passes over it proves the
-    // candidate a chance header.
-    qsizetype iPos = iBare;
-    while (iPos < iLength) {
-        if (!view.has(iPos, kStandardHeaderSize) || !plausibleHeader(view.p + iPos))
-            return 0;
-        iPos += bigEndian16(view.p + iPos + 2);
-    }
-    if (iPos == iLength)
-        return 0;
-    if (sourceAgainBehind(view, iLength, iPos) && !isSameSource(view.p, view.p + iBare, view.iSeen - iBare))
-        return 0;
-    // A chance header inside the candidate may also pass over its end, landing on one of the messages behind a
-    // glitch that broke the candidate's run: then a run starting behind the candidate's end reaches that message
-    // too, and the candidate stands.
-    for (qsizetype iFrom = iLength + 1; iFrom < iPos; ++iFrom) {
-        qsizetype iAt = iFrom;
-        while (iAt < iPos && view.has(iAt, kStandardHeaderSize) && plausibleHeader(view.p + iAt))
-            iAt += bigEndian16(view.p + iAt + 2);
-        if (iAt == iPos)
-            return 0;
-    }
-    return iBare;
-}
-
-bool DltStreamBuffer::sourceAgainBehind(const View& view, qsizetype iFrom, qsizetype iTo)
-{
-    const uchar* p = view.p;
-    const bool bEcu = p[0] & DLT_HTYP_WEID;
-    if (bEcu ? !isId(p + kStandardHeaderSize) : !(p[0] & DLT_HTYP_WSID))
-        return false;
-    for (qsizetype iAt = iFrom; iAt <= iTo && view.has(iAt, kStandardHeaderSize + DLT_ID_SIZE); ++iAt) {
-        const uchar* pAt = view.p + iAt;
-        if (plausibleHeader(pAt) && isSameSource(p, pAt, view.iSeen - iAt))
-            return true;
-    }
-    return false;
 }
 
 qsizetype DltStreamBuffer::mergingRunInside(const View& view, qsizetype iLength)

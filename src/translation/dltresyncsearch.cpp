@@ -352,14 +352,9 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         return Verdict::No;
     qsizetype iPos = iLength;
     bool bMissing = false;
-    // A candidate off its source's clock may be one of a carrier's many messages: the stream's own, whose clock
-    // tells, may lie past more of them than the walk takes, so there it goes on as far as a decision may look,
-    // for the work the search has earned. Past its usual length a walk that breaks tells nothing.
-    const bool bOffClock = isOffItsClock(view.p) && m_iCheckCredit > 0;
     // Where the messages of the walk begin: the stream's messages it walked through in step are no sign.
     QVarLengthArray<qsizetype, kResyncLevels> aWalked;
-    qsizetype iUsualEnd = -1;
-    for (int i = 1; i < kResyncLevels || bOffClock; ++i) {
+    for (int i = 1; i < kResyncLevels; ++i) {
         bMissing = !view.has(iPos, kStandardHeaderSize);
         if (bMissing)
             break;
@@ -368,45 +363,27 @@ Q_NEVER_INLINE DltStreamBuffer::Verdict DltStreamBuffer::isCarriedPayload(const 
         if (bMissing)
             break;
         const uchar* p = view.p + iPrefixed;
-        const bool bBeyond = i >= kResyncLevels;
         // What a cut message carried runs into the bytes behind the cut.
-        if (versionOf(p[0]) != 1 || !plausibleHeader(p)) {
-            if (bBeyond)
-                break;
+        if (versionOf(p[0]) != 1 || !plausibleHeader(p))
             return Verdict::Yes;
-        }
         const int iHeaders = headerSize(p[0]);
         bMissing = !view.has(iPrefixed, iHeaders);
         if (bMissing)
             break;
         if (((p[0] & DLT_HTYP_WEID) && !isId(p + kStandardHeaderSize))
-            || ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3)) {
-            if (bBeyond)
-                break;
+            || ((p[0] & DLT_HTYP_UEH) && messageType(p, iHeaders) > 3))
             return Verdict::Yes;
-        }
         if ((p[0] & DLT_HTYP_WSID) && hasSeenSession(sessionOf(p, view.iSeen - iPrefixed))) {
-            if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided) {
-                if (bBeyond)
-                    m_iCheckCredit -= i;
+            if (const Verdict eOther = fromAnotherSource(view.p, p); eOther != Verdict::Undecided)
                 return eOther;
-            }
         }
         aWalked.append(iPrefixed);
         iPos = iPrefixed + bigEndian16(p + 2);
-        if (i == kResyncLevels - 1)
-            iUsualEnd = iPos;
     }
     // Bytes that are not here are waited for, so that the walk ends where the stream's bytes say.
     if ((bMissing || !view.has(0, iPos)) && !view.bFinal)
         return Verdict::NeedMore;
-    if (bOffClock)
-        m_iCheckCredit -= aWalked.size();
-    // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over. Only
-    // the bytes of its usual length are searched: further on a gateway's carriers hold runs of the stream's
-    // messages wherever the walk is real, and the answer must not depend on how many more bytes are here.
-    if (iUsualEnd >= 0)
-        iPos = iUsualEnd;
+    // Or it may have run on through chance bytes: the stream's messages then go on inside what it walked over.
     return ownRunInside(view, iLength, qMin(iPos, view.iSeen), aWalked.constData(), int(aWalked.size()), false) > 0
         ? Verdict::Yes : Verdict::No;
 }

@@ -58,7 +58,6 @@ void DltStreamBuffer::clear()
     m_bEnded = false;
     // The next bytes may come from another peer.
     m_streamEcus = RecentIds();
-    m_uEcuClocks = 0;
     m_streamSessions = RecentIds();
     m_bsSeenSessions.reset();
     m_bsFlagsWithoutEcu.reset();
@@ -227,29 +226,14 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                     view.bFinal = true;
                 }
                 qsizetype iFramed = 0;
-                qsizetype iBare = 0;
-                if (framedStartAhead(view, &iFramed, &iBare) == Verdict::NeedMore)
+                if (framedStartAhead(view, &iFramed) == Verdict::NeedMore)
                     return false;
                 const bool bFramedAhead = iFramed > 0;
-                // A front that does not stand on its own is chance bytes where a whole run of bare messages
-                // starts inside it and leads over its end: that run is the stream's. (What a carrier holds ends
-                // right on its end.)
-                if (iFramed == 0 && view.iSeen >= iLength && holdsARun(view, iLength)) {
-                    const qsizetype iBareRun = firstBareRun(view, iLength);
-                    if (iBareRun < 0)
-                        return false;
-                    if (iBareRun > 0 && leadsOver(view, iBareRun, iLength))
-                        iFramed = iBareRun;
-                }
-                // In a bare stream, a header in front whose run breaks, or runs past where the stream ended, while
-                // the first run of messages, starting inside it, passes over its end is a chance one in the rest of
-                // the message the join cut; so is one whose run lines up, unlike the messages behind it, over a run of
-                // messages like them.
+                // In a bare stream, a header in front whose run lines up, unlike the messages behind it, over a run
+                // of messages like them is a chance one in the rest of the message the join cut.
                 if (iFramed == 0) {
                     const Verdict eRun = runFrom(view, 0, kInStepLevels, true, kInStepLevels);
-                    if (eRun == Verdict::No || eRun == Verdict::Undecided)
-                        iFramed = joinedRunInside(view, iLength, iBare);
-                    if (iFramed == 0 && (eRun == Verdict::Yes || eRun == Verdict::No) && view.iSeen >= iLength)
+                    if ((eRun == Verdict::Yes || eRun == Verdict::No) && view.iSeen >= iLength)
                         iFramed = mergingRunInside(view, iLength);
                     // ECUs, applications and their contexts have names: a header in front whose ECU id, or whose
                     // extended header's ids, read as none is chance bytes in the rest of the message the join cut,
@@ -269,14 +253,6 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                             dropToNextStart();
                             continue;
                         }
-                    }
-                    // A standard header alone names nothing and carries no time: one whose run breaks, or runs past
-                    // where the stream ended, is a space or a quote in the rest of a text the join cut, and taken it
-                    // would make the stream's own messages look like none of its own.
-                    const bool bRunFails = eRun == Verdict::No || eRun == Verdict::Undecided;
-                    if (bRunFails && !(uHtyp & (DLT_HTYP_WEID | DLT_HTYP_WSID | DLT_HTYP_WTMS | DLT_HTYP_UEH))) {
-                        dropToNextStart();
-                        continue;
                     }
                 }
                 // Of a front shown to be chance bytes only what lies in front of the first run of bare messages

@@ -129,9 +129,7 @@ private:
     // messages carried, while the first message of its run behind that carries one they did comes from another
     // source, or its run breaks, or the stream's own messages start inside what the run passed over. A glitch that
     // cut a message carrying others (a gateway's) lands on what it carries, which lines up up to the cut; an
-    // application that starts right after a glitch, or an ECU after its reset, keeps its messages. Behind a
-    // candidate off its ECU's clock the run is followed as far as a decision may look: a carrier may hold more
-    // messages in front of the stream's next than a walk usually takes.
+    // application that starts right after a glitch, or an ECU after its reset, keeps its messages.
     Verdict isCarriedPayload(const View& view, qsizetype iLength);
     // Where one of the stream's messages, with a run behind it that lines up, starts after iFrom and before iTo,
     // elsewhere than at the iWalked starts at pWalked and not as what one of those messages carries (a run inside it
@@ -178,9 +176,6 @@ private:
     // message taken carried, and a valid ECU id if any: an application starting among the messages of its daemon,
     // which share its ECU's clock. Chance bytes hardly read as such a time stamp.
     bool keepsToStreamClock(const uchar* p) const;
-    // Whether the header at p, whose headers are here, carries a time stamp neither near the last one its ECU's
-    // messages (without ECU id: the stream's messages without) carried nor that of a clock started again.
-    bool isOffItsClock(const uchar* p) const;
     // Whether the message behind the candidate of length iLength, which carries a session id without ECU id,
     // carries a session id a message taken did, or the candidate's, or none.
     Verdict nextOfKnownSession(const View& view, qsizetype iLength) const;
@@ -199,9 +194,8 @@ private:
     // the stream's end).
     static Verdict framedRunAt(const View& view, qsizetype iPos);
     // Before the stream has shown a message, at a bare header: where a serial or storage header that frames the
-    // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare; where
-    // the run in front broke, *piBare is where the first run of bare messages begins.
-    Verdict framedStartAhead(const View& view, qsizetype* piStart, qsizetype* piBare);
+    // stream begins behind the rest of a message a join cut (Yes, *piStart), or No where the stream is bare.
+    Verdict framedStartAhead(const View& view, qsizetype* piStart);
     // Before the stream has shown a message: whether the whole message at the front of length iLength is shown on
     // its own bytes, as a message complete at a pause with nothing behind it is: it names its sources, hides no
     // start of a run of the stream's own, and vouches for itself or, in step, its own bytes prove nothing against it.
@@ -221,15 +215,6 @@ private:
     // Whether a run of bare messages starts at iPos, each plausible and none behind a serial or storage header, and
     // where it ends (*piEnd).
     static Verdict bareRunAt(const View& view, qsizetype iPos, qsizetype* piEnd);
-    // Before the stream has shown a message, at a bare header of length iLength whose run behind does not line up:
-    // iBare where the first run of bare messages, starting inside it, passes over its end, or starts behind it
-    // while the header looks like none of the run's messages (0: the header stands). A message of the header's own
-    // source behind its end, before the run starts or where the run lands, is its next behind a glitch: a link
-    // opened at a message's start meets chance runs inside the messages as well, and they do not outweigh it.
-    static qsizetype joinedRunInside(const View& view, qsizetype iLength, qsizetype iBare);
-    // Whether a message of the source of the header at the front (its valid ECU id, or without one its session id
-    // and header flags) starts at a position from iFrom to iTo.
-    static bool sourceAgainBehind(const View& view, qsizetype iFrom, qsizetype iTo);
     // Before the stream has shown a message, at a bare header of length iLength: where a run of messages starts
     // inside it that meets its run behind, where the header looks like none of the messages behind the meeting
     // (without ECU id, with a time stamp: neither on their clock nor of their sessions) and the run's first does,
@@ -289,9 +274,6 @@ private:
     // several ECUs, a gateway passing on others' messages), the session ids of those without ECU id, the header
     // flags of those without ECU id and of all, and the header flags of the last message taken (0: none yet).
     RecentIds m_streamEcus;
-    // The time stamp of the last message taken under each of those ECU ids, where bit i of m_uEcuClocks is set.
-    std::array<quint32, RecentIds::kMaxIds> m_aEcuClocks = {};
-    quint32 m_uEcuClocks = 0;
     RecentIds m_streamSessions;
     // Every session id the messages taken carried, as a filter (an id that shares a slot with one seen passes for
     // seen): a daemon passes on the messages of hundreds of applications, more than the recent ids hold.

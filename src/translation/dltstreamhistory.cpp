@@ -143,15 +143,8 @@ void DltStreamBuffer::rememberOwn(const uchar* p)
         }
         return;
     }
-    if (isId(p + kStandardHeaderSize)) {
-        const int iSlot = m_streamEcus.add(p + kStandardHeaderSize);
-        if (p[0] & DLT_HTYP_WTMS) {
-            m_aEcuClocks[iSlot] = timeStampOf(p);
-            m_uEcuClocks |= 1u << iSlot;
-        } else {
-            m_uEcuClocks &= ~(1u << iSlot);
-        }
-    }
+    if (isId(p + kStandardHeaderSize))
+        m_streamEcus.add(p + kStandardHeaderSize);
     if (p[0] & DLT_HTYP_WSID)
         m_bsSeenSessions.set(sessionSlot(p + kStandardHeaderSize + DLT_ID_SIZE));
 }
@@ -198,21 +191,4 @@ bool DltStreamBuffer::keepsToStreamClock(const uchar* p) const
         return false;
     const quint64 uStamp = timeStampOf(p);
     return onOneClock(uStamp, m_uLastClock);
-}
-
-bool DltStreamBuffer::isOffItsClock(const uchar* p) const
-{
-    if (!(p[0] & DLT_HTYP_WTMS))
-        return false;
-    quint64 uClock = m_uClockWithoutEcu;
-    if (p[0] & DLT_HTYP_WEID) {
-        const int iSlot = m_streamEcus.indexOf(p + kStandardHeaderSize);
-        if (iSlot < 0 || !(m_uEcuClocks & (1u << iSlot)))
-            return false;
-        uClock = m_aEcuClocks[iSlot];
-    } else if (!m_bClockWithoutEcu) {
-        return false;
-    }
-    const quint64 uStamp = timeStampOf(p);
-    return !onOneClock(uStamp, uClock) && uStamp > kRestartedClock;
 }
