@@ -229,6 +229,16 @@ bool DltStreamBuffer::cutNextMessage(DltMessage* pMsg)
                 if (framedStartAhead(view, &iFramed) == Verdict::NeedMore)
                     return false;
                 const bool bFramedAhead = iFramed > 0;
+                // A front that does not stand on its own is chance bytes where a whole run of bare messages
+                // starts inside it and leads over its end: that run is the stream's. (What a carrier holds ends
+                // right on its end.)
+                if (iFramed == 0 && view.iSeen >= iLength && holdsARun(view, iLength)) {
+                    const qsizetype iBareRun = firstBareRun(view, iLength);
+                    if (iBareRun < 0)
+                        return false;
+                    if (iBareRun > 0 && leadsOver(view, iBareRun, iLength))
+                        iFramed = iBareRun;
+                }
                 // In a bare stream, a header in front whose run lines up, unlike the messages behind it, over a run
                 // of messages like them is a chance one in the rest of the message the join cut.
                 if (iFramed == 0) {
