@@ -36,10 +36,11 @@ constexpr int kSerialLinesBeforeSigterm = 24000;
 // program and a peer that closes send more.
 constexpr int kDltMessages = 12000;
 constexpr int kDltMessagesOfAStayingPeer = 3000;
-// The simulation alone would take a minute for the lines; the rest reaches the log file in a few seconds even
-// under the sanitizers on busy cores.
+// The simulation alone takes at least a minute for the lines (3 ms of the clock each, however busy the machine):
+// a bound below that tells a rest the simulation holds from a slow delivery. The rest takes a few seconds under the
+// sanitizers on a quiet machine, and over 25 s on two cores beside a build and other tests.
 constexpr int kSimulationWorkMs = 3;
-constexpr int kCompleteBoundMs = 25000;
+constexpr int kCompleteBoundMs = 40000;
 // A flood runs this many lines into the log file before the device is stopped.
 constexpr int kFloodLinesBeforeTheEnd = 1000;
 // A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): 1-3 s under the
@@ -378,8 +379,14 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0, "the program outlived SIGTERM");
     }
     if (bPeerEnds || bDlt) {
-        // From the peer's end: a lost rest never arrives; one held by the simulation would take a minute.
-        waitUntil([&]() { return records().size() >= iCount; }, rowBound(kCompleteBoundMs));
+        // From the peer's end: a lost rest never arrives; one held by the simulation would take a minute, which a
+        // bound on the time tells. Without the simulation nothing can hold it: the wait goes on while the log file
+        // grows (a busy machine writes the 20,000 lines slowly), and a lost rest stops its growth.
+        const auto complete = [&]() { return records().size() >= iCount; };
+        if (bSimulation)
+            waitUntil(complete, rowBound(kCompleteBoundMs));
+        else
+            waitWhileProgressing<qint64>(complete, logSize, rowBound(kCompleteBoundMs), rowBound(150000));
     }
     const QList<int> lNumbers = records();
     // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
