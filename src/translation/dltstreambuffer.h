@@ -87,12 +87,10 @@ private:
         int iNext = 0;
 
         bool contains(const uchar* pId) const;
-        // The slot of the id at pId; -1: none.
-        int indexOf(const uchar* pId) const;
         // Whether one of the ids starts with the iCount bytes at pId.
         bool containsPrefix(const uchar* pId, qsizetype iCount) const;
-        // The id's slot, a new one taken where it has none.
-        int add(const uchar* pId);
+        // Takes the id in where it is not among them yet.
+        void add(const uchar* pId);
     };
     // NeedMore: the answer needs bytes that are not here yet. Undecided: a run that reaches past what a decision
     // may look at.

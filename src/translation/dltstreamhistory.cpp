@@ -49,21 +49,10 @@ bool DltStreamBuffer::RecentIds::containsPrefix(const uchar* pId, qsizetype iCou
     return false;
 }
 
-int DltStreamBuffer::RecentIds::indexOf(const uchar* pId) const
+void DltStreamBuffer::RecentIds::add(const uchar* pId)
 {
-    quint32 uId = 0;
-    std::memcpy(&uId, pId, DLT_ID_SIZE);
-    for (int i = 0; i < iCount; ++i) {
-        if (aIds[i] == uId)
-            return i;
-    }
-    return -1;
-}
-
-int DltStreamBuffer::RecentIds::add(const uchar* pId)
-{
-    if (const int iSlot = indexOf(pId); iSlot >= 0)
-        return iSlot;
+    if (contains(pId))
+        return;
     int iSlot = iNext;
     if (iCount < kMaxIds) {
         iSlot = iCount++;
@@ -71,7 +60,6 @@ int DltStreamBuffer::RecentIds::add(const uchar* pId)
         iNext = (iNext + 1) % kMaxIds;
     }
     std::memcpy(&aIds[iSlot], pId, DLT_ID_SIZE);
-    return iSlot;
 }
 
 bool DltStreamBuffer::isOfUnseenSession(const View& view, qsizetype iPos)
