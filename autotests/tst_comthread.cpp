@@ -1,6 +1,7 @@
 #include "devicetestsupport.h"
 #include "devices/comdevice.h"
 #include "devices/comthread.h"
+#include "app/runningscriptcalls.h"
 
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -179,6 +180,51 @@ private Q_SLOTS:
         QTRY_COMPARE(lReceived, lSent);
         for (qsizetype i = 1; i < lTurns.size(); ++i)
             QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
+    }
+
+    // A stop hands on what waits before it returns, whatever holds it, but in turns of the event loop: other
+    // events run between the portions, and a command that one of them starts waits until the stop has returned.
+    void restIsHandedOnInTurnsAtAStop()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        const int iBudget = ComThread::s_iTurnBudgetMs;
+        ComThread::s_iTurnBudgetMs = 0;
+        const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
+        int iTurn = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
+        turns.start();
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        QStringList lSent;
+        for (int i = 0; i < 20; ++i) {
+            lSent.append(QString::number(i));
+            thread.receiveMessage(Message(QString(), QString(), QDateTime(), lSent.last(), QString()));
+        }
+        QTest::qWait(20);
+        QStringList lReceived;
+        QList<int> lTurns;
+        bool bDeferred = false;
+        bool bCommandRan = false;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            lReceived.append(msg.m_strPayload);
+            lTurns.append(iTurn);
+            if (lReceived.size() == 1) {
+                QTimer::singleShot(0, [&]() {
+                    bDeferred = RunningScriptCalls::deferUntilReturned([&bCommandRan]() { bCommandRan = true; });
+                });
+            }
+        });
+        QVERIFY(lReceived.isEmpty());
+        thread.stopDevice();
+        QCOMPARE(lReceived, lSent);
+        for (qsizetype i = 1; i < lTurns.size(); ++i)
+            QVERIFY2(lTurns.at(i) > lTurns.at(i - 1), qPrintable(QString::number(i)));
+        QVERIFY(bDeferred);
+        QVERIFY(!bCommandRan);
+        QTRY_VERIFY(bCommandRan);
+        thread.resumeDelivery(&iHolder);
     }
 
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order

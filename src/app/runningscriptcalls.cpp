@@ -44,13 +44,18 @@ QObject* threadContext()
 }
 
 // Queued: the caller of the call that just returned still runs on this stack. The hosts in scope stay closed to
-// input until fn has run, so that no new call begins between their return and the command.
+// input until fn has run, so that no new call begins between their return and the command. One that has begun
+// meanwhile all the same (a device's stop turning the event loop) is waited for again.
 void queue(const std::shared_ptr<Deferred>& pDeferred)
 {
     pDeferred->bQueued = true;
     QMetaObject::invokeMethod(
         threadContext(),
         [pDeferred]() {
+            if (anyRunningIn(pDeferred->scope)) {
+                pDeferred->bQueued = false;
+                return;
+            }
             pDeferred->fn();
             t_lDeferred.removeOne(pDeferred);
         },
@@ -61,6 +66,8 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
 
 bool RunningScriptCalls::Scope::covers(const Host* pAsked) const
 {
+    if (pAsked->holdsEveryCommand())
+        return true;
     if (pHost)
         return pAsked == pHost;
     if (pObject)

@@ -31,6 +31,9 @@ public:
         // for): it runs to its end, and a command that follows waits for it instead of stopping it. At a quit its
         // watchdog bounds it (ProgramQuit).
         virtual bool runsStopSequence() const { return false; }
+        // Whether every command waits for it, whatever the command concerns (the event loop turning inside a
+        // device's stop, whose commands would pull the stop's objects away under it).
+        virtual bool holdsEveryCommand() const { return false; }
     };
 
     // The hosts a command concerns: one host, those of one scene object, of one project, or all when all are null.

@@ -2,6 +2,7 @@
 // GUI thread within a time budget per turn.
 #include "devices/comthread.h"
 
+#include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
 #include "devices/comdevicefactory.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -147,21 +149,45 @@ void ComThread::stopDevice()
         m_pComDevice->cancelRead();
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on.
-    if (m_pComDevice && delivering() != this)
+    if (m_pComDevice && delivering() != this && !m_bStopping)
         deliverRest();
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
 }
 
+namespace {
+
+// Between the turns of a stop's hand-over the event loop runs: a command that arrives meanwhile (a script's
+// disconnect, a quit signal) waits until the stop has ended, as it waits for a running script call.
+class TurnsOfAStop : public RunningScriptCalls::Host
+{
+public:
+    TurnsOfAStop() { RunningScriptCalls::enter(this); }
+    ~TurnsOfAStop() override { RunningScriptCalls::leave(this); }
+    TurnsOfAStop(const TurnsOfAStop&) = delete;
+    TurnsOfAStop& operator=(const TurnsOfAStop&) = delete;
+    void stopCall() override {}
+    const Project* hostProject() const override { return nullptr; }
+    const QObject* hostObject() const override { return nullptr; }
+    bool runsStopSequence() const override { return true; }
+    bool holdsEveryCommand() const override { return true; }
+};
+
+} // namespace
+
 // A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
-// taken in reaches them now, whatever a receiver holds. That is what the driver holds itself (a connection's own
-// buffer or a serial port's input queue, at most 64 KiB), what it has handed over to this thread and what waits here: the receive budget bounds
-// the last two (128 KiB and the cost of one chunk), so the stop takes the receivers' time for a few hundred KiB at
-// most. What waits in the link itself (a socket's or a pipe's kernel buffer) has not been received and stays
-// there: a link that never pauses would otherwise keep the stop, and a quit, going for as long as it sends.
+// taken in reaches them before the stop returns, whatever a receiver holds. That is what the driver holds itself
+// (a connection's own buffer or a serial port's input queue, at most 64 KiB), what it has handed over to this
+// thread and what waits here: the receive budget bounds the last two (128 KiB and the cost of one chunk), so the
+// stop takes the receivers' time for a few hundred KiB at most. What waits in the link itself (a socket's or a
+// pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep the
+// stop, and a quit, going for as long as it sends.
+// The rest goes on in turns of s_iTurnBudgetMs, with the event loop turning between them (user input excepted),
+// so that windows are drawn and other devices go on meanwhile; a turn between ours takes what the event loop has
+// queued, the other devices' share of a turn among it, so the stop takes at most about twice the receivers' time
+// for the rest.
 void ComThread::deliverRest()
 {
     ComDevice* const pDevice = m_pComDevice;
-    const bool bOuter = std::exchange(m_bStopping, true);
     QElapsedTimer clock;
     clock.start();
     QMetaObject::invokeMethod(
@@ -175,16 +201,40 @@ void ComThread::deliverRest()
     // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: what the
     // driver reads after the stop has come too late.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_bStopping = true;
     const quint64 uAppendedBefore = m_uAppended;
     const qint64 iTakenIn = m_iTakenIn;
     const auto restWaits = [&]() { return m_lWaiting.size() > qsizetype(m_uAppended - uAppendedBefore); };
-    while (restWaits())
-        deliverWaiting();
-    m_bStopping = bOuter;
-    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms)")
+    // Inside another device's delivery the event loop must not turn: that device's next portion would overtake
+    // the one its receivers are taking.
+    const bool bInTurns = delivering() == nullptr;
+    QPointer<ComThread> pThis(this);
+    int iTurns = 1;
+    {
+        const TurnsOfAStop turns;
+        while (restWaits()) {
+            QElapsedTimer turn;
+            turn.start();
+            do
+                deliverNext();
+            while (restWaits() && (!bInTurns || turn.elapsed() < s_iTurnBudgetMs));
+            if (!restWaits())
+                break;
+            ++iTurns;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!pThis)
+                return;
+        }
+    }
+    m_bStopping = false;
+    // What the driver read after the stop waits for its turn like any other message.
+    if (!m_lWaiting.isEmpty() && !held())
+        waitingTimer()->start();
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms, %4 turns)")
                               .arg(m_strKey)
                               .arg(iTakenIn)
-                              .arg(clock.elapsed());
+                              .arg(clock.elapsed())
+                              .arg(iTurns);
 }
 
 void ComThread::startSimulation()
@@ -346,33 +396,41 @@ QTimer* ComThread::waitingTimer()
 
 void ComThread::deliverWaiting()
 {
+    // A stop hands its rest on itself, in its own turns.
+    if (m_bStopping)
+        return;
     // At least one portion per turn, so that the waiting ones always get on.
     bool bFirst = true;
     while (!m_lWaiting.isEmpty() && !held() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {
-        Waiting waiting = m_lWaiting.takeFirst();
         bFirst = false;
-        if (waiting.bPeerChanged || waiting.bLinkEnded)
-            --m_iEndsWaiting;
-        if (waiting.bPeerChanged) {
-            Q_EMIT signalPeerChanged();
-            continue;
-        }
-        if (waiting.bLinkEnded) {
-            Q_EMIT signalLinkEnded();
-            continue;
-        }
-        const qsizetype iFrom = waiting.iDone;
-        const Message portion = takePortion(waiting);
-        const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
-        // The driver counted the whole chunk: its bytes are given back as they are taken, the rest at the end.
-        const qint64 iCost = bDone ? ReceiveBudget::costOf(waiting.msg) - iFrom : waiting.iDone - iFrom;
-        // The rest stays first in line while the portion is handed on.
-        if (!bDone)
-            m_lWaiting.prepend(std::move(waiting));
-        deliver(portion, iCost);
+        deliverNext();
     }
     if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
+}
+
+void ComThread::deliverNext()
+{
+    Waiting waiting = m_lWaiting.takeFirst();
+    if (waiting.bPeerChanged || waiting.bLinkEnded)
+        --m_iEndsWaiting;
+    if (waiting.bPeerChanged) {
+        Q_EMIT signalPeerChanged();
+        return;
+    }
+    if (waiting.bLinkEnded) {
+        Q_EMIT signalLinkEnded();
+        return;
+    }
+    const qsizetype iFrom = waiting.iDone;
+    const Message portion = takePortion(waiting);
+    const bool bDone = waiting.iDone == waiting.msg.m_baPayload.size();
+    // The driver counted the whole chunk: its bytes are given back as they are taken, the rest at the end.
+    const qint64 iCost = bDone ? ReceiveBudget::costOf(waiting.msg) - iFrom : waiting.iDone - iFrom;
+    // The rest stays first in line while the portion is handed on.
+    if (!bDone)
+        m_lWaiting.prepend(std::move(waiting));
+    deliver(portion, iCost);
 }
 
 void ComThread::slotSendCommand(const Message& msg)

@@ -128,13 +128,16 @@ private:
     // Hands msg to the receivers and gives iCost back to the receive budget.
     void deliver(const Message& msg, qint64 iCost);
     void deliverWaiting();
+    // Hands on the first waiting portion, peer change or end.
+    void deliverNext();
     void relayPeerChanged();
     void relayLinkEnded();
     // An end of the link waits behind what came before it, which goes on whatever holds.
     void appendEnd(Waiting end);
     // Whether a holder keeps what waits from the receivers now.
     bool held() const;
-    // The device stops: what it has taken in reaches the receivers now; what waits in its link stays there.
+    // The device stops: what it has taken in reaches the receivers before this returns, in turns of the event
+    // loop; what waits in its link stays there.
     void deliverRest();
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
