@@ -10,6 +10,8 @@
 //   program logs the count at the stop): nothing of the link is drained, nothing taken in is lost.
 // - SIGTERM after a serial peer has written everything and fallen silent: what waits in the port's own queue has
 //   reached the port, and reaches the log file with the rest (at most 64 KiB of it, read once at the stop).
+// - SIGTERM during a disconnect's hand-over: the quit waits for the stop, and the log file holds what it holds
+//   after a disconnect.
 // - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
 // Only the simulation that holds the device may count a drop, in its own line.
 //
@@ -43,10 +45,11 @@ constexpr int kSimulationWorkMs = 3;
 constexpr int kCompleteBoundMs = 40000;
 // A flood runs this many lines into the log file before the device is stopped.
 constexpr int kFloodLinesBeforeTheEnd = 1000;
-// A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB): 1-3 s under the
-// sanitizers on a quiet machine, up to 20 s beside the slow simulation at load 28 with eight more busy loops on
-// the cores. The fault this tells from slowness drains the link: it hands over megabytes of a flood from behind
-// the kernel's buffer (tens of times what was taken in), or goes on for as long as the peer sends.
+// A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB), in turns of the
+// event loop that let the log viewer insert what it got meanwhile: 3-5 s under the sanitizers on a quiet machine,
+// and several times that beside the slow simulation on cores that run other work. The fault this tells from
+// slowness drains the link: it hands over megabytes of a flood from behind the kernel's buffer (tens of times what
+// was taken in), or goes on for as long as the peer sends.
 constexpr int kStopBoundMs = 60000;
 // After a run control's stop the device goes on: this many more lines reach the log file.
 constexpr int kLinesAfterTheStop = 2000;
@@ -190,7 +193,8 @@ inline QString writeRestProject(const QString& strDir, const QVariantMap& device
 inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
 {
     QTest::addColumn<QString>("strDevice");
-    // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets", "SIGTERM after the peer")
+    // "peer ends", "stop", "disconnect", "SIGTERM" (or "peer resets", "SIGTERM after the peer", "SIGTERM during a
+    // disconnect")
     QTest::addColumn<QString>("strEnd");
     QTest::addColumn<QString>("strReceivers"); // "log", "log + slow simulation", "log + DLT object"
     const QStringList lDevices{QStringLiteral("process"), QStringLiteral("tcp client"), QStringLiteral("tcp server")};
@@ -213,6 +217,9 @@ inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
                                    QStringLiteral("SIGTERM")};
         addRow(lDltEnds.at((iDevice + 2) % 3), QStringLiteral("log + DLT object"));
     }
+    // A quit that comes while a disconnect hands its rest on waits for it, and then ends the program.
+    if (strDevice == QLatin1String("tcp client"))
+        addRow(QStringLiteral("SIGTERM during a disconnect"), QStringLiteral("log"));
     // A TCP client that closes at once while the DLT object's first requests wait unread on its side: a reset.
     if (strDevice == QLatin1String("tcp server"))
         addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
@@ -226,7 +233,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bProcess = strDevice == QLatin1String("process");
     const bool bSerial = strDevice == QLatin1String("serial");
     const bool bRunStop = strEnd == QLatin1String("stop");
-    const bool bDisconnect = strEnd == QLatin1String("disconnect");
+    const bool bSigtermDuringDisconnect = strEnd == QLatin1String("SIGTERM during a disconnect");
+    const bool bDisconnect = strEnd == QLatin1String("disconnect") || bSigtermDuringDisconnect;
     const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
     const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
@@ -358,7 +366,15 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     if (!bPeerEnds) {
         QElapsedTimer clock;
         clock.start();
-        if (bPanel) {
+        if (bSigtermDuringDisconnect) {
+            // The stop logs its start; its hand-over takes a moment even on a quiet machine.
+            writeAll(dir.filePath(QStringLiteral("stop-now")), QByteArray());
+            QVERIFY2(waitUntil([&]() { return readAll(strProgramLog).contains("ComThread::stopDevice\n"); },
+                               rowBound(kStopBoundMs)),
+                     "the device's project did not begin its stop");
+            QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0,
+                     "the program outlived SIGTERM during a disconnect");
+        } else if (bPanel) {
             writeAll(dir.filePath(QStringLiteral("stop-now")), QByteArray());
             QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("stopped"))); },
                                rowBound(kStopBoundMs)),

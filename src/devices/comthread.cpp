@@ -230,7 +230,8 @@ void ComThread::deliverRest()
     // What the driver read after the stop waits for its turn like any other message.
     if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
-    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms, %4 turns)")
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms, "
+                                         "%4 turns)")
                               .arg(m_strKey)
                               .arg(iTakenIn)
                               .arg(clock.elapsed())
