@@ -4,7 +4,8 @@
 // information line to standard output, here a file). While the stream runs: the longest turn of the GUI event
 // loop (wall clock, and the GUI thread's processor time in that turn), the most processor time of any turn, the
 // longest gap between the shots of a 1 ms timer, and the resident memory at the end. References in the same run: socat copying the same data
-// TCP -> file, and, for the log file path alone, a plain loop doing one write per line of the same length.
+// TCP -> file, and, for the log file path alone, a plain loop doing one write per line of the same length. And a
+// Disconnect in the middle of such a stream: its time and the longest turn of the event loop meanwhile.
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/messagehandler.h"
@@ -237,6 +238,68 @@ BENCHMARK(BM_LinkToLogFile)
     ->Args({0, 5 * kLines})
     ->ArgNames({"daemon", "lines"})
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A Disconnect in the middle of the flood (the window on, its log file on): how long it takes, and the longest
+// turn of the GUI event loop meanwhile. The device hands on what it has taken in (a few hundred KiB) before the
+// disconnect returns, in turns of the event loop, so the longest turn stays near the turn budget however much
+// the stop hands on; the disconnect's own steps (closing the device, its thread) come on top.
+void BM_DisconnectMidFlood(benchmark::State& state)
+{
+    const qint64 iLinesBefore = state.range(0);
+    double dDisconnectMs = 0;
+    TurnWatch::Figures turns;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString strProject = dir.filePath(QStringLiteral("bench.vop"));
+        const QString strLog = dir.filePath(QStringLiteral("link.log"));
+        // More than the run can take: the link is still open at the disconnect.
+        LineFloodPeer peer(1000 * iLinesBefore);
+        writeProject(strProject, peer.port());
+        Project::s_pfnRestoreQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::No; };
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
+            return QMessageBox::Discard;
+        };
+        auto pMainWindow = std::make_unique<MainWindow>(QStringList());
+        Project* pProject = pMainWindow->m_pProjectExplorer->openProject(strProject);
+        if (!pProject) {
+            state.SkipWithError("the project did not open");
+            return;
+        }
+        pMainWindow->m_pProjectExplorer->connectProject(pProject);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&]() {
+            if (QFileInfo(strLog).size() >= expectedLogBytes(iLinesBefore))
+                loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (QFileInfo(strLog).size() < expectedLogBytes(iLinesBefore)) {
+            state.SkipWithError("the flood did not reach the log file");
+            return;
+        }
+        TurnWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        pMainWindow->m_pProjectExplorer->disconnectProject(pProject);
+        dDisconnectMs = double(clock.nsecsElapsed()) / 1e6;
+        turns = watch.figures();
+        state.SetIterationTime(dDisconnectMs / 1e3);
+        pMainWindow->m_pProjectExplorer->closeProjects();
+        pMainWindow.reset();
+    }
+    state.counters["disconnect_ms"] = dDisconnectMs;
+    state.counters["turns"] = double(turns.iTurns);
+    state.counters["longest_turn_ms"] = turns.dLongestMs;
+    state.counters["longest_turn_cpu_ms"] = turns.dLongestCpuMs;
+}
+BENCHMARK(BM_DisconnectMidFlood)
+    ->Arg(200000)
+    ->ArgName("lines_before")
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
