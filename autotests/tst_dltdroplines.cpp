@@ -162,6 +162,35 @@ private Q_SLOTS:
         QCOMPARE(iLoggedRuns, iDroppedRuns);
     }
 
+    // A glitch that overwrote a serial header and the start of its message, from a daemon's stream of applications
+    // without ECU id: the stream goes on at the run of messages inside what the broken header covers, whose first
+    // message keeps its own serial header. Only the message hit (299 bytes with its header) is dropped, however the
+    // bytes arrive.
+    void aDropLandingOnAFramedMessageLeavesItsHeaderToIt()
+    {
+        const QByteArray baStream = dataBytes(QStringLiteral("glitch-over-a-serial-header.bin"));
+        QVERIFY(!baStream.isEmpty());
+        constexpr qsizetype kHit = 6191;
+        constexpr qsizetype kHitBytes = 299;
+        // Each message behind its serial header, by the length in its standard header.
+        const auto framed = [](const QByteArray& baBytes) {
+            QList<QByteArray> lMessages;
+            for (qsizetype i = 0; i + 8 <= baBytes.size() && baBytes.mid(i, 4) == QByteArray("DLS\x01", 4);) {
+                const qsizetype iLength = qFromBigEndian<quint16>(baBytes.constData() + i + 6);
+                lMessages.append(baBytes.mid(i + 4, iLength));
+                i += 4 + iLength;
+            }
+            return lMessages;
+        };
+        const QList<QByteArray> lSent = framed(baStream.left(kHit)) + framed(baStream.mid(kHit + kHitBytes));
+        QCOMPARE(lSent.size(), 69);
+        for (const qsizetype iChunk : {qsizetype(1), qsizetype(100), qsizetype(1000), baStream.size()}) {
+            qsizetype iDropped = -1;
+            QCOMPARE(messagesOf(chunksOf(baStream, iChunk), &iDropped), lSent);
+            QCOMPARE(iDropped, kHitBytes);
+        }
+    }
+
     // A run of dropped bytes that goes on after its line was written is counted once: the next line says that its
     // bytes continue it.
     void aDropGoingOnAcrossLinesIsCountedOnce()

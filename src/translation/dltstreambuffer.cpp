@@ -102,6 +102,14 @@ void DltStreamBuffer::dropToNextStart()
 
 void DltStreamBuffer::drop(qsizetype iCount)
 {
+    // Where messages carry a serial or storage header, a drop that lands on a message behind its header leaves the
+    // header to it: the message is shown with its frame, which is no lost byte.
+    if (m_iStreamPrefix > 0 && iCount > m_iStreamPrefix && iCount <= size()) {
+        const uchar* pFrame =
+            reinterpret_cast<const uchar*>(m_baData.constData()) + m_iOffset + iCount - m_iStreamPrefix;
+        if (prefixSize(pFrame) == m_iStreamPrefix)
+            iCount -= m_iStreamPrefix;
+    }
     // The serial or storage header passed in front of the bytes belongs to them; bytes that follow the last drop
     // continue its run, however many steps found them.
     const qint64 iStart = frontPosition() - m_iFrontPrefix;
