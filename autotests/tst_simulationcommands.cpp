@@ -62,7 +62,11 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted(30000));
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const QByteArray baLast = "Sleeper:  GOT " + QByteArray::number(kLines) + "\n";
-        QVERIFY2(waitUntil([&]() { return readAll(strLog).contains(baLast); }, rowBound(30000)),
+        // The simulation takes every line at its pace, slower still on busy cores: the wait goes on while the
+        // program logs or the log file grows, and a program that stands still fails it.
+        const std::function<qint64()> working = [&]() { return program.bytesAvailable() + QFileInfo(strLog).size(); };
+        QVERIFY2(waitWhileProgressing<qint64>([&]() { return readAll(strLog).contains(baLast); }, working,
+                                              rowBound(30000), rowBound(150000)),
                  readAll(strLog).right(500).constData());
         QVERIFY(terminateWithin(program, 30000) >= 0);
         const QByteArray baOutput = program.readAll();
@@ -123,7 +127,14 @@ private Q_SLOTS:
                       {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
         QVERIFY(program.waitForStarted(30000));
         const QString strCommand = dir.filePath(QStringLiteral("command"));
-        QVERIFY(waitUntil([&]() { return QFile::exists(strCommand); }, rowBound(30000)));
+        // Until the command comes the program starts, connects and feeds the simulation: its log output and the
+        // log file grow meanwhile, slowly on busy cores. A program that hangs stops them.
+        const std::function<qint64()> working = [&]() {
+            return program.bytesAvailable() + QFileInfo(dir.filePath(QStringLiteral("sim.log"))).size();
+        };
+        QVERIFY2(waitWhileProgressing<qint64>([&]() { return QFile::exists(strCommand); }, working, rowBound(30000),
+                                              rowBound(150000)),
+                 "the panel's command did not come: the program stood still");
         if (command.isEmpty()) {
             const qint64 iMs = terminateWithin(program, kSigtermBoundMs);
             QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
@@ -131,7 +142,9 @@ private Q_SLOTS:
             // The simulation's function runs after the line in hand: about 50 lines after the command came at the
             // earliest, never after the thousand that wait (20 s of work). How many it took tells the fault, not
             // how long the busy machine took to get there.
-            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), strMark) >= 0; }, rowBound(30000)));
+            QVERIFY2(waitWhileProgressing<qint64>([&]() { return numberInFileName(dir.path(), strMark) >= 0; },
+                                                  working, rowBound(30000), rowBound(150000)),
+                     "the simulation's function did not run: the program stood still");
             QVERIFY(terminateWithin(program, 30000) >= 0);
         }
         const QByteArray baOutput = program.readAll();
