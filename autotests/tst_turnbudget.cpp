@@ -44,6 +44,23 @@ private Q_SLOTS:
         QVERIFY(!highlightingBudget.spent(10));
     }
 
+    // While one budget's work goes first (a device's stop handing on its rest) every other counts each turn as
+    // spent, across turns of the event loop, and has its turns back once that work is done.
+    void workThatGoesFirstLeavesOthersTheirLeast()
+    {
+        TurnBudget stopBudget;
+        TurnBudget viewBudget;
+        {
+            const TurnBudget::First first(stopBudget);
+            QVERIFY(viewBudget.spent(10));
+            QVERIFY(!stopBudget.spent(10));
+            QTest::qWait(1);
+            QVERIFY(viewBudget.spent(10));
+            QVERIFY(!stopBudget.spent(10));
+        }
+        QVERIFY(!viewBudget.spent(10));
+    }
+
     void runningChargeCounts()
     {
         TurnBudget budget;

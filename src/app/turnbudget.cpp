@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,8 @@ TurnBudget::Turn& TurnBudget::open()
 bool TurnBudget::spent(int iBudgetMs)
 {
     const Turn& turn = open();
+    if (turn.pFirst && turn.pFirst != this)
+        return true;
     qint64 iSpentNs = turn.iSpentNs;
     if (turn.iCharges > 0)
         iSpentNs += nowNs() - turn.iChargeStartNs;
@@ -62,4 +65,14 @@ TurnBudget::Charge::~Charge()
     Turn& turn = t_turn;
     if (--turn.iCharges == 0)
         m_budget.add(nowNs() - turn.iChargeStartNs);
+}
+
+TurnBudget::First::First(const TurnBudget& budget)
+    : m_pOuter(std::exchange(t_turn.pFirst, &budget))
+{
+}
+
+TurnBudget::First::~First()
+{
+    t_turn.pFirst = m_pOuter;
 }

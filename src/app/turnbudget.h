@@ -31,6 +31,21 @@ public:
         TurnBudget& m_budget;
     };
 
+    // Makes budget's work go first in the turns of the thread while it lives (a device's stop handing on its rest,
+    // which the stop waits for): every other budget counts each turn as spent, so that its work does the least it
+    // does per turn and goes on once the first is done.
+    class First
+    {
+    public:
+        explicit First(const TurnBudget& budget);
+        ~First();
+        First(const First&) = delete;
+        First& operator=(const First&) = delete;
+
+    private:
+        const TurnBudget* m_pOuter;
+    };
+
     // The state of one thread's turn; trivially destructible, so that it may live in thread-local storage.
     struct Turn
     {
@@ -38,6 +53,7 @@ public:
         qint64 iSpentNs = 0;
         int iCharges = 0;  // charges running now, nested
         qint64 iChargeStartNs = 0;  // of the outermost one
+        const TurnBudget* pFirst = nullptr; // whose work goes first (First)
     };
 
 private:

@@ -182,9 +182,9 @@ public:
 // pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep the
 // stop, and a quit, going for as long as it sends.
 // The rest goes on in turns of s_iTurnBudgetMs, with the event loop turning between them (user input excepted),
-// so that windows are drawn and other devices go on meanwhile; a turn between ours takes what the event loop has
-// queued, the other devices' share of a turn among it, so the stop takes at most about twice the receivers' time
-// for the rest.
+// so that windows are drawn and other devices go on meanwhile. The stop's turns come first: work that the turn
+// budget slices (other devices, views inserting what they got) does its least between them, so the stop takes the
+// receivers' time for the rest and little more.
 void ComThread::deliverRest()
 {
     ComDevice* const pDevice = m_pComDevice;
@@ -212,6 +212,7 @@ void ComThread::deliverRest()
     int iTurns = 1;
     {
         const TurnsOfAStop turns;
+        const TurnBudget::First first(m_turn);
         while (restWaits()) {
             QElapsedTimer turn;
             turn.start();
