@@ -148,7 +148,8 @@ void ComThread::stopDevice()
     if (m_pComDevice)
         m_pComDevice->cancelRead();
     Q_EMIT signalStopDevice();
-    // Not from inside a delivery of this device: what waits would overtake the message being handed on.
+    // Not from inside a delivery of this device: what waits would overtake the message being handed on. Nor
+    // while a stop of it hands its rest on: that one goes on with it.
     if (m_pComDevice && delivering() != this && !m_bStopping)
         deliverRest();
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");

@@ -151,6 +151,7 @@ private:
     quint64 m_uAppended = 0;
     QSet<const void*> m_holders;
     // Ends of the link in m_lWaiting, and whether the device is stopping: either lets what waits pass the holders.
+    // While it stops, the stop hands the rest on in its own turns and nothing else delivers.
     int m_iEndsWaiting = 0;
     bool m_bStopping = false;
     QTimer* m_pWaitingTimer = nullptr;
