@@ -46,8 +46,8 @@ constexpr int kCompleteBoundMs = 40000;
 // A flood runs this many lines into the log file before the device is stopped.
 constexpr int kFloodLinesBeforeTheEnd = 1000;
 // A disconnect or SIGTERM hands over at most what the device has taken in (a few hundred KiB), in turns of the
-// event loop that let the log viewer insert what it got meanwhile: 3-5 s under the sanitizers on a quiet machine,
-// and several times that beside the slow simulation on cores that run other work. The fault this tells from
+// event loop: 3-5 s under the sanitizers on a quiet machine, and several times that beside the slow simulation on
+// cores that run other work. The fault this tells from
 // slowness drains the link: it hands over megabytes of a flood from behind the kernel's buffer (tens of times what
 // was taken in), or goes on for as long as the peer sends.
 constexpr int kStopBoundMs = 60000;

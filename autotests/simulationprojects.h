@@ -204,6 +204,13 @@ inline qint64 terminateWithin(QProcess& program, int iBoundMs)
     return clock.elapsed();
 }
 
+// How far the program has got: its log output (kept by program) and the log file strLog grow while it works, slowly
+// on busy cores; a program that hangs stops both.
+inline std::function<qint64()> programProgress(const QProcess& program, const QString& strLog)
+{
+    return [&program, strLog]() { return program.bytesAvailable() + QFileInfo(strLog).size(); };
+}
+
 // Whether the rows before have used up the test program's bound; a row then fails at once.
 inline bool programTimeUsedUp()
 {

@@ -4,10 +4,33 @@
 #include "app/runningscriptcalls.h"
 
 #include <QTemporaryDir>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QTest>
+
+namespace {
+
+// While it lives every turn's budget is spent at once, so that one portion goes on per turn of the event loop, and
+// iTurn counts the turns.
+struct OnePortionATurn
+{
+    OnePortionATurn()
+    {
+        ComThread::s_iTurnBudgetMs = 0;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [this]() { ++iTurn; });
+        turns.start();
+    }
+    ~OnePortionATurn() { ComThread::s_iTurnBudgetMs = iBudget; }
+    OnePortionATurn(const OnePortionATurn&) = delete;
+    OnePortionATurn& operator=(const OnePortionATurn&) = delete;
+
+    const int iBudget = ComThread::s_iTurnBudgetMs;
+    int iTurn = 0;
+    QTimer turns;
+};
+
+} // namespace
 
 class TestComThread : public QObject
 {
@@ -158,14 +181,8 @@ private Q_SLOTS:
     void floodIsHandedOnAcrossTurns()
     {
         ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
-        const int iBudget = ComThread::s_iTurnBudgetMs;
-        ComThread::s_iTurnBudgetMs = 0;
-        const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
-        int iTurn = 0;
-        QTimer turns;
-        turns.setInterval(0);
-        connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
-        turns.start();
+        OnePortionATurn turns;
+        const int& iTurn = turns.iTurn;
         QStringList lReceived;
         QList<int> lTurns;
         connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
@@ -187,14 +204,8 @@ private Q_SLOTS:
     void restIsHandedOnInTurnsAtAStop()
     {
         ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
-        const int iBudget = ComThread::s_iTurnBudgetMs;
-        ComThread::s_iTurnBudgetMs = 0;
-        const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
-        int iTurn = 0;
-        QTimer turns;
-        turns.setInterval(0);
-        connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
-        turns.start();
+        OnePortionATurn turns;
+        const int& iTurn = turns.iTurn;
         const int iHolder = 0;
         thread.holdDelivery(&iHolder);
         QStringList lSent;
@@ -232,17 +243,11 @@ private Q_SLOTS:
     void chunkIsHandedOnInPortions()
     {
         ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
-        const int iBudget = ComThread::s_iTurnBudgetMs;
-        ComThread::s_iTurnBudgetMs = 0;
-        const auto restore = qScopeGuard([iBudget]() { ComThread::s_iTurnBudgetMs = iBudget; });
+        OnePortionATurn turns;
+        const int& iTurn = turns.iTurn;
         thread.m_fnPortionEnd = [](const QByteArray& baChunk, qsizetype iFrom) {
             return qMin(baChunk.size(), iFrom + 100);
         };
-        int iTurn = 0;
-        QTimer turns;
-        turns.setInterval(0);
-        connect(&turns, &QTimer::timeout, [&iTurn]() { ++iTurn; });
-        turns.start();
         QList<QByteArray> lPortions;
         QList<int> lTurns;
         connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {

@@ -64,7 +64,7 @@ private Q_SLOTS:
         const QByteArray baLast = "Sleeper:  GOT " + QByteArray::number(kLines) + "\n";
         // The simulation takes every line at its pace, slower still on busy cores: the wait goes on while the
         // program logs or the log file grows, and a program that stands still fails it.
-        const std::function<qint64()> working = [&]() { return program.bytesAvailable() + QFileInfo(strLog).size(); };
+        const std::function<qint64()> working = programProgress(program, strLog);
         QVERIFY2(waitWhileProgressing<qint64>([&]() { return readAll(strLog).contains(baLast); }, working,
                                               rowBound(30000), rowBound(150000)),
                  readAll(strLog).right(500).constData());
@@ -129,9 +129,7 @@ private Q_SLOTS:
         const QString strCommand = dir.filePath(QStringLiteral("command"));
         // Until the command comes the program starts, connects and feeds the simulation: its log output and the
         // log file grow meanwhile, slowly on busy cores. A program that hangs stops them.
-        const std::function<qint64()> working = [&]() {
-            return program.bytesAvailable() + QFileInfo(dir.filePath(QStringLiteral("sim.log"))).size();
-        };
+        const std::function<qint64()> working = programProgress(program, dir.filePath(QStringLiteral("sim.log")));
         QVERIFY2(waitWhileProgressing<qint64>([&]() { return QFile::exists(strCommand); }, working, rowBound(30000),
                                               rowBound(150000)),
                  "the panel's command did not come: the program stood still");
