@@ -111,10 +111,15 @@ private Q_SLOTS:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(baOutput.contains("main: Vorantis closed"), baOutput.right(2000).constData());
-        // Ended by the quit: the watchdog says so when it interrupts a running call or one that begins; the stop of
-        // the simulation or of the calls in the GUI thread may come first (a call that pumps its events).
-        QVERIFY2(baOutput.contains("the program quits, interrupt") || baOutput.contains("Script::stopCall:")
-                     || baOutput.contains("Watchdog::interruptUnlessStopSequence"),
+        // Ended by the quit: the watchdog says so when it interrupts a running call or one that begins, or a call in
+        // the GUI thread that keeps the signal from being read; the stop of the simulation or of the calls in the GUI
+        // thread may come first (a call that pumps its events). A burst that simply ends lets the quit in between
+        // its calls; what must not happen is a call that only the watchdog's runaway rule ended.
+        const bool bEndedByTheQuit = baOutput.contains("the program quits, interrupt")
+                                     || baOutput.contains("a quit signal waits to be read, interrupt")
+                                     || baOutput.contains("Script::stopCall:")
+                                     || baOutput.contains("Watchdog::interruptUnlessStopSequence");
+        QVERIFY2(bEndedByTheQuit || !baOutput.contains("Watchdog::watchdogTimeout: interrupt"),
                  baOutput.right(3000).constData());
     }
 };

@@ -139,7 +139,10 @@ private Q_SLOTS:
         QCOMPARE(explorer()->connectProject(m_pProject), 1);
         QTRY_VERIFY(bStopped);
         QTRY_VERIFY(!RunningScriptCalls::any());
-        QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
+        // A project that stays open (stop, disconnect) lets the call run on to its end, its wait over; whatever
+        // closes or quits cuts it.
+        const bool bGoesOn = way == QLatin1String("stop") || way == QLatin1String("disconnect");
+        QCOMPARE(QFile::exists(file(QStringLiteral("woke"))), bGoesOn);
         // The command has completed after the call.
         if (way == QLatin1String("disconnect"))
             QTRY_VERIFY(pProject && !pProject->m_bConnected);
@@ -151,7 +154,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!pProject);
         if (pProject && m_pProject) {
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
-            QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
+            QCOMPARE(QFile::exists(file(QStringLiteral("woke"))), bGoesOn);
         }
     }
 

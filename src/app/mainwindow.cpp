@@ -112,7 +112,7 @@ MainWindow::~MainWindow()
     // Projects still open close their windows while this window is half destroyed: no more activations.
     disconnect(ui->mdiArea, nullptr, this, nullptr);
     // The quit is over; a main window made afresh in the same process (tests) starts with scripts that run.
-    ProgramQuit::cancel();
+    ProgramQuit::reset();
 }
 
 void MainWindow::createControlToolbar()

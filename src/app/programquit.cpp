@@ -10,6 +10,14 @@ namespace {
 // Monotonic milliseconds when the quit began; -1 while the program does not quit.
 std::atomic<qint64> g_iQuitSinceMs{-1};
 static_assert(std::atomic<qint64>::is_always_lock_free, "the signal handler may only use lock-free atomics");
+// Signals noted since the program began or the last cancelled close, and those the GUI thread has not read yet.
+std::atomic<int> g_iSignals{0};
+std::atomic<int> g_iUnreadSignals{0};
+std::atomic<qint64> g_iLastSignalMs{-1};
+// The quit was forced (a second signal, a signal while a box waits): no cancelled question takes it back.
+std::atomic<bool> g_bForced{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only use lock-free atomics");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only use lock-free atomics");
 
 qint64 monotonicMs()
 {
@@ -29,7 +37,20 @@ void noteQuit()
 
 void ProgramQuit::noteSignal()
 {
-    noteQuit();
+    g_iLastSignalMs.store(monotonicMs());
+    g_iUnreadSignals.fetch_add(1);
+    if (g_iSignals.fetch_add(1) > 0) {
+        g_bForced.store(true);
+        noteQuit();
+    }
+}
+
+int ProgramQuit::takeSignal()
+{
+    int iUnread = g_iUnreadSignals.load();
+    while (iUnread > 0 && !g_iUnreadSignals.compare_exchange_weak(iUnread, iUnread - 1)) {
+    }
+    return g_iSignals.load();
 }
 
 void ProgramQuit::begin()
@@ -37,9 +58,26 @@ void ProgramQuit::begin()
     noteQuit();
 }
 
+void ProgramQuit::force()
+{
+    g_bForced.store(true);
+    noteQuit();
+}
+
 void ProgramQuit::cancel()
 {
+    if (g_bForced.load())
+        return;
     g_iQuitSinceMs.store(-1);
+    g_iSignals.store(0);
+}
+
+void ProgramQuit::reset()
+{
+    g_bForced.store(false);
+    g_iQuitSinceMs.store(-1);
+    g_iSignals.store(0);
+    g_iUnreadSignals.store(0);
 }
 
 bool ProgramQuit::isQuitting()
@@ -52,14 +90,29 @@ qint64 ProgramQuit::nowMs()
     return monotonicMs();
 }
 
-bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs)
+bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
+                              bool bGuiThread)
 {
     const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
-    if (!bStopSequence)
-        return iQuitSince >= 0;
+    // A busy call in the GUI thread keeps its event loop from reading the signal, and so from asking its question;
+    // the close would stop that call anyway before it asks.
+    // A call that simply ends soon is let be: the event loop reads the signal right after it.
+    if (!bStopSequence) {
+        return iQuitSince >= 0
+               || (bGuiThread && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
+                   && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
+    }
     // The stop sequence's bound runs from the earlier of the quit and a wait for it, and never before its call began.
     qint64 iHeldSince = iQuitSince;
     if (iWaitedForSinceMs >= 0 && (iHeldSince < 0 || iWaitedForSinceMs < iHeldSince))
         iHeldSince = iWaitedForSinceMs;
     return iHeldSince >= 0 && monotonicMs() - qMax(iHeldSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
+}
+
+const char* ProgramQuit::endReason(bool bStopSequence)
+{
+    if (bStopSequence)
+        return isQuitting() ? "the stop sequence has run its bound at a quit"
+                            : "the stop sequence has run its bound while the program waits for it";
+    return isQuitting() ? "the program quits" : "a quit signal waits to be read";
 }

@@ -3,36 +3,55 @@
 
 #include <QtGlobal>
 
-// The program quits from the moment a quit signal arrives (SIGTERM, SIGINT, SIGHUP) or its close sequence begins
-// to close the projects (window close, a quit without saving, projects left open when the event loop ends). From
-// then on every script call in every thread is interrupted as soon as its host's watchdog sees it (within a
-// twentieth of its interval), and every call that begins is interrupted at once, except the calls the stop
-// sequence makes itself (a script's stop() and disconnect() its owner asked for): each of those runs to its end,
-// sleeps included, for at most s_iStopSequenceBoundMs counted from its start or the quit's, whichever is later, and
-// is interrupted then. The stop() calls of all simulations run side by side, so whatever the scripts do the close
-// sequence gets the threads back within that bound for them, and within it again for each disconnect() that
-// itself still sleeps.
+// The program quits from the moment its close sequence begins to close the projects (a window close or a quit
+// signal once its save questions are answered, or at once where there are none; a quit without saving; a second
+// signal, or one that comes while a box waits; projects left open when the event loop ends). From then on every
+// script call in every thread is interrupted as soon as its host's watchdog sees it (within a twentieth of its
+// interval), and every call that begins is interrupted at once, except the calls the stop sequence makes itself (a
+// script's stop() and disconnect() its owner asked for): each of those runs to its end, sleeps included, for at most
+// s_iStopSequenceBoundMs counted from its start or the quit's, whichever is later, and is interrupted then. The
+// stop() calls of all simulations run side by side, so whatever the scripts do the close sequence gets the threads
+// back within that bound for them, and within it again for each disconnect() that itself still sleeps.
 //
-// The state is plain atomics: the signal handler notes the quit (async-signal-safe), the watchdog threads read it.
+// A first signal is no quit yet: while its save question waits, scripts and devices run as usual, and a Cancel
+// leaves nothing changed. Only a call in the GUI thread that keeps the event loop from reading the signal for a
+// while (s_iUnreadSignalGraceMs) ends then.
+//
+// The state is plain atomics: the signal handler notes signals and a second one's quit (async-signal-safe), the
+// watchdog threads read it.
 class ProgramQuit
 {
 public:
     // What each call of the stop sequence gets at a quit, sleeps included (the watchdog does not count a sleep).
     static constexpr qint64 s_iStopSequenceBoundMs = 3000;
+    // How long a signal may wait behind a busy call in the GUI thread before that call is ended.
+    static constexpr qint64 s_iUnreadSignalGraceMs = 250;
 
-    // From a signal handler: only atomics and the monotonic clock. The earliest quit counts.
+    // From a signal handler: only atomics and the monotonic clock. A first signal waits for the GUI thread to read
+    // it; a second one begins the quit. The earliest quit counts.
     static void noteSignal();
+    // GUI thread: the event loop has read one signal. How many were noted since the last cancel().
+    static int takeSignal();
     // GUI thread: the close sequence begins to close the projects.
     static void begin();
-    // GUI thread: the close was cancelled (a save question answered with Cancel): the program goes on.
+    // GUI thread: a quit that no question can cancel (a signal while a box waits).
+    static void force();
+    // GUI thread: the close was cancelled (a save question answered with Cancel): the program goes on, and the next
+    // signal is a first one again. A forced quit stays.
     static void cancel();
+    // GUI thread: the quit is over (a main window made afresh in the same process starts with scripts that run).
+    static void reset();
 
     // Any thread.
     static bool isQuitting();
     // The monotonic clock the quit is measured on, in milliseconds.
     static qint64 nowMs();
-    // Whether a running call must end now: every call at a quit; a call of the stop sequence that began at
-    // iStopSequenceSinceMs (nowMs()) once it has run its bound since then and since the quit began, or since the GUI
-    // thread began to wait for it (iWaitedForSinceMs; -1: nothing waits), whichever came first.
-    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs);
+    // Whether a running call must end now: every call at a quit, and a call in the GUI thread (bGuiThread) while a
+    // signal waits to be read there; a call of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once
+    // it has run its bound since then and since the quit began, or since the GUI thread began to wait for it
+    // (iWaitedForSinceMs; -1: nothing waits), whichever came first.
+    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
+                            bool bGuiThread);
+    // Why mustEndCall() holds, for the log: "the program quits", "a signal waits", or the stop sequence's bound.
+    static const char* endReason(bool bStopSequence);
 };

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
+#include "app/programquit.h"
 #include "app/projectexplorer.h"
 #include "app/runningscriptcalls.h"
 #include "app/settings.h"
@@ -807,6 +808,12 @@ void Project::openComObject(const QString& strGroup, const QString& strDeviceNam
 
 void Project::reportOpenFailure(const QString& strTitle, const QString& strError)
 {
+    // A quit that stopped the opening is no failure of the device: a box would only hold the quit up.
+    if (ProgramQuit::isQuitting()) {
+        qDebug().noquote() << QStringLiteral("Project: opening of device '%1' ended, the program quits: %2")
+                                  .arg(strTitle, strError);
+        return;
+    }
     MsgBox::warning(m_pMainWindow, QStringLiteral("Error on opening device"),
                     QStringLiteral("Opening of device '%1' failed:\n%2").arg(strTitle, strError));
 }

@@ -534,27 +534,31 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 // A command that deletes or replaces what a script call of its project on the stack uses (windows, engines,
 // devices) waits until that call has returned; the call is stopped first.
 template <typename Result>
-bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*))
+bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*),
+                                           bool bProjectStaysOpen)
 {
     if (!pProject)
         return false;
     QPointer<ProjectExplorer> pThis(this);
     QPointer<Project> pTarget(pProject);
-    // Only the project's own calls are stopped and waited for: another project's sleeping script goes on.
+    // Only the project's own calls are stopped and waited for: another project's sleeping script goes on. A
+    // project that stays open (start, stop, connect, disconnect) keeps its scripts' calls whole and their input.
+    RunningScriptCalls::Scope scope{pProject, nullptr};
+    scope.bKeepInput = bProjectStaysOpen;
     const bool bDeferred = RunningScriptCalls::deferUntilReturned(
         [pThis, pTarget, pfnCommand]() {
             if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
                 (pThis.data()->*pfnCommand)(pTarget.data());
         },
-        RunningScriptCalls::Scope{pProject, nullptr});
+        scope);
     if (bDeferred)
         qDebug().noquote() << QStringLiteral("ProjectExplorer: a script call runs; the command waits for its end");
     return bDeferred;
 }
 
 // The run control, in a file of its own, defers its commands alike.
-template bool ProjectExplorer::deferWhileScriptsRun<int>(Project*, int (ProjectExplorer::*)(Project*));
-template bool ProjectExplorer::deferWhileScriptsRun<void>(Project*, void (ProjectExplorer::*)(Project*));
+template bool ProjectExplorer::deferWhileScriptsRun<int>(Project*, int (ProjectExplorer::*)(Project*), bool);
+template bool ProjectExplorer::deferWhileScriptsRun<void>(Project*, void (ProjectExplorer::*)(Project*), bool);
 
 bool ProjectExplorer::closeProject(Project* pProject)
 {
@@ -566,7 +570,7 @@ bool ProjectExplorer::closeProject(Project* pProject)
         qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProject: not an open project");
         return true;
     }
-    if (deferWhileScriptsRun(pProject, &ProjectExplorer::closeProject))
+    if (deferWhileScriptsRun(pProject, &ProjectExplorer::closeProject, false))
         return false;
 
     bool bRestore = false;

@@ -125,9 +125,11 @@ protected:
 private:
     // Takes a closed project out of the list and the tree, and deletes it.
     void forgetProject(Project* pProject);
-    // True when script calls run: they are stopped and the command runs again once they have returned.
+    // True when script calls run: they are stopped and the command runs again once they have returned. A project
+    // that stays open lets its calls end as written and keeps their input; a closing one cuts them.
     template <typename Result>
-    bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*));
+    bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*),
+                              bool bProjectStaysOpen = true);
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
     bool askAndSaveProjectAs(Project* pProject);
     QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);

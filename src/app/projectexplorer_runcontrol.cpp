@@ -2,6 +2,7 @@
 // registry of thread objects, starting and stopping them, and closing what no project uses any more.
 #include "app/projectexplorer.h"
 
+#include "app/programquit.h"
 #include "app/project.h"
 #include "app/threadobjecthandle.h"
 #include "app/treewidgetitem.h"
@@ -145,9 +146,12 @@ void ProjectExplorer::stopComObjects(Project* pProject)
     if (!pProject)
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    // They run side by side, and their bound counts from here for all of them, not from each one's turn to be
+    // waited for.
+    const qint64 iWaitSinceMs = ProgramQuit::nowMs();
     for (ThreadObjectHandle handle : lHandles) {
         if (handle.m_pProject == pProject)
-            handle.waitForStopCalls();
+            handle.waitForStopCalls(iWaitSinceMs);
     }
     const auto stopHandles = [&](bool bDevices) {
         for (ThreadObjectHandle handle : lHandles) {
@@ -251,8 +255,9 @@ void ProjectExplorer::stopAllComObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllComObjects");
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    const qint64 iWaitSinceMs = ProgramQuit::nowMs();
     for (ThreadObjectHandle handle : lHandles)
-        handle.waitForStopCalls();
+        handle.waitForStopCalls(iWaitSinceMs);
     for (ThreadObjectHandle handle : lHandles) {
         if (handle.comObject())
             handle.stopDevice();

@@ -29,8 +29,8 @@ constexpr qint64 g_iLeaveLoopsAfterMs = 5000;
 
 void onSignal(int iSignal)
 {
-    // Noted here, not only once the event loop reads the socket: a thread that waits for a script (the GUI thread
-    // in a simulation's stop) or runs one would read it late. Every script host's watchdog sees it.
+    // Noted here, not only once the event loop reads the socket: a second signal quits even while the GUI thread
+    // waits for a script or runs one, and a call that keeps the GUI thread from reading a first one is ended.
     ProgramQuit::noteSignal();
     const char c = char(iSignal);
     [[maybe_unused]] const ssize_t n = ::write(g_aiSignalFds[0], &c, 1);
@@ -113,18 +113,24 @@ void QuitOnSignal::slotSignalArrived()
     // second one does. Asked first: stopping a script call closes the boxes above it.
     const bool bBoxWaits =
         qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
-    // A script that sleeps or runs a program pumps the events that brought this: its call is to end now.
+    // A second signal since the last cancelled close quits, as does one that comes while a box waits. A first one
+    // asks for the close sequence, whose save questions may still be cancelled: the quit begins only once they
+    // are answered, and scripts run as usual until then.
+    const bool bSecond = ProgramQuit::takeSignal() > 1;
+    if (bSecond || bBoxWaits)
+        ProgramQuit::force();
+    // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
+    // now, as it would for the window's close button, or the request could not go out.
     RunningScriptCalls::stopAll();
-    if (m_bCloseRequested || bBoxWaits) {
+    if (bSecond || bBoxWaits) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting%2")
                                   .arg(int(c))
                                   .arg(bBoxWaits ? QStringLiteral(", a box waits") : QString());
         m_eRequest = Request::Quit;
-    } else {
+    } else if (m_eRequest != Request::Quit) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, closing").arg(int(c));
         m_eRequest = Request::Close;
     }
-    m_bCloseRequested = true;
     deliverRequest();
 }
 

@@ -9,7 +9,8 @@ class QSocketNotifier;
 // Turns SIGINT, SIGTERM and SIGHUP into a normal end, so that a program stopped from its terminal, by the
 // terminal's hang-up or by its service manager still closes its projects, logs its end and removes its pid file.
 // The first signal asks for the close sequence (signalCloseRequested); a second one, or one that comes while a
-// box waits for an answer, ends the program without asking (signalQuitRequested).
+// box waits for an answer, ends the program without asking (signalQuitRequested). A close cancelled at its save
+// question leaves the program as it was: the next signal is a first one again.
 //
 // Neither runs inside the event loop of a dialog, a box or a menu: the code that opened it still holds the objects
 // the close deletes. The dialogs that wait are closed as cancelled, their callers return, and the request goes out
@@ -41,7 +42,6 @@ private:
     bool isListened(Request eRequest) const;
 
     QSocketNotifier* m_pNotifier = nullptr;
-    bool m_bCloseRequested = false;
     Request m_eRequest = Request::None;
     bool m_bRetryScheduled = false;
     // When a nested loop that does not end is left by ending every loop; forever while no request waits.

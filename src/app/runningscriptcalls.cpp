@@ -32,6 +32,37 @@ bool anyRunningIn(const RunningScriptCalls::Scope& scope)
     return false;
 }
 
+// Whether a host the command concerns runs a call: a host that only holds every command does not count.
+bool anyConcernedRunning(const RunningScriptCalls::Scope& scope)
+{
+    for (const RunningScriptCalls::Host* pHost : std::as_const(t_lRunning)) {
+        if (scope.concerns(pHost))
+            return true;
+    }
+    return false;
+}
+
+// The calls of the hosts the command concerns end: a host that goes on keeps its call whole and only its waits
+// end; a closing one's call is cut. A stop sequence's own call is waited for.
+void stopConcernedCalls(const RunningScriptCalls::Scope& scope)
+{
+    const QList<RunningScriptCalls::Host*> lRunning = t_lRunning;
+    for (RunningScriptCalls::Host* pHost : lRunning) {
+        if (!scope.concerns(pHost) || pHost->runsStopSequence())
+            continue;
+        if (scope.bKeepInput)
+            pHost->endWaits();
+        else
+            pHost->stopCall();
+    }
+}
+
+// Whether the command is in effect for its hosts: it waits for calls of theirs, or it is about to run.
+bool inEffect(const Deferred& deferred)
+{
+    return deferred.bQueued || anyConcernedRunning(deferred.scope);
+}
+
 // An object of this thread's event loop: a deferred command runs in the thread of the hosts it waited for.
 QObject* threadContext()
 {
@@ -53,7 +84,9 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
         threadContext(),
         [pDeferred]() {
             if (anyRunningIn(pDeferred->scope)) {
+                // Calls of its hosts that began while it waited for a host that holds every command end now.
                 pDeferred->bQueued = false;
+                stopConcernedCalls(pDeferred->scope);
                 return;
             }
             pDeferred->fn();
@@ -66,8 +99,13 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
 
 bool RunningScriptCalls::Scope::covers(const Host* pAsked) const
 {
+    return pAsked->holdsEveryCommand() || concerns(pAsked);
+}
+
+bool RunningScriptCalls::Scope::concerns(const Host* pAsked) const
+{
     if (pAsked->holdsEveryCommand())
-        return true;
+        return false;
     if (pHost)
         return pAsked == pHost;
     if (pObject)
@@ -111,11 +149,7 @@ bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scop
     if (!anyRunningIn(scope))
         return false;
     t_lDeferred.append(std::make_shared<Deferred>(Deferred{std::move(fn), scope}));
-    const QList<Host*> lRunning = t_lRunning;
-    for (Host* pHost : lRunning) {
-        if (scope.covers(pHost) && !pHost->runsStopSequence())
-            pHost->stopCall();
-    }
+    stopConcernedCalls(scope);
     return true;
 }
 
@@ -134,7 +168,7 @@ void RunningScriptCalls::deleteWhenReturned(QObject* pObject)
 bool RunningScriptCalls::isStopping(const Host* pHost)
 {
     for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
-        if (pDeferred->scope.covers(pHost))
+        if (pDeferred->scope.concerns(pHost) && inEffect(*pDeferred))
             return true;
     }
     return false;
@@ -143,7 +177,7 @@ bool RunningScriptCalls::isStopping(const Host* pHost)
 bool RunningScriptCalls::isClosing(const Host* pHost)
 {
     for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
-        if (!pDeferred->scope.bKeepInput && pDeferred->scope.covers(pHost))
+        if (!pDeferred->scope.bKeepInput && pDeferred->scope.concerns(pHost) && inEffect(*pDeferred))
             return true;
     }
     return false;

@@ -24,6 +24,9 @@ public:
         virtual ~Host() = default;
         // Ends the running call as soon as control is back in the script, and every wait inside it.
         virtual void stopCall() = 0;
+        // Ends every wait inside the running call (sleeps, nested loops, waits for room) and lets its code run on to
+        // its end as written: the host goes on after the command, with its own state whole.
+        virtual void endWaits() { stopCall(); }
         // What the host runs for: the project and the scene object; either may be null.
         virtual const Project* hostProject() const = 0;
         virtual const QObject* hostObject() const = 0;
@@ -42,10 +45,14 @@ public:
         const Project* pProject = nullptr;
         const QObject* pObject = nullptr;
         const Host* pHost = nullptr;
-        // The hosts go on after the command (start, stop, connect, disconnect): what waits for them is kept for
-        // after it. Otherwise they are closing, and what waits is dropped.
+        // The hosts go on after the command (start, stop, connect, disconnect): their running calls end as written
+        // (only their waits end), and what waits for them is kept for after it. Otherwise they are closing: their
+        // calls are cut, and what waits is dropped.
         bool bKeepInput = false;
+        // Whether the command waits for pHost: the hosts it concerns, and a host that holds every command.
         bool covers(const Host* pHost) const;
+        // Whether the command concerns pHost itself.
+        bool concerns(const Host* pHost) const;
     };
 
     // Host thread: the outermost call of pHost starts or has returned.
@@ -58,8 +65,10 @@ public:
     // bounds.
     static void stopAll();
     // When calls of hosts in scope run: stops them (but a stop sequence's own, which is waited for) and runs fn,
-    // queued into this thread, once the last of them has returned; returns true. Until fn has run, the hosts in
-    // scope take no input. Otherwise returns false and does nothing: the caller goes on at once.
+    // queued into this thread, once the last of them has returned; returns true. While fn waits for calls of the
+    // hosts it concerns, and from their return until it has run, those hosts take no input; while it waits only
+    // for a host that holds every command, they take their input as usual: the command takes effect when it
+    // runs. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
     // The same for the hosts of all projects (the program is to end).
     static bool deferUntilReturned(std::function<void()> fn);

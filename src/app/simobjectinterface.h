@@ -1,6 +1,8 @@
 // What the thread-object registry and the scene objects need of a simulated device's worker-thread object.
 #pragma once
 
+#include <QtGlobal>
+
 class CallbackHost;
 class ConfigItem;
 class Project;
@@ -22,8 +24,9 @@ public:
     virtual void startSimulation() = 0;
     virtual void stopSimulation() = 0;
     // Returns once the script's stop() of every stopSimulation() so far has returned, so that what it sends reaches
-    // the devices before they stop (at a quit within the stop sequence's bound).
-    virtual void waitForStopCalls() {}
+    // the devices before they stop, within the stop sequence's bound counted from iWaitSinceMs (ProgramQuit's
+    // clock; the moment the caller began to wait for all of them) or from the quit.
+    virtual void waitForStopCalls(qint64 /*iWaitSinceMs*/) {}
     // Why the last open failed (the script file and the error text); empty after a successful open.
     virtual QString getErrorString() const = 0;
     // The title of the simulation's group, for reports.

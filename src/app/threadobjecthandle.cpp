@@ -78,10 +78,10 @@ void ThreadObjectHandle::stopSimulation()
         pSimObject->stopSimulation();
 }
 
-void ThreadObjectHandle::waitForStopCalls()
+void ThreadObjectHandle::waitForStopCalls(qint64 iWaitSinceMs)
 {
     if (SimObjectInterface* pSimObject = simObject())
-        pSimObject->waitForStopCalls();
+        pSimObject->waitForStopCalls(iWaitSinceMs);
 }
 
 QString ThreadObjectHandle::getErrorString() const

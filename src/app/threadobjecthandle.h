@@ -35,7 +35,8 @@ public:
     void startSimulation();
     void stopSimulation();
     // A simulation: returns once the stop() it was asked for has returned; nothing for a device.
-    void waitForStopCalls();
+    // iWaitSinceMs: when the caller began to wait for every stop() of the close or stop, one bound for all.
+    void waitForStopCalls(qint64 iWaitSinceMs);
     // The device or simulation object's error text; empty for anything else.
     QString getErrorString() const;
     // The project a simulation object was created for; null for a device object.

@@ -140,6 +140,7 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
         return false;
     }
     dropWaiting();
+    m_bOpenStopped = false;
     m_globalObject = QJSValue();
     delete m_pEngine;
     m_pEngine = new QJSEngine(this);
@@ -181,7 +182,9 @@ bool Script::open(QObject* pObject, const QString& strObjectName)
     runWatched([this]() { return m_pEngine->evaluate(m_strResolvedSource, m_strScriptFileName, 1); },
                m_strScriptFileName, &bError);
     if (bError) {
-        qDebug().noquote() << QStringLiteral("Script::startDevice: error on ctor");
+        m_bOpenStopped = m_bLastCallStopped;
+        qDebug().noquote() << (m_bOpenStopped ? QStringLiteral("Script::open: the first run was stopped")
+                                              : QStringLiteral("Script::open: error on ctor"));
         return false;
     }
     return true;
@@ -305,9 +308,19 @@ void Script::stopWatchdog()
     leaveWatchdog();
     if (m_iCallDepth == 0) {
         m_bCallStopped = false;
+        m_bWaitsEnded = false;
         flushAfterCall();
         scheduleWaiting();
     }
+}
+
+void Script::endWaits()
+{
+    if (m_iCallDepth == 0)
+        return;
+    qDebug().noquote() << QStringLiteral("Script::endWaits:") << m_strTitle;
+    m_bWaitsEnded = true;
+    closeNestedLoops();
 }
 
 void Script::stopCall()
@@ -491,8 +504,9 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
         // An inner call returned into an outer one that is to end as well.
         m_watchdog.interruptNow();
     }
-    if (bInterrupted && m_bCallStopped) {
-        // Stopped on purpose (its window or project is closing): nothing to report.
+    m_bLastCallStopped = bInterrupted && m_bCallStopped;
+    if (m_bLastCallStopped) {
+        // Stopped on purpose (its window or project is closing, the program quits): nothing to report.
         qDebug().noquote() << QStringLiteral("Script: call stopped:") << strWhere;
         result = QJSValue();
         bReport = false;
@@ -508,6 +522,7 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
         *pbError = bError;
     if (bOuter) {
         m_bCallStopped = false;
+        m_bWaitsEnded = false;
         flushAfterCall();
         scheduleWaiting();
     }

@@ -102,9 +102,15 @@ public:
     // Ends the running call as soon as control is back in the script; sleeps, program runs and the dialogs and
     // menus it opened end.
     void stopCall() override;
+    void endWaits() override;
     const Project* hostProject() const override { return ownProject(); }
     const QObject* hostObject() const override;
     bool isCallStopped() const { return m_bCallStopped.load(); }
+    // Whether the last open() failed because its first run was stopped (the program quits), not for the script.
+    bool openWasStopped() const { return m_bOpenStopped; }
+    // Whether the waits of the running call are to return at once (it was stopped, or its host is asked to stop and
+    // lets it run on to its end).
+    bool waitsEnd() const { return m_bCallStopped.load() || m_bWaitsEnded; }
     // Any thread, while a call is armed (the watchdog, under its lock): the running call was ended on purpose, and
     // its sleeps and waits return.
     void noteCallStopped() { m_bCallStopped = true; }
@@ -293,6 +299,9 @@ private:
     int m_iPumpDepth = 0;
     int m_iEntryLoopLevel = 0; // the thread's event loop level when the outermost call began
     std::atomic<bool> m_bCallStopped{false}; // also set by the watchdog's thread
+    bool m_bWaitsEnded = false;               // host thread: the running call's waits return, its code runs on
+    bool m_bLastCallStopped = false;          // the last outermost call was stopped on purpose
+    bool m_bOpenStopped = false;
     bool m_bStopSequence = false;
     struct Waiting
     {

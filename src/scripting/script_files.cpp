@@ -121,7 +121,7 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     // Events are processed while the program runs: a timer function may close the process meanwhile.
     // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
     while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
-           && !QThread::currentThread()->isInterruptionRequested() && !m_bCallStopped) {
+           && !QThread::currentThread()->isInterruptionRequested() && !waitsEnd()) {
         output.append(pProcess->readAllStandardOutput());
         error.append(pProcess->readAllStandardError());
         m_watchdog.restart();

@@ -67,7 +67,8 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
 
 void sleepProcessingEvents(quint64 ms, Script* pScript)
 {
-    if (ms == 0)
+    // A call whose waits have ended sleeps no more: a loop of sleeps then runs as any loop, under the watchdog.
+    if (ms == 0 || (pScript && pScript->waitsEnd()))
         return;
     QElapsedTimer timer;
     timer.start();
@@ -86,7 +87,7 @@ void sleepProcessingEvents(quint64 ms, Script* pScript)
             pScript->triggerWatchdog();
         else
             QCoreApplication::processEvents();
-        if (pThread->isInterruptionRequested() || (pScript && pScript->isCallStopped()))
+        if (pThread->isInterruptionRequested() || (pScript && pScript->waitsEnd()))
             return;
     }
 }

@@ -153,10 +153,10 @@ void SimObject::stopSimulation()
         m_pThread->stopSimulation();
 }
 
-void SimObject::waitForStopCalls()
+void SimObject::waitForStopCalls(qint64 iWaitSinceMs)
 {
     if (m_pThread && m_bIsOpen)
-        m_pThread->waitForStopCalls();
+        m_pThread->waitForStopCalls(iWaitSinceMs);
 }
 
 void SimObject::startRead()

@@ -2,6 +2,7 @@
 // messages on their way to it.
 #include "scripting/simthread.h"
 
+#include "app/programquit.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
 #include "scripting/simtypescript.h"
@@ -167,16 +168,17 @@ void SimThread::interruptBusyCall(bool bWaitedFor)
         return;
     if (bWaitedFor)
         pScript->m_script.m_watchdog.noteWaitedFor();
-    pScript->m_script.m_watchdog.interruptUnlessStopSequence();
+    if (ProgramQuit::isQuitting())
+        pScript->m_script.m_watchdog.interruptUnlessStopSequence();
 }
 
-void SimThread::waitForStopCalls()
+void SimThread::waitForStopCalls(qint64 iWaitSinceMs)
 {
     if (m_iStopCallsPending.load() <= 0)
         return;
     qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls:") << m_strKey;
     if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
-        pScript->m_script.m_watchdog.noteWaitedFor();
+        pScript->m_script.m_watchdog.noteWaitedFor(iWaitSinceMs);
     // In slices: a worker that has ended runs no stop() any more.
     while (m_iStopCallsPending.load() > 0 && isRunning() && !isFinished())
         m_semStopCallsDone.tryAcquire(1, 20);

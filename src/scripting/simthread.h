@@ -41,8 +41,9 @@ public:
     void interrupt();
     // GUI thread: returns once the stop() of every stopSimulation() so far has returned, so that what it sends
     // reaches the scene and the devices before they stop. It runs to its end within the stop sequence's bound
-    // (ProgramQuit::s_iStopSequenceBoundMs from its start or this wait), and is ended then.
-    void waitForStopCalls();
+    // (ProgramQuit::s_iStopSequenceBoundMs from its start or iWaitSinceMs, when the caller began to wait for the
+    // stop() calls of all simulations side by side), and is ended then.
+    void waitForStopCalls(qint64 iWaitSinceMs);
     // Worker: the stop() of a stopSimulation() has returned.
     void stopCallDone();
     // Worker: a message handed over, of cost iCost, has been taken by the simulation (or dropped by it).
@@ -120,8 +121,10 @@ protected:
 private:
     void connectType();
     void waitForRoom();
-    // GUI thread, with a stop or close of the simulation on its way: the running script call ends at once, unless it
-    // is the stop sequence's own (a stop() or disconnect() asked for before), which the request then waits for.
+    // GUI thread, with a stop or close of the simulation on its way. A running script call ends as written (its
+    // watchdog ends it only past its answer time, as any call): cut anywhere else, it would leave the simulation's
+    // own state half updated for its next start. At a quit it ends at once, unless it is the stop sequence's own (a
+    // stop() or disconnect() asked for before), which the request then waits for.
     // bWaitedFor: the GUI thread is to wait for the stop sequence, whose calls then get the quit's bound.
     void interruptBusyCall(bool bWaitedFor);
     // GUI thread: mMsg waits for the worker, in order. bHeld: its sender is held while it waits (a device).

@@ -56,7 +56,10 @@ bool SimTypeScript::open(const QString&)
     m_strOpenError.clear();
     if (!m_bIsOpen) {
         const QString strFile = m_script.m_strScriptFileName;
-        m_strOpenError = strReport.isEmpty()
+        // The file is fine: the quit stopped its first run.
+        m_strOpenError = m_script.openWasStopped()
+                             ? QStringLiteral("Script file %1 was not opened: the program quits").arg(strFile)
+                         : strReport.isEmpty()
                              ? QStringLiteral("Script file %1 cannot be opened: %2").arg(strFile, m_script.m_fileScript.errorString())
                              : QStringLiteral("Script file %1:\n%2").arg(strFile, strReport.trimmed());
     }
@@ -99,7 +102,7 @@ void SimTypeScript::waitWhileHeld()
     // The wait is not the call's own time.
     const bool bWasWaiting = m_script.m_watchdog.setWaiting(true);
     QThread* pThread = QThread::currentThread();
-    while (!m_pThread->mayGoOnSending() && !pThread->isInterruptionRequested() && !m_script.isCallStopped())
+    while (!m_pThread->mayGoOnSending() && !pThread->isInterruptionRequested() && !m_script.waitsEnd())
         sleepProcessingEvents(1, &m_script);
     m_script.m_watchdog.setWaiting(bWasWaiting);
 }

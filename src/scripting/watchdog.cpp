@@ -5,9 +5,11 @@
 #include "app/threadsanitizer.h"
 #include "scripting/script.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJSEngine>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -55,11 +57,13 @@ void Watchdog::arm(QJSEngine* pEngine)
         m_iDeadline = m_clock.elapsed() + m_iIntervalMs.load();
         m_bArmed = true;
         m_hostThread = pthread_self();
+        m_bHostIsGuiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
         bStartChecking = !m_bChecking;
         m_bChecking = true;
         // A call that begins while the program quits ends at once.
-        if (!m_bFired && m_pEngine && mustEndNow()) {
-            qDebug().noquote() << QStringLiteral("Watchdog::arm: the program quits, interrupt");
+        if (!m_bFired && m_pEngine && ProgramQuit::isQuitting() && mustEndNow()) {
+            qDebug().noquote() << QStringLiteral("Watchdog::arm: %1, interrupt")
+                                      .arg(QLatin1String(ProgramQuit::endReason(m_bStopSequence)));
             stopArmedCall();
         }
     }
@@ -145,11 +149,11 @@ void Watchdog::interruptUnlessStopSequence()
     stopArmedCall();
 }
 
-void Watchdog::noteWaitedFor()
+void Watchdog::noteWaitedFor(qint64 iSinceMs)
 {
     QMutexLocker locker(&m_mutex);
     if (m_iWaitedForSinceMs < 0)
-        m_iWaitedForSinceMs = ProgramQuit::nowMs();
+        m_iWaitedForSinceMs = iSinceMs >= 0 ? iSinceMs : ProgramQuit::nowMs();
 }
 
 void Watchdog::clearWaitedFor()
@@ -177,7 +181,7 @@ bool Watchdog::mustEndNow() const
 {
     // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call gets
     // the quit's bound then too.
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs);
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs, m_bHostIsGuiThread);
 }
 
 void Watchdog::run()
@@ -229,7 +233,8 @@ void Watchdog::watchdogTimeout()
     }
     m_iIdleChecks = 0;
     if (!m_bFired && m_pEngine && mustEndNow()) {
-        qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: the program quits, interrupt");
+        qDebug().noquote() << QStringLiteral("Watchdog::watchdogTimeout: %1, interrupt")
+                                  .arg(QLatin1String(ProgramQuit::endReason(m_bStopSequence)));
         stopArmedCall();
         return;
     }

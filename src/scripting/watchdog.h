@@ -67,9 +67,10 @@ public:
     void interruptUnlessStopSequence();
     // Host thread, around a call of the stop sequence (the outermost call only).
     void setStopSequence(bool bStopSequence);
-    // Any thread: the GUI thread waits for the stop sequence from now on; each of its calls is ended once it has
-    // run the quit's bound (ProgramQuit::s_iStopSequenceBoundMs) since its start or now, whichever is later.
-    void noteWaitedFor();
+    // Any thread: the GUI thread waits for the stop sequence from iSinceMs on (ProgramQuit's clock; -1: now); each
+    // of its calls is ended once it has run the quit's bound (ProgramQuit::s_iStopSequenceBoundMs) since its start or
+    // then, whichever is later.
+    void noteWaitedFor(qint64 iSinceMs = -1);
     // Host thread: a new run begins (connect() or start()); nothing waits for its stop sequence yet.
     void clearWaitedFor();
 
@@ -115,6 +116,7 @@ private:
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
     pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex
+    bool m_bHostIsGuiThread = false;  // that thread runs the GUI event loop; guarded by m_mutex
     bool m_bChecking = false;         // the check timer runs or is asked to; guarded by m_mutex
     int m_iIdleChecks = 0;            // watchdog thread only
     std::atomic<int> m_iIntervalMs{1000};
