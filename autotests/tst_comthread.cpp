@@ -1,12 +1,16 @@
 #include "devicetestsupport.h"
 #include "devices/comdevice.h"
 #include "devices/comthread.h"
+#include "app/programquit.h"
 #include "app/runningscriptcalls.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,32 @@ struct OnePortionATurn
     int iTurn = 0;
     QTimer turns;
 };
+
+// Keeps the processor busy for iMs of the clock, as a slow receiver does.
+void busyFor(int iMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < iMs) {
+    }
+}
+
+Message bytesMessage(const QByteArray& baBytes)
+{
+    return Message(QString(), QString(), QDateTime(), baBytes, QString());
+}
+
+// iCount messages "<c>0", "<c>1", ... wait in pThread, held by pHolder, counted against its receive budget as the
+// driver counts them.
+void holdMessages(ComThread& thread, const void* pHolder, char c, int iCount)
+{
+    thread.holdDelivery(pHolder);
+    for (int i = 0; i < iCount; ++i) {
+        const Message msg = bytesMessage(c + QByteArray::number(i));
+        thread.m_receiveBudget.add(ReceiveBudget::costOf(msg));
+        thread.receiveMessage(msg);
+    }
+}
 
 } // namespace
 
@@ -236,6 +266,129 @@ private Q_SLOTS:
         QVERIFY(!bCommandRan);
         QTRY_VERIFY(bCommandRan);
         thread.resumeDelivery(&iHolder);
+    }
+
+    // The stop's turns go first: work that the turn budget slices and that starts during them (here another
+    // device's messages, let go while the stop hands on) does one portion between two of them, not a turn's budget
+    // of portions; the stop would take that much longer. At a quit that work waits until the stop is done, for the
+    // windows close after it.
+    void stopsTurnsGoFirst_data()
+    {
+        QTest::addColumn<bool>("bQuit");
+        QTest::newRow("stop") << false;
+        QTest::newRow("quit") << true;
+    }
+
+    void stopsTurnsGoFirst()
+    {
+        QFETCH(bool, bQuit);
+        ComThread stopping(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        ComThread other(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        const int iHolder = 0;
+        holdMessages(stopping, &iHolder, 's', 6);
+        holdMessages(other, &iHolder, 'o', 200);
+        int iStopPortions = 0;
+        int iOtherDuringTheStop = 0;
+        bool bStopping = false;
+        // A turn of the stop takes one portion of a slow receiver.
+        connect(&stopping, &ComThread::signalMessageReceived, [&]() {
+            if (++iStopPortions == 1)
+                other.resumeDelivery(&iHolder);
+            busyFor(ComThread::s_iTurnBudgetMs + 2);
+        });
+        int iOther = 0;
+        connect(&other, &ComThread::signalMessageReceived, [&]() {
+            ++iOther;
+            if (bStopping)
+                ++iOtherDuringTheStop;
+            busyFor(1);
+        });
+        if (bQuit)
+            ProgramQuit::begin();
+        const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+        bStopping = true;
+        stopping.stopDevice();
+        bStopping = false;
+        QCOMPARE(iStopPortions, 6);
+        if (bQuit)
+            QCOMPARE(iOtherDuringTheStop, 0);
+        else
+            QVERIFY2(iOtherDuringTheStop <= iStopPortions, qPrintable(QString::number(iOtherDuringTheStop)));
+        QTRY_COMPARE(iOther, 200);
+        stopping.resumeDelivery(&iHolder);
+    }
+
+    // Devices stopped together hand their rests on a portion each in turn, under one bound: what is left when it is
+    // spent is dropped, counted in a line per device, and its receive budget given back; the receivers learn that
+    // the stream was cut. A single device's stop has no bound but at a quit, where one bound holds for all stops.
+    void restsOfDevicesStoppedTogetherShareOneBound_data()
+    {
+        QTest::addColumn<int>("iDevices");
+        QTest::addColumn<bool>("bQuit");
+        QTest::addColumn<bool>("bCut");
+        QTest::newRow("one device") << 1 << false << false;
+        QTest::newRow("one device at a quit") << 1 << true << true;
+        QTest::newRow("two devices") << 2 << false << true;
+        QTest::newRow("three devices at a quit") << 3 << true << true;
+    }
+
+    void restsOfDevicesStoppedTogetherShareOneBound()
+    {
+        QFETCH(int, iDevices);
+        QFETCH(bool, bQuit);
+        QFETCH(bool, bCut);
+        constexpr int kMessages = 20;
+        constexpr int kReceiverMs = 20;
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        ComThread::s_iHandOverBoundMs = 5 * kReceiverMs;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        const int iHolder = 0;
+        std::vector<std::unique_ptr<ComThread>> lThreads;
+        QList<QByteArray> lReceived;
+        QList<int> lCuts(iDevices, 0);
+        for (int i = 0; i < iDevices; ++i) {
+            lThreads.push_back(std::make_unique<ComThread>(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat));
+            ComThread* pThread = lThreads.back().get();
+            pThread->m_strKey = QStringLiteral("Device%1").arg(i);
+            holdMessages(*pThread, &iHolder, char('a' + i), kMessages);
+            connect(pThread, &ComThread::signalMessageReceived, [&lReceived](const Message& msg) {
+                lReceived.append(msg.m_baPayload);
+                busyFor(kReceiverMs);
+            });
+            connect(pThread, &ComThread::signalPeerChanged, [&lCuts, i]() { ++lCuts[i]; });
+        }
+        if (bQuit)
+            ProgramQuit::begin();
+        const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+        if (bCut) {
+            for (int i = 0; i < iDevices; ++i) {
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression(QStringLiteral("^ComThread::stopDevice: Device%1: \\d+ bytes taken "
+                                                                       "in, \\d+ bytes of them dropped: handing on the "
+                                                                       "rest took the bound of %2 ms")
+                                                            .arg(i)
+                                                            .arg(ComThread::s_iHandOverBoundMs)));
+            }
+        }
+        {
+            const ComThread::StopTogether together;
+            for (const auto& pThread : lThreads)
+                pThread->stopDevice();
+            QVERIFY(lReceived.isEmpty());
+        }
+        // In order per device, each in turn: the devices' shares differ by one portion at most.
+        QList<int> lShares(iDevices, 0);
+        for (qsizetype i = 0; i < lReceived.size(); ++i) {
+            const int iDevice = lReceived.at(i).at(0) - 'a';
+            QCOMPARE(iDevice, int(i % iDevices));
+            QCOMPARE(lReceived.at(i), char('a' + iDevice) + QByteArray::number(lShares[iDevice]++));
+        }
+        for (int i = 0; i < iDevices; ++i) {
+            QCOMPARE(lShares.at(i) < kMessages, bCut);
+            QCOMPARE(lCuts.at(i), bCut ? 1 : 0);
+            QCOMPARE(lThreads.at(i)->m_receiveBudget.inFlight(), qint64(0));
+            lThreads.at(i)->resumeDelivery(&iHolder);
+        }
     }
 
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order

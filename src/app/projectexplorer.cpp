@@ -10,6 +10,7 @@
 #include "app/runningscriptcalls.h"
 #include "app/subwindow.h"
 #include "app/treewidgetitem.h"
+#include "devices/comthread.h"
 #include "scene/childwindow.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
@@ -642,6 +643,8 @@ bool ProjectExplorer::closeProjects()
         return true;
     writeGlobalSettings();
     m_bClosingProjects = true;
+    // The devices of all projects hand their rests on within one bound, however many projects there are.
+    const ComThread::HandOverBound handOverBound;
     bool bAllClosed = true;
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
@@ -656,6 +659,7 @@ bool ProjectExplorer::closeProjects()
 void ProjectExplorer::abandonProjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::abandonProjects");
+    const ComThread::HandOverBound handOverBound;
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
         // A file that differs from its backup holds unsaved work: the backup, the last saved state, stays for the

@@ -6,6 +6,7 @@
 #include "app/project.h"
 #include "app/threadobjecthandle.h"
 #include "app/treewidgetitem.h"
+#include "devices/comthread.h"
 
 #include <QDebug>
 
@@ -160,7 +161,11 @@ void ProjectExplorer::stopComObjects(Project* pProject)
                 handle.stopDevice();
         }
     };
-    stopHandles(true);
+    {
+        // The devices stop first, then their rests go on together, in shared turns under one bound.
+        const ComThread::StopTogether together;
+        stopHandles(true);
+    }
     pProject->stopDevice();
     stopHandles(false);
 }
@@ -258,9 +263,12 @@ void ProjectExplorer::stopAllComObjects()
     const qint64 iWaitSinceMs = ProgramQuit::nowMs();
     for (ThreadObjectHandle handle : lHandles)
         handle.waitForStopCalls(iWaitSinceMs);
-    for (ThreadObjectHandle handle : lHandles) {
-        if (handle.comObject())
-            handle.stopDevice();
+    {
+        const ComThread::StopTogether together;
+        for (ThreadObjectHandle handle : lHandles) {
+            if (handle.comObject())
+                handle.stopDevice();
+        }
     }
     for (Project* pProject : std::as_const(m_lProjects))
         pProject->stopDevice();

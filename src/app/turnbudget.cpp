@@ -67,12 +67,25 @@ TurnBudget::Charge::~Charge()
         m_budget.add(nowNs() - turn.iChargeStartNs);
 }
 
-TurnBudget::First::First(const TurnBudget& budget)
+TurnBudget::First::First(const TurnBudget& budget, bool bOthersWait)
     : m_pOuter(std::exchange(t_turn.pFirst, &budget))
+    , m_bOuterWait(std::exchange(t_turn.bOthersWait, bOthersWait))
 {
 }
 
 TurnBudget::First::~First()
 {
     t_turn.pFirst = m_pOuter;
+    t_turn.bOthersWait = m_bOuterWait;
+}
+
+void TurnBudget::First::setOthersWait(bool bOthersWait)
+{
+    t_turn.bOthersWait = bOthersWait;
+}
+
+bool TurnBudget::waits() const
+{
+    const Turn& turn = t_turn;
+    return turn.bOthersWait && turn.pFirst && turn.pFirst != this;
 }

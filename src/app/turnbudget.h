@@ -33,18 +33,24 @@ public:
 
     // Makes budget's work go first in the turns of the thread while it lives (a device's stop handing on its rest,
     // which the stop waits for): every other budget counts each turn as spent, so that its work does the least it
-    // does per turn and goes on once the first is done.
+    // does per turn and goes on once the first is done. With bOthersWait (a quit's stop, after which the windows
+    // close) work that can wait does none at all meanwhile (waits()).
     class First
     {
     public:
-        explicit First(const TurnBudget& budget);
+        explicit First(const TurnBudget& budget, bool bOthersWait = false);
         ~First();
         First(const First&) = delete;
         First& operator=(const First&) = delete;
+        void setOthersWait(bool bOthersWait);
 
     private:
         const TurnBudget* m_pOuter;
+        bool m_bOuterWait;
     };
+
+    // Whether another budget's work goes first and this one's is to wait until it is done (First).
+    bool waits() const;
 
     // The state of one thread's turn; trivially destructible, so that it may live in thread-local storage.
     struct Turn
@@ -54,6 +60,7 @@ public:
         int iCharges = 0;  // charges running now, nested
         qint64 iChargeStartNs = 0;  // of the outermost one
         const TurnBudget* pFirst = nullptr; // whose work goes first (First)
+        bool bOthersWait = false;           // and whether every other's waits for it
     };
 
 private:

@@ -2,6 +2,7 @@
 // GUI thread within a time budget per turn.
 #include "devices/comthread.h"
 
+#include "app/programquit.h"
 #include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 ComThread::ComThread(const QString& strSettingsFile, const QString& strKey, device_t eDeviceType,
@@ -142,6 +144,27 @@ void ComThread::startDevice()
     Q_EMIT signalStartDevice();
 }
 
+namespace {
+
+ComThread::StopTogether* g_pStopTogether = nullptr;
+
+} // namespace
+
+ComThread::StopTogether::StopTogether()
+    : m_pOuter(g_pStopTogether)
+{
+    if (!m_pOuter)
+        g_pStopTogether = this;
+}
+
+ComThread::StopTogether::~StopTogether()
+{
+    if (m_pOuter)
+        return;
+    g_pStopTogether = nullptr;
+    deliverRests(m_lThreads);
+}
+
 void ComThread::stopDevice()
 {
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice");
@@ -150,9 +173,16 @@ void ComThread::stopDevice()
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on. Nor
     // while a stop of it hands its rest on: that one goes on with it.
-    if (m_pComDevice && delivering() != this && !m_bStopping)
-        deliverRest();
-    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
+    const bool bRest = m_pComDevice && delivering() != this && !m_bStopping;
+    // Its stop ends once the rest is handed on (endStop).
+    if (bRest && g_pStopTogether) {
+        if (!g_pStopTogether->m_lThreads.contains(this))
+            g_pStopTogether->m_lThreads.append(this);
+    } else if (bRest) {
+        deliverRests({this});
+    } else {
+        qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
+    }
 }
 
 namespace {
@@ -173,6 +203,59 @@ public:
     bool holdsEveryCommand() const override { return true; }
 };
 
+ComThread::HandOverBound* g_pHandOverBound = nullptr;
+
+} // namespace
+
+ComThread::HandOverBound::HandOverBound()
+    : m_pOuter(g_pHandOverBound)
+{
+    if (!m_pOuter)
+        g_pHandOverBound = this;
+}
+
+ComThread::HandOverBound::~HandOverBound()
+{
+    if (!m_pOuter)
+        g_pHandOverBound = nullptr;
+}
+
+namespace {
+
+// Whether a hand-over has taken its bound: the one it shares with the others of a close or a quit, or, without one,
+// its own from its start for several devices, and from when the quit was seen for one device (a signal that came
+// into a disconnect's hand-over). Only the hand-overs' own time counts: not a question asked between two projects.
+class HandOverClock
+{
+public:
+    explicit HandOverClock(bool bSeveral)
+        : m_bBound(g_pHandOverBound || bSeveral)
+    {
+        m_clock.start();
+    }
+    ~HandOverClock()
+    {
+        if (g_pHandOverBound)
+            g_pHandOverBound->m_iSpentMs += m_clock.elapsed();
+    }
+    HandOverClock(const HandOverClock&) = delete;
+    HandOverClock& operator=(const HandOverClock&) = delete;
+
+    bool spent()
+    {
+        if (!m_bBound && ProgramQuit::isQuitting()) {
+            m_clock.start();
+            m_bBound = true;
+        }
+        const qint64 iSpentMs = (g_pHandOverBound ? g_pHandOverBound->m_iSpentMs : 0) + m_clock.elapsed();
+        return m_bBound && iSpentMs >= ComThread::s_iHandOverBoundMs;
+    }
+
+private:
+    bool m_bBound;
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 // A disconnect cuts the lines to the receivers right after the stop, and a quit follows it: what the device has
@@ -185,12 +268,64 @@ public:
 // The rest goes on in turns of s_iTurnBudgetMs, with the event loop turning between them (user input excepted),
 // so that windows are drawn and other devices go on meanwhile. The stop's turns come first: work that the turn
 // budget slices (other devices, views inserting what they got) does its least between them, so the stop takes the
-// receivers' time for the rest and little more.
-void ComThread::deliverRest()
+// receivers' time for the rest and little more; at a quit that work waits until the stop is done, for the windows
+// close after it and what they would insert is thrown away with them.
+// Devices stopped together hand their rests on a portion each in turn, so that a bound that cuts leaves each of
+// them the same share. A quit's hand-overs have one bound for all of them, however many devices and projects, and
+// so has a stop of several devices; what the bound cuts off is counted per device.
+void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
 {
-    ComDevice* const pDevice = m_pComDevice;
     QElapsedTimer clock;
     clock.start();
+    QList<QPointer<ComThread>> lStopping;
+    for (const QPointer<ComThread>& pThread : lThreads) {
+        if (pThread && pThread->m_pComDevice && !pThread->m_bStopping) {
+            pThread->askForRest();
+            lStopping.append(pThread);
+        }
+    }
+    for (const QPointer<ComThread>& pThread : std::as_const(lStopping))
+        pThread->takeRestIn();
+    HandOverClock bound(lStopping.size() > 1);
+    // Inside another device's delivery the event loop must not turn: that device's next portion would overtake
+    // the one its receivers are taking.
+    const bool bInTurns = delivering() == nullptr;
+    const auto restWaits = [&lStopping]() {
+        return std::any_of(lStopping.cbegin(), lStopping.cend(),
+                           [](const QPointer<ComThread>& pThread) { return pThread && pThread->restWaiting() > 0; });
+    };
+    int iTurns = 1;
+    bool bBoundSpent = false;
+    {
+        const TurnsOfAStop turns;
+        const TurnBudget stops;
+        TurnBudget::First first(stops, ProgramQuit::isQuitting());
+        while (restWaits()) {
+            QElapsedTimer turn;
+            turn.start();
+            do {
+                for (const QPointer<ComThread>& pThread : std::as_const(lStopping)) {
+                    if (pThread && pThread->restWaiting() > 0)
+                        pThread->deliverNext();
+                }
+                bBoundSpent = bound.spent();
+            } while (restWaits() && !bBoundSpent && (!bInTurns || turn.elapsed() < s_iTurnBudgetMs));
+            if (!restWaits() || bBoundSpent)
+                break;
+            ++iTurns;
+            first.setOthersWait(ProgramQuit::isQuitting());
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    for (const QPointer<ComThread>& pThread : std::as_const(lStopping)) {
+        if (pThread)
+            pThread->endStop(bBoundSpent ? pThread->dropRest() : 0, clock.elapsed(), iTurns);
+    }
+}
+
+void ComThread::askForRest()
+{
+    ComDevice* const pDevice = m_pComDevice;
     QMetaObject::invokeMethod(
         pDevice,
         [this, pDevice]() {
@@ -198,46 +333,69 @@ void ComThread::deliverRest()
             releaseCaller();
         },
         Qt::QueuedConnection);
+}
+
+void ComThread::takeRestIn()
+{
     waitForWorker();
     // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: what the
     // driver reads after the stop has come too late.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_bStopping = true;
-    const quint64 uAppendedBefore = m_uAppended;
-    const qint64 iTakenIn = m_iTakenIn;
-    const auto restWaits = [&]() { return m_lWaiting.size() > qsizetype(m_uAppended - uAppendedBefore); };
-    // Inside another device's delivery the event loop must not turn: that device's next portion would overtake
-    // the one its receivers are taking.
-    const bool bInTurns = delivering() == nullptr;
-    QPointer<ComThread> pThis(this);
-    int iTurns = 1;
-    {
-        const TurnsOfAStop turns;
-        const TurnBudget::First first(m_turn);
-        while (restWaits()) {
-            QElapsedTimer turn;
-            turn.start();
-            do
-                deliverNext();
-            while (restWaits() && (!bInTurns || turn.elapsed() < s_iTurnBudgetMs));
-            if (!restWaits())
-                break;
-            ++iTurns;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!pThis)
-                return;
+    m_uRestEnd = m_uAppended;
+    m_iRestTakenIn = m_iTakenIn;
+}
+
+qint64 ComThread::dropRest()
+{
+    qint64 iDropped = 0;
+    bool bCut = false;
+    for (qsizetype i = restWaiting(); i > 0; --i) {
+        const Waiting waiting = m_lWaiting.takeFirst();
+        if (waiting.bPeerChanged || waiting.bLinkEnded) {
+            --m_iEndsWaiting;
+            bCut = false;
+            if (waiting.bPeerChanged)
+                Q_EMIT signalPeerChanged();
+            else
+                Q_EMIT signalLinkEnded();
+            continue;
         }
+        iDropped += waiting.msg.m_baPayload.size() - waiting.iDone;
+        bCut = true;
+        if (m_receiveBudget.release(ReceiveBudget::costOf(waiting.msg) - waiting.iDone))
+            Q_EMIT signalResumeRead();
     }
+    // What comes after the cut is another stretch of the stream: the receivers do not glue it to what they hold.
+    if (bCut)
+        Q_EMIT signalPeerChanged();
+    return iDropped;
+}
+
+void ComThread::endStop(qint64 iDropped, qint64 iMs, int iTurns)
+{
     m_bStopping = false;
     // What the driver read after the stop waits for its turn like any other message.
     if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
-    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms, "
-                                         "%4 turns)")
-                              .arg(m_strKey)
-                              .arg(iTakenIn)
-                              .arg(clock.elapsed())
-                              .arg(iTurns);
+    if (iDropped > 0) {
+        qWarning().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, %3 bytes of them "
+                                               "dropped: handing on the rest took the bound of %4 ms (%5 ms, %6 turns)")
+                                    .arg(m_strKey)
+                                    .arg(m_iRestTakenIn)
+                                    .arg(iDropped)
+                                    .arg(s_iHandOverBoundMs)
+                                    .arg(iMs)
+                                    .arg(iTurns);
+    } else {
+        qDebug().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, all handed on (%3 ms, "
+                                             "%4 turns)")
+                                  .arg(m_strKey)
+                                  .arg(m_iRestTakenIn)
+                                  .arg(iMs)
+                                  .arg(iTurns);
+    }
+    qDebug().noquote() << QStringLiteral("ComThread::stopDevice: finished");
 }
 
 void ComThread::startSimulation()
@@ -402,6 +560,11 @@ void ComThread::deliverWaiting()
     // A stop hands its rest on itself, in its own turns.
     if (m_bStopping)
         return;
+    // A quit's stop goes first; what waits here is handed on after it, or as this device's own rest.
+    if (m_turn.waits()) {
+        waitingTimer()->start();
+        return;
+    }
     // At least one portion per turn, so that the waiting ones always get on.
     bool bFirst = true;
     while (!m_lWaiting.isEmpty() && !held() && (bFirst || !m_turn.spent(s_iTurnBudgetMs))) {

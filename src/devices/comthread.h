@@ -11,6 +11,7 @@
 #include "devices/thread.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSet>
 #include <QTimer>
@@ -63,6 +64,45 @@ public:
     qsizetype portionBytes() const { return m_iPortionBytes; }
     static constexpr qint64 s_iPortionTargetNs = 2000000;
     static constexpr qsizetype s_iMinPortionBytes = 256;
+
+    // The most that handing on the rests may take at a quit, for all devices together however many projects they
+    // belong to (HandOverBound), and at a stop of several devices at once (a disconnect): what is left then is
+    // dropped, counted in a line per device. A single device's stop outside a quit hands on everything it has taken
+    // in.
+    static inline int s_iHandOverBoundMs = 1500;
+
+    // GUI thread: while one lives, the hand-overs of every stop share one bound: the closing of all projects, a
+    // quit. One inside another is part of the outer one.
+    class HandOverBound
+    {
+    public:
+        HandOverBound();
+        ~HandOverBound();
+        HandOverBound(const HandOverBound&) = delete;
+        HandOverBound& operator=(const HandOverBound&) = delete;
+
+        qint64 m_iSpentMs = 0; // by the hand-overs so far
+
+    private:
+        HandOverBound* m_pOuter;
+    };
+
+    // GUI thread: while one lives, stopDevice() stops a device and the rests of all the devices stopped meanwhile
+    // go on together when it ends: every device stops first, then each takes its rest in, and the rests reach their
+    // receivers in turns they share, under one bound. One inside another adds its devices to the outer one.
+    class StopTogether
+    {
+    public:
+        StopTogether();
+        ~StopTogether();
+        StopTogether(const StopTogether&) = delete;
+        StopTogether& operator=(const StopTogether&) = delete;
+
+    private:
+        StopTogether* m_pOuter;
+        QList<QPointer<ComThread>> m_lThreads;
+        friend class ComThread;
+    };
 
     // GUI thread: the device whose message the receivers are being handed right now, or null. A receiver that
     // queues for a slower consumer holds that device instead of waiting for the consumer.
@@ -136,9 +176,17 @@ private:
     void appendEnd(Waiting end);
     // Whether a holder keeps what waits from the receivers now.
     bool held() const;
-    // The device stops: what it has taken in reaches the receivers before this returns, in turns of the event
-    // loop; what waits in its link stays there.
-    void deliverRest();
+    // The devices stop: what each has taken in reaches its receivers before this returns, in turns of the event
+    // loop that they share; what waits in their links stays there.
+    static void deliverRests(const QList<QPointer<ComThread>>& lThreads);
+    // Asks the driver to hand over what it has taken in; takeRestIn() waits for it and marks the rest.
+    void askForRest();
+    void takeRestIn();
+    // Entries of m_lWaiting that belong to the rest of the stop running now (the first ones).
+    qsizetype restWaiting() const { return m_lWaiting.size() - qsizetype(m_uAppended - m_uRestEnd); }
+    // The bound was spent: what is left of the rest goes no further; returns its bytes.
+    qint64 dropRest();
+    void endStop(qint64 iDropped, qint64 iMs, int iTurns);
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
     // Created on first use, in the thread that delivers (the one this object lives in).
@@ -147,6 +195,9 @@ private:
     QList<Waiting> m_lWaiting;
     // Payload bytes the driver has handed over since the thread began; logged at a stop.
     qint64 m_iTakenIn = 0;
+    // m_iTakenIn and m_uAppended when the rest of the stop running now was taken in.
+    qint64 m_iRestTakenIn = 0;
+    quint64 m_uRestEnd = 0;
     // How many entries have ever been appended to m_lWaiting: tells what came in after a given moment.
     quint64 m_uAppended = 0;
     QSet<const void*> m_holders;

@@ -55,6 +55,13 @@ void ViewerInsertion::insertSome()
         clear();
         return;
     }
+    // A quit's hand-over goes first, and the window closes after it: the lines wait, and are thrown away with it
+    // unless the quit is cancelled.
+    if (m_turn.waits()) {
+        if (!m_lLines.isEmpty())
+            m_timerNext.start();
+        return;
+    }
     if (m_bReplace) {
         m_pView->clear();
         m_bReplace = false;
