@@ -22,8 +22,12 @@
 #include "ptypeer.h"
 #include "sendandclosepeer.h"
 #include "programboundtest.h"
+#include "devices/comthread.h"
+
+#include <QStandardPaths>
 
 #include <memory>
+#include <vector>
 
 namespace devicerestatend {
 
@@ -110,10 +114,10 @@ inline qint64 bytesOfLines(const QList<int>& lNumbers)
 }
 
 // What the device had taken in at its (last) stop, as the program logs it; -1 when it logged none.
-inline qint64 takenInAtTheStop(const QString& strProgramLog)
+inline qint64 takenInAtTheStop(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
-    static const QRegularExpression reTakenIn(
-        QStringLiteral("ComThread::stopDevice: ComDevice1: (\\d+) bytes taken in.*"));
+    const QRegularExpression reTakenIn(
+        QStringLiteral("ComThread::stopDevice: %1: (\\d+) bytes taken in.*").arg(strKey));
     qint64 iBytes = -1;
     auto it = reTakenIn.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
     QString strLine;
@@ -124,6 +128,30 @@ inline qint64 takenInAtTheStop(const QString& strProgramLog)
     }
     if (iBytes >= 0)
         qInfo().noquote() << strLine;
+    return iBytes;
+}
+
+// What the device's (last) stop dropped of its rest because the hand-over took its bound, as the program logs it.
+inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
+{
+    const QRegularExpression reDropped(
+        QStringLiteral("ComThread::stopDevice: %1: \\d+ bytes taken in(, (\\d+) bytes of them dropped)?").arg(strKey));
+    qint64 iBytes = 0;
+    auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
+    while (it.hasNext())
+        iBytes = it.next().captured(2).toLongLong();
+    return iBytes;
+}
+
+// The bytes of unfinished lines the device object of strTitle dropped when its stream was cut.
+inline qint64 unframedDropped(const QString& strProgramLog, const QString& strTitle)
+{
+    const QRegularExpression reDropped(
+        QStringLiteral("MessageCollector::dropUnframed: %1: the link's peer changed, (\\d+) byte").arg(strTitle));
+    qint64 iBytes = 0;
+    auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
+    while (it.hasNext())
+        iBytes += it.next().captured(1).toLongLong();
     return iBytes;
 }
 
@@ -404,27 +432,190 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         else
             waitWhileProgressing<qint64>(complete, logSize, rowBound(kCompleteBoundMs), rowBound(150000));
     }
-    const QList<int> lNumbers = records();
-    // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
-    // first message; a flood the lines it ran into the log file before the end.
-    const int iAtLeast = bPeerEnds || bAfterThePeer ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
-    const QString strDifference = differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && !bAfterThePeer);
-    QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
-                                                 + QString::fromUtf8(readAll(strLog).right(300))));
     if (program.state() != QProcess::NotRunning)
         QVERIFY2(terminateWithin(program, rowBound(30000)) >= 0, "the program outlived SIGTERM");
-    if (bFlood && !bRunStop) {
-        // Every byte the device had taken in at the stop is in the log file, but for a last line without its end.
+    const QList<int> lNumbers = records();
+    // A quit hands on within one bound for all devices: what it cut off is counted in the device's stop line (and
+    // the unfinished line at the cut in the device object's). Nothing else stops with a bound here.
+    const bool bQuit = strEnd.startsWith(QLatin1String("SIGTERM"));
+    const qint64 iDropped = droppedAtTheStop(strProgramLog);
+    QVERIFY2(iDropped == 0 || bQuit, "a single device's stop outside a quit dropped what it had taken in");
+    const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, strSource) : 0;
+    // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
+    // first message; a flood the lines it ran into the log file before the end.
+    const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
+    const QString strDifference =
+        differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && (!bAfterThePeer || iDropped > 0));
+    QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
+                                                 + QString::fromUtf8(readAll(strLog).right(300))));
+    if ((bFlood && !bRunStop) || (bAfterThePeer && iDropped > 0)) {
+        // Every byte the device had taken in at the stop is in the log file or counted as dropped, but for a last
+        // line without its end; a serial port that the peer had written everything to has taken it all in.
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog);
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
-        const qint64 iLogged = bytesOfLines(lNumbers);
-        QVERIFY2(iLogged <= iTakenIn && iTakenIn - iLogged < 16,
-                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file").arg(iTakenIn).arg(iLogged)));
+        if (bAfterThePeer)
+            QCOMPARE(iTakenIn, qint64(baData.size()));
+        const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
+        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped")
+                                .arg(iTakenIn)
+                                .arg(bytesOfLines(lNumbers))
+                                .arg(iDropped + iUnframed)));
     }
-    // Only the simulation that holds the device may have dropped what it could not take, and says so itself.
-    for (const QString& strLine : dropLines(strProgramLog))
-        QVERIFY2(bSimulation && (strLine.contains(QLatin1String(" SimObject1 ")) || strLine.contains(QLatin1String(" Slow "))),
+    // Only the simulation that holds the device may have dropped what it could not take, and says so itself; and a
+    // quit's hand-over what its bound cut off.
+    for (const QString& strLine : dropLines(strProgramLog)) {
+        const bool bSimulationsOwn = bSimulation && (strLine.contains(QLatin1String(" SimObject1 "))
+                                                     || strLine.contains(QLatin1String(" Slow ")));
+        const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
+                                                    || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
+                                                    || (bDlt && strLine.contains(QLatin1String("DLT"))));
+        QVERIFY2(bSimulationsOwn || bCutAtTheQuit, qPrintable(strLine));
+    }
+}
+
+// A quit behind several flooding devices: so many lines run into each log file before SIGTERM.
+constexpr int kFloodLinesBeforeAQuit = 250;
+
+// The project "quit.vop" in strDir: the devices "Link1" .. "LinkN" (lDeviceKeys), each into its own log file
+// "link<i>.log", and all of them beside the slow simulation.
+inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>& lDeviceKeys)
+{
+    const QString strProject = strDir + QStringLiteral("/quit.vop");
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("quit")}});
+    for (qsizetype i = 1; i <= lDeviceKeys.size(); ++i) {
+        const QString strTitle = QStringLiteral("Link%1").arg(i);
+        const QString strLogItem = QStringLiteral("ConfigItem%1").arg(20 + i);
+        writeGroup(strProject, QStringLiteral("ConfigItem%1").arg(i),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice%1").arg(i)},
+                    {QStringLiteral("Title"), strTitle},
+                    {QStringLiteral("Active"), true},
+                    {QStringLiteral("TargetItem"), QStringList{strLogItem, QStringLiteral("ConfigItem11")}}});
+        QVariantMap deviceKeys = lDeviceKeys.at(i - 1);
+        deviceKeys.insert({{QStringLiteral("LineMode"), true},
+                           {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                           {QStringLiteral("Title"), strTitle},
+                           {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("ComDevice%1").arg(i), deviceKeys);
+        writeGroup(strProject, strLogItem,
+                   {{QStringLiteral("ItemType"), QStringLiteral("LogViewerObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("LogViewer%1").arg(i)},
+                    {QStringLiteral("Title"), QStringLiteral("Log%1").arg(i)},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strProject, QStringLiteral("LogViewer%1").arg(i),
+                   {{QStringLiteral("FileName"), QStringLiteral("link%1.log").arg(i)},
+                    {QStringLiteral("WriteSynchronousToFile"), true},
+                    {QStringLiteral("AbsoluteDateAndTime"), true},
+                    {QStringLiteral("Title"), QStringLiteral("Log%1").arg(i)},
+                    {QStringLiteral("Active"), true}});
+    }
+    addSimulation(strProject, 1, QStringLiteral("Slow"),
+                  "function processMessage(t, s, p, m) {\n"
+                  "  var end = Date.now() + " + QByteArray::number(kSimulationWorkMs) + "; while (Date.now() < end) {}\n"
+                  "}\n",
+                  {});
+    return strProject;
+}
+
+// SIGTERM while iDevices devices of strDevice ("tcp client", "process") flood into their log files beside the slow
+// simulation: the devices hand their rests on together, within one bound for the quit however many they are (the
+// stop lines tell how long it took), and each log file holds lines 1 .. k, whole, in order, with every byte its
+// device had taken in either in it or counted in the device's stop line.
+inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevices)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::vector<std::unique_ptr<SendAndClosePeer>> lPeers;
+    QList<QVariantMap> lDeviceKeys;
+    for (int i = 0; i < iDevices; ++i) {
+        if (strDevice == QLatin1String("process")) {
+            lDeviceKeys.append({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                                {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
+                                {QStringLiteral("Parameters"), QStringLiteral("1 1000000000")},
+                                {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}});
+            continue;
+        }
+        lPeers.push_back(std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, QByteArray(),
+                                                            SendAndClosePeer::Floods));
+        lDeviceKeys.append({{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+                            {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                            {QStringLiteral("Mode"), QStringLiteral("Client")},
+                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("RemotePort"), lPeers.back()->port()},
+                            {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+    }
+    const QString strProject = writeQuitProject(dir.path(), lDeviceKeys);
+    const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(VORANTIS_BINARY),
+                  {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog, QStringLiteral("-s"), strProject});
+    QVERIFY(program.waitForStarted(30000));
+    const auto cleanUp = qScopeGuard([&program]() {
+        if (program.state() != QProcess::NotRunning)
+            terminateWithin(program, 30000);
+    });
+    const auto logOf = [&dir](int i) { return dir.filePath(QStringLiteral("link%1.log").arg(i)); };
+    const auto records = [&](int i) { return numbersFrom(logOf(i), QStringLiteral("Link%1").arg(i), false); };
+    const std::function<qint64()> logSizes = [&]() {
+        qint64 iSize = 0;
+        for (int i = 1; i <= iDevices; ++i)
+            iSize += QFileInfo(logOf(i)).size();
+        return iSize;
+    };
+    const auto everyFloodRuns = [&]() {
+        for (int i = 1; i <= iDevices; ++i) {
+            if (records(i).size() < kFloodLinesBeforeAQuit)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY2(waitWhileProgressing<qint64>(everyFloodRuns, logSizes, rowBound(30000), rowBound(150000)),
+             "the floods did not reach the log files");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(terminateWithin(program, rowBound(kStopBoundMs)) >= 0,
+             "the program outlived SIGTERM: the devices drain their links, or wait for a receiver");
+    qInfo().noquote() << QStringLiteral("SIGTERM took %1 ms").arg(clock.elapsed());
+
+    static const QRegularExpression reHandOverMs(QStringLiteral("bytes taken in, .* \\((\\d+) ms, \\d+ turns\\)"));
+    const QString strProgramOutput = QString::fromUtf8(readAll(strProgramLog));
+    qint64 iHandOverMs = 0;
+    for (int i = 1; i <= iDevices; ++i) {
+        const QString strKey = QStringLiteral("ComDevice%1").arg(i);
+        const QList<int> lNumbers = records(i);
+        const QString strDifference = differenceFromCount(lNumbers, kFloodLinesBeforeAQuit, true);
+        QVERIFY2(strDifference.isEmpty(), qPrintable(QStringLiteral("Link%1: ").arg(i) + strDifference));
+        const qint64 iTakenIn = takenInAtTheStop(strProgramLog, strKey);
+        QVERIFY2(iTakenIn >= 0, qPrintable(strKey + QStringLiteral(": the program logged no stop")));
+        const qint64 iDropped = droppedAtTheStop(strProgramLog, strKey);
+        const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, QStringLiteral("Link%1").arg(i)) : 0;
+        const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
+        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+                 qPrintable(QStringLiteral("%1: %2 bytes taken in, %3 in the log file, %4 dropped")
+                                .arg(strKey)
+                                .arg(iTakenIn)
+                                .arg(bytesOfLines(lNumbers))
+                                .arg(iDropped + iUnframed)));
+        const QRegularExpression reStop(QStringLiteral("ComThread::stopDevice: %1: [^\n]*").arg(strKey));
+        const QRegularExpressionMatch stop = reStop.match(strProgramOutput);
+        const QRegularExpressionMatch handOver = reHandOverMs.match(stop.captured(0));
+        QVERIFY2(handOver.hasMatch(), qPrintable(stop.captured(0)));
+        iHandOverMs += handOver.captured(1).toLongLong();
+    }
+    // The devices stop together: their hand-overs are one, which the bound ends; one bound per device would let
+    // them take that many times as long (a turn may run past the bound by the portions it has begun).
+    iHandOverMs /= iDevices;
+    QVERIFY2(iHandOverMs <= 2 * ComThread::s_iHandOverBoundMs,
+             qPrintable(QStringLiteral("the devices' rests took %1 ms to hand on").arg(iHandOverMs)));
+    for (const QString& strLine : dropLines(strProgramLog)) {
+        QVERIFY2(strLine.contains(QLatin1String(" Slow ")) || strLine.contains(QLatin1String(" SimObject1 "))
+                     || strLine.contains(QLatin1String("bytes of them dropped: handing on the rest took the bound"))
+                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed")),
                  qPrintable(strLine));
+    }
 }
 
 } // namespace devicerestatend
