@@ -12,6 +12,7 @@
 #include "scene/configitem.h"
 #include "tests/childwindowtestobject.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QtTest>
 
@@ -156,6 +157,40 @@ private Q_SLOTS:
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
             QCOMPARE(QFile::exists(file(QStringLiteral("woke"))), bGoesOn);
         }
+    }
+
+    // A command for a project that stays open (here a start) waits for the sleeping call of one of its scripts,
+    // whose wait ends; the call goes on and sends a message to the other script, which runs no call. The message
+    // is kept while the command is in effect, and taken once the command has run.
+    void inputKeptForACommandRunsAfterIt()
+    {
+        writeAll(file(QStringLiteral("first.js")),
+                 "function processMessage(t, s, p, m) { so.fileOpen(so.projectDir() + '/got-' + p, 'w'); }\n");
+        writeAll(file(QStringLiteral("second.js")),
+                 "function connect() { so.timerStartSingle(so.timerCreate('waiter', ''), 50); }\n"
+                 "function waiter() {\n"
+                 "  so.fileOpen(so.projectDir() + '/waiting', 'w');\n  so.sleep(60000);\n"
+                 "  so.sendMessage('after');\n"
+                 "}\n");
+        writeAll(file(QStringLiteral("two.vop")),
+                 "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=First\n\n"
+                 "[ConfigItem2]\nActive=true\nItemName=TestObject2\nItemType=TestObject\nTitle=Second\n"
+                 "TargetItem=ConfigItem1\n\n"
+                 "[Project]\nProjectName=two\n\n"
+                 "[TestObject1]\nActive=true\nScriptFileName=first.js\nTitle=First\n\n"
+                 "[TestObject2]\nActive=true\nScriptFileName=second.js\nTitle=Second\n");
+        m_pProject = explorer()->openProject(file(QStringLiteral("two.vop")));
+        QVERIFY(m_pProject);
+        bool bStarted = false;
+        whenWaiting([&]() {
+            explorer()->startProject(m_pProject);
+            bStarted = true;
+        });
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        QTRY_VERIFY(bStarted);
+        QTRY_VERIFY(!RunningScriptCalls::any());
+        QTRY_VERIFY(QFile::exists(file(QStringLiteral("got-after"))));
+        QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
     }
 
     // A command of one project neither stops nor waits for another project's sleeping call.

@@ -22,6 +22,8 @@ struct Deferred
 
 thread_local QList<RunningScriptCalls::Host*> t_lRunning;
 thread_local QList<std::shared_ptr<Deferred>> t_lDeferred;
+// Hosts that keep input until no command is in effect for them any more.
+thread_local QList<RunningScriptCalls::Host*> t_lKeepingInput;
 
 bool anyRunningIn(const RunningScriptCalls::Scope& scope)
 {
@@ -63,6 +65,17 @@ bool inEffect(const Deferred& deferred)
     return deferred.bQueued || anyConcernedRunning(deferred.scope);
 }
 
+// Hosts that kept input and are no longer being stopped take it up again, in order.
+void resumeHostsNoLongerStopping()
+{
+    const QList<RunningScriptCalls::Host*> lKeeping = t_lKeepingInput;
+    for (RunningScriptCalls::Host* pHost : lKeeping) {
+        if (RunningScriptCalls::isStopping(pHost) || !t_lKeepingInput.removeOne(pHost))
+            continue;
+        pHost->resumeInput();
+    }
+}
+
 // An object of this thread's event loop: a deferred command runs in the thread of the hosts it waited for.
 QObject* threadContext()
 {
@@ -91,6 +104,7 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
             }
             pDeferred->fn();
             t_lDeferred.removeOne(pDeferred);
+            resumeHostsNoLongerStopping();
         },
         Qt::QueuedConnection);
 }
@@ -128,6 +142,9 @@ void RunningScriptCalls::leave(Host* pHost)
         if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope))
             queue(pDeferred);
     }
+    // A command that now waits only for a host that holds every command is no longer in effect.
+    if (!t_lKeepingInput.isEmpty())
+        resumeHostsNoLongerStopping();
 }
 
 bool RunningScriptCalls::any()
@@ -181,4 +198,15 @@ bool RunningScriptCalls::isClosing(const Host* pHost)
             return true;
     }
     return false;
+}
+
+void RunningScriptCalls::resumeWhenNotStopping(Host* pHost)
+{
+    if (!t_lKeepingInput.contains(pHost))
+        t_lKeepingInput.append(pHost);
+}
+
+void RunningScriptCalls::forget(Host* pHost)
+{
+    t_lKeepingInput.removeAll(pHost);
 }

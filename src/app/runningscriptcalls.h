@@ -27,6 +27,8 @@ public:
         // Ends every wait inside the running call (sleeps, nested loops, waits for room) and lets its code run on to
         // its end as written: the host goes on after the command, with its own state whole.
         virtual void endWaits() { stopCall(); }
+        // Input the host kept while a command was in effect for it may run now.
+        virtual void resumeInput() {}
         // What the host runs for: the project and the scene object; either may be null.
         virtual const Project* hostProject() const = 0;
         virtual const QObject* hostObject() const = 0;
@@ -78,4 +80,8 @@ public:
     static bool isStopping(const Host* pHost);
     // Whether such a command closes pHost: its input is dropped, not kept.
     static bool isClosing(const Host* pHost);
+    // Host thread: pHost keeps input until the commands in effect for it have run; it is told (resumeInput) once
+    // none is left. A host going away says so (forget).
+    static void resumeWhenNotStopping(Host* pHost);
+    static void forget(Host* pHost);
 };

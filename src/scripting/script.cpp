@@ -74,6 +74,7 @@ Script::Script(QObject* pOwner, ConfigItem* pConfigItem)
 Script::~Script()
 {
     qDebug().noquote() << QStringLiteral("Script::~Script");
+    RunningScriptCalls::forget(this);
     if (m_iCallDepth > 0)
         RunningScriptCalls::leave(this);
     // What still waits goes with the host: counted, and only logged (the owner is already half gone).
@@ -400,7 +401,9 @@ Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bOu
     }
     m_lWaiting.append(Waiting{std::move(fn), iCost, std::move(fnRelease), bMessage});
     m_iWaitingCost += iCost;
-    if (!bInsideCall && !bStopping)
+    if (bStopping)
+        RunningScriptCalls::resumeWhenNotStopping(this);
+    else if (!bInsideCall)
         scheduleWaiting();
     return Admission::Waits;
 }
@@ -479,6 +482,8 @@ void Script::runWaiting()
     reportDroppedClosing();
     // One at a time, oldest first; a call that pumps again leaves the rest waiting behind what it adds. A command
     // that stops the host runs first; what still waits then runs after it (resumeWaiting), unless it closed.
+    if (!m_lWaiting.isEmpty() && RunningScriptCalls::isStopping(this))
+        RunningScriptCalls::resumeWhenNotStopping(this);
     while (!m_lWaiting.isEmpty() && m_iCallDepth == 0 && !RunningScriptCalls::isStopping(this)) {
         const Waiting waiting = m_lWaiting.takeFirst();
         m_iWaitingCost -= waiting.iCost;

@@ -103,6 +103,7 @@ public:
     // menus it opened end.
     void stopCall() override;
     void endWaits() override;
+    void resumeInput() override { resumeWaiting(); }
     const Project* hostProject() const override { return ownProject(); }
     const QObject* hostObject() const override;
     bool isCallStopped() const { return m_bCallStopped.load(); }
