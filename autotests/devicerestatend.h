@@ -42,6 +42,15 @@ constexpr int kSerialLinesBeforeSigterm = 24000;
 // program and a peer that closes send more.
 constexpr int kDltMessages = 12000;
 constexpr int kDltMessagesOfAStayingPeer = 3000;
+// A TCP peer that ends right after a burst of this size (it closes with the DLT object's request unread, or resets)
+// loses none of it while the receivers are behind: the connection takes it in. Its lines and DLT messages are of
+// at most kBurstRecordBytes each, so that the log file takes it in a few thousand records.
+constexpr int kBurstBytes = 4 * 1024 * 1024;
+constexpr int kBurstRecordBytes = 1024;
+// What a TCP device beside the slow simulation has read of a flood and not logged yet (what a stop has to hand
+// on): its connection's own buffer, the receive budget and what the receivers hold, a few hundred KiB. A connection
+// that reads on while its receivers are behind holds the flood itself, hundreds of MiB within seconds.
+constexpr qint64 kReadAheadOfTheLog = 2 * 1024 * 1024;
 // The simulation alone takes at least a minute for the lines (3 ms of the clock each, however busy the machine):
 // a bound below that tells a rest the simulation holds from a slow delivery. The rest takes a few seconds under the
 // sanitizers on a quiet machine, and over 25 s on two cores beside a build and other tests.
@@ -58,16 +67,17 @@ constexpr int kStopBoundMs = 60000;
 // After a run control's stop the device goes on: this many more lines reach the log file.
 constexpr int kLinesAfterTheStop = 2000;
 
-inline QByteArray numberedLines(int iLines)
+// Lines "1" .. iLines, or of iWidth bytes each with their numbers padded with zeros.
+inline QByteArray numberedLines(int iLines, int iWidth = 0)
 {
     QByteArray baData;
     for (int i = 1; i <= iLines; ++i)
-        baData += QByteArray::number(i) + '\n';
+        baData += QByteArray::number(i).rightJustified(iWidth - 1, '0') + '\n';
     return baData;
 }
 
 // Verbose DLT log messages "w1" .. "wN" of one ECU with its session and a rising time stamp.
-inline QByteArray dltMessages(int iCount)
+inline QByteArray dltMessages(int iCount, int iPadding = 0)
 {
     QByteArray baData;
     dltfixture::Header header;
@@ -78,7 +88,10 @@ inline QByteArray dltMessages(int iCount)
         header.iTimestamp = 10000 + i;
         header.uNoar = 1;
         baData += dltfixture::message(
-            header, dltfixture::argument(DLT_TYPE_INFO_STRG, dltfixture::stringBody("w" + QByteArray::number(i))));
+            header, dltfixture::argument(DLT_TYPE_INFO_STRG,
+                                         dltfixture::stringBody("w" + QByteArray::number(i)
+                                                                + (iPadding > 0 ? " " + QByteArray(iPadding, '.')
+                                                                                : QByteArray()))));
     }
     return baData;
 }
@@ -436,8 +449,9 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(terminateWithin(program, rowBound(30000)) >= 0, "the program outlived SIGTERM");
     const QList<int> lNumbers = records();
     // A quit hands on within one bound for all devices: what it cut off is counted in the device's stop line (and
-    // the unfinished line at the cut in the device object's). Nothing else stops with a bound here.
-    const bool bQuit = strEnd.startsWith(QLatin1String("SIGTERM"));
+    // the unfinished line at the cut in the device object's). Every row ends the program by SIGTERM: the device's
+    // last stop is the quit's but after a disconnect, which has no bound of its own (unless the quit comes into it).
+    const bool bQuit = !bDisconnect || bSigtermDuringDisconnect;
     const qint64 iDropped = droppedAtTheStop(strProgramLog);
     QVERIFY2(iDropped == 0 || bQuit, "a single device's stop outside a quit dropped what it had taken in");
     const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, strSource) : 0;
