@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <sys/ioctl.h>
+
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -229,11 +231,27 @@ void ComDeviceRs232::handOverTakenIn()
     while (iLeft > 0) {
         QByteArray baData(qMin(iLeft, 16 * kReadChunk), Qt::Uninitialized);
         const qint64 iRead = m_port.read(baData.data(), baData.size());
+        if (iRead < 0) {
+            qWarning().noquote() << QStringLiteral("ComDeviceRs232::handOverTakenIn: %1: reading the port at the stop "
+                                                   "failed, errno = %2 (%3): what waits in it is not taken in")
+                                        .arg(m_strDevice)
+                                        .arg(m_port.errorNumber())
+                                        .arg(m_port.errorText());
+        }
         if (iRead <= 0)
             break;
         baData.resize(qsizetype(iRead));
         deliverReceived(receivedChunk(baData));
         iLeft -= iRead;
+    }
+    // The port holds more than a stop takes: what is left is thrown away when the port closes, and said so here.
+    int iWaiting = 0;
+    if (iLeft <= 0 && ::ioctl(m_port.handle(), FIONREAD, &iWaiting) == 0 && iWaiting > 0) {
+        qWarning().noquote() << QStringLiteral("ComDeviceRs232::handOverTakenIn: %1: %2 bytes dropped, left in the "
+                                               "port past the %3 bytes a stop takes")
+                                    .arg(m_strDevice)
+                                    .arg(iWaiting)
+                                    .arg(kRestLimit);
     }
 }
 
