@@ -91,7 +91,7 @@ qint64 ProgramQuit::nowMs()
 }
 
 bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
-                              bool bGuiThread)
+                              bool bHoldsGuiThread)
 {
     const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
     // A busy call in the GUI thread keeps its event loop from reading the signal, and so from asking its question;
@@ -99,7 +99,7 @@ bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, q
     // A call that simply ends soon is let be: the event loop reads the signal right after it.
     if (!bStopSequence) {
         return iQuitSince >= 0
-               || (bGuiThread && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
+               || (bHoldsGuiThread && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
                    && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
     }
     // The stop sequence's bound runs from the earlier of the quit and a wait for it, and never before its call began.

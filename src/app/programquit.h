@@ -14,8 +14,8 @@
 // back within that bound for them, and within it again for each disconnect() that itself still sleeps.
 //
 // A first signal is no quit yet: while its save question waits, scripts and devices run as usual, and a Cancel
-// leaves nothing changed. Only a call in the GUI thread that keeps the event loop from reading the signal for a
-// while (s_iUnreadSignalGraceMs) ends then.
+// leaves nothing changed. Only a call that keeps the GUI thread's event loop from reading the signal for a while
+// (s_iUnreadSignalGraceMs) ends then: one running in that thread, or one that thread waits for.
 //
 // The state is plain atomics: the signal handler notes signals and a second one's quit (async-signal-safe), the
 // watchdog threads read it.
@@ -46,12 +46,13 @@ public:
     static bool isQuitting();
     // The monotonic clock the quit is measured on, in milliseconds.
     static qint64 nowMs();
-    // Whether a running call must end now: every call at a quit, and a call in the GUI thread (bGuiThread) while a
-    // signal waits to be read there; a call of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once
-    // it has run its bound since then and since the quit began, or since the GUI thread began to wait for it
-    // (iWaitedForSinceMs; -1: nothing waits), whichever came first.
+    // Whether a running call must end now: every call at a quit, and a call that holds the GUI thread
+    // (bHoldsGuiThread: it runs there, or the GUI thread waits for it) while a signal waits to be read there; a call
+    // of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once it has run its bound since then and
+    // since the quit began, or since the GUI thread began to wait for it (iWaitedForSinceMs; -1: nothing waits),
+    // whichever came first.
     static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
-                            bool bGuiThread);
+                            bool bHoldsGuiThread);
     // Why mustEndCall() holds, for the log: "the program quits", "a signal waits", or the stop sequence's bound.
     static const char* endReason(bool bStopSequence);
 };

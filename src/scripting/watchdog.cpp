@@ -181,7 +181,8 @@ bool Watchdog::mustEndNow() const
 {
     // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call gets
     // the quit's bound then too.
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs, m_bHostIsGuiThread);
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs,
+                                    m_bHostIsGuiThread || m_iWaitedForSinceMs >= 0);
 }
 
 void Watchdog::run()
