@@ -1,10 +1,15 @@
 // A simulation's stop() that waits, in the real program, however its project ends: SIGTERM to a daemon, SIGTERM
 // to the windowed program (the window's close sequence), another project's panel closing it, Stop. What the
 // stop() writes after its sleep reaches the log, what it sends reaches the device's peer, and the program ends.
+// The stop() calls of several simulations share one bound at a close, and each call of the stop sequence (stop(),
+// then disconnect()) gets the bound from its own start.
 
 #include "loopbacklistener.h"
 #include "programboundtest.h"
 
+#include "app/programquit.h"
+
+#include <QDateTime>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -13,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -269,6 +275,141 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(QFile::exists(strSleeping));
         QCOMPARE(linesOfA(QStringLiteral("late")), 0);
+    }
+
+    // Five simulations whose stop() sleeps 10 s; another project's panel closes their project. The close waits for
+    // the five stop() calls side by side, under one bound counted from when it began to wait (the stop sequence's
+    // 3 s): each is cut about then, none runs its sleep out, the close returns, and the watchdog's line says that the
+    // bound while the program waits ended them, not a quit. (One after another, each wait had a bound of its own: the
+    // calls were cut 3 s apart and the last ones slept on.)
+    void closeEndsItsStopCallsWithinOneBound()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        const QStringList lTitles{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                  QStringLiteral("E")};
+        for (qsizetype i = 0; i < lTitles.size(); ++i) {
+            addSimulation(strProject, int(i) + 1, lTitles.at(i),
+                          "var t, n = 0;\n"
+                          "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
+                          "function tick() { so.sendMessage('tick ' + ++n); }\n"
+                          "function stop() {\n"
+                          "  so.timerStop(t);\n"
+                          "  so.fileClose(so.fileOpen(so.projectDir() + '/sleeping-" + lTitles.at(i).toLatin1()
+                              + "', 'w'));\n"
+                          "  so.sleep(10000);\n"
+                          "  so.log('late');\n"
+                          "}\n",
+                          {QStringLiteral("ConfigItem3")});
+        }
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writeControlPanel(dir.path(), strProject, strTrigger, "pe.closeProject(p);");
+        const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog,
+                                                        QStringLiteral("-s"), strControl});
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto ticking = [&]() {
+            const auto lLines = logLines(strLog);
+            for (const QString& strTitle : lTitles) {
+                if (textsOf(lLines, strTitle, QStringLiteral("tick ")).size() < 3)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(waitUntil(ticking, rowBound(60000)), readAll(strLog).right(500).constData());
+        writeAll(strTrigger, "go");
+        // The close returns either way; when the calls were cut tells one bound from one each.
+        QVERIFY2(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
+                           rowBound(30000)),
+                 readAll(strProgramLog).right(2000).constData());
+        const int iCloseMs = numberInFileName(dir.path(), QStringLiteral("done-"));
+        const QByteArray baProgramLog = readAll(strProgramLog);
+        QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitCode(), 0);
+
+        for (const QString& strTitle : lTitles)
+            QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("sleeping-") + strTitle)), qPrintable(strTitle));
+        for (const QString& strTitle : lTitles)
+            QVERIFY2(textsOf(logLines(strLog), strTitle, QStringLiteral("late")).isEmpty(),
+                     qPrintable(strTitle + QStringLiteral(" slept its stop() out")));
+        // When each call was cut, by the time stamps of the watchdog's lines.
+        QList<QDateTime> lCuts;
+        for (const QByteArray& baLine : baProgramLog.split('\n')) {
+            QVERIFY2(!baLine.contains("the program quits, interrupt"), baLine.constData());
+            if (baLine.contains("the stop sequence has run its bound while the program waits for it, interrupt"))
+                lCuts.append(QDateTime::fromString(QString::fromLatin1(baLine.left(23)),
+                                                   QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")));
+        }
+        QVERIFY2(lCuts.size() == lTitles.size(),
+                 qPrintable(QStringLiteral("%1 stop() calls cut").arg(lCuts.size())));
+        std::sort(lCuts.begin(), lCuts.end());
+        QVERIFY(lCuts.first().isValid());
+        const qint64 iSpreadMs = lCuts.first().msecsTo(lCuts.last());
+        qInfo().noquote() << QStringLiteral("the close took %1 ms; the stop() calls were cut within %2 ms")
+                                 .arg(iCloseMs)
+                                 .arg(iSpreadMs);
+        // One after another they are cut a bound apart; side by side, within the moments the close takes to turn
+        // from one to the next.
+        QVERIFY2(iSpreadMs < ProgramQuit::s_iStopSequenceBoundMs,
+                 qPrintable(QStringLiteral("the stop() calls were cut %1 ms apart").arg(iSpreadMs)));
+    }
+
+    // A simulation whose stop() waits 2 s and disconnect() 1.5 s, at a quit: each of the two calls gets the stop
+    // sequence's bound from its own start (the disconnect() begins after the stop() has returned), so both run to
+    // their end and their last lines reach the log. (Counted from the quit, the disconnect() is cut half-way.)
+    void eachStopSequenceCallGetsItsBoundFromItsStart_data()
+    {
+        QTest::addColumn<bool>("bWindow"); // else a daemon
+        QTest::newRow("SIGTERM to a daemon") << false;
+        QTest::newRow("SIGTERM to the window") << true;
+    }
+
+    void eachStopSequenceCallGetsItsBoundFromItsStart()
+    {
+        QFETCH(bool, bWindow);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        // The scene window's size is stored, so that the windowed program finds nothing to ask about.
+        writeGroup(strProject, QStringLiteral("ConfigViewer"),
+                   {{QStringLiteral("Geometry"), QRect(0, 0, 400, 300)},
+                    {QStringLiteral("Title"), QStringLiteral("sim")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        addSimulation(strProject, 1, QStringLiteral("A"),
+                      "var t, n = 0;\n"
+                      "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
+                      "function tick() { so.sendMessage('tick ' + ++n); }\n"
+                      "function stop() { so.timerStop(t); so.sleep(2000); so.log('last-stop'); }\n"
+                      "function disconnect() { so.sleep(1500); so.log('last-disconnect'); }\n",
+                      {QStringLiteral("ConfigItem3")});
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        QStringList lArguments{QStringLiteral("-s"), strProject};
+        if (!bWindow)
+            lArguments.prepend(QStringLiteral("-d"));
+        program.start(QStringLiteral(VORANTIS_BINARY), lArguments);
+        QVERIFY(program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        const auto linesOfA = [&](const QString& strPrefix) {
+            return textsOf(logLines(strLog), QStringLiteral("A"), strPrefix).size();
+        };
+        QVERIFY2(waitUntil([&]() { return linesOfA(QStringLiteral("tick ")) >= 3; }, rowBound(60000)),
+                 readAll(strLog).right(500).constData());
+        QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(linesOfA(QStringLiteral("last-stop")) == 1, readAll(strLog).right(500).constData());
+        QVERIFY2(linesOfA(QStringLiteral("last-disconnect")) == 1, readAll(strLog).right(500).constData());
     }
 };
 
