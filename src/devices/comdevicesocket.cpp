@@ -24,12 +24,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <utility>
 
 namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr qint64 kStreamReadBuffer = 64 * 1024;
+// A TCP peer that ends right after a burst (a close with our words unread, or a reset) throws away what still
+// waits on its side: what the connection has taken in while its receivers are behind is what survives. The kernel
+// takes a burst of kTcpBurstTaken for us when asked for twice that: it counts its own bookkeeping with the data and
+// opens the window step by step as a burst comes in (asked for 4 MiB, it kept about 3.6 MiB of a 4 MiB burst sent
+// at once and followed by a reset; asked for 8 MiB, all of it every time). It grants twice what it is asked for.
+// The memory is the kernel's, and taken only while the receivers are behind: up to 16 MiB per connection.
+constexpr int kTcpBurstTaken = 4 * 1024 * 1024;
+constexpr int kTcpReceiveBuffer = 2 * kTcpBurstTaken;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -87,6 +96,32 @@ void closeUdpSocket(QUdpSocket* pSocket, int& iSocket)
     if (iSocket >= 0 && !bHandedOver)
         ::close(iSocket);
     iSocket = -1;
+}
+
+// Asks the kernel to hold kTcpReceiveBuffer for a TCP socket, past the system's cap (net.core.rmem_max) where the
+// program may. Where it may not, it says once per run what the connections get.
+void takeBurstsOn(qintptr iDescriptor)
+{
+    if (iDescriptor < 0)
+        return;
+    const int iSocket = int(iDescriptor);
+    const int iAsked = kTcpReceiveBuffer;
+    if (!setOption(iSocket, SOL_SOCKET, SO_RCVBUFFORCE, &iAsked, sizeof(iAsked)))
+        setOption(iSocket, SOL_SOCKET, SO_RCVBUF, &iAsked, sizeof(iAsked));
+    int iGranted = 0;
+    socklen_t iLength = sizeof(iGranted);
+    if (::getsockopt(iSocket, SOL_SOCKET, SO_RCVBUF, &iGranted, &iLength) != 0 || iGranted >= 2 * iAsked)
+        return;
+    static std::atomic<bool> s_bSaid{false};
+    if (s_bSaid.exchange(true))
+        return;
+    qWarning().noquote() << QStringLiteral("ComDeviceSocket: the system grants a TCP connection %1 bytes of receive "
+                                           "buffer, not %2 (net.core.rmem_max): a peer that ends right after a "
+                                           "burst of more than about %3 bytes may lose the rest while the "
+                                           "receivers are behind")
+                                .arg(iGranted / 2)
+                                .arg(iAsked)
+                                .arg(iGranted / 4);
 }
 
 Message receivedMessage(const QByteArray& baData)
@@ -177,8 +212,11 @@ bool ComDeviceSocket::openTcpServer()
     connect(m_pTcpServer, &QTcpServer::newConnection, this, &ComDeviceSocket::slotAcceptNewConnection);
     const bool bAnyAddress = m_strLocalAddress.isEmpty() || m_strLocalAddress == QLatin1String("0.0.0.0");
     const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
-    if (m_pTcpServer->listen(address, quint16(m_iLocalPort)))
+    if (m_pTcpServer->listen(address, quint16(m_iLocalPort))) {
+        // Connections take the buffer over from the listener, before their first window is announced.
+        takeBurstsOn(m_pTcpServer->socketDescriptor());
         return true;
+    }
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
     return false;
 }
@@ -186,6 +224,15 @@ bool ComDeviceSocket::openTcpServer()
 bool ComDeviceSocket::openTcpClient()
 {
     m_pTcpSocket = new QTcpSocket();
+    // The buffer is asked for before the connect, so that the window the peer sees is the large one from its first
+    // byte: the socket is bound first (to the remote address's family, so that its address is shown as it is).
+    // Should the connect take another socket (a name whose first address fails), that one is asked once connected.
+    const QAbstractSocket::NetworkLayerProtocol eFamily = QHostAddress(m_strRemoteAddress).protocol();
+    const QHostAddress anyAddress(eFamily == QAbstractSocket::IPv4Protocol   ? QHostAddress::AnyIPv4
+                                  : eFamily == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
+                                                                             : QHostAddress::Any);
+    if (m_pTcpSocket->bind(anyAddress))
+        takeBurstsOn(m_pTcpSocket->socketDescriptor());
     m_pTcpSocket->connectToHost(m_strRemoteAddress, quint16(m_iRemotePort), m_eOpenMode,
                                 QAbstractSocket::AnyIPProtocol);
     if (!m_pTcpSocket->waitForConnected(kTcpConnectTimeoutMs))
@@ -338,9 +385,11 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
     // flow control slows the peer.
-    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection))
+    // The kernel's own buffer takes a burst a peer sends just before it ends, while the receiver is behind.
+    if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
         pTcp->setReadBufferSize(kStreamReadBuffer);
-    else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
+        takeBurstsOn(pTcp->socketDescriptor());
+    } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
         connect(pSocket, &QAbstractSocket::disconnected, this, &ComDeviceSocket::slotDisconnected, Qt::UniqueConnection);
