@@ -48,9 +48,10 @@ constexpr int kDltMessagesOfAStayingPeer = 3000;
 constexpr int kBurstBytes = 4 * 1024 * 1024;
 constexpr int kBurstRecordBytes = 1024;
 // What a TCP device beside the slow simulation has read of a flood and not logged yet (what a stop has to hand
-// on): its connection's own buffer, the receive budget and what the receivers hold, a few hundred KiB. A connection
-// that reads on while its receivers are behind holds the flood itself, hundreds of MiB within seconds.
-constexpr qint64 kReadAheadOfTheLog = 2 * 1024 * 1024;
+// on): its connection's own buffer, the receive budget and what the receivers hold, 150-250 KiB. A connection that
+// reads on while its receivers are behind holds the flood itself: 8-12 MiB by the flood's first 1000 lines under
+// the sanitizers, and growing.
+constexpr qint64 kReadAheadOfTheLog = 1024 * 1024;
 // The simulation alone takes at least a minute for the lines (3 ms of the clock each, however busy the machine):
 // a bound below that tells a rest the simulation holds from a slow delivery. The rest takes a few seconds under the
 // sanitizers on a quiet machine, and over 25 s on two cores beside a build and other tests.
@@ -76,7 +77,8 @@ inline QByteArray numberedLines(int iLines, int iWidth = 0)
     return baData;
 }
 
-// Verbose DLT log messages "w1" .. "wN" of one ECU with its session and a rising time stamp.
+// Verbose DLT log messages "w1" .. "wN" (each followed by iPadding dots) of one ECU with its session and a rising
+// time stamp.
 inline QByteArray dltMessages(int iCount, int iPadding = 0)
 {
     QByteArray baData;
@@ -194,8 +196,9 @@ inline QStringList dropLines(const QString& strProgramLog)
 }
 
 // The project "rest.vop" in strDir: the device "Link" (deviceKeys) into the log file "sim.log", beside the slow
-// simulation or through the DLT object.
-inline QString writeRestProject(const QString& strDir, const QVariantMap& deviceKeys, bool bSimulation, bool bDlt)
+// simulation or through the DLT object. With bAnswer the simulation answers the device's first line.
+inline QString writeRestProject(const QString& strDir, const QVariantMap& deviceKeys, bool bSimulation, bool bDlt,
+                                bool bAnswer = false)
 {
     const QString strProject = strDir + QStringLiteral("/rest.vop");
     writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("rest")}});
@@ -220,8 +223,11 @@ inline QString writeRestProject(const QString& strDir, const QVariantMap& device
     }
     if (bSimulation) {
         addSimulation(strProject, 1, QStringLiteral("Slow"),
-                      "function processMessage(t, s, p, m) {\n"
-                      "  var end = Date.now() + " + QByteArray::number(kSimulationWorkMs) + "; while (Date.now() < end) {}\n"
+                      (bAnswer ? QByteArray("var answered = false;\n") : QByteArray())
+                      + "function processMessage(t, s, p, m) {\n"
+                      + (bAnswer ? QByteArray("  if (!answered) { answered = true; so.sendResponse('hello'); }\n")
+                                 : QByteArray())
+                      + "  var end = Date.now() + " + QByteArray::number(kSimulationWorkMs) + "; while (Date.now() < end) {}\n"
                       "}\n",
                       {});
     }
@@ -277,19 +283,31 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bSigtermDuringDisconnect = strEnd == QLatin1String("SIGTERM during a disconnect");
     const bool bDisconnect = strEnd == QLatin1String("disconnect") || bSigtermDuringDisconnect;
     const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
+    // A TCP peer that ends right after a burst of kBurstBytes.
+    const bool bBurst = strEnd.endsWith(QLatin1String("after a burst"));
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
     const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
-    const int iLines = bAfterThePeer ? kSerialLinesBeforeSigterm : bSerial ? kSerialLines : kLines;
-    const int iDltMessages = bPeerEnds || bProcess ? kDltMessages : kDltMessagesOfAStayingPeer;
-    const SendAndClosePeer::End ePeerEnd = bFlood                                ? SendAndClosePeer::Floods
-                                           : !bPeerEnds                          ? SendAndClosePeer::Stays
-                                           : strEnd == QLatin1String("peer ends") ? SendAndClosePeer::EndsSending
-                                                                                 : SendAndClosePeer::Resets;
+    const int iLines = bBurst         ? kBurstBytes / kBurstRecordBytes
+                       : bAfterThePeer ? kSerialLinesBeforeSigterm
+                       : bSerial       ? kSerialLines
+                                       : kLines;
+    const int iDltMessages = bBurst                  ? kBurstBytes / kBurstRecordBytes
+                             : bPeerEnds || bProcess ? kDltMessages
+                                                     : kDltMessagesOfAStayingPeer;
+    const SendAndClosePeer::End ePeerEnd =
+        bFlood                                                      ? SendAndClosePeer::Floods
+        : !bPeerEnds                                                ? SendAndClosePeer::Stays
+        : strEnd == QLatin1String("peer ends")                      ? SendAndClosePeer::EndsSending
+        : strEnd == QLatin1String("peer resets after a burst")      ? SendAndClosePeer::ResetsAtOnce
+        : strEnd == QLatin1String("peer closes after a burst")      ? SendAndClosePeer::ClosesAtOnce
+                                                                    : SendAndClosePeer::Resets;
+    // The burst's DLT messages: "w4096" and its padding in kBurstRecordBytes.
+    const int iDltPadding = bBurst ? kBurstRecordBytes - int(dltMessages(1).size()) - 4 : 0;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray baData = bDlt ? dltMessages(iDltMessages)
+    const QByteArray baData = bDlt ? dltMessages(iDltMessages, iDltPadding)
                               : bFlood ? QByteArray()
-                                       : numberedLines(iLines) + "END\n";
+                                       : numberedLines(iLines, bBurst ? kBurstRecordBytes : 0) + "END\n";
 
     // The peer: a program that writes it all and ends or sleeps on (or floods), a TCP peer that sends it all at
     // once (or floods), or the far end of a serial port.
@@ -344,7 +362,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         deviceKeys.insert({{QStringLiteral("LineMode"), true}, {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
     deviceKeys.insert({{QStringLiteral("Title"), QStringLiteral("Link")}, {QStringLiteral("Active"), true}});
 
-    const QString strProject = writeRestProject(dir.path(), deviceKeys, bSimulation, bDlt);
+    const QString strProject =
+        writeRestProject(dir.path(), deviceKeys, bSimulation, bDlt, strReceivers.contains(QLatin1String("answering")));
     // The stop comes from another project's panel, as a user's click on the device's project would: the run
     // control's stop, or a disconnect.
     const QString strControl = writePanelProject(
@@ -393,6 +412,16 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(waitWhileProgressing<qint64>([&]() { return records().size() >= kFloodLinesBeforeTheEnd; }, logSize,
                                               rowBound(30000), rowBound(150000)),
                  "the flood did not reach the log file");
+        if (pPeer && bSimulation) {
+            // What the device has read and not logged yet waits for the receivers, and is what a stop hands on:
+            // the link's flow control holds the rest back.
+            const qint64 iRead = pPeer->readByTheReceiver();
+            QVERIFY2(iRead >= 0, "the program's connection is not in the machine's table");
+            const qint64 iAhead = iRead - bytesOfLines(records());
+            qInfo().noquote() << QStringLiteral("the device has read %1 bytes ahead of the log file").arg(iAhead);
+            QVERIFY2(iAhead <= kReadAheadOfTheLog,
+                     qPrintable(QStringLiteral("the device has read %1 bytes ahead of the log file").arg(iAhead)));
+        }
     } else {
         // Everything has left the peer: it waits in the pipe or socket, in the device and in its receivers. While a
         // receiver holds the device that takes as long as the receiver needs (a busy machine slows the program's

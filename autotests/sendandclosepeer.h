@@ -1,8 +1,11 @@
 #pragma once
 
 // A TCP peer on 127.0.0.1 in a thread of its own that sends one block of bytes at once, as `nc` does with a file,
-// and then ends its sending side, closes at once, keeps the connection until the receiver closes, or floods on. It
-// listens for a client device or connects to a server device (retrying until the device listens).
+// and then ends its sending side, closes (once the receiver has it all, or right after its last send), keeps the
+// connection until the receiver closes, or floods on. It listens for a client device or connects to a server device
+// (retrying until the device listens).
+
+#include "tcpreadbyreceiver.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -10,11 +13,13 @@
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -29,7 +34,11 @@ public:
         Resets,      // closes once the receiver's side has all its bytes, without reading: what the receiver sent
                      // it and it has not read makes the close a reset
         Stays,       // keeps the connection until the receiver closes
-        Floods       // goes on without a pause: numbered lines after baData's, until the receiver closes
+        Floods,      // goes on without a pause: numbered lines after baData's, until the receiver closes
+        // Right after its last send, whatever still waits on this side for the receiver's window (a burst it has
+        // taken only part of), as a program ends that has written everything:
+        ClosesAtOnce, // closes without reading once the receiver's words have come: they make the close a reset
+        ResetsAtOnce  // resets the connection (SO_LINGER 0)
     };
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
@@ -69,6 +78,20 @@ public:
     quint16 port() const { return m_uPort; }
     // Every byte is with the kernel (and the peer has ended as it was asked to).
     bool sentAll() const { return m_bSentAll.load(); }
+
+    // What the receiver has read of what it was sent; -1 without a connection.
+    qint64 readByTheReceiver() const
+    {
+        const int iConnection = m_iConnection.load();
+        sockaddr_in own{};
+        sockaddr_in receiver{};
+        socklen_t iOwnSize = sizeof(own);
+        socklen_t iReceiverSize = sizeof(receiver);
+        if (iConnection < 0 || ::getsockname(iConnection, reinterpret_cast<sockaddr*>(&own), &iOwnSize) != 0
+            || ::getpeername(iConnection, reinterpret_cast<sockaddr*>(&receiver), &iReceiverSize) != 0)
+            return -1;
+        return tcpReadByReceiver(receiver, own);
+    }
 
     // A port no one listens on now, for a server device.
     static quint16 freePort()
@@ -116,6 +139,18 @@ private:
         const bool bSentAll = sendAll(iConnection, m_baData);
         if (m_eEnd == Floods && bSentAll)
             flood(iConnection);
+        if (m_eEnd == ClosesAtOnce || m_eEnd == ResetsAtOnce) {
+            if (m_eEnd == ResetsAtOnce) {
+                const linger reset{1, 0};
+                ::setsockopt(iConnection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            } else {
+                waitForWords(iConnection);
+            }
+            m_iConnection = -1;
+            ::close(iConnection);
+            m_bSentAll = bSentAll;
+            return;
+        }
         if (m_eEnd == Resets) {
             // A reset throws away what still waits on this side, which the receiver never got: only a busy machine
             // leaves anything there, and then the peer has not sent it.
@@ -135,6 +170,14 @@ private:
         ::close(iConnection);
     }
 
+    // Until the receiver has sent something (which is left unread), or the peer is told to quit.
+    void waitForWords(int iConnection) const
+    {
+        pollfd descriptor{iConnection, POLLIN, 0};
+        while (!m_bQuit && ::poll(&descriptor, 1, 50) == 0) {
+        }
+    }
+
     // Until the receiver's side has acknowledged every byte sent (this side's send queue is empty), or the peer
     // is told to quit.
     void waitUntilAcknowledged(int iConnection) const
@@ -145,15 +188,20 @@ private:
     }
 
     // Numbered lines, one block at a time, as long as the receiver takes them; the first number follows baData's
-    // lines.
+    // lines. They are written into one buffer in place, so that the flood comes as fast as the link takes it: with
+    // a byte array per line the sanitizers slowed it so much that a receiver reading on past its bound hardly showed.
     void flood(int iConnection)
     {
         qint64 iNext = m_baData.count('\n') + 1;
+        QByteArray baBlock(16384 + 32, Qt::Uninitialized);
         while (!m_bQuit) {
-            QByteArray baBlock;
-            while (baBlock.size() < 16384)
-                baBlock += QByteArray::number(iNext++) + '\n';
-            if (!sendAll(iConnection, baBlock))
+            char* p = baBlock.data();
+            char* const pEnd = p + 16384;
+            while (p < pEnd) {
+                p = std::to_chars(p, p + 24, iNext++).ptr;
+                *p++ = '\n';
+            }
+            if (!sendAll(iConnection, QByteArray::fromRawData(baBlock.constData(), p - baBlock.constData())))
                 return;
         }
     }
