@@ -13,6 +13,10 @@
 // - SIGTERM during a disconnect's hand-over: the quit waits for the stop, and the log file holds what it holds
 //   after a disconnect.
 // - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
+// - A TCP peer ends right after a burst of 4 MiB, the receivers behind: it resets, or closes with what the program
+//   sent it unread (a reset too). Every line (every DLT message) reaches the log file once, in order.
+// - Beside the slow simulation a TCP flood's device reads no more than its bounds let it ahead of the log file: what
+//   a stop hands on.
 // Only the simulation that holds the device may count a drop, in its own line.
 //
 // Each device has a test program of its own, so that each stays well inside ctest's limit on busy cores: a row
