@@ -152,6 +152,26 @@ inline QString writePanelProject(const QString& strDir, const QString& strName, 
     return strProject;
 }
 
+// Another project's panel opens and starts strProject, and runs baCommand once the file strTrigger exists; it
+// tells how long the command took in the name of a file "done-<ms>" in strDir.
+inline QString writeControlPanel(const QString& strDir, const QString& strProject, const QString& strTrigger,
+                                 const QByteArray& baCommand)
+{
+    return writePanelProject(strDir, QStringLiteral("ctl"),
+                             "var pe, p, w;\n"
+                             "function connect() {\n"
+                             "  pe = so.projectExplorer();\n"
+                             "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+                             "  pe.connectProject(p);\n  pe.startProject(p);\n"
+                             "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
+                             "}\n"
+                             "function command() {\n"
+                             "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+                             "  so.timerStop(w);\n  var t0 = Date.now();\n  " + baCommand + "\n"
+                             "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
+                             "}\n");
+}
+
 // Adds simulation iIndex (scene object "ConfigItem<10+iIndex>") running baScript that sends to lTargets.
 inline void addSimulation(const QString& strProject, int iIndex, const QString& strTitle, const QByteArray& baScript,
                    const QStringList& lTargets)

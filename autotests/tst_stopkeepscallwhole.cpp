@@ -80,20 +80,7 @@ private Q_SLOTS:
         // The other project's panel opens and starts the counter's project, and once the trigger file is there runs
         // the command; it marks the end with a file.
         const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
-        const QString strControl = writePanelProject(
-            dir.path(), QStringLiteral("ctl"),
-            "var pe, p, w;\n"
-            "function connect() {\n"
-            "  pe = so.projectExplorer();\n"
-            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
-            "  pe.connectProject(p);\n  pe.startProject(p);\n"
-            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
-            "}\n"
-            "function command() {\n"
-            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-            "  so.timerStop(w);\n  " + baCommand + "\n"
-            "  so.fileOpen(so.projectDir() + '/done', 'w');\n"
-            "}\n");
+        const QString strControl = writeControlPanel(dir.path(), strProject, strTrigger, baCommand);
 
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
@@ -113,7 +100,7 @@ private Q_SLOTS:
         writeAll(strTrigger, "go");
         QVERIFY2(waitUntil([&]() {
                      baOutput += program.readAll();
-                     return QFile::exists(dir.filePath(QStringLiteral("done")));
+                     return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0;
                  }, rowBound(60000)),
                  baOutput.right(2000).constData());
         // The quit at the end cuts calls on purpose: what it leads to is not looked at.

@@ -73,26 +73,6 @@ private:
     std::thread m_thread;
 };
 
-// Another project's panel opens and starts strProject, and runs baCommand once the file strTrigger exists; it
-// tells how long the command took in the name of a file "done-<ms>" in strDir.
-QString writeControlPanel(const QString& strDir, const QString& strProject, const QString& strTrigger,
-                          const QByteArray& baCommand)
-{
-    return writePanelProject(strDir, QStringLiteral("ctl"),
-                             "var pe, p, w;\n"
-                             "function connect() {\n"
-                             "  pe = so.projectExplorer();\n"
-                             "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
-                             "  pe.connectProject(p);\n  pe.startProject(p);\n"
-                             "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
-                             "}\n"
-                             "function command() {\n"
-                             "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-                             "  so.timerStop(w);\n  var t0 = Date.now();\n  " + baCommand + "\n"
-                             "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
-                             "}\n");
-}
-
 } // namespace
 
 class TestStopSequence : public ProgramBoundTest
