@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QDebug>
 
-#include <sys/ioctl.h>
-
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -243,15 +241,6 @@ void ComDeviceRs232::handOverTakenIn()
         baData.resize(qsizetype(iRead));
         deliverReceived(receivedChunk(baData));
         iLeft -= iRead;
-    }
-    // The port holds more than a stop takes: what is left is thrown away when the port closes, and said so here.
-    int iWaiting = 0;
-    if (iLeft <= 0 && ::ioctl(m_port.handle(), FIONREAD, &iWaiting) == 0 && iWaiting > 0) {
-        qWarning().noquote() << QStringLiteral("ComDeviceRs232::handOverTakenIn: %1: %2 bytes dropped, left in the "
-                                               "port past the %3 bytes a stop takes")
-                                    .arg(m_strDevice)
-                                    .arg(iWaiting)
-                                    .arg(kRestLimit);
     }
 }
 
