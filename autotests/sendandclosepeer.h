@@ -141,6 +141,9 @@ private:
             flood(iConnection);
         if (m_eEnd == ClosesAtOnce || m_eEnd == ResetsAtOnce) {
             if (m_eEnd == ResetsAtOnce) {
+                // Once the program has begun to read: a reset before it has even seen the connection made would end
+                // the connection before it began, whatever the program's buffers.
+                waitUntilReadFrom();
                 const linger reset{1, 0};
                 ::setsockopt(iConnection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
             } else {
@@ -168,6 +171,13 @@ private:
         }
         m_iConnection = -1;
         ::close(iConnection);
+    }
+
+    // Until the receiver has read some of what it was sent, or the peer is told to quit.
+    void waitUntilReadFrom() const
+    {
+        while (!m_bQuit && readByTheReceiver() <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     // Until the receiver has sent something (which is left unread), or the peer is told to quit.
