@@ -104,6 +104,17 @@ inline QByteArray dltMessages(int iCount, int iPadding = 0)
 
 // The numbers of the log file's records from strSource: the line itself ("END" counts as iLines + 1), or the DLT
 // message's "wN"; -1 for a record that is neither (a broken one).
+// The keys of a TCP client device of the project's line framing that connects to the peer on uPort.
+inline QVariantMap tcpClientKeys(quint16 uPort)
+{
+    return {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
+            {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+            {QStringLiteral("Mode"), QStringLiteral("Client")},
+            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+            {QStringLiteral("RemotePort"), uPort},
+            {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+}
+
 inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, bool bDlt, int iLines = kLines)
 {
     static const QRegularExpression reDlt(QStringLiteral("\\bw(\\d+)\\b"));
@@ -344,12 +355,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
     } else if (strDevice == QLatin1String("tcp client")) {
         pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd);
-        deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                      {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                      {QStringLiteral("Mode"), QStringLiteral("Client")},
-                      {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                      {QStringLiteral("RemotePort"), pPeer->port()},
-                      {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
+        deviceKeys = tcpClientKeys(pPeer->port());
     } else {
         const quint16 uPort = SendAndClosePeer::freePort();
         deviceKeys = {{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
@@ -577,20 +583,12 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
     QList<QVariantMap> lDeviceKeys;
     for (int i = 0; i < iDevices; ++i) {
         if (strDevice == QLatin1String("process")) {
-            lDeviceKeys.append({{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                                {QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("seq"))},
-                                {QStringLiteral("Parameters"), QStringLiteral("1 1000000000")},
-                                {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")}});
+            lDeviceKeys.append(countingDevice(1000000000));
             continue;
         }
         lPeers.push_back(std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, QByteArray(),
                                                             SendAndClosePeer::Floods));
-        lDeviceKeys.append({{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                            {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                            {QStringLiteral("Mode"), QStringLiteral("Client")},
-                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                            {QStringLiteral("RemotePort"), lPeers.back()->port()},
-                            {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}});
+        lDeviceKeys.append(tcpClientKeys(lPeers.back()->port()));
     }
     const QString strProject = writeQuitProject(dir.path(), lDeviceKeys);
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));

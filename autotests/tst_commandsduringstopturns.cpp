@@ -46,16 +46,11 @@ qsizetype lineWith(const QStringList& lLines, const QString& strText, qsizetype 
 // The flood: the TCP client device "Link" of "rest" into the log file beside the slow simulation.
 QString writeFloodedProject(const QString& strDir, quint16 uPort)
 {
-    const QVariantMap deviceKeys{{QStringLiteral("DeviceType"), QStringLiteral("Socket")},
-                                 {QStringLiteral("Protocol"), QStringLiteral("Tcp")},
-                                 {QStringLiteral("Mode"), QStringLiteral("Client")},
-                                 {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
-                                 {QStringLiteral("RemotePort"), uPort},
-                                 {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                                 {QStringLiteral("LineMode"), true},
-                                 {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
-                                 {QStringLiteral("Title"), QStringLiteral("Link")},
-                                 {QStringLiteral("Active"), true}};
+    QVariantMap deviceKeys = tcpClientKeys(uPort);
+    deviceKeys.insert({{QStringLiteral("LineMode"), true},
+                       {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
+                       {QStringLiteral("Title"), QStringLiteral("Link")},
+                       {QStringLiteral("Active"), true}});
     return writeRestProject(strDir, deviceKeys, true, false);
 }
 

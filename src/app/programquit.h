@@ -53,6 +53,6 @@ public:
     // whichever came first.
     static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
                             bool bHoldsGuiThread);
-    // Why mustEndCall() holds, for the log: "the program quits", "a signal waits", or the stop sequence's bound.
+    // Why mustEndCall() holds, for the log: the quit, a signal not read yet, or the stop sequence's bound.
     static const char* endReason(bool bStopSequence);
 };

@@ -544,8 +544,7 @@ bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExp
     QPointer<Project> pTarget(pProject);
     // Only the project's own calls are stopped and waited for: another project's sleeping script goes on. A
     // project that stays open (start, stop, connect, disconnect) keeps its scripts' calls whole and their input.
-    RunningScriptCalls::Scope scope{pProject, nullptr};
-    scope.bKeepInput = bProjectStaysOpen;
+    const RunningScriptCalls::Scope scope{pProject, nullptr, nullptr, bProjectStaysOpen};
     const bool bDeferred = RunningScriptCalls::deferUntilReturned(
         [pThis, pTarget, pfnCommand]() {
             if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
