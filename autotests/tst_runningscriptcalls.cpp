@@ -1,7 +1,9 @@
 // The ways a host is stopped while its script sleeps or holds a dialog open, on a real project in a real main
 // window: the project stops, disconnects or closes, the object is deleted or its window closed, the program
-// quits or gets a signal. The call ends at once (it never reaches the line after its wait), nothing is deleted
-// under it (the sanitizer build watches), and the command completes once the call has returned.
+// quits or gets a signal. The call ends at its wait (it never reaches the line after it), nothing is deleted
+// under it (the sanitizer build watches), and the command completes once the call has returned. A call that
+// computes when the command comes runs on to its next wait and ends there; a test ended so is stopped, without a
+// verdict, and no later test runs.
 
 #include "programfixture.h"
 #include "testfiles.h"
@@ -11,6 +13,9 @@
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
 #include "tests/childwindowtestobject.h"
+#include "tests/configitemtestobject.h"
+#include "tests/test.h"
+#include "scripting/script.h"
 
 #include <QDir>
 #include <QPointer>
@@ -140,10 +145,8 @@ private Q_SLOTS:
         QCOMPARE(explorer()->connectProject(m_pProject), 1);
         QTRY_VERIFY(bStopped);
         QTRY_VERIFY(!RunningScriptCalls::any());
-        // A project that stays open (stop, disconnect) lets the call run on to its end, its wait over; whatever
-        // closes or quits cuts it.
-        const bool bGoesOn = way == QLatin1String("stop") || way == QLatin1String("disconnect");
-        QCOMPARE(QFile::exists(file(QStringLiteral("woke"))), bGoesOn);
+        // Whether the project stays open (stop, disconnect) or goes, the call ends at the wait it is in.
+        QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         // The command has completed after the call.
         if (way == QLatin1String("disconnect"))
             QTRY_VERIFY(pProject && !pProject->m_bConnected);
@@ -153,24 +156,28 @@ private Q_SLOTS:
             QTRY_VERIFY(!pWindow);
         else if (way != QLatin1String("stop"))
             QTRY_VERIFY(!pProject);
+        QTRY_VERIFY(!RunningScriptCalls::commandWaits(m_pProject));
         if (pProject && m_pProject) {
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
-            QCOMPARE(QFile::exists(file(QStringLiteral("woke"))), bGoesOn);
+            QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         }
     }
 
-    // A command for a project that stays open (here a start) waits for the sleeping call of one of its scripts,
-    // whose wait ends; the call goes on and sends a message to the other script, which runs no call. The message
-    // is kept while the command is in effect, and taken once the command has run.
+    // A command for a project that stays open (here a start) comes while a call of one of its scripts computes:
+    // the call runs on, sends a message to the other script, which runs no call, and ends at its next wait. The
+    // message is kept while the command is in effect, and taken once the command has run.
     void inputKeptForACommandRunsAfterIt()
     {
         writeAll(file(QStringLiteral("first.js")),
                  "function processMessage(t, s, p, m) { so.fileOpen(so.projectDir() + '/got-' + p, 'w'); }\n");
         writeAll(file(QStringLiteral("second.js")),
-                 "function connect() { so.timerStartSingle(so.timerCreate('waiter', ''), 50); }\n"
-                 "function waiter() {\n"
-                 "  so.fileOpen(so.projectDir() + '/waiting', 'w');\n  so.sleep(60000);\n"
+                 "function connect() { so.timerStartSingle(so.timerCreate('worker', ''), 50); }\n"
+                 "function worker() {\n"
+                 "  so.trace('command now');\n"
+                 "  var end = Date.now() + 100; while (Date.now() < end) {}\n"
                  "  so.sendMessage('after');\n"
+                 "  so.sleep(60000);\n"
+                 "  so.fileOpen(so.projectDir() + '/woke', 'w');\n"
                  "}\n");
         writeAll(file(QStringLiteral("two.vop")),
                  "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=First\n\n"
@@ -181,16 +188,76 @@ private Q_SLOTS:
                  "[TestObject2]\nActive=true\nScriptFileName=second.js\nTitle=Second\n");
         m_pProject = explorer()->openProject(file(QStringLiteral("two.vop")));
         QVERIFY(m_pProject);
-        bool bStarted = false;
-        whenWaiting([&]() {
-            explorer()->startProject(m_pProject);
-            bStarted = true;
-        });
         QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        // The start is given from inside the call, while it computes: by its trace.
+        bool bStarted = false;
+        for (ConfigItem* pItem : std::as_const(m_pProject->m_pConfigViewer->m_lConfigItems)) {
+            auto* pWindow = qobject_cast<ChildWindowTestObject*>(pItem->m_pChildWindow);
+            if (!pWindow || pItem->m_strTitle != QLatin1String("Second"))
+                continue;
+            connect(&pWindow->script(), &Script::command, this, [&](const Message& mMsg) {
+                if (bStarted || !mMsg.m_strPayload.contains(QLatin1String("command now")))
+                    return;
+                bStarted = true;
+                explorer()->startProject(m_pProject);
+                QVERIFY(!m_pProject->m_bStarted);
+            });
+        }
         QTRY_VERIFY(bStarted);
         QTRY_VERIFY(!RunningScriptCalls::any());
+        QTRY_VERIFY(m_pProject->m_bStarted);
         QTRY_VERIFY(QFile::exists(file(QStringLiteral("got-after"))));
+        QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // A Stop or Disconnect while a test's function sleeps: the test gets no verdict its code would give after the
+    // sleep (a Stop ends it stopped, state 8), and the next test's function does not run.
+    void testStoppedInItsWait_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("stop") << QStringLiteral("stop");
+        QTest::newRow("disconnect") << QStringLiteral("disconnect");
+    }
+
+    void testStoppedInItsWait()
+    {
+        QFETCH(QString, way);
+        m_pProject = openTestProject(
+            "function connect() { to.createTest('Sleeper', 'sleeper', 0); to.createTest('Next', 'next', 0); }\n"
+            "function start() { to.prepareRestart(); to.start(); }\n"
+            "function sleeper(i) {\n"
+            "  so.fileOpen(so.projectDir() + '/waiting', 'w');\n  so.sleep(60000);\n"
+            "  to.getTest(i).passed('quiet');\n"
+            "}\n"
+            "function next(i) { so.fileOpen(so.projectDir() + '/next-ran', 'w'); to.getTest(i).passed('next'); }\n");
+        QVERIFY(m_pProject);
+        auto* pBench = qobject_cast<ConfigItemTestObject*>(benchItem());
+        QVERIFY(pBench);
+        bool bStopped = false;
+        whenWaiting([&]() {
+            bStopped = true;
+            if (way == QLatin1String("stop"))
+                explorer()->stopProject(m_pProject);
+            else
+                explorer()->disconnectProject(m_pProject);
+        });
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        explorer()->startProject(m_pProject);
+        QTRY_VERIFY(bStopped);
+        QTRY_VERIFY(!RunningScriptCalls::any());
+        QTRY_VERIFY(!RunningScriptCalls::commandWaits(m_pProject));
+        QVERIFY(way == QLatin1String("stop") ? !m_pProject->m_bStarted : !m_pProject->m_bConnected);
+        // Time for a next test that would wrongly run.
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(file(QStringLiteral("next-ran"))));
+        QCOMPARE(pBench->m_lTests.size(), 2);
+        QCOMPARE(pBench->m_lTests.at(0)->m_strTestName, QStringLiteral("Sleeper"));
+        // A Disconnect leaves the test object's states as they are (its tests no longer run): never a verdict.
+        QCOMPARE(pBench->m_lTests.at(0)->getState(), way == QLatin1String("stop") ? 8 : 2);
+        QVERIFY(pBench->m_lTests.at(0)->m_lPassedEvents.isEmpty());
+        if (m_pProject->m_bConnected)
+            QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
     }
 
     // A command of one project neither stops nor waits for another project's sleeping call.

@@ -194,14 +194,24 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
     // Closing deletes what a running script call uses: the call is stopped, and the close comes again after it.
-    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
-            if (pThis)
-                pThis->slotExit();
-        })) {
+    // It goes before the commands that wait (behind a stop's turns, say): they run after a cancelled close only.
+    RunningScriptCalls::Scope quitScope;
+    quitScope.bQuit = true;
+    if (RunningScriptCalls::deferUntilReturned(
+            [pThis = QPointer<MainWindow>(this)]() {
+                if (pThis)
+                    pThis->slotExit();
+            },
+            quitScope)) {
         pEvent->ignore();
         return;
     }
-    if (m_pProjectExplorer && !m_pProjectExplorer->saveProjects()) {
+    bool bSaved = true;
+    if (m_pProjectExplorer) {
+        const RunningScriptCalls::QuitGoesFirst quitGoesFirst;
+        bSaved = m_pProjectExplorer->saveProjects();
+    }
+    if (!bSaved) {
         // Cancelled: a quit signal that asked for the close no longer holds.
         ProgramQuit::cancel();
         pEvent->ignore();
@@ -209,6 +219,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     }
     // From here the program quits: every script call ends at once, the stop sequence's within its bound.
     ProgramQuit::begin();
+    RunningScriptCalls::dropCommandsAtQuit();
     if (m_pProjectExplorer && !closeProjects()) {
         ProgramQuit::cancel();
         pEvent->ignore();
@@ -234,11 +245,16 @@ void MainWindow::slotQuitWithoutSaving()
 {
     qDebug().noquote() << QStringLiteral("MainWindow::slotQuitWithoutSaving");
     ProgramQuit::begin();
+    RunningScriptCalls::dropCommandsAtQuit();
     // The devices and simulations stop before their objects go; that waits for running script calls to end.
-    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
-            if (pThis)
-                pThis->slotQuitWithoutSaving();
-        }))
+    RunningScriptCalls::Scope quitScope;
+    quitScope.bQuit = true;
+    if (RunningScriptCalls::deferUntilReturned(
+            [pThis = QPointer<MainWindow>(this)]() {
+                if (pThis)
+                    pThis->slotQuitWithoutSaving();
+            },
+            quitScope))
         return;
     if (m_pProjectExplorer)
         m_pProjectExplorer->abandonProjects();

@@ -16,6 +16,8 @@ std::atomic<int> g_iUnreadSignals{0};
 std::atomic<qint64> g_iLastSignalMs{-1};
 // The quit was forced (a second signal, a signal while a box waits): no cancelled question takes it back.
 std::atomic<bool> g_bForced{false};
+// A first signal may ask a save question: no call is cut before the signal is read.
+std::atomic<bool> g_bSignalMayAsk{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only use lock-free atomics");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only use lock-free atomics");
 
@@ -80,6 +82,11 @@ void ProgramQuit::reset()
     g_iUnreadSignals.store(0);
 }
 
+void ProgramQuit::setSignalMayAsk(bool bMayAsk)
+{
+    g_bSignalMayAsk.store(bMayAsk);
+}
+
 bool ProgramQuit::isQuitting()
 {
     return g_iQuitSinceMs.load(std::memory_order_relaxed) >= 0;
@@ -99,7 +106,8 @@ bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, q
     // A call that simply ends soon is let be: the event loop reads the signal right after it.
     if (!bStopSequence) {
         return iQuitSince >= 0
-               || (bHoldsGuiThread && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
+               || (bHoldsGuiThread && !g_bSignalMayAsk.load(std::memory_order_relaxed)
+                   && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
                    && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
     }
     // The stop sequence's bound runs from the earlier of the quit and a wait for it, and never before its call began.

@@ -14,8 +14,11 @@
 // back within that bound for them, and within it again for each disconnect() that itself still sleeps.
 //
 // A first signal is no quit yet: while its save question waits, scripts and devices run as usual, and a Cancel
-// leaves nothing changed. Only a call that keeps the GUI thread's event loop from reading the signal for a while
-// (s_iUnreadSignalGraceMs) ends then: one running in that thread, or one that thread waits for.
+// leaves nothing changed. Where no question can come (a daemon), the quit begins as soon as the signal is read, so a
+// call that keeps the GUI thread's event loop from reading it for a while (s_iUnreadSignalGraceMs) ends then: one
+// running in that thread, or one that thread waits for. Where a question may come (the window: whether a project
+// has changed is only known once it is written), no call is cut early: it ends by itself, or at its watchdog's
+// answer time as any runaway, and then the signal is read.
 //
 // The state is plain atomics: the signal handler notes signals and a second one's quit (async-signal-safe), the
 // watchdog threads read it.
@@ -41,6 +44,8 @@ public:
     static void cancel();
     // GUI thread: the quit is over (a main window made afresh in the same process starts with scripts that run).
     static void reset();
+    // Start-up: whether a first signal may ask a save question (the window) or begins the quit at once (a daemon).
+    static void setSignalMayAsk(bool bMayAsk);
 
     // Any thread.
     static bool isQuitting();

@@ -543,7 +543,8 @@ bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExp
     QPointer<ProjectExplorer> pThis(this);
     QPointer<Project> pTarget(pProject);
     // Only the project's own calls are stopped and waited for: another project's sleeping script goes on. A
-    // project that stays open (start, stop, connect, disconnect) keeps its scripts' calls whole and their input.
+    // project that stays open (start, stop, connect, disconnect) ends its scripts' calls at their waits, never
+    // while they compute, and keeps their input.
     const RunningScriptCalls::Scope scope{pProject, nullptr, nullptr, bProjectStaysOpen};
     const bool bDeferred = RunningScriptCalls::deferUntilReturned(
         [pThis, pTarget, pfnCommand]() {

@@ -125,8 +125,9 @@ protected:
 private:
     // Takes a closed project out of the list and the tree, and deletes it.
     void forgetProject(Project* pProject);
-    // True when script calls run: they are stopped and the command runs again once they have returned. A project
-    // that stays open lets its calls end as written and keeps their input; a closing one cuts them.
+    // True when script calls run, or an earlier command of the project waits: the calls are stopped and the
+    // command runs once they have returned. A project that stays open ends its calls at their waits and keeps
+    // their input; a closing one cuts them.
     template <typename Result>
     bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*),
                               bool bProjectStaysOpen = true);

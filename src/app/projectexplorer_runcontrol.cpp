@@ -3,6 +3,7 @@
 #include "app/projectexplorer.h"
 
 #include "app/programquit.h"
+#include "app/runningscriptcalls.h"
 #include "app/project.h"
 #include "app/threadobjecthandle.h"
 #include "app/treewidgetitem.h"
@@ -97,7 +98,9 @@ void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
 
 int ProjectExplorer::connectProject(Project* pProject)
 {
-    if (deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
+    // A Connect of a connected project does nothing: it disturbs no call.
+    const bool bConnected = pProject && pProject->m_bConnected && !RunningScriptCalls::commandWaits(pProject);
+    if (!bConnected && deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
         return connectedProjects();
     if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
         pProject->readSettings();
@@ -182,7 +185,13 @@ void ProjectExplorer::closeComObjects(Project* pProject)
 void ProjectExplorer::startProject(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
-    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
+    if (!pProject)
+        return;
+    // A Start of a project that runs already disturbs no call: it only starts its simulations again, each after
+    // the call it runs. One that waits behind another command of the project comes after it.
+    const bool bRuns = pProject->m_bStarted && m_lProjects.contains(pProject)
+                       && !RunningScriptCalls::commandWaits(pProject);
+    if (!bRuns && deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -18,12 +19,20 @@ struct Deferred
     std::function<void()> fn;
     RunningScriptCalls::Scope scope;
     bool bQueued = false; // handed to the event loop, not yet run
+    bool bDropped = false; // the quit has begun: it is not run
+    bool bRunning = false; // fn runs: the command it calls again is this one, not one behind it
 };
 
 thread_local QList<RunningScriptCalls::Host*> t_lRunning;
 thread_local QList<std::shared_ptr<Deferred>> t_lDeferred;
 // Hosts that keep input until no command is in effect for them any more.
 thread_local QList<RunningScriptCalls::Host*> t_lKeepingInput;
+// A command given while a deferred one runs goes into that one's place, before the commands behind it (it is that
+// command again, or a part of it), after those it gave before.
+thread_local std::shared_ptr<Deferred> t_pRunningDeferred;
+thread_local std::shared_ptr<Deferred> t_pLastGivenByIt;
+// Closes of the program under way (a save question may wait): the commands that wait run after them, or not at all.
+thread_local int t_iQuitsGoingFirst = 0;
 
 bool anyRunningIn(const RunningScriptCalls::Scope& scope)
 {
@@ -53,9 +62,54 @@ void stopConcernedCalls(const RunningScriptCalls::Scope& scope)
         if (!scope.concerns(pHost) || pHost->runsStopSequence())
             continue;
         if (scope.bKeepInput)
-            pHost->endWaits();
+            pHost->cancelAtWaits();
         else
             pHost->stopCall();
+    }
+}
+
+// A command of one project, not of one object or host.
+bool isProjectCommand(const RunningScriptCalls::Scope& scope)
+{
+    return !scope.bQuit && !scope.pObject && !scope.pHost;
+}
+
+// Whether two commands must run in the order they were given: both of one project, or one of them of all projects.
+bool inOrder(const RunningScriptCalls::Scope& first, const RunningScriptCalls::Scope& second)
+{
+    return isProjectCommand(first) && isProjectCommand(second)
+           && (!first.pProject || !second.pProject || first.pProject == second.pProject);
+}
+
+// Whether a command must wait although the calls it waits for have returned: the program's close goes before every
+// other command, and a command of a project goes after the earlier ones of that project.
+bool heldBack(const std::shared_ptr<Deferred>& pDeferred)
+{
+    if (pDeferred->scope.bQuit)
+        return false;
+    if (t_iQuitsGoingFirst > 0)
+        return true;
+    bool bEarlier = true;
+    for (const std::shared_ptr<Deferred>& pOther : std::as_const(t_lDeferred)) {
+        if (pOther == pDeferred)
+            bEarlier = false;
+        else if (pOther->bRunning)
+            continue;
+        else if (pOther->scope.bQuit || (bEarlier && inOrder(pOther->scope, pDeferred->scope)))
+            return true;
+    }
+    return false;
+}
+
+void queue(const std::shared_ptr<Deferred>& pDeferred);
+
+// Hands every command whose turn has come to the event loop, in the order they were given.
+void queueReady()
+{
+    const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
+    for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
+        if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope) && !heldBack(pDeferred))
+            queue(pDeferred);
     }
 }
 
@@ -96,14 +150,28 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
     QMetaObject::invokeMethod(
         threadContext(),
         [pDeferred]() {
+            if (pDeferred->bDropped)
+                return;
+            // A close of the program came meanwhile: this waits for it again, taking no effect until it runs.
+            if (heldBack(pDeferred)) {
+                pDeferred->bQueued = false;
+                resumeHostsNoLongerStopping();
+                return;
+            }
             if (anyRunningIn(pDeferred->scope)) {
                 // Calls of its hosts that began while it waited for a host that holds every command end now.
                 pDeferred->bQueued = false;
                 stopConcernedCalls(pDeferred->scope);
                 return;
             }
+            pDeferred->bRunning = true;
+            const std::shared_ptr<Deferred> pOuterRunning = std::exchange(t_pRunningDeferred, pDeferred);
+            const std::shared_ptr<Deferred> pOuterLast = std::exchange(t_pLastGivenByIt, nullptr);
             pDeferred->fn();
+            t_pRunningDeferred = pOuterRunning;
+            t_pLastGivenByIt = pOuterLast;
             t_lDeferred.removeOne(pDeferred);
+            queueReady();
             resumeHostsNoLongerStopping();
         },
         Qt::QueuedConnection);
@@ -137,11 +205,7 @@ void RunningScriptCalls::enter(Host* pHost)
 void RunningScriptCalls::leave(Host* pHost)
 {
     t_lRunning.removeOne(pHost);
-    const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
-    for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
-        if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope))
-            queue(pDeferred);
-    }
+    queueReady();
     // A command that now waits only for a host that holds every command is no longer in effect.
     if (!t_lKeepingInput.isEmpty())
         resumeHostsNoLongerStopping();
@@ -163,9 +227,21 @@ void RunningScriptCalls::stopAll()
 
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scope)
 {
-    if (!anyRunningIn(scope))
+    const auto pDeferred = std::make_shared<Deferred>(Deferred{std::move(fn), scope});
+    // A command of a project whose earlier command still waits comes after it, also when no call runs any more.
+    const bool bRunning = anyRunningIn(scope);
+    qsizetype iAt = t_lDeferred.indexOf(t_pLastGivenByIt);
+    iAt = iAt >= 0 ? iAt + 1 : t_lDeferred.indexOf(t_pRunningDeferred);
+    if (iAt >= 0)
+        t_lDeferred.insert(iAt, pDeferred);
+    else
+        t_lDeferred.append(pDeferred);
+    if (!bRunning && !heldBack(pDeferred)) {
+        t_lDeferred.removeOne(pDeferred);
         return false;
-    t_lDeferred.append(std::make_shared<Deferred>(Deferred{std::move(fn), scope}));
+    }
+    if (iAt >= 0)
+        t_pLastGivenByIt = pDeferred;
     stopConcernedCalls(scope);
     return true;
 }
@@ -173,6 +249,48 @@ bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scop
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn)
 {
     return deferUntilReturned(std::move(fn), Scope());
+}
+
+int RunningScriptCalls::dropCommandsAtQuit()
+{
+    int iDropped = 0;
+    const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
+    for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
+        if (!pDeferred->scope.bKeepInput || !isProjectCommand(pDeferred->scope))
+            continue;
+        pDeferred->bDropped = true;
+        t_lDeferred.removeOne(pDeferred);
+        ++iDropped;
+    }
+    if (iDropped > 0) {
+        qDebug().noquote() << QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: %1 commands "
+                                             "that waited for their turn are not run, nothing they would open, "
+                                             "connect or start is done")
+                                  .arg(iDropped);
+        resumeHostsNoLongerStopping();
+    }
+    return iDropped;
+}
+
+bool RunningScriptCalls::commandWaits(const Project* pProject)
+{
+    for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
+        if (!pDeferred->bRunning && isProjectCommand(pDeferred->scope)
+            && (!pDeferred->scope.pProject || pDeferred->scope.pProject == pProject))
+            return true;
+    }
+    return false;
+}
+
+RunningScriptCalls::QuitGoesFirst::QuitGoesFirst()
+{
+    ++t_iQuitsGoingFirst;
+}
+
+RunningScriptCalls::QuitGoesFirst::~QuitGoesFirst()
+{
+    if (--t_iQuitsGoingFirst == 0)
+        queueReady();
 }
 
 void RunningScriptCalls::deleteWhenReturned(QObject* pObject)

@@ -24,9 +24,10 @@ public:
         virtual ~Host() = default;
         // Ends the running call as soon as control is back in the script, and every wait inside it.
         virtual void stopCall() = 0;
-        // Ends every wait inside the running call (sleeps, nested loops, waits for room) and lets its code run on to
-        // its end as written: the host goes on after the command, with its own state whole.
-        virtual void endWaits() { stopCall(); }
+        // Ends the running call at its wait: at once when it waits now (a sleep, a nested loop, a wait for room),
+        // else at its next wait; code between two waits runs whole, and none after the wait that ended it. The
+        // host goes on after the command; its next call waits as written.
+        virtual void cancelAtWaits() { stopCall(); }
         // Input the host kept while a command was in effect for it may run now.
         virtual void resumeInput() {}
         // What the host runs for: the project and the scene object; either may be null.
@@ -47,10 +48,13 @@ public:
         const Project* pProject = nullptr;
         const QObject* pObject = nullptr;
         const Host* pHost = nullptr;
-        // The hosts go on after the command (start, stop, connect, disconnect): their running calls end as written
-        // (only their waits end), and what waits for them is kept for after it. Otherwise they are closing: their
-        // calls are cut, and what waits is dropped.
+        // The hosts go on after the command (start, stop, connect, disconnect): their running calls end at their
+        // waits, and what waits for them is kept for after it. Otherwise they are closing: their calls are cut, and
+        // what waits is dropped.
         bool bKeepInput = false;
+        // The program's close or quit: it runs before every command that waits with it, and once the quit has
+        // begun those commands are not run at all (what they would open, connect or start goes anyway).
+        bool bQuit = false;
         // Whether the command waits for pHost: the hosts it concerns, and a host that holds every command.
         bool covers(const Host* pHost) const;
         // Whether the command concerns pHost itself.
@@ -74,6 +78,21 @@ public:
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
     // The same for the hosts of all projects (the program is to end).
     static bool deferUntilReturned(std::function<void()> fn);
+    // The quit has begun: the commands of projects that wait (for a running call, or behind a stop's turns) are
+    // not run; one line says how many. Returns their number.
+    static int dropCommandsAtQuit();
+    // Whether a command for pProject (or for all projects) waits for its turn.
+    static bool commandWaits(const Project* pProject);
+    // While it lives, in this thread, the program's close runs (a save question may wait): the commands that wait
+    // take no effect and run after it, if it is cancelled.
+    class QuitGoesFirst
+    {
+    public:
+        QuitGoesFirst();
+        ~QuitGoesFirst();
+        QuitGoesFirst(const QuitGoesFirst&) = delete;
+        QuitGoesFirst& operator=(const QuitGoesFirst&) = delete;
+    };
     // Deletes pObject once the calls of the hosts of pObject have returned (at once, deferred, when none runs).
     static void deleteWhenReturned(QObject* pObject);
     // Whether a command that waits for pHost's calls, or is about to run, concerns pHost.

@@ -10,6 +10,7 @@
 #include "app/msgbox.h"
 #include "app/pidfileguard.h"
 #include "app/programquit.h"
+#include "app/runningscriptcalls.h"
 #include "app/quitonsignal.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
@@ -61,6 +62,7 @@ int runVorantis(int argc, char* argv[])
         lArguments.append(QString::fromUtf8(argv[i]));
     const CommandLine cmd = parseCommandLine(lArguments);
     g_bDaemon = cmd.bDaemon;
+    ProgramQuit::setSignalMayAsk(!g_bDaemon);
     g_bNoDebugLog = !cmd.bLogRequested;
 
     openLog(cmd);
@@ -119,6 +121,7 @@ int runVorantis(int argc, char* argv[])
     // closed now without questions: what they hold, a panel's private copies of its form's files among it, goes.
     if (pMainWindow->m_pProjectExplorer && !pMainWindow->m_pProjectExplorer->m_lProjects.isEmpty()) {
         ProgramQuit::begin();
+        RunningScriptCalls::dropCommandsAtQuit();
         pMainWindow->m_pProjectExplorer->abandonProjects();
     }
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");

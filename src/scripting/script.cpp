@@ -309,19 +309,35 @@ void Script::stopWatchdog()
     leaveWatchdog();
     if (m_iCallDepth == 0) {
         m_bCallStopped = false;
-        m_bWaitsEnded = false;
+        m_bCancelAtWait = false;
         flushAfterCall();
         scheduleWaiting();
     }
 }
 
-void Script::endWaits()
+void Script::cancelAtWaits()
 {
     if (m_iCallDepth == 0)
         return;
-    qDebug().noquote() << QStringLiteral("Script::endWaits:") << m_strTitle;
-    m_bWaitsEnded = true;
-    closeNestedLoops();
+    qDebug().noquote() << QStringLiteral("Script::cancelAtWaits:") << m_strTitle;
+    m_bCancelAtWait = true;
+    if (isInsideCall()) {
+        stopCall();
+        return;
+    }
+    // The call computes (it gave the command itself): it ends at its next wait. A dialog or menu it opens later is
+    // one too; its event loop's first turn takes this.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_bCancelAtWait && isInsideCall())
+            stopCall();
+    });
+}
+
+bool Script::waitsEnd()
+{
+    if (m_bCancelAtWait && !m_bCallStopped.load())
+        stopCall();
+    return m_bCallStopped.load();
 }
 
 void Script::stopCall()
@@ -406,6 +422,12 @@ Script::Admission Script::admit(std::function<void()> fn, qint64 iCost, bool bOu
     else if (!bInsideCall)
         scheduleWaiting();
     return Admission::Waits;
+}
+
+void Script::runInTurn(const std::function<void()>& fn)
+{
+    if (admit(fn, 0, true) == Admission::Now)
+        fn();
 }
 
 bool Script::waitWhilePumping(std::function<void()> fn, qint64 iCost)
@@ -527,7 +549,7 @@ QJSValue Script::runWatched(const std::function<QJSValue()>& fnRun, const QStrin
         *pbError = bError;
     if (bOuter) {
         m_bCallStopped = false;
-        m_bWaitsEnded = false;
+        m_bCancelAtWait = false;
         flushAfterCall();
         scheduleWaiting();
     }

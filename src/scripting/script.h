@@ -96,22 +96,25 @@ public:
 
     // The script's own project (the scene object's, else the open project of the same file); null when none.
     Project* ownProject() const;
+    // Host thread: runs fn now when no call of this host runs and no input waits, else after them, in order with
+    // the input (a command that disturbs no call: a simulation started again).
+    void runInTurn(const std::function<void()>& fn);
     // Runs fn once the running script call has returned (at once when none runs), queued into the GUI thread.
     void runAfterCall(std::function<void()> fn);
 
     // Ends the running call as soon as control is back in the script; sleeps, program runs and the dialogs and
     // menus it opened end.
     void stopCall() override;
-    void endWaits() override;
+    void cancelAtWaits() override;
     void resumeInput() override { resumeWaiting(); }
     const Project* hostProject() const override { return ownProject(); }
     const QObject* hostObject() const override;
     bool isCallStopped() const { return m_bCallStopped.load(); }
     // Whether the last open() failed because its first run was stopped (the program quits), not for the script.
     bool openWasStopped() const { return m_bOpenStopped; }
-    // Whether the waits of the running call are to return at once (it was stopped, or its host is asked to stop and
-    // lets it run on to its end).
-    bool waitsEnd() const { return m_bCallStopped.load() || m_bWaitsEnded; }
+    // Asked by every wait of the running call, before and while it waits: whether the wait is to return at once,
+    // the call ending there (it was stopped, or a command ends it at its next wait, which this is).
+    bool waitsEnd();
     // Any thread, while a call is armed (the watchdog, under its lock): the running call was ended on purpose, and
     // its sleeps and waits return.
     void noteCallStopped() { m_bCallStopped = true; }
@@ -300,7 +303,7 @@ private:
     int m_iPumpDepth = 0;
     int m_iEntryLoopLevel = 0; // the thread's event loop level when the outermost call began
     std::atomic<bool> m_bCallStopped{false}; // also set by the watchdog's thread
-    bool m_bWaitsEnded = false;               // host thread: the running call's waits return, its code runs on
+    bool m_bCancelAtWait = false;             // host thread: the running call ends at its next wait
     bool m_bLastCallStopped = false;          // the last outermost call was stopped on purpose
     bool m_bOpenStopped = false;
     bool m_bStopSequence = false;

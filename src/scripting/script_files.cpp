@@ -104,7 +104,8 @@ void Script::processSetParameter(int hProcess, QString strParameter)
 
 bool Script::processExecute(int hProcess, QString strOutputPrefix)
 {
-    if (!isValidProcess(hProcess))
+    // Running the program is a wait: a call that is to end at its next one starts none.
+    if (!isValidProcess(hProcess) || (m_iCallDepth > 0 && waitsEnd()))
         return false;
     const ScriptProcess entry = m_lProcesses.at(hProcess);
     QPointer<QProcess> pProcess = entry.m_pProcess;

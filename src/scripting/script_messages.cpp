@@ -107,7 +107,7 @@ void Script::sendWaitingForRoom(const std::function<void()>& fnSend)
     // A receiver slower than the call is not the script's time. The call waits as in a sleep: the window goes
     // on, what comes for this host waits, and a stop (close, quit) ends the wait at once.
     const bool bWasWaiting = m_watchdog.setWaiting(true);
-    while (!waitsEnd() && !SimThread::haveRoom(lFull)) {
+    while (!SimThread::haveRoom(lFull) && !waitsEnd()) {
         pumpEvents();
         SimThread::waitForRoom(lFull, s_iRoomPollMs);
     }

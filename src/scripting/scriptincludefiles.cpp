@@ -67,7 +67,7 @@ QString scriptIncludeFiles(Script* pScript, const QString& strProjectDir, const 
 
 void sleepProcessingEvents(quint64 ms, Script* pScript)
 {
-    // A call whose waits have ended sleeps no more: a loop of sleeps then runs as any loop, under the watchdog.
+    // A call that is to end at its next wait ends here, before it sleeps.
     if (ms == 0 || (pScript && pScript->waitsEnd()))
         return;
     QElapsedTimer timer;

@@ -121,9 +121,9 @@ protected:
 private:
     void connectType();
     void waitForRoom();
-    // GUI thread, with a stop or close of the simulation on its way. A running script call ends as written (its
-    // watchdog ends it only past its answer time, as any call): cut anywhere else, it would leave the simulation's
-    // own state half updated for its next start. At a quit it ends at once, unless it is the stop sequence's own (a
+    // GUI thread, with a stop or close of the simulation on its way. A running script call is not cut while it
+    // computes (its watchdog ends it only past its answer time, as any call): cut anywhere else, it would leave the
+    // simulation's own state half updated for its next start; the command ends it at its next wait. At a quit it ends at once, unless it is the stop sequence's own (a
     // stop() or disconnect() asked for before), which the request then waits for.
     // bWaitedFor: the GUI thread is to wait for the stop sequence, whose calls then get the quit's bound.
     void interruptBusyCall(bool bWaitedFor);

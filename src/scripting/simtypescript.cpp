@@ -78,6 +78,7 @@ void SimTypeScript::reportDroppedWhileStopped()
 
 void SimTypeScript::close()
 {
+    m_bSimulationRuns = false;
     reportDroppedWhileStopped();
     m_script.reset();
     m_bIsOpen = false;
@@ -203,10 +204,18 @@ void SimTypeScript::slotStartSimulation()
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation");
-    runCommand([this]() {
+    const auto fnStart = [this]() {
+        m_bSimulationRuns = true;
         m_script.startSimulation();
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStartSimulation: finished");
-    });
+    };
+    // The simulation runs already (its project is started again): start() runs once more, after the call that
+    // runs now and the input before it, which it disturbs not.
+    if (m_bSimulationRuns && !RunningScriptCalls::isStopping(&m_script)) {
+        m_script.runInTurn([this, fnStart]() { runAsCommand(fnStart); });
+        return;
+    }
+    runCommand(fnStart);
 }
 
 void SimTypeScript::slotStopSimulation()
@@ -214,6 +223,7 @@ void SimTypeScript::slotStopSimulation()
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation");
     runCommand([this]() {
+        m_bSimulationRuns = false;
         m_script.stopSimulation();
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
         if (m_pThread)

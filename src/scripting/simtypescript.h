@@ -68,7 +68,7 @@ public Q_SLOTS:
 
 private:
     // A command of the device or the simulation comes through the host's door, as in every thread: a call of the
-    // script that sleeps or waits is stopped first, and fn runs once it has returned (at once when none runs).
+    // script is ended at its wait first, and fn runs once it has returned (at once when none runs).
     // What waits for the script meanwhile is kept for after fn, unless the command closes the host.
     enum class After { GoesOn, Closes };
     void runCommand(const std::function<void()>& fn, After eAfter = After::GoesOn);
@@ -84,4 +84,6 @@ private:
     void reportDroppedWhileStopped();
     quint64 m_uDroppedWhileStopped = 0;
     bool m_bRunningCommand = false; // worker thread
+    // Worker: start() has run and no stop() since; a further start disturbs no call.
+    bool m_bSimulationRuns = false;
 };
