@@ -359,6 +359,67 @@ private Q_SLOTS:
         const QString strNotWhole = logFileNotWhole(strLog, running.strProgramLog);
         QVERIFY2(strNotWhole.isEmpty(), qPrintable(strNotWhole));
     }
+
+    // A panel of another project asks for a Connect and a Start of the project "t2" while the disconnect of "rest"
+    // hands its rest on, and SIGTERM comes during those turns. The quit waits for the turns and then goes before the
+    // commands that wait behind them: "t2" is neither connected (its program never runs) nor started, the log says
+    // so in one line, and the program ends with status 0.
+    void quitDuringTheTurnsGoesBeforeTheCommandsThatWait()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SendAndClosePeer peer(SendAndClosePeer::Listens, QByteArray(), SendAndClosePeer::Floods);
+        const QString strRest = writeFloodedProject(dir.path(), peer.port());
+        const QString strT2 = writePanelProject(dir.path(), QStringLiteral("t2"),
+                                                "function connect() { so.fileOpen(so.projectDir() + '/t2-connected', 'w'); }\n"
+                                                "function start() { so.fileOpen(so.projectDir() + '/t2-started', 'w'); }\n");
+        writeGroup(strT2, QStringLiteral("ConfigItem2"),
+                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
+                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
+                    {QStringLiteral("Title"), QStringLiteral("Launched")},
+                    {QStringLiteral("Active"), true}});
+        writeGroup(strT2, QStringLiteral("ComDevice1"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
+                    {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
+                    {QStringLiteral("Parameters"),
+                     QStringLiteral("-c \"touch '%1'; sleep 60\"").arg(dir.filePath(QStringLiteral("t2-launched")))},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
+                    {QStringLiteral("Title"), QStringLiteral("Launched")},
+                    {QStringLiteral("Active"), true}});
+        const QString strActing = writePanelProject(
+            dir.path(), QStringLiteral("acting"),
+            actingPanel("  x = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strT2)) + ");\n",
+                        "pe.connectProject(x); pe.startProject(x);"));
+        const QString strControl = writeControlPanel(
+            dir.path(), "  q = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strActing)) + ");\n"
+                        "  pe.connectProject(q);\n  pe.startProject(q);\n"
+                        "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strRest)) + ");\n"
+                        "  pe.connectProject(p);\n  pe.startProject(p);\n");
+
+        RunningProgram running(dir.path(), strControl);
+        QVERIFY(running.program.waitForStarted(30000));
+        const QString strLog = dir.filePath(QStringLiteral("sim.log"));
+        QVERIFY2(floodRuns(strLog), running.report().c_str());
+        writeAll(dir.filePath(QStringLiteral("disconnect-now")), QByteArray());
+        QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("acted"))); }, rowBound(kStopBoundMs)),
+                 running.report().c_str());
+        QVERIFY2(terminateWithin(running.program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        QVERIFY2(running.program.exitStatus() == QProcess::NormalExit && running.program.exitCode() == 0,
+                 running.report().c_str());
+        const QStringList lLines = programLines(running.strProgramLog);
+
+        // The commands and the signal came during the turns; a machine that ended the turns first tells nothing.
+        qsizetype iStopEnd = -1;
+        turnsOfTheStop(lLines, &iStopEnd);
+        const qsizetype iSignal = lineWith(lLines, QStringLiteral("QuitOnSignal::slotSignalArrived"));
+        if (iStopEnd >= 0 && iSignal > iStopEnd)
+            QSKIP("the stop's turns ended before the signal came");
+        QVERIFY2(lineWith(lLines, QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: 2 commands")) > iSignal,
+                 running.report().c_str());
+        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-connected"))), "t2 was connected after the signal");
+        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-started"))), "t2 was started after the signal");
+        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-launched"))), "t2's program ran after the signal");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandsDuringStopTurns)

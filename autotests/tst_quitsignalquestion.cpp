@@ -217,6 +217,108 @@ private Q_SLOTS:
         QVERIFY2(run.baOutput.contains("main: Vorantis closed"), run.baOutput.right(2000).constData());
     }
 
+    // A signal that will ask a question cuts no call early: a panel's timer computes 400 ms every 600 ms, counting c1
+    // before the work and c2 after it, and the signal comes 50 ms into a call. The call ends by itself, the question
+    // is asked and cancelled, and every call stays whole (c1 = c2 in each message) before and after. The next signal
+    // asks again; one more while that question waits quits.
+    void questionLeavesABusyCallWhole()
+    {
+        Run run;
+        QVERIFY(run.dir.isValid());
+        const QString strProject = run.filePath(QStringLiteral("busy.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("busy")}});
+        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+        writeGroup(strProject, QStringLiteral("ConfigViewer"),
+                   {{QStringLiteral("Geometry"), QRect(0, 0, 400, 300)}, {QStringLiteral("Title"), QStringLiteral("busy")}});
+        writePanel(strProject, 4, QStringLiteral("Panel"), QStringLiteral("panel.js"));
+        writeGroup(strProject, QStringLiteral("ConfigItem4"), {{QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
+        writeAll(run.filePath(QStringLiteral("panel.js")),
+                 "var c1 = 0, c2 = 0;\n"
+                 "function connect() { so.timerStartCyclic(so.timerCreate('busy', ''), 600); }\n"
+                 "function busy() {\n"
+                 "  ++c1;\n"
+                 "  so.fileClose(so.fileOpen(so.projectDir() + '/call-' + c1, 'w'));\n"
+                 "  var end = Date.now() + 400; while (Date.now() < end) {}\n"
+                 "  ++c2;\n"
+                 "  so.sendMessage('c ' + c1 + ' ' + c2);\n"
+                 "}\n");
+        QVERIFY(start(run, {QStringLiteral("-s"), strProject}, 1000));
+        const QString strLog = run.filePath(QStringLiteral("sim.log"));
+        const auto calls = [&]() { return textsOf(logLines(strLog), QStringLiteral("Panel"), QStringLiteral("c ")); };
+        QVERIFY2(waitUntil([&]() {
+                     run.read();
+                     return calls().size() >= 2;
+                 }, rowBound(60000)),
+                 run.baOutput.right(2000).constData());
+        QFile file(strProject);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n[Extra]\nKey=1\n");
+        file.close();
+
+        // 50 ms into the next call.
+        const int iNext = calls().size() + 2;
+        QVERIFY(waitUntil([&]() { return QFile::exists(run.filePath(QStringLiteral("call-%1").arg(iNext))); },
+                          rowBound(30000)));
+        QTest::qWait(50);
+        run.signal(SIGTERM);
+        QVERIFY2(run.waitForOutput(g_baQuestionWaits, 0, rowBound(30000)), run.baOutput.right(2000).constData());
+        const qsizetype iAsked = run.baOutput.indexOf(g_baQuestionWaits);
+        QVERIFY2(run.waitForOutput(g_baCancelled, iAsked, rowBound(30000)), run.baOutput.right(2000).constData());
+        const int iCancelled = calls().size();
+        QVERIFY2(waitUntil([&]() {
+                     run.read();
+                     return calls().size() >= iCancelled + 2;
+                 }, rowBound(30000)),
+                 run.baOutput.right(2000).constData());
+        for (const QString& strCall : calls()) {
+            const QStringList lCounts = strCall.split(QLatin1Char(' '));
+            QVERIFY2(lCounts.size() == 3 && lCounts.at(1) == lCounts.at(2), qPrintable(strCall));
+        }
+        QVERIFY2(!run.baOutput.contains("Script: call stopped"), run.baOutput.right(3000).constData());
+        QVERIFY2(!run.baOutput.contains(", interrupt"), run.baOutput.right(3000).constData());
+
+        const qsizetype iSecondFrom = run.baOutput.size();
+        run.signal(SIGTERM);
+        QVERIFY2(run.waitForOutput(g_baQuestionWaits, iSecondFrom, rowBound(30000)), run.baOutput.right(2000).constData());
+        run.signal(SIGTERM);
+        QVERIFY2(run.process.waitForFinished(rowBound(kSigtermBoundMs)), run.baOutput.right(2000).constData());
+        run.read();
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+    }
+
+    // Two signals while a panel's call runs away in the window's thread, no box waiting: the second one is the quit,
+    // noted where the signal is caught, and the quit ends the call at once instead of the watchdog's runaway rule.
+    void secondSignalQuitsARunawayInTheWindow()
+    {
+        Run run;
+        QVERIFY(run.dir.isValid());
+        const QString strProject = run.filePath(QStringLiteral("runaway.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("runaway")}});
+        writePanel(strProject, 4, QStringLiteral("Panel"), QStringLiteral("panel.js"));
+        writeAll(run.filePath(QStringLiteral("panel.js")),
+                 "function connect() { so.timerStartSingle(so.timerCreate('away', ''), 200); }\n"
+                 "function away() {\n"
+                 "  so.fileClose(so.fileOpen(so.projectDir() + '/in-call', 'w'));\n"
+                 "  while (true) {}\n"
+                 "}\n");
+        QVERIFY(start(run, {QStringLiteral("-s"), strProject}, 1000));
+        QVERIFY2(waitUntil([&]() {
+                     run.read();
+                     return QFile::exists(run.filePath(QStringLiteral("in-call")));
+                 }, rowBound(60000)),
+                 run.baOutput.right(2000).constData());
+        run.signal(SIGTERM);
+        run.signal(SIGINT);
+        QVERIFY2(run.process.waitForFinished(rowBound(kSigtermBoundMs)), run.baOutput.right(2000).constData());
+        run.read();
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(run.baOutput.contains("the program quits, interrupt"), run.baOutput.right(3000).constData());
+        QVERIFY2(!run.baOutput.contains("Runtime timeout"), run.baOutput.right(3000).constData());
+        QVERIFY2(!run.baOutput.contains(g_baQuestionWaits), run.baOutput.right(3000).constData());
+    }
+
     // The simulation's script sleeps while it is set up (its first run); the signal comes meanwhile. One signal
     // lets the opening end and then closes; two quit at once and stop that first run. Either way no file is called
     // unreadable and no box is shown.

@@ -119,6 +119,8 @@ void QuitOnSignal::slotSignalArrived()
     const bool bSecond = ProgramQuit::takeSignal() > 1;
     if (bSecond || bBoxWaits)
         ProgramQuit::force();
+    if (!m_pCommandsWait)
+        m_pCommandsWait = std::make_unique<RunningScriptCalls::QuitGoesFirst>();
     // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
     // now, as it would for the window's close button, or the request could not go out.
     RunningScriptCalls::stopAll();
@@ -167,6 +169,8 @@ void QuitOnSignal::deliverRequest()
     }
     m_eRequest = Request::None;
     m_leaveLoops = QDeadlineTimer(QDeadlineTimer::Forever);
+    // The close holds the commands that wait from here on, while it asks and once it is deferred itself.
+    m_pCommandsWait.reset();
     if (eRequest == Request::Quit)
         Q_EMIT signalQuitRequested();
     else

@@ -1,8 +1,12 @@
 // Turns SIGINT, SIGTERM and SIGHUP into an orderly close of the program, and a second signal into a quit.
 #pragma once
 
+#include "app/runningscriptcalls.h"
+
 #include <QDeadlineTimer>
 #include <QObject>
+
+#include <memory>
 
 class QSocketNotifier;
 
@@ -16,7 +20,8 @@ class QSocketNotifier;
 // the close deletes. The dialogs that wait are closed as cancelled, their callers return, and the request goes out
 // once only the outermost event loop runs. A request that comes before anybody listens (during start-up) waits in
 // the same way until the main window listens.
-// Running script calls are stopped in either case, so that a sleeping script does not hold the end up.
+// Running script calls are stopped in either case, so that a sleeping script does not hold the end up. Commands
+// that wait for their turn (behind a device stop's turns) come after the close: it goes first.
 // The handler only writes to a socket pair; everything else happens in the event loop.
 class QuitOnSignal : public QObject
 {
@@ -46,4 +51,7 @@ private:
     bool m_bRetryScheduled = false;
     // When a nested loop that does not end is left by ending every loop; forever while no request waits.
     QDeadlineTimer m_leaveLoops{QDeadlineTimer::Forever};
+    // From the signal's reading to its request: the commands that wait (behind a stop's turns) come after the
+    // close, which then holds them itself.
+    std::unique_ptr<RunningScriptCalls::QuitGoesFirst> m_pCommandsWait;
 };
