@@ -63,6 +63,15 @@ inline void writeLogViewer(const QString& strProject, const QString& strItem)
                 {QStringLiteral("Active"), true}});
 }
 
+// A project strName whose log viewer (scene object "ConfigItem3") appends to "sim.log": a Connect would begin the
+// file afresh.
+inline void writeAppendingLogProject(const QString& strProject, const QString& strName)
+{
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), strName}});
+    writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
+    writeGroup(strProject, QStringLiteral("LogViewer1"), {{QStringLiteral("AppendToExistingFile"), true}});
+}
+
 // A project of a device (its own keys besides line framing), a script simulation and a log viewer writing
 // "sim.log": the device sends to lDeviceTargets, the simulation to the log.
 inline void writeProject(const QString& strProject, const QString& strDevice, const QStringList& lDeviceTargets,
@@ -172,6 +181,24 @@ inline QString writeControlPanel(const QString& strDir, const QString& strProjec
                              "}\n");
 }
 
+// The number in the name of the file strPrefix<number> in strDir; -1 when there is none.
+inline int numberInFileName(const QString& strDir, const QString& strPrefix)
+{
+    const QStringList lNames = QDir(strDir).entryList({strPrefix + QLatin1Char('*')}, QDir::Files);
+    return lNames.isEmpty() ? -1 : lNames.first().mid(strPrefix.size()).toInt();
+}
+
+// Has the control panel of writeControlPanel run its command (the file strTrigger) and waits until it has (its
+// file "done-<ms>" in strDir), reading the program's output into *pbaOutput meanwhile.
+inline bool runControlCommand(QProcess& program, QByteArray* pbaOutput, const QString& strDir, const QString& strTrigger)
+{
+    writeAll(strTrigger, "go");
+    return waitUntil([&]() {
+        *pbaOutput += program.readAll();
+        return numberInFileName(strDir, QStringLiteral("done-")) >= 0;
+    }, rowBound(60000));
+}
+
 // Adds simulation iIndex (scene object "ConfigItem<10+iIndex>") running baScript that sends to lTargets.
 inline void addSimulation(const QString& strProject, int iIndex, const QString& strTitle, const QByteArray& baScript,
                    const QStringList& lTargets)
@@ -189,13 +216,6 @@ inline void addSimulation(const QString& strProject, int iIndex, const QString& 
                 {QStringLiteral("Title"), strTitle},
                 {QStringLiteral("Active"), true}});
     writeAll(QFileInfo(strProject).absolutePath() + QLatin1Char('/') + strTitle + QStringLiteral(".js"), baScript);
-}
-
-// The number in the name of the file strPrefix<number> in strDir; -1 when there is none.
-inline int numberInFileName(const QString& strDir, const QString& strPrefix)
-{
-    const QStringList lNames = QDir(strDir).entryList({strPrefix + QLatin1Char('*')}, QDir::Files);
-    return lNames.isEmpty() ? -1 : lNames.first().mid(strPrefix.size()).toInt();
 }
 
 // The sum of the counts of every "<n> messages dropped" line of a program's output.

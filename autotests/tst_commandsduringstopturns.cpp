@@ -75,6 +75,15 @@ QString writeControlPanel(const QString& strDir, const QByteArray& baOpen)
                              "}\n");
 }
 
+// The control panel's opening: the project strFirst (its handle q), then "rest" (p), each connected and started.
+QByteArray opensBeforeRest(const QString& strFirst, const QString& strRest)
+{
+    return "  q = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strFirst)) + ");\n"
+           "  pe.connectProject(q);\n  pe.startProject(q);\n"
+           "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strRest)) + ");\n"
+           "  pe.connectProject(p);\n  pe.startProject(p);\n";
+}
+
 // A panel that waits for "act-now" and then runs baCommand once, and tells so by the file "acted".
 QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand)
 {
@@ -318,11 +327,7 @@ private Q_SLOTS:
         const QString strCloser = writePanelProject(dir.path(), QStringLiteral("closer"),
                                                     actingPanel(QByteArray(), "pe.slotCloseProject();"));
         // "rest" is opened last: the explorer's close acts on it.
-        const QString strControl = writeControlPanel(
-            dir.path(), "  q = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strCloser)) + ");\n"
-                        "  pe.connectProject(q);\n  pe.startProject(q);\n"
-                        "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strRest)) + ");\n"
-                        "  pe.connectProject(p);\n  pe.startProject(p);\n");
+        const QString strControl = writeControlPanel(dir.path(), opensBeforeRest(strCloser, strRest));
 
         RunningProgram running(dir.path(), strControl);
         QVERIFY(running.program.waitForStarted(30000));
@@ -390,11 +395,7 @@ private Q_SLOTS:
             dir.path(), QStringLiteral("acting"),
             actingPanel("  x = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strT2)) + ");\n",
                         "pe.connectProject(x); pe.startProject(x);"));
-        const QString strControl = writeControlPanel(
-            dir.path(), "  q = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strActing)) + ");\n"
-                        "  pe.connectProject(q);\n  pe.startProject(q);\n"
-                        "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strRest)) + ");\n"
-                        "  pe.connectProject(p);\n  pe.startProject(p);\n");
+        const QString strControl = writeControlPanel(dir.path(), opensBeforeRest(strActing, strRest));
 
         RunningProgram running(dir.path(), strControl);
         QVERIFY(running.program.waitForStarted(30000));

@@ -89,9 +89,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("steps.vop"));
-        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("steps")}});
-        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
-        writeGroup(strProject, QStringLiteral("LogViewer1"), {{QStringLiteral("AppendToExistingFile"), true}});
+        writeAppendingLogProject(strProject, QStringLiteral("steps"));
         writePanel(strProject, 1, QStringLiteral("Panel"), QStringLiteral("panel.js"));
         writeGroup(strProject, QStringLiteral("ConfigItem1"), {{QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
         writeAll(dir.filePath(QStringLiteral("panel.js")),
@@ -124,12 +122,7 @@ private Q_SLOTS:
                      return stepsOf(QStringLiteral("P")) >= 3 && stepsOf(QStringLiteral("S")) >= 3;
                  }, rowBound(60000)),
                  baOutput.right(2000).constData());
-        writeAll(strTrigger, "go");
-        QVERIFY2(waitUntil([&]() {
-                     baOutput += program.readAll();
-                     return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0;
-                 }, rowBound(60000)),
-                 baOutput.right(2000).constData());
+        QVERIFY2(runControlCommand(program, &baOutput, dir.path(), strTrigger), baOutput.right(2000).constData());
         // Ten sleeps' time for the steps a loop would still send.
         QTest::qWait(1000);
         if (bRestarts) {

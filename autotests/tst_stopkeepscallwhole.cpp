@@ -72,10 +72,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
-        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
-        writeLogViewer(strProject, QStringLiteral("ConfigItem3"));
-        // Every Connect would begin the file afresh.
-        writeGroup(strProject, QStringLiteral("LogViewer1"), {{QStringLiteral("AppendToExistingFile"), true}});
+        writeAppendingLogProject(strProject, QStringLiteral("sim"));
         addSimulation(strProject, 1, QStringLiteral("Counter"), g_baCounter, {QStringLiteral("ConfigItem3")});
         // The other project's panel opens and starts the counter's project, and once the trigger file is there runs
         // the command; it marks the end with a file.
@@ -97,12 +94,7 @@ private Q_SLOTS:
                      return counterLines().size() >= 50;
                  }, rowBound(60000)),
                  baOutput.right(2000).constData());
-        writeAll(strTrigger, "go");
-        QVERIFY2(waitUntil([&]() {
-                     baOutput += program.readAll();
-                     return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0;
-                 }, rowBound(60000)),
-                 baOutput.right(2000).constData());
+        QVERIFY2(runControlCommand(program, &baOutput, dir.path(), strTrigger), baOutput.right(2000).constData());
         // The quit at the end cuts calls on purpose: what it leads to is not looked at.
         const QStringList lBeforeTheQuit = counterLines();
         QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
