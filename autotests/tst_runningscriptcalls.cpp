@@ -97,9 +97,11 @@ private Q_SLOTS:
         const QByteArray baSleep("so.sleep(60000);");
         // A dialog of the program opened by the script's call: an event loop of its own above the call.
         const QByteArray baDialog("so.getProjectExplorer().slotSaveProjectAs();");
+        const QByteArray baProgram("var h = so.processOpen('/bin/sleep'); so.processSetParameter(h, '60'); so.processExecute(h);");
         for (const char* pszWay : {"stop", "disconnect", "close", "delete", "close window", "quit", "signal"}) {
             QTest::addRow("%s while sleeping", pszWay) << QString::fromLatin1(pszWay) << baSleep;
             QTest::addRow("%s while a dialog is open", pszWay) << QString::fromLatin1(pszWay) << baDialog;
+            QTest::addRow("%s while a program runs", pszWay) << QString::fromLatin1(pszWay) << baProgram;
         }
     }
 
