@@ -386,11 +386,12 @@ private Q_SLOTS:
         writeGroup(strT2, QStringLiteral("ComDevice1"),
                    {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
                     {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
-                    {QStringLiteral("Parameters"),
-                     QStringLiteral("-c \"touch '%1'; sleep 60\"").arg(dir.filePath(QStringLiteral("t2-launched")))},
+                    {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("launch.sh"))},
                     {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
                     {QStringLiteral("Title"), QStringLiteral("Launched")},
                     {QStringLiteral("Active"), true}});
+        writeAll(dir.filePath(QStringLiteral("launch.sh")),
+                 "touch '" + QFile::encodeName(dir.filePath(QStringLiteral("t2-launched"))) + "'\nsleep 60\n");
         const QString strActing = writePanelProject(
             dir.path(), QStringLiteral("acting"),
             actingPanel("  x = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strT2)) + ");\n",
@@ -415,11 +416,11 @@ private Q_SLOTS:
         const qsizetype iSignal = lineWith(lLines, QStringLiteral("QuitOnSignal::slotSignalArrived"));
         if (iStopEnd >= 0 && iSignal > iStopEnd)
             QSKIP("the stop's turns ended before the signal came");
-        QVERIFY2(lineWith(lLines, QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: 2 commands")) > iSignal,
-                 running.report().c_str());
+        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-launched"))), "t2's program ran after the signal");
         QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-connected"))), "t2 was connected after the signal");
         QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-started"))), "t2 was started after the signal");
-        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-launched"))), "t2's program ran after the signal");
+        QVERIFY2(lineWith(lLines, QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: 2 commands")) > iSignal,
+                 running.report().c_str());
     }
 };
 
