@@ -82,10 +82,10 @@ bool inOrder(const RunningScriptCalls::Scope& first, const RunningScriptCalls::S
 }
 
 // Whether a command must wait although the calls it waits for have returned: the program's close goes before every
-// other command, and a command of a project goes after the earlier ones of that project.
+// command of a project, and a command of a project goes after the earlier ones of that project.
 bool heldBack(const std::shared_ptr<Deferred>& pDeferred)
 {
-    if (pDeferred->scope.bQuit)
+    if (!isProjectCommand(pDeferred->scope))
         return false;
     if (t_iQuitsGoingFirst > 0)
         return true;

@@ -83,8 +83,8 @@ public:
     static int dropCommandsAtQuit();
     // Whether a command for pProject (or for all projects) waits for its turn.
     static bool commandWaits(const Project* pProject);
-    // While it lives, in this thread, the program's close runs (a save question may wait): the commands that wait
-    // take no effect and run after it, if it is cancelled.
+    // While it lives, in this thread, the program's close runs (a save question may wait): the commands of projects
+    // that wait, or are given meanwhile, take no effect and run after it, if it is cancelled.
     class QuitGoesFirst
     {
     public:
