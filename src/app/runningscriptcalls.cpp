@@ -256,7 +256,7 @@ int RunningScriptCalls::dropCommandsAtQuit()
     int iDropped = 0;
     const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
     for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
-        if (!pDeferred->scope.bKeepInput || !isProjectCommand(pDeferred->scope))
+        if (pDeferred->bRunning || !pDeferred->scope.bKeepInput || !isProjectCommand(pDeferred->scope))
             continue;
         pDeferred->bDropped = true;
         t_lDeferred.removeOne(pDeferred);
