@@ -2,6 +2,7 @@
 // as client and as server.
 
 #include "sockettestsupport.h"
+#include "waitingclient.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -377,6 +379,71 @@ private Q_SLOTS:
         QVERIFY(pThird);
         send("to third");
         QTRY_COMPARE(readSoFar(*pThird), QByteArray("to third"));
+    }
+
+    // Clients that connect while another is served wait unread, however much they stream meanwhile: what they send
+    // stays in the kernel, whose flow control stops them, and the program's memory stays as it is. Once taken, each
+    // is read as any connection: what it sent while it waited arrives whole, and so does what it sends on.
+    void waitingClientsStayUnread_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("iWaiting");
+        for (const bool bLocal : {false, true}) {
+            const char* pszServer = bLocal ? "local server" : "TCP server";
+            QTest::addRow("%s, one waiting", pszServer) << bLocal << 1;
+            QTest::addRow("%s, four waiting", pszServer) << bLocal << 4;
+        }
+    }
+
+    void waitingClientsStayUnread()
+    {
+        QFETCH(bool, local);
+        QFETCH(int, iWaiting);
+        // More than the kernel takes of a local connection (a few hundred KiB); a TCP connection's kernel buffer
+        // may take it all, so there the kernel tells what the program has read.
+        constexpr qint64 kStreamed = 4 * 1024 * 1024;
+        // What the program may read of a client while it waits: a few KiB.
+        constexpr qint64 kReadWhileWaiting = 64 * 1024;
+        constexpr qint64 kStreamedOnceTaken = 256 * 1024;
+        constexpr int kDeliveredMs = 60000;
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(localName());
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        auto pFirst = connectClient(local, uPort, localName());
+        QVERIFY(pFirst);
+        pFirst->write("first");
+        QTRY_COMPARE(m_sink.bytes(), QByteArray("first"));
+        std::vector<std::unique_ptr<WaitingClient>> lWaiting;
+        for (int i = 0; i < iWaiting; ++i) {
+            lWaiting.push_back(std::make_unique<WaitingClient>(uPort, local ? localName() : QString(), char('A' + 20 * i)));
+            QVERIFY(lWaiting.back()->connected());
+        }
+        for (const auto& pClient : lWaiting) {
+            const qint64 iWritten = pClient->writeOn(kStreamed, 300);
+            if (local) {
+                QVERIFY2(iWritten < kStreamed, "the program read a waiting client: its writes never stopped");
+            } else {
+                const qint64 iRead = pClient->readByTheServer();
+                QVERIFY2(iRead >= 0 && iRead <= kReadWhileWaiting,
+                         qPrintable(QStringLiteral("the program read %1 bytes of a waiting client").arg(iRead)));
+            }
+        }
+        QCOMPARE(m_sink.bytes(), QByteArray("first"));
+
+        // Each is taken once the one before has left.
+        closeClient(*pFirst);
+        QByteArray baExpected("first");
+        for (const auto& pClient : lWaiting) {
+            baExpected += pClient->pattern(0, pClient->written());
+            QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baExpected.size(), kDeliveredMs);
+            QVERIFY(m_sink.bytes() == baExpected);
+            const qint64 iBefore = pClient->written();
+            QCOMPARE(pClient->writeOn(iBefore + kStreamedOnceTaken, kDeliveredMs), iBefore + kStreamedOnceTaken);
+            baExpected += pClient->pattern(iBefore, kStreamedOnceTaken);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baExpected.size(), kDeliveredMs);
+            QVERIFY(m_sink.bytes() == baExpected);
+            pClient->close();
+        }
     }
 
     // What a server is given while no client is connected is dropped, never kept for the next client, and the

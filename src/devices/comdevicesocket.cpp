@@ -39,6 +39,9 @@ constexpr qint64 kStreamReadBuffer = 64 * 1024;
 // The memory is the kernel's, and taken only while the receivers are behind: up to 16 MiB per connection.
 constexpr int kTcpBurstTaken = 4 * 1024 * 1024;
 constexpr int kTcpReceiveBuffer = 2 * kTcpBurstTaken;
+// A waiting client's connection reads no more than this into the program before it is taken (the framework would
+// read it all): the rest stays in the kernel, and its flow control slows the client.
+constexpr qint64 kWaitingReadBuffer = 4 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -400,10 +403,27 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
 void ComDeviceSocket::slotAcceptNewConnection()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotAcceptNewConnection");
+    keepWaitingClientsUnread();
     if (m_pTcpServer && !m_pTcpSocket)
         takeTcpConnection();
     if (m_pLocalServer && !m_pLocalSocket)
         takeLocalConnection();
+}
+
+// The server has just made a connection for each new client and reports each at once, before it has read from
+// it: a client that is not taken now waits with no more than kWaitingReadBuffer read. A connection taken has a
+// buffer of its own size already (watchConnection); the framework makes every connection a child of its server.
+void ComDeviceSocket::keepWaitingClientsUnread()
+{
+    QObject* const pServer = m_pTcpServer ? static_cast<QObject*>(m_pTcpServer) : m_pLocalServer;
+    if (!pServer)
+        return;
+    for (QObject* pChild : pServer->children()) {
+        if (auto* pTcp = qobject_cast<QTcpSocket*>(pChild); pTcp && pTcp->readBufferSize() == 0)
+            pTcp->setReadBufferSize(kWaitingReadBuffer);
+        else if (auto* pLocal = qobject_cast<QLocalSocket*>(pChild); pLocal && pLocal->readBufferSize() == 0)
+            pLocal->setReadBufferSize(kWaitingReadBuffer);
+    }
 }
 
 // Takes the oldest waiting client. One that left while it waited has its data delivered and makes room for the

@@ -100,6 +100,7 @@ private:
     bool openTelnet();
     bool openLocal();
     bool listenLocal(const QString& strName);
+    void keepWaitingClientsUnread();
     bool takeTcpConnection();
     bool takeLocalConnection();
     void watchConnection(QIODevice* pConnection);
