@@ -287,7 +287,10 @@ inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
         addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
 }
 
-inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers)
+// bUnprivileged: the program runs as an ordinary user of a stock system would, unable to force its socket buffers
+// (net.core.rmem_max 212,992 bytes); the tests themselves run with the privilege, and stand in for the refusal.
+inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers,
+                                            bool bUnprivileged = false)
 {
     const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
     const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
@@ -298,8 +301,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bSigtermDuringDisconnect = strEnd == QLatin1String("SIGTERM during a disconnect");
     const bool bDisconnect = strEnd == QLatin1String("disconnect") || bSigtermDuringDisconnect;
     const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
-    // A TCP peer that ends right after a burst of kBurstBytes.
-    const bool bBurst = strEnd.endsWith(QLatin1String("after a burst"));
+    // A TCP peer that ends right after a burst of kBurstBytes, or once the device has taken it in.
+    const bool bBurst = strEnd.contains(QLatin1String("a burst"));
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
     const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
     const int iLines = bBurst         ? kBurstBytes / kBurstRecordBytes
@@ -315,6 +318,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         : strEnd == QLatin1String("peer ends")                      ? SendAndClosePeer::EndsSending
         : strEnd == QLatin1String("peer resets after a burst")      ? SendAndClosePeer::ResetsAtOnce
         : strEnd == QLatin1String("peer closes after a burst")      ? SendAndClosePeer::ClosesAtOnce
+        : strEnd == QLatin1String("peer resets once a burst is taken in") ? SendAndClosePeer::ResetsOnceTakenIn
                                                                     : SendAndClosePeer::Resets;
     // The burst's DLT messages: "w4096" and its padding in kBurstRecordBytes.
     const int iDltPadding = bBurst ? kBurstRecordBytes - int(dltMessages(1).size()) - 4 : 0;
@@ -397,6 +401,11 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardOutputFile(QProcess::nullDevice());
     const bool bPanel = bRunStop || bDisconnect;
+    if (bUnprivileged) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORANTIS_TEST_RMEM_MAX"), QStringLiteral("212992"));
+        program.setProcessEnvironment(environment);
+    }
     program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog,
                                                     QStringLiteral("-s"), bPanel ? strControl : strProject});
     QVERIFY(program.waitForStarted(30000));

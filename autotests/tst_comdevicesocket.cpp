@@ -1,6 +1,7 @@
 // The socket device: which transports and modes it opens, and its stream connections over TCP and local sockets,
 // as client and as server.
 
+#include "sendandclosepeer.h"
 #include "sockettestsupport.h"
 #include "waitingclient.h"
 
@@ -444,6 +445,71 @@ private Q_SLOTS:
             QVERIFY(m_sink.bytes() == baExpected);
             pClient->close();
         }
+    }
+
+    // A TCP peer's burst while the receivers are behind: the connection takes it in, also where the program may not
+    // force its socket buffer past the system's cap (the kernel's buffer then holds a few hundred KiB, and the
+    // connection holds the rest itself). What it holds past the driver's own 64 KiB is the link's, as the kernel's
+    // buffer is: a stop does not hand it on, the receivers take it after a start, and a close drops it, counted.
+    void burstBehindTheReceivers_data()
+    {
+        QTest::addColumn<bool>("bUnprivileged");
+        QTest::addColumn<bool>("bClose");
+        QTest::newRow("stop, start") << false << false;
+        QTest::newRow("stop, start, unprivileged") << true << false;
+        QTest::newRow("stop, close, unprivileged") << true << true;
+    }
+
+    void burstBehindTheReceivers()
+    {
+        QFETCH(bool, bUnprivileged);
+        QFETCH(bool, bClose);
+        // More than the kernel holds for an ordinary user; at most what the connection takes in.
+        constexpr qint64 kBurst = 3 * 1024 * 1024;
+        // What a stop hands on: the receive budget, one chunk beyond it and the driver's own buffer.
+        constexpr qint64 kHandedOnAtAStop = 512 * 1024;
+        if (bUnprivileged)
+            qputenv("VORANTIS_TEST_RMEM_MAX", "212992");
+        const auto privilege = qScopeGuard([] { qunsetenv("VORANTIS_TEST_RMEM_MAX"); });
+        QByteArray baBurst(kBurst, Qt::Uninitialized);
+        for (qint64 i = 0; i < kBurst; ++i)
+            baBurst[qsizetype(i)] = char('a' + i % 23);
+        SendAndClosePeer peer(SendAndClosePeer::Listens, baBurst, SendAndClosePeer::Stays);
+        QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                            {QStringLiteral("Mode"), QStringLiteral("Client")},
+                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("RemotePort"), peer.port()}}));
+        const int iHolder = 0;
+        m_pThread->holdDelivery(&iHolder);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
+        if (bUnprivileged)
+            QTRY_COMPARE_WITH_TIMEOUT(peer.readByTheReceiver(), kBurst, 30000);
+        LogCapture log;
+        m_pThread->stopDevice();
+        const qint64 iHandedOn = m_sink.bytes().size();
+        QVERIFY2(iHandedOn <= kHandedOnAtAStop, qPrintable(QStringLiteral("the stop handed on %1 bytes").arg(iHandedOn)));
+        QVERIFY(m_sink.bytes() == baBurst.left(iHandedOn));
+        if (bClose) {
+            m_pThread->close();
+            static const QRegularExpression reHeld(QStringLiteral(
+                "ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) of the link past its own buffer, dropped"));
+            qint64 iDropped = 0;
+            for (const QString& strLine : log.lines()) {
+                const QRegularExpressionMatch match = reHeld.match(strLine);
+                if (match.hasMatch())
+                    iDropped += match.captured(1).toLongLong();
+            }
+            // Only what the driver read after the stop, which the device thread keeps for the receivers and the close
+            // drops with it (its own buffer and the receive budget's worth), goes without a word.
+            const qint64 iSilent = kBurst - iHandedOn - iDropped;
+            QVERIFY2(iSilent >= 0 && iSilent <= kHandedOnAtAStop,
+                     qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
+            return;
+        }
+        m_pThread->resumeDelivery(&iHolder);
+        m_pThread->startDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), kBurst, 30000);
+        QVERIFY(m_sink.bytes() == baBurst);
     }
 
     // What a server is given while no client is connected is dropped, never kept for the next client, and the
