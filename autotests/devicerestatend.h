@@ -143,6 +143,13 @@ inline qint64 bytesOfLines(const QList<int>& lNumbers)
     return iBytes;
 }
 
+// The program's reports of what it dropped (the information lines, on its standard output, written to
+// strProgramLog + ".out") and its log file.
+inline QByteArray programReports(const QString& strProgramLog)
+{
+    return readAll(strProgramLog) + readAll(strProgramLog + QStringLiteral(".out"));
+}
+
 // What the device had taken in at its (last) stop, as the program logs it; -1 when it logged none.
 inline qint64 takenInAtTheStop(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
@@ -173,13 +180,13 @@ inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strK
     return iBytes;
 }
 
-// The bytes of unfinished lines the device object of strTitle dropped when its stream was cut.
+// The bytes of unfinished lines the device object of strTitle dropped when its stream was cut or it closed.
 inline qint64 unframedDropped(const QString& strProgramLog, const QString& strTitle)
 {
     const QRegularExpression reDropped(
-        QStringLiteral("MessageCollector::dropUnframed: %1: the link's peer changed, (\\d+) byte").arg(strTitle));
+        QStringLiteral("MessageCollector::dropUnframed: %1: [^,\n]*, (\\d+) byte").arg(strTitle));
     qint64 iBytes = 0;
-    auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
+    auto it = reDropped.globalMatch(QString::fromUtf8(programReports(strProgramLog)));
     while (it.hasNext())
         iBytes += it.next().captured(1).toLongLong();
     return iBytes;
@@ -198,13 +205,14 @@ inline QString differenceFromCount(const QList<int>& lNumbers, int iCount, bool 
     return QString();
 }
 
-// The program's log lines that speak of drops of received data (not of what the DLT object's requests to a peer
-// that has gone could not write).
+// The program's report lines that speak of drops of received data (not of the DLT object's requests that could
+// not be written, to a peer that has gone or to none).
 inline QStringList dropLines(const QString& strProgramLog)
 {
     QStringList lLines;
-    for (const QByteArray& baLine : readAll(strProgramLog).split('\n')) {
-        if ((baLine.contains("dropped") || baLine.contains("drops")) && !baLine.contains("write failed"))
+    for (const QByteArray& baLine : programReports(strProgramLog).split('\n')) {
+        if ((baLine.contains("dropped") || baLine.contains("drops")) && !baLine.contains("write failed")
+            && !baLine.contains("no peer connected"))
             lLines.append(QString::fromUtf8(baLine));
     }
     return lLines;
@@ -399,7 +407,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(strProgramLog + QStringLiteral(".out"));
     const bool bPanel = bRunStop || bDisconnect;
     if (bUnprivileged) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -502,7 +510,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bQuit = !bDisconnect || bSigtermDuringDisconnect;
     const qint64 iDropped = droppedAtTheStop(strProgramLog);
     QVERIFY2(iDropped == 0 || bQuit, "a single device's stop outside a quit dropped what it had taken in");
-    const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, strSource) : 0;
+    const qint64 iUnframed = unframedDropped(strProgramLog, strSource);
     // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
     // first message; a flood the lines it ran into the log file before the end.
     const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
@@ -511,14 +519,15 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
                                                  + QString::fromUtf8(readAll(strLog).right(300))));
     if ((bFlood && !bRunStop) || (bAfterThePeer && iDropped > 0)) {
-        // Every byte the device had taken in at the stop is in the log file or counted as dropped, but for a last
-        // line without its end; a serial port that the peer had written everything to has taken it all in.
+        // Every byte the device had taken in at the stop is in the log file or counted as dropped, the last line
+        // without its end too, which the close drops; a serial port that the peer had written everything to has
+        // taken it all in.
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog);
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
         if (bAfterThePeer)
             QCOMPARE(iTakenIn, qint64(baData.size()));
         const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
-        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+        QVERIFY2(iAccounted == iTakenIn,
                  qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped")
                                 .arg(iTakenIn)
                                 .arg(bytesOfLines(lNumbers))
@@ -529,10 +538,12 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     for (const QString& strLine : dropLines(strProgramLog)) {
         const bool bSimulationsOwn = bSimulation && (strLine.contains(QLatin1String(" SimObject1 "))
                                                      || strLine.contains(QLatin1String(" Slow ")));
+        // The last line without its end, which a close drops.
+        const bool bUnfinishedAtTheClose = strLine.contains(QLatin1String("MessageCollector::dropUnframed: Link: the device closed"));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));
-        QVERIFY2(bSimulationsOwn || bCutAtTheQuit, qPrintable(strLine));
+        QVERIFY2(bSimulationsOwn || bCutAtTheQuit || bUnfinishedAtTheClose, qPrintable(strLine));
     }
 }
 
@@ -603,7 +614,7 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(strProgramLog + QStringLiteral(".out"));
     program.start(QStringLiteral(VORANTIS_BINARY),
                   {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog, QStringLiteral("-s"), strProject});
     QVERIFY(program.waitForStarted(30000));
@@ -645,9 +656,9 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog, strKey);
         QVERIFY2(iTakenIn >= 0, qPrintable(strKey + QStringLiteral(": the program logged no stop")));
         const qint64 iDropped = droppedAtTheStop(strProgramLog, strKey);
-        const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, QStringLiteral("Link%1").arg(i)) : 0;
+        const qint64 iUnframed = unframedDropped(strProgramLog, QStringLiteral("Link%1").arg(i));
         const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
-        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+        QVERIFY2(iAccounted == iTakenIn,
                  qPrintable(QStringLiteral("%1: %2 bytes taken in, %3 in the log file, %4 dropped")
                                 .arg(strKey)
                                 .arg(iTakenIn)

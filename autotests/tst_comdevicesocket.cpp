@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -707,6 +708,36 @@ private Q_SLOTS:
         QVERIFY(m_pThread->open(kKey));
         m_pThread->startDevice();
         QVERIFY(connectServedClient(uPort, "two"));
+    }
+
+    // A line whose end is still in the link when the device stops stays unfinished; the close drops it, counted, so
+    // that what the device took in is in the log file or in a drop line.
+    void unfinishedLineIsCountedAtTheClose()
+    {
+        // The silence after which the rest would leave as a line of its own does not come within the test.
+        const int iTimeoutMs = std::exchange(MessageCollector::s_iDelimiterTimeoutMs, 600000);
+        const auto restore = qScopeGuard([iTimeoutMs] { MessageCollector::s_iDelimiterTimeoutMs = iTimeoutMs; });
+        SendAndClosePeer peer(SendAndClosePeer::Listens, "one\ntwo\nthr", SendAndClosePeer::Stays);
+        QFile::remove(m_strProject);
+        auto pObject = openObject(kKey, {{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                                         {QStringLiteral("Mode"), QStringLiteral("Client")},
+                                         {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("RemotePort"), peer.port()},
+                                         {QStringLiteral("LineMode"), true},
+                                         {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        QVERIFY(pObject);
+        MessageSink lines;
+        connect(pObject.get(), &ComObject::signalVMessage, &lines, &MessageSink::receive);
+        QTRY_COMPARE(textsOf(lines), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QTRY_COMPARE(pObject->pendingBytes(), qsizetype(3));
+        LogCapture log;
+        pObject->stopDevice();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageCollector::dropUnframed")), QStringList());
+        pObject->close();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageCollector::dropUnframed")),
+                 QStringList{QStringLiteral("MessageCollector::dropUnframed: ComDevice1: the device closed, 3 byte(s) of "
+                                            "an unfinished line or frame dropped")});
+        QCOMPARE(textsOf(lines).size(), 2);
     }
 
     void tcpComObjectFramesLines()
