@@ -550,13 +550,14 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
 // A quit behind several flooding devices: so many lines run into each log file before SIGTERM.
 constexpr int kFloodLinesBeforeAQuit = 250;
 
-// The project "quit.vop" in strDir: the devices "Link1" .. "LinkN" (lDeviceKeys), each into its own log file
-// "link<i>.log", and all of them beside the slow simulation.
-inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>& lDeviceKeys)
+// The project strName ("quit") in strDir: the devices "Link<i>" (lDeviceKeys, i from iFirst on), each into its own
+// log file "link<i>.log", and all of them beside the slow simulation.
+inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>& lDeviceKeys, qsizetype iFirst = 1,
+                                const QString& strName = QStringLiteral("quit"))
 {
-    const QString strProject = strDir + QStringLiteral("/quit.vop");
-    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("quit")}});
-    for (qsizetype i = 1; i <= lDeviceKeys.size(); ++i) {
+    const QString strProject = strDir + QLatin1Char('/') + strName + QStringLiteral(".vop");
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), strName}});
+    for (qsizetype i = iFirst; i < iFirst + lDeviceKeys.size(); ++i) {
         const QString strTitle = QStringLiteral("Link%1").arg(i);
         const QString strLogItem = QStringLiteral("ConfigItem%1").arg(20 + i);
         writeGroup(strProject, QStringLiteral("ConfigItem%1").arg(i),
@@ -565,7 +566,7 @@ inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>&
                     {QStringLiteral("Title"), strTitle},
                     {QStringLiteral("Active"), true},
                     {QStringLiteral("TargetItem"), QStringList{strLogItem, QStringLiteral("ConfigItem11")}}});
-        QVariantMap deviceKeys = lDeviceKeys.at(i - 1);
+        QVariantMap deviceKeys = lDeviceKeys.at(i - iFirst);
         deviceKeys.insert({{QStringLiteral("LineMode"), true},
                            {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
                            {QStringLiteral("Title"), strTitle},
@@ -591,12 +592,13 @@ inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>&
     return strProject;
 }
 
-// SIGTERM while iDevices devices of strDevice ("tcp client", "process") flood into their log files beside the slow
-// simulation: the devices hand their rests on together, within one bound for the quit however many they are (the
-// stop lines tell how long it took), and each log file holds lines 1 .. k, whole, in order, with every byte its
-// device had taken in either in it or counted in the device's stop line.
-inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevices)
+// SIGTERM while iDevices devices of strDevice ("tcp client", "process") in each of iProjects projects flood into
+// their log files beside the project's slow simulation: the devices hand their rests on within one bound for the
+// quit however many devices and projects there are (the stop lines tell how long it took), and each log file holds
+// lines 1 .. k, whole, in order, with every byte its device had taken in either in it or counted in a drop line.
+inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevicesPerProject, int iProjects = 1)
 {
+    const int iDevices = iDevicesPerProject * iProjects;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::vector<std::unique_ptr<SendAndClosePeer>> lPeers;
@@ -610,7 +612,22 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
                                                             SendAndClosePeer::Floods));
         lDeviceKeys.append(tcpClientKeys(lPeers.back()->port()));
     }
-    const QString strProject = writeQuitProject(dir.path(), lDeviceKeys);
+    QString strProject;
+    if (iProjects == 1) {
+        strProject = writeQuitProject(dir.path(), lDeviceKeys);
+    } else {
+        // Another project's panel opens, connects and starts them all, as a user would one after the other.
+        QByteArray baOpen;
+        for (int iProject = 0; iProject < iProjects; ++iProject) {
+            const QString strName = QStringLiteral("quit%1").arg(iProject + 1);
+            const QString strFile = writeQuitProject(dir.path(), lDeviceKeys.mid(iProject * iDevicesPerProject, iDevicesPerProject),
+                                                     iProject * iDevicesPerProject + 1, strName);
+            baOpen += "  p = pe.openProject('" + QFile::encodeName(strFile) + "');\n  pe.connectProject(p);\n"
+                      "  pe.startProject(p);\n";
+        }
+        strProject = writePanelProject(dir.path(), QStringLiteral("ctl"),
+                                       "var pe, p;\nfunction connect() {\n  pe = so.projectExplorer();\n" + baOpen + "}\n");
+    }
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -670,10 +687,15 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
         QVERIFY2(handOver.hasMatch(), qPrintable(stop.captured(0)));
         iHandOverMs += handOver.captured(1).toLongLong();
     }
-    // The devices stop together: their hand-overs are one, which the bound ends; one bound per device would let
-    // them take that many times as long (a turn may run past the bound by the portions it has begun).
-    iHandOverMs /= iDevices;
-    QVERIFY2(iHandOverMs <= 2 * ComThread::s_iHandOverBoundMs,
+    // A project's devices stop together: their hand-overs are one, which the bound ends; one bound per device, or
+    // per project, would let them take that many times as long (a turn may run past the bound by the portions it
+    // has begun). The projects' hand-overs add up.
+    iHandOverMs /= iDevicesPerProject;
+    // A turn may run past the bound by the portions it has begun: by up to a bound for one project; where several
+    // projects share the bound, by a third of one each (each project's own bound would take a whole one more).
+    const qint64 iBoundMs = ComThread::s_iHandOverBoundMs;
+    const qint64 iAllowedMs = iProjects == 1 ? 2 * iBoundMs : iBoundMs + iProjects * iBoundMs / 3;
+    QVERIFY2(iHandOverMs <= iAllowedMs,
              qPrintable(QStringLiteral("the devices' rests took %1 ms to hand on").arg(iHandOverMs)));
     for (const QString& strLine : dropLines(strProgramLog)) {
         QVERIFY2(strLine.contains(QLatin1String(" Slow ")) || strLine.contains(QLatin1String(" SimObject1 "))
