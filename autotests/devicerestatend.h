@@ -143,6 +143,13 @@ inline qint64 bytesOfLines(const QList<int>& lNumbers)
     return iBytes;
 }
 
+// The program's reports of what it dropped (the information lines, on its standard output, written to
+// strProgramLog + ".out") and its log file.
+inline QByteArray programReports(const QString& strProgramLog)
+{
+    return readAll(strProgramLog) + readAll(strProgramLog + QStringLiteral(".out"));
+}
+
 // What the device had taken in at its (last) stop, as the program logs it; -1 when it logged none.
 inline qint64 takenInAtTheStop(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
@@ -173,13 +180,13 @@ inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strK
     return iBytes;
 }
 
-// The bytes of unfinished lines the device object of strTitle dropped when its stream was cut.
+// The bytes of unfinished lines the device object of strTitle dropped when its stream was cut or it closed.
 inline qint64 unframedDropped(const QString& strProgramLog, const QString& strTitle)
 {
     const QRegularExpression reDropped(
-        QStringLiteral("MessageCollector::dropUnframed: %1: the link's peer changed, (\\d+) byte").arg(strTitle));
+        QStringLiteral("MessageCollector::dropUnframed: %1: [^,\n]*, (\\d+) byte").arg(strTitle));
     qint64 iBytes = 0;
-    auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
+    auto it = reDropped.globalMatch(QString::fromUtf8(programReports(strProgramLog)));
     while (it.hasNext())
         iBytes += it.next().captured(1).toLongLong();
     return iBytes;
@@ -198,13 +205,14 @@ inline QString differenceFromCount(const QList<int>& lNumbers, int iCount, bool 
     return QString();
 }
 
-// The program's log lines that speak of drops of received data (not of what the DLT object's requests to a peer
-// that has gone could not write).
+// The program's report lines that speak of drops of received data (not of the DLT object's requests that could
+// not be written, to a peer that has gone or to none).
 inline QStringList dropLines(const QString& strProgramLog)
 {
     QStringList lLines;
-    for (const QByteArray& baLine : readAll(strProgramLog).split('\n')) {
-        if ((baLine.contains("dropped") || baLine.contains("drops")) && !baLine.contains("write failed"))
+    for (const QByteArray& baLine : programReports(strProgramLog).split('\n')) {
+        if ((baLine.contains("dropped") || baLine.contains("drops")) && !baLine.contains("write failed")
+            && !baLine.contains("no peer connected"))
             lLines.append(QString::fromUtf8(baLine));
     }
     return lLines;
@@ -287,7 +295,10 @@ inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
         addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
 }
 
-inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers)
+// bUnprivileged: the program runs as an ordinary user of a stock system would, unable to force its socket buffers
+// (net.core.rmem_max 212,992 bytes); the tests themselves run with the privilege, and stand in for the refusal.
+inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers,
+                                            bool bUnprivileged = false)
 {
     const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
     const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
@@ -298,8 +309,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bSigtermDuringDisconnect = strEnd == QLatin1String("SIGTERM during a disconnect");
     const bool bDisconnect = strEnd == QLatin1String("disconnect") || bSigtermDuringDisconnect;
     const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
-    // A TCP peer that ends right after a burst of kBurstBytes.
-    const bool bBurst = strEnd.endsWith(QLatin1String("after a burst"));
+    // A TCP peer that ends right after a burst of kBurstBytes, or once the device has taken it in.
+    const bool bBurst = strEnd.contains(QLatin1String("a burst"));
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
     const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
     const int iLines = bBurst         ? kBurstBytes / kBurstRecordBytes
@@ -315,6 +326,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         : strEnd == QLatin1String("peer ends")                      ? SendAndClosePeer::EndsSending
         : strEnd == QLatin1String("peer resets after a burst")      ? SendAndClosePeer::ResetsAtOnce
         : strEnd == QLatin1String("peer closes after a burst")      ? SendAndClosePeer::ClosesAtOnce
+        : strEnd == QLatin1String("peer resets once a burst is taken in") ? SendAndClosePeer::ResetsOnceTakenIn
                                                                     : SendAndClosePeer::Resets;
     // The burst's DLT messages: "w4096" and its padding in kBurstRecordBytes.
     const int iDltPadding = bBurst ? kBurstRecordBytes - int(dltMessages(1).size()) - 4 : 0;
@@ -395,8 +407,13 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(strProgramLog + QStringLiteral(".out"));
     const bool bPanel = bRunStop || bDisconnect;
+    if (bUnprivileged) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VORANTIS_TEST_RMEM_MAX"), QStringLiteral("212992"));
+        program.setProcessEnvironment(environment);
+    }
     program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog,
                                                     QStringLiteral("-s"), bPanel ? strControl : strProject});
     QVERIFY(program.waitForStarted(30000));
@@ -493,7 +510,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bQuit = !bDisconnect || bSigtermDuringDisconnect;
     const qint64 iDropped = droppedAtTheStop(strProgramLog);
     QVERIFY2(iDropped == 0 || bQuit, "a single device's stop outside a quit dropped what it had taken in");
-    const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, strSource) : 0;
+    const qint64 iUnframed = unframedDropped(strProgramLog, strSource);
     // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
     // first message; a flood the lines it ran into the log file before the end.
     const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
@@ -502,14 +519,15 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
                                                  + QString::fromUtf8(readAll(strLog).right(300))));
     if ((bFlood && !bRunStop) || (bAfterThePeer && iDropped > 0)) {
-        // Every byte the device had taken in at the stop is in the log file or counted as dropped, but for a last
-        // line without its end; a serial port that the peer had written everything to has taken it all in.
+        // Every byte the device had taken in at the stop is in the log file or counted as dropped, the last line
+        // without its end too, which the close drops; a serial port that the peer had written everything to has
+        // taken it all in.
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog);
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
         if (bAfterThePeer)
             QCOMPARE(iTakenIn, qint64(baData.size()));
         const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
-        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+        QVERIFY2(iAccounted == iTakenIn,
                  qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped")
                                 .arg(iTakenIn)
                                 .arg(bytesOfLines(lNumbers))
@@ -520,23 +538,26 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     for (const QString& strLine : dropLines(strProgramLog)) {
         const bool bSimulationsOwn = bSimulation && (strLine.contains(QLatin1String(" SimObject1 "))
                                                      || strLine.contains(QLatin1String(" Slow ")));
+        // The last line without its end, which a close drops.
+        const bool bUnfinishedAtTheClose = strLine.contains(QLatin1String("MessageCollector::dropUnframed: Link: the device closed"));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));
-        QVERIFY2(bSimulationsOwn || bCutAtTheQuit, qPrintable(strLine));
+        QVERIFY2(bSimulationsOwn || bCutAtTheQuit || bUnfinishedAtTheClose, qPrintable(strLine));
     }
 }
 
 // A quit behind several flooding devices: so many lines run into each log file before SIGTERM.
 constexpr int kFloodLinesBeforeAQuit = 250;
 
-// The project "quit.vop" in strDir: the devices "Link1" .. "LinkN" (lDeviceKeys), each into its own log file
-// "link<i>.log", and all of them beside the slow simulation.
-inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>& lDeviceKeys)
+// The project strName ("quit") in strDir: the devices "Link<i>" (lDeviceKeys, i from iFirst on), each into its own
+// log file "link<i>.log", and all of them beside the slow simulation.
+inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>& lDeviceKeys, qsizetype iFirst = 1,
+                                const QString& strName = QStringLiteral("quit"))
 {
-    const QString strProject = strDir + QStringLiteral("/quit.vop");
-    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("quit")}});
-    for (qsizetype i = 1; i <= lDeviceKeys.size(); ++i) {
+    const QString strProject = strDir + QLatin1Char('/') + strName + QStringLiteral(".vop");
+    writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), strName}});
+    for (qsizetype i = iFirst; i < iFirst + lDeviceKeys.size(); ++i) {
         const QString strTitle = QStringLiteral("Link%1").arg(i);
         const QString strLogItem = QStringLiteral("ConfigItem%1").arg(20 + i);
         writeGroup(strProject, QStringLiteral("ConfigItem%1").arg(i),
@@ -545,7 +566,7 @@ inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>&
                     {QStringLiteral("Title"), strTitle},
                     {QStringLiteral("Active"), true},
                     {QStringLiteral("TargetItem"), QStringList{strLogItem, QStringLiteral("ConfigItem11")}}});
-        QVariantMap deviceKeys = lDeviceKeys.at(i - 1);
+        QVariantMap deviceKeys = lDeviceKeys.at(i - iFirst);
         deviceKeys.insert({{QStringLiteral("LineMode"), true},
                            {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")},
                            {QStringLiteral("Title"), strTitle},
@@ -571,12 +592,13 @@ inline QString writeQuitProject(const QString& strDir, const QList<QVariantMap>&
     return strProject;
 }
 
-// SIGTERM while iDevices devices of strDevice ("tcp client", "process") flood into their log files beside the slow
-// simulation: the devices hand their rests on together, within one bound for the quit however many they are (the
-// stop lines tell how long it took), and each log file holds lines 1 .. k, whole, in order, with every byte its
-// device had taken in either in it or counted in the device's stop line.
-inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevices)
+// SIGTERM while iDevices devices of strDevice ("tcp client", "process") in each of iProjects projects flood into
+// their log files beside the project's slow simulation: the devices hand their rests on within one bound for the
+// quit however many devices and projects there are (the stop lines tell how long it took), and each log file holds
+// lines 1 .. k, whole, in order, with every byte its device had taken in either in it or counted in a drop line.
+inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevicesPerProject, int iProjects = 1)
 {
+    const int iDevices = iDevicesPerProject * iProjects;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::vector<std::unique_ptr<SendAndClosePeer>> lPeers;
@@ -590,11 +612,26 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
                                                             SendAndClosePeer::Floods));
         lDeviceKeys.append(tcpClientKeys(lPeers.back()->port()));
     }
-    const QString strProject = writeQuitProject(dir.path(), lDeviceKeys);
+    QString strProject;
+    if (iProjects == 1) {
+        strProject = writeQuitProject(dir.path(), lDeviceKeys);
+    } else {
+        // Another project's panel opens, connects and starts them all, as a user would one after the other.
+        QByteArray baOpen;
+        for (int iProject = 0; iProject < iProjects; ++iProject) {
+            const QString strName = QStringLiteral("quit%1").arg(iProject + 1);
+            const QString strFile = writeQuitProject(dir.path(), lDeviceKeys.mid(iProject * iDevicesPerProject, iDevicesPerProject),
+                                                     iProject * iDevicesPerProject + 1, strName);
+            baOpen += "  p = pe.openProject('" + QFile::encodeName(strFile) + "');\n  pe.connectProject(p);\n"
+                      "  pe.startProject(p);\n";
+        }
+        strProject = writePanelProject(dir.path(), QStringLiteral("ctl"),
+                                       "var pe, p;\nfunction connect() {\n  pe = so.projectExplorer();\n" + baOpen + "}\n");
+    }
     const QString strProgramLog = dir.filePath(QStringLiteral("program.log"));
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardOutputFile(strProgramLog + QStringLiteral(".out"));
     program.start(QStringLiteral(VORANTIS_BINARY),
                   {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog, QStringLiteral("-s"), strProject});
     QVERIFY(program.waitForStarted(30000));
@@ -636,9 +673,9 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog, strKey);
         QVERIFY2(iTakenIn >= 0, qPrintable(strKey + QStringLiteral(": the program logged no stop")));
         const qint64 iDropped = droppedAtTheStop(strProgramLog, strKey);
-        const qint64 iUnframed = iDropped > 0 ? unframedDropped(strProgramLog, QStringLiteral("Link%1").arg(i)) : 0;
+        const qint64 iUnframed = unframedDropped(strProgramLog, QStringLiteral("Link%1").arg(i));
         const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
-        QVERIFY2(iAccounted <= iTakenIn && iTakenIn - iAccounted < 16,
+        QVERIFY2(iAccounted == iTakenIn,
                  qPrintable(QStringLiteral("%1: %2 bytes taken in, %3 in the log file, %4 dropped")
                                 .arg(strKey)
                                 .arg(iTakenIn)
@@ -650,10 +687,15 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
         QVERIFY2(handOver.hasMatch(), qPrintable(stop.captured(0)));
         iHandOverMs += handOver.captured(1).toLongLong();
     }
-    // The devices stop together: their hand-overs are one, which the bound ends; one bound per device would let
-    // them take that many times as long (a turn may run past the bound by the portions it has begun).
-    iHandOverMs /= iDevices;
-    QVERIFY2(iHandOverMs <= 2 * ComThread::s_iHandOverBoundMs,
+    // A project's devices stop together: their hand-overs are one, which the bound ends; one bound per device, or
+    // per project, would let them take that many times as long (a turn may run past the bound by the portions it
+    // has begun). The projects' hand-overs add up.
+    iHandOverMs /= iDevicesPerProject;
+    // A turn may run past the bound by the portions it has begun: by up to a bound for one project; where several
+    // projects share the bound, by a third of one each (each project's own bound would take a whole one more).
+    const qint64 iBoundMs = ComThread::s_iHandOverBoundMs;
+    const qint64 iAllowedMs = iProjects == 1 ? 2 * iBoundMs : iBoundMs + iProjects * iBoundMs / 3;
+    QVERIFY2(iHandOverMs <= iAllowedMs,
              qPrintable(QStringLiteral("the devices' rests took %1 ms to hand on").arg(iHandOverMs)));
     for (const QString& strLine : dropLines(strProgramLog)) {
         QVERIFY2(strLine.contains(QLatin1String(" Slow ")) || strLine.contains(QLatin1String(" SimObject1 "))

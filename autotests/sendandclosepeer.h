@@ -38,8 +38,13 @@ public:
         // Right after its last send, whatever still waits on this side for the receiver's window (a burst it has
         // taken only part of), as a program ends that has written everything:
         ClosesAtOnce, // closes without reading once the receiver's words have come: they make the close a reset
-        ResetsAtOnce  // resets the connection (SO_LINGER 0)
+        ResetsAtOnce, // resets the connection (SO_LINGER 0)
+        // Resets the connection once the receiver has taken everything in, or after s_iTakenInBoundMs: a receiver
+        // whose connection holds no more than the kernel's small buffer while it is behind has not taken it in by
+        // then, and loses the rest.
+        ResetsOnceTakenIn
     };
+    static constexpr int s_iTakenInBoundMs = 8000;
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
     SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0)
@@ -154,6 +159,15 @@ private:
             m_bSentAll = bSentAll;
             return;
         }
+        if (m_eEnd == ResetsOnceTakenIn) {
+            waitUntilTakenIn();
+            const linger reset{1, 0};
+            ::setsockopt(iConnection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+            m_iConnection = -1;
+            ::close(iConnection);
+            m_bSentAll = bSentAll;
+            return;
+        }
         if (m_eEnd == Resets) {
             // A reset throws away what still waits on this side, which the receiver never got: only a busy machine
             // leaves anything there, and then the peer has not sent it.
@@ -178,6 +192,14 @@ private:
     {
         while (!m_bQuit && readByTheReceiver() <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // Until the receiver has read everything it was sent, at most s_iTakenInBoundMs, or the peer is told to quit.
+    void waitUntilTakenIn() const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_iTakenInBoundMs);
+        while (!m_bQuit && readByTheReceiver() < m_baData.size() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     // Until the receiver has sent something (which is left unread), or the peer is told to quit.

@@ -1,7 +1,9 @@
 // The socket device: which transports and modes it opens, and its stream connections over TCP and local sockets,
 // as client and as server.
 
+#include "sendandclosepeer.h"
 #include "sockettestsupport.h"
+#include "waitingclient.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -379,6 +383,136 @@ private Q_SLOTS:
         QTRY_COMPARE(readSoFar(*pThird), QByteArray("to third"));
     }
 
+    // Clients that connect while another is served wait unread, however much they stream meanwhile: what they send
+    // stays in the kernel, whose flow control stops them, and the program's memory stays as it is. Once taken, each
+    // is read as any connection: what it sent while it waited arrives whole, and so does what it sends on.
+    void waitingClientsStayUnread_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<int>("iWaiting");
+        for (const bool bLocal : {false, true}) {
+            const char* pszServer = bLocal ? "local server" : "TCP server";
+            QTest::addRow("%s, one waiting", pszServer) << bLocal << 1;
+            QTest::addRow("%s, four waiting", pszServer) << bLocal << 4;
+        }
+    }
+
+    void waitingClientsStayUnread()
+    {
+        QFETCH(bool, local);
+        QFETCH(int, iWaiting);
+        // More than the kernel takes of a local connection (a few hundred KiB); a TCP connection's kernel buffer
+        // may take it all, so there the kernel tells what the program has read.
+        constexpr qint64 kStreamed = 4 * 1024 * 1024;
+        // What the program may read of a client while it waits: a few KiB.
+        constexpr qint64 kReadWhileWaiting = 64 * 1024;
+        constexpr qint64 kStreamedOnceTaken = 256 * 1024;
+        constexpr int kDeliveredMs = 60000;
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(localName());
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        auto pFirst = connectClient(local, uPort, localName());
+        QVERIFY(pFirst);
+        pFirst->write("first");
+        QTRY_COMPARE(m_sink.bytes(), QByteArray("first"));
+        std::vector<std::unique_ptr<WaitingClient>> lWaiting;
+        for (int i = 0; i < iWaiting; ++i) {
+            lWaiting.push_back(std::make_unique<WaitingClient>(uPort, local ? localName() : QString(), char('A' + 20 * i)));
+            QVERIFY(lWaiting.back()->connected());
+        }
+        for (const auto& pClient : lWaiting) {
+            const qint64 iWritten = pClient->writeOn(kStreamed, 300);
+            if (local) {
+                QVERIFY2(iWritten < kStreamed, "the program read a waiting client: its writes never stopped");
+            } else {
+                const qint64 iRead = pClient->readByTheServer();
+                QVERIFY2(iRead >= 0 && iRead <= kReadWhileWaiting,
+                         qPrintable(QStringLiteral("the program read %1 bytes of a waiting client").arg(iRead)));
+            }
+        }
+        QCOMPARE(m_sink.bytes(), QByteArray("first"));
+
+        // Each is taken once the one before has left.
+        closeClient(*pFirst);
+        QByteArray baExpected("first");
+        for (const auto& pClient : lWaiting) {
+            baExpected += pClient->pattern(0, pClient->written());
+            QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baExpected.size(), kDeliveredMs);
+            QVERIFY(m_sink.bytes() == baExpected);
+            const qint64 iBefore = pClient->written();
+            QCOMPARE(pClient->writeOn(iBefore + kStreamedOnceTaken, kDeliveredMs), iBefore + kStreamedOnceTaken);
+            baExpected += pClient->pattern(iBefore, kStreamedOnceTaken);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baExpected.size(), kDeliveredMs);
+            QVERIFY(m_sink.bytes() == baExpected);
+            pClient->close();
+        }
+    }
+
+    // A TCP peer's burst while the receivers are behind: the connection takes it in, also where the program may not
+    // force its socket buffer past the system's cap (the kernel's buffer then holds a few hundred KiB, and the
+    // connection holds the rest itself). What it holds past the driver's own 64 KiB is the link's, as the kernel's
+    // buffer is: a stop does not hand it on, the receivers take it after a start, and a close drops it, counted.
+    void burstBehindTheReceivers_data()
+    {
+        QTest::addColumn<bool>("bUnprivileged");
+        QTest::addColumn<bool>("bClose");
+        QTest::newRow("stop, start") << false << false;
+        QTest::newRow("stop, start, unprivileged") << true << false;
+        QTest::newRow("stop, close, unprivileged") << true << true;
+    }
+
+    void burstBehindTheReceivers()
+    {
+        QFETCH(bool, bUnprivileged);
+        QFETCH(bool, bClose);
+        // More than the kernel holds for an ordinary user; at most what the connection takes in.
+        constexpr qint64 kBurst = 3 * 1024 * 1024;
+        // What a stop hands on: the receive budget, one chunk beyond it and the driver's own buffer.
+        constexpr qint64 kHandedOnAtAStop = 512 * 1024;
+        if (bUnprivileged)
+            qputenv("VORANTIS_TEST_RMEM_MAX", "212992");
+        const auto privilege = qScopeGuard([] { qunsetenv("VORANTIS_TEST_RMEM_MAX"); });
+        QByteArray baBurst(kBurst, Qt::Uninitialized);
+        for (qint64 i = 0; i < kBurst; ++i)
+            baBurst[qsizetype(i)] = char('a' + i % 23);
+        SendAndClosePeer peer(SendAndClosePeer::Listens, baBurst, SendAndClosePeer::Stays);
+        QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                            {QStringLiteral("Mode"), QStringLiteral("Client")},
+                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("RemotePort"), peer.port()}}));
+        const int iHolder = 0;
+        m_pThread->holdDelivery(&iHolder);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
+        if (bUnprivileged)
+            QTRY_COMPARE_WITH_TIMEOUT(peer.readByTheReceiver(), kBurst, 30000);
+        LogCapture log;
+        m_pThread->stopDevice();
+        const qint64 iHandedOn = m_sink.bytes().size();
+        QVERIFY2(iHandedOn <= kHandedOnAtAStop, qPrintable(QStringLiteral("the stop handed on %1 bytes").arg(iHandedOn)));
+        QVERIFY(m_sink.bytes() == baBurst.left(iHandedOn));
+        if (bClose) {
+            m_pThread->close();
+            static const QRegularExpression reHeld(QStringLiteral(
+                "ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) of the link past its own buffer, dropped"));
+            qint64 iDropped = 0;
+            for (const QString& strLine : log.lines()) {
+                const QRegularExpressionMatch match = reHeld.match(strLine);
+                if (match.hasMatch())
+                    iDropped += match.captured(1).toLongLong();
+            }
+            // Only what the driver read after the stop, which the device thread keeps for the receivers and the close
+            // drops with it (its own buffer and the receive budget's worth), goes without a word.
+            const qint64 iSilent = kBurst - iHandedOn - iDropped;
+            QVERIFY2(iSilent >= 0 && iSilent <= kHandedOnAtAStop,
+                     qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
+            return;
+        }
+        m_pThread->resumeDelivery(&iHolder);
+        m_pThread->startDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), kBurst, 30000);
+        QVERIFY(m_sink.bytes() == baBurst);
+    }
+
     // What a server is given while no client is connected is dropped, never kept for the next client, and the
     // log counts it in at most one line a second.
     void serverDropsDataWithoutClient_data()
@@ -574,6 +708,36 @@ private Q_SLOTS:
         QVERIFY(m_pThread->open(kKey));
         m_pThread->startDevice();
         QVERIFY(connectServedClient(uPort, "two"));
+    }
+
+    // A line whose end is still in the link when the device stops stays unfinished; the close drops it, counted, so
+    // that what the device took in is in the log file or in a drop line.
+    void unfinishedLineIsCountedAtTheClose()
+    {
+        // The silence after which the rest would leave as a line of its own does not come within the test.
+        const int iTimeoutMs = std::exchange(MessageCollector::s_iDelimiterTimeoutMs, 600000);
+        const auto restore = qScopeGuard([iTimeoutMs] { MessageCollector::s_iDelimiterTimeoutMs = iTimeoutMs; });
+        SendAndClosePeer peer(SendAndClosePeer::Listens, "one\ntwo\nthr", SendAndClosePeer::Stays);
+        QFile::remove(m_strProject);
+        auto pObject = openObject(kKey, {{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                                         {QStringLiteral("Mode"), QStringLiteral("Client")},
+                                         {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("RemotePort"), peer.port()},
+                                         {QStringLiteral("LineMode"), true},
+                                         {QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n")}});
+        QVERIFY(pObject);
+        MessageSink lines;
+        connect(pObject.get(), &ComObject::signalVMessage, &lines, &MessageSink::receive);
+        QTRY_COMPARE(textsOf(lines), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QTRY_COMPARE(pObject->pendingBytes(), qsizetype(3));
+        LogCapture log;
+        pObject->stopDevice();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageCollector::dropUnframed")), QStringList());
+        pObject->close();
+        QCOMPARE(log.lines().filter(QStringLiteral("MessageCollector::dropUnframed")),
+                 QStringList{QStringLiteral("MessageCollector::dropUnframed: ComDevice1: the device closed, 3 byte(s) of "
+                                            "an unfinished line or frame dropped")});
+        QCOMPARE(textsOf(lines).size(), 2);
     }
 
     void tcpComObjectFramesLines()

@@ -1,6 +1,6 @@
-// A quit behind several flooding devices: their rests are handed on together, within one bound for the quit
-// however many devices there are, every log file whole and in order, what the bound cut off counted per device
-// (devicerestatend.h).
+// A quit behind several flooding devices, of one project or of two: their rests are handed on within one bound for
+// the quit however many devices and projects there are, every log file whole and in order, what the bound cut off
+// counted per device (devicerestatend.h).
 
 #include "devicerestatend.h"
 
@@ -13,15 +13,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("strDevice");
         QTest::addColumn<int>("iDevices");
-        QTest::newRow("four tcp clients") << QStringLiteral("tcp client") << 4;
-        QTest::newRow("four processes") << QStringLiteral("process") << 4;
+        QTest::addColumn<int>("iProjects");
+        QTest::newRow("four tcp clients") << QStringLiteral("tcp client") << 4 << 1;
+        QTest::newRow("four processes") << QStringLiteral("process") << 4 << 1;
+        QTest::newRow("two projects of two processes") << QStringLiteral("process") << 2 << 2;
     }
 
     void quitBehindFloodingDevices()
     {
         QFETCH(QString, strDevice);
         QFETCH(int, iDevices);
-        devicerestatend::checkQuitBehindFloodingDevices(strDevice, iDevices);
+        QFETCH(int, iProjects);
+        devicerestatend::checkQuitBehindFloodingDevices(strDevice, iDevices, iProjects);
     }
 };
 

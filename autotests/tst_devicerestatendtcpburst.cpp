@@ -1,7 +1,10 @@
 // A TCP peer that sends a burst and ends at once, while the receivers of the TCP client or server device are behind:
 // it resets the connection, or closes it with what the program sent it unread (which makes the close a reset too).
 // Its kernel throws away what still waits on its side; what the device's connection has taken in reaches the log
-// file whole, in order (devicerestatend.h).
+// file whole, in order (devicerestatend.h). Where the program may not force its socket buffer past the system's
+// cap, as an ordinary user on a stock system, the connection still takes a whole burst in while the receivers are
+// behind: a peer that resets once it is taken in (or once it has waited less than the receivers need for it)
+// loses nothing.
 
 #include "devicerestatend.h"
 
@@ -15,19 +18,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("strDevice");
         QTest::addColumn<QString>("strEnd");
         QTest::addColumn<QString>("strReceivers");
+        QTest::addColumn<bool>("bUnprivileged");
         for (const QString& strDevice : {QStringLiteral("tcp client"), QStringLiteral("tcp server")}) {
             // The simulation holds the device from the burst's first lines on.
             QTest::addRow("%s, peer resets", qPrintable(strDevice))
-                << strDevice << QStringLiteral("peer resets after a burst") << QStringLiteral("log + slow simulation");
+                << strDevice << QStringLiteral("peer resets after a burst") << QStringLiteral("log + slow simulation")
+                << false;
+            for (const bool bUnprivileged : {false, true}) {
+                QTest::addRow("%s, peer resets once a burst is taken in%s", qPrintable(strDevice),
+                              bUnprivileged ? ", unprivileged" : "")
+                    << strDevice << QStringLiteral("peer resets once a burst is taken in")
+                    << QStringLiteral("log + slow simulation") << bUnprivileged;
+            }
         }
         // What the program sends is left unread: the DLT object's request at the connect, which takes the burst in
         // slower than it comes; a server's client gets the simulation's answer to its first line.
         QTest::addRow("tcp client, peer closes")
             << QStringLiteral("tcp client") << QStringLiteral("peer closes after a burst")
-            << QStringLiteral("log + DLT object");
+            << QStringLiteral("log + DLT object") << false;
         QTest::addRow("tcp server, peer closes")
             << QStringLiteral("tcp server") << QStringLiteral("peer closes after a burst")
-            << QStringLiteral("log + answering slow simulation");
+            << QStringLiteral("log + answering slow simulation") << false;
     }
 
     void everyLineReachesTheLogFile()
@@ -35,7 +46,8 @@ private Q_SLOTS:
         QFETCH(QString, strDevice);
         QFETCH(QString, strEnd);
         QFETCH(QString, strReceivers);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers);
+        QFETCH(bool, bUnprivileged);
+        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, bUnprivileged);
     }
 };
 

@@ -59,13 +59,13 @@ qsizetype MessageCollector::pendingBytes() const
     return iBuffered + utf8Size(m_strRxHead) + m_baRxRest.size() + m_baUtf8Pending.size() + m_baFrameRest.size();
 }
 
-qsizetype MessageCollector::dropUnframed(const QString& strSource)
+qsizetype MessageCollector::dropUnframed(const QString& strSource, const QString& strWhy)
 {
     const qsizetype iBytes = pendingBytes();
     if (iBytes > 0) {
-        qInfo().noquote() << QStringLiteral("MessageCollector::dropUnframed: %1: the link's peer changed, %2 "
-                                            "byte(s) of an unfinished line or frame dropped")
-                                 .arg(strSource)
+        qInfo().noquote() << QStringLiteral("MessageCollector::dropUnframed: %1: %2, %3 byte(s) of an unfinished "
+                                            "line or frame dropped")
+                                 .arg(strSource, strWhy)
                                  .arg(iBytes);
     }
     clearRxBuffer();

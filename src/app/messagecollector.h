@@ -44,8 +44,8 @@ public:
     void clearRxBuffer();
     // The link's peer has changed (a connection ended or another was taken): what waits for the end of its line
     // or frame came from the old peer and must not be joined to the new one's data. Drops it like
-    // clearRxBuffer, with a log line giving its size; returns that size in bytes.
-    qsizetype dropUnframed(const QString& strSource);
+    // clearRxBuffer, with a log line giving its size and strWhy; returns that size in bytes.
+    qsizetype dropUnframed(const QString& strSource, const QString& strWhy = QStringLiteral("the link's peer changed"));
     // The link has ended or the device stops: a line that waits for its end leaves now, as the time-out would let
     // it, and so does a character whose other bytes will never come (as it is, a replacement character), also
     // when the chunks pass unframed. Unfinished binary frames stay.

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "devices/localsocketfile.h"
+#include "devices/tcpreceivebuffer.h"
 #include "devices/telnetclient.h"
 
 #include <QDateTime>
@@ -24,21 +25,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <utility>
 
 namespace {
 
 constexpr int kTcpConnectTimeoutMs = 2000;
 constexpr qint64 kStreamReadBuffer = 64 * 1024;
-// A TCP peer that ends right after a burst (a close with our words unread, or a reset) throws away what still
-// waits on its side: what the connection has taken in while its receivers are behind is what survives. The kernel
-// takes a burst of kTcpBurstTaken for us when asked for twice that: it counts its own bookkeeping with the data and
-// opens the window step by step as a burst comes in (asked for 4 MiB, it kept about 3.6 MiB of a 4 MiB burst sent
-// at once and followed by a reset; asked for 8 MiB, all of it every time). It grants twice what it is asked for.
-// The memory is the kernel's, and taken only while the receivers are behind: up to 16 MiB per connection.
-constexpr int kTcpBurstTaken = 4 * 1024 * 1024;
-constexpr int kTcpReceiveBuffer = 2 * kTcpBurstTaken;
+// A waiting client's connection reads no more than this into the program before it is taken (the framework would
+// read it all): the rest stays in the kernel, and its flow control slows the client.
+constexpr qint64 kWaitingReadBuffer = 4 * 1024;
 constexpr int kLocalConnectTimeoutMs = 30000;
 constexpr int kTelnetConnectTimeoutMs = 30000;
 
@@ -98,32 +93,6 @@ void closeUdpSocket(QUdpSocket* pSocket, int& iSocket)
     iSocket = -1;
 }
 
-// Asks the kernel to hold kTcpReceiveBuffer for a TCP socket, past the system's cap (net.core.rmem_max) where the
-// program may. Where it may not, it says once per run what the connections get.
-void takeBurstsOn(qintptr iDescriptor)
-{
-    if (iDescriptor < 0)
-        return;
-    const int iSocket = int(iDescriptor);
-    const int iAsked = kTcpReceiveBuffer;
-    if (!setOption(iSocket, SOL_SOCKET, SO_RCVBUFFORCE, &iAsked, sizeof(iAsked)))
-        setOption(iSocket, SOL_SOCKET, SO_RCVBUF, &iAsked, sizeof(iAsked));
-    int iGranted = 0;
-    socklen_t iLength = sizeof(iGranted);
-    if (::getsockopt(iSocket, SOL_SOCKET, SO_RCVBUF, &iGranted, &iLength) != 0 || iGranted >= 2 * iAsked)
-        return;
-    static std::atomic<bool> s_bSaid{false};
-    if (s_bSaid.exchange(true))
-        return;
-    qWarning().noquote() << QStringLiteral("ComDeviceSocket: the system grants a TCP connection %1 bytes of receive "
-                                           "buffer, not %2 (net.core.rmem_max): a peer that ends right after a "
-                                           "burst of more than about %3 bytes may lose the rest while the "
-                                           "receivers are behind")
-                                .arg(iGranted / 2)
-                                .arg(iAsked)
-                                .arg(iGranted / 4);
-}
-
 Message receivedMessage(const QByteArray& baData)
 {
     return Message(QString(), QString(), QDateTime::currentDateTime(), baData, QString());
@@ -144,6 +113,8 @@ void deleteEndpoint(QObject* pOwner, T*& pEndpoint)
 ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : ComDevice(pThread, strSettingsFile, strKey)
     , m_dropReport(QStringLiteral("ComDeviceSocket::write: ") + strKey)
+    , m_linkShareDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
+                       QStringLiteral("the connection held %1 byte(s) of the link past its own buffer, dropped"))
 {
     m_iReadInterval = 1;
     readSettings();
@@ -214,7 +185,7 @@ bool ComDeviceSocket::openTcpServer()
     const QHostAddress address = bAnyAddress ? QHostAddress(QHostAddress::Any) : QHostAddress(m_strLocalAddress);
     if (m_pTcpServer->listen(address, quint16(m_iLocalPort))) {
         // Connections take the buffer over from the listener, before their first window is announced.
-        takeBurstsOn(m_pTcpServer->socketDescriptor());
+        TcpReceiveBuffer::keepBurstsOn(m_pTcpServer->socketDescriptor());
         return true;
     }
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::open: listen failed:") << m_pTcpServer->errorString();
@@ -232,7 +203,7 @@ bool ComDeviceSocket::openTcpClient()
                                   : eFamily == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
                                                                              : QHostAddress::Any);
     if (m_pTcpSocket->bind(anyAddress))
-        takeBurstsOn(m_pTcpSocket->socketDescriptor());
+        TcpReceiveBuffer::keepBurstsOn(m_pTcpSocket->socketDescriptor());
     m_pTcpSocket->connectToHost(m_strRemoteAddress, quint16(m_iRemotePort), m_eOpenMode,
                                 QAbstractSocket::AnyIPProtocol);
     if (!m_pTcpSocket->waitForConnected(kTcpConnectTimeoutMs))
@@ -384,11 +355,10 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
 {
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
-    // flow control slows the peer.
-    // The kernel's own buffer takes a burst a peer sends just before it ends, while the receiver is behind.
+    // flow control slows the peer. The kernel's buffer takes a burst a peer sends just before it ends, while the
+    // receiver is behind; where the kernel's is too small, the connection's own buffer takes the difference.
     if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
-        pTcp->setReadBufferSize(kStreamReadBuffer);
-        takeBurstsOn(pTcp->socketDescriptor());
+        pTcp->setReadBufferSize(kStreamReadBuffer + TcpReceiveBuffer::keepBurstsOn(pTcp->socketDescriptor()));
     } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
@@ -400,10 +370,27 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
 void ComDeviceSocket::slotAcceptNewConnection()
 {
     qDebug().noquote() << QStringLiteral("ComDeviceSocket::slotAcceptNewConnection");
+    keepWaitingClientsUnread();
     if (m_pTcpServer && !m_pTcpSocket)
         takeTcpConnection();
     if (m_pLocalServer && !m_pLocalSocket)
         takeLocalConnection();
+}
+
+// The server has just made a connection for each new client and reports each at once, before it has read from
+// it: a client that is not taken now waits with no more than kWaitingReadBuffer read. A connection taken has a
+// buffer of its own size already (watchConnection); the framework makes every connection a child of its server.
+void ComDeviceSocket::keepWaitingClientsUnread()
+{
+    QObject* const pServer = m_pTcpServer ? static_cast<QObject*>(m_pTcpServer) : m_pLocalServer;
+    if (!pServer)
+        return;
+    for (QObject* pChild : pServer->children()) {
+        if (auto* pTcp = qobject_cast<QTcpSocket*>(pChild); pTcp && pTcp->readBufferSize() == 0)
+            pTcp->setReadBufferSize(kWaitingReadBuffer);
+        else if (auto* pLocal = qobject_cast<QLocalSocket*>(pChild); pLocal && pLocal->readBufferSize() == 0)
+            pLocal->setReadBufferSize(kWaitingReadBuffer);
+    }
 }
 
 // Takes the oldest waiting client. One that left while it waited has its data delivered and makes room for the
@@ -531,12 +518,14 @@ void ComDeviceSocket::read()
 }
 
 // bAll: the connection is about to go, so what it holds is delivered whatever waits for the receiver already.
+// A chunk is at most the driver's own buffer: a connection that holds a burst for the link hands it on in the
+// same chunks as any other, each asking the receive budget.
 void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
 {
-    if (!pStream || !pStream->isReadable() || pStream->bytesAvailable() <= 0)
+    if (!pStream || !pStream->isReadable())
         return;
-    if (bAll || mayReadStream())
-        deliverReceived(receivedMessage(pStream->readAll()));
+    while (pStream->bytesAvailable() > 0 && (bAll || mayReadStream()))
+        deliverReceived(receivedMessage(pStream->read(qMin(pStream->bytesAvailable(), kStreamReadBuffer))));
 }
 
 // Only while the connection's own buffer holds a backlog: otherwise the connection sees the end itself.
@@ -582,12 +571,25 @@ QIODevice* ComDeviceSocket::connection() const
     return m_pLocalSocket;
 }
 
-// Only the connection's own buffer (at most kStreamReadBuffer): what waits in the kernel has not been received.
+// Only the driver's own share of the connection's buffer (at most kStreamReadBuffer): what waits in the kernel has
+// not been received, and what the connection holds past it is the link's, as the kernel's buffer is: receivers
+// take it after a start.
 void ComDeviceSocket::handOverTakenIn()
 {
     QIODevice* pConnection = connection();
     if (pConnection && pConnection->isReadable() && pConnection->bytesAvailable() > 0)
-        deliverReceived(receivedMessage(pConnection->read(pConnection->bytesAvailable())));
+        deliverReceived(receivedMessage(pConnection->read(qMin(pConnection->bytesAvailable(), kStreamReadBuffer))));
+}
+
+// The device closes with the link: what a connection held for the link past the driver's own share was received,
+// unlike what waits in the kernel, and is counted as it goes.
+void ComDeviceSocket::dropLinkShare()
+{
+    for (QIODevice* pConnection : {static_cast<QIODevice*>(m_pTcpSocket), static_cast<QIODevice*>(m_pLocalSocket)}) {
+        if (pConnection && pConnection->isReadable())
+            m_linkShareDrops.add(pConnection->bytesAvailable() - kStreamReadBuffer);
+    }
+    m_linkShareDrops.flush();
 }
 
 void ComDeviceSocket::readAllStreams()
@@ -747,6 +749,7 @@ bool ComDeviceSocket::applyTargetOverride(const QString& strMetadata, quint32& u
 void ComDeviceSocket::close()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
+    dropLinkShare();
     if (m_pTcpSocket) {
         m_pTcpSocket->flush();
         m_pTcpSocket->close();
@@ -775,6 +778,7 @@ void ComDeviceSocket::close()
 void ComDeviceSocket::deleteEndpoints()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
+    dropLinkShare();
     closeUdpSocket(m_pUdpSocketRx, m_socketRx);
     closeUdpSocket(m_pUdpSocketTx, m_socketTx);
     m_bTxConnected = false;

@@ -194,6 +194,11 @@ bool ComObject::open(const QString& strKey)
 
 void ComObject::close()
 {
+    // A last line whose end is still in the link goes with it (a stop left it unfinished): counted, as a cut is.
+    const QString strWhy = QStringLiteral("the device closed");
+    dropUnframed(m_strTitle, strWhy);
+    if (m_pErrorCollector)
+        m_pErrorCollector->dropUnframed(m_strTitle, strWhy);
     if (!ownsRunningThread())
         return;
     qDebug().noquote() << QStringLiteral("ComObject::close: try to close ReadThread") << m_strKey;
