@@ -390,10 +390,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("local");
         QTest::addColumn<int>("iWaiting");
+        // The waiting clients leave before they are taken: what they sent arrives all the same.
+        QTest::addColumn<bool>("bLeave");
         for (const bool bLocal : {false, true}) {
             const char* pszServer = bLocal ? "local server" : "TCP server";
-            QTest::addRow("%s, one waiting", pszServer) << bLocal << 1;
-            QTest::addRow("%s, four waiting", pszServer) << bLocal << 4;
+            QTest::addRow("%s, one waiting", pszServer) << bLocal << 1 << false;
+            QTest::addRow("%s, four waiting", pszServer) << bLocal << 4 << false;
+            QTest::addRow("%s, four waiting that leave", pszServer) << bLocal << 4 << true;
         }
     }
 
@@ -401,6 +404,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, local);
         QFETCH(int, iWaiting);
+        QFETCH(bool, bLeave);
         // More than the kernel takes of a local connection (a few hundred KiB); a TCP connection's kernel buffer
         // may take it all, so there the kernel tells what the program has read.
         constexpr qint64 kStreamed = 4 * 1024 * 1024;
@@ -431,14 +435,21 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(m_sink.bytes(), QByteArray("first"));
+        if (bLeave) {
+            for (const auto& pClient : lWaiting)
+                pClient->close();
+        }
 
         // Each is taken once the one before has left.
         closeClient(*pFirst);
         QByteArray baExpected("first");
+        // Clients that have left are all served at once, one after the other.
         for (const auto& pClient : lWaiting) {
             baExpected += pClient->pattern(0, pClient->written());
-            QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baExpected.size(), kDeliveredMs);
-            QVERIFY(m_sink.bytes() == baExpected);
+            QTRY_VERIFY_WITH_TIMEOUT(m_sink.bytes().size() >= baExpected.size(), kDeliveredMs);
+            QVERIFY(m_sink.bytes().startsWith(baExpected));
+            if (bLeave)
+                continue;
             const qint64 iBefore = pClient->written();
             QCOMPARE(pClient->writeOn(iBefore + kStreamedOnceTaken, kDeliveredMs), iBefore + kStreamedOnceTaken);
             baExpected += pClient->pattern(iBefore, kStreamedOnceTaken);
@@ -446,6 +457,7 @@ private Q_SLOTS:
             QVERIFY(m_sink.bytes() == baExpected);
             pClient->close();
         }
+        QCOMPARE(m_sink.bytes().size(), baExpected.size());
     }
 
     // A TCP peer's burst while the receivers are behind: the connection takes it in, also where the program may not
