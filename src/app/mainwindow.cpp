@@ -195,14 +195,10 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
     // Closing deletes what a running script call uses: the call is stopped, and the close comes again after it.
     // It goes before the commands that wait (behind a stop's turns, say): they run after a cancelled close only.
-    RunningScriptCalls::Scope quitScope;
-    quitScope.bQuit = true;
-    if (RunningScriptCalls::deferUntilReturned(
-            [pThis = QPointer<MainWindow>(this)]() {
-                if (pThis)
-                    pThis->slotExit();
-            },
-            quitScope)) {
+    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+            if (pThis)
+                pThis->slotExit();
+        })) {
         pEvent->ignore();
         return;
     }
@@ -247,14 +243,10 @@ void MainWindow::slotQuitWithoutSaving()
     ProgramQuit::begin();
     RunningScriptCalls::dropCommandsAtQuit();
     // The devices and simulations stop before their objects go; that waits for running script calls to end.
-    RunningScriptCalls::Scope quitScope;
-    quitScope.bQuit = true;
-    if (RunningScriptCalls::deferUntilReturned(
-            [pThis = QPointer<MainWindow>(this)]() {
-                if (pThis)
-                    pThis->slotQuitWithoutSaving();
-            },
-            quitScope))
+    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+            if (pThis)
+                pThis->slotQuitWithoutSaving();
+        }))
         return;
     if (m_pProjectExplorer)
         m_pProjectExplorer->abandonProjects();

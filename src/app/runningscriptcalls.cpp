@@ -248,7 +248,9 @@ bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scop
 
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn)
 {
-    return deferUntilReturned(std::move(fn), Scope());
+    Scope scope;
+    scope.bQuit = true;
+    return deferUntilReturned(std::move(fn), scope);
 }
 
 int RunningScriptCalls::dropCommandsAtQuit()

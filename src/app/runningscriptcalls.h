@@ -76,7 +76,7 @@ public:
     // for a host that holds every command, they take their input as usual: the command takes effect when it
     // runs. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
-    // The same for the hosts of all projects (the program is to end).
+    // The same for the hosts of all projects: the program's close or quit (its scope's bQuit).
     static bool deferUntilReturned(std::function<void()> fn);
     // The quit has begun: the commands of projects that wait (for a running call, or behind a stop's turns) are
     // not run; one line says how many. Returns their number.
