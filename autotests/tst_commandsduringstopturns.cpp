@@ -405,7 +405,9 @@ private Q_SLOTS:
         writeAll(dir.filePath(QStringLiteral("disconnect-now")), QByteArray());
         QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("acted"))); }, rowBound(kStopBoundMs)),
                  running.report().c_str());
-        QVERIFY2(terminateWithin(running.program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        // The quit waits for the turns that run now: on busy cores they took 35 s.
+        QVERIFY2(terminateWithin(running.program, rowBound(kStopBoundMs + kSigtermBoundMs)) >= 0,
+                 "the program outlived SIGTERM");
         QVERIFY2(running.program.exitStatus() == QProcess::NormalExit && running.program.exitCode() == 0,
                  running.report().c_str());
         const QStringList lLines = programLines(running.strProgramLog);
