@@ -35,8 +35,8 @@ public:
                      // it and it has not read makes the close a reset
         Stays,       // keeps the connection until the receiver closes
         Floods,      // goes on without a pause: numbered lines after baData's, until the receiver closes
-        // Right after its last send, whatever still waits on this side for the receiver's window (a burst it has
-        // taken only part of), as a program ends that has written everything:
+        // As soon as its kernel has sent the burst on (waitUntilPassedOn), however little of it the receiver has
+        // acknowledged or read, as a program ends that has written everything:
         ClosesAtOnce, // closes without reading once the receiver's words have come: they make the close a reset
         ResetsAtOnce, // resets the connection (SO_LINGER 0)
         // Resets the connection once the receiver has taken everything in, or after s_iTakenInBoundMs: a receiver
@@ -45,6 +45,7 @@ public:
         ResetsOnceTakenIn
     };
     static constexpr int s_iTakenInBoundMs = 8000;
+    static constexpr int s_iPassedOnBoundMs = 500;
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
     SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0)
@@ -145,6 +146,7 @@ private:
         if (m_eEnd == Floods && bSentAll)
             flood(iConnection);
         if (m_eEnd == ClosesAtOnce || m_eEnd == ResetsAtOnce) {
+            waitUntilPassedOn(iConnection);
             if (m_eEnd == ResetsAtOnce) {
                 // Once the program has begun to read: a reset before it has even seen the connection made would end
                 // the connection before it began, whatever the program's buffers.
@@ -200,6 +202,21 @@ private:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_iTakenInBoundMs);
         while (!m_bQuit && readByTheReceiver() < m_baData.size() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // Until this side's kernel has sent every byte on to the receiver's (its window has let the burst pass), at most
+    // s_iPassedOnBoundMs, or the peer is told to quit. A peer's reset throws away what its kernel has not sent yet,
+    // which no receiver can keep: on busy cores a peer closing right after its last send lost 2-400 KB of the 4 MiB
+    // that way while the receiver's window was still opening, which took a millisecond. A receiver whose connection
+    // holds no more than the kernel's small buffer while it is behind opens its window only as fast as its receivers
+    // take the burst (the DLT object 1.3 s on a quiet machine), and loses the rest after the bound.
+    void waitUntilPassedOn(int iConnection) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_iPassedOnBoundMs);
+        int iNotSent = 0;
+        while (!m_bQuit && ::ioctl(iConnection, SIOCOUTQNSD, &iNotSent) == 0 && iNotSent > 0
+               && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     // Until the receiver has sent something (which is left unread), or the peer is told to quit.

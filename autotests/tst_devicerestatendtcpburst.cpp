@@ -1,6 +1,7 @@
 // A TCP peer that sends a burst and ends at once, while the receivers of the TCP client or server device are behind:
-// it resets the connection, or closes it with what the program sent it unread (which makes the close a reset too).
-// Its kernel throws away what still waits on its side; what the device's connection has taken in reaches the log
+// it resets the connection, or closes it with what the program sent it unread (which makes the close a reset too),
+// as soon as its kernel has sent the burst on (at most half a second after its last send: what its kernel still holds
+// at a reset is thrown away, whatever the receiver does). What the device's connection has taken in reaches the log
 // file whole, in order (devicerestatend.h). Where the program may not force its socket buffer past the system's
 // cap, as an ordinary user on a stock system, the connection still takes a whole burst in while the receivers are
 // behind: a peer that resets once it is taken in (or once it has waited less than the receivers need for it)
