@@ -180,6 +180,44 @@ private Q_SLOTS:
             delete pView;
         }
     }
+
+    // While a device's stop hands its rest on, the view does the least it does per turn: one portion between two
+    // of the stop's turns. At a quit's stop it inserts nothing at all, for its window closes after the stop and the
+    // lines go with it; a cancelled quit has them all in the view, in order, once the stop is done. A view that
+    // inserted on during a quit's hand-over took turns from it: the stop handed on less and dropped more.
+    void viewWaitsForAStopsTurns_data()
+    {
+        QTest::addColumn<bool>("bQuit");
+        QTest::newRow("stop") << false;
+        QTest::newRow("quit") << true;
+    }
+
+    void viewWaitsForAStopsTurns()
+    {
+        QFETCH(bool, bQuit);
+        QPlainTextEdit view;
+        QObject owner;
+        auto* pInsertion = new ViewerInsertion(&view, &owner);
+        const QStringList lLines = numbered(0, int(6 * ViewerInsertion::s_iPortionLines));
+        {
+            const TurnBudget stopsTurns;
+            const TurnBudget::First first(stopsTurns, bQuit);
+            pInsertion->take(lLines, 10000, false);
+            QCOMPARE(view.document()->blockCount() > 1, !bQuit);
+            int iInsertedBefore = view.toPlainText().isEmpty() ? 0 : view.document()->blockCount();
+            for (int iTurn = 0; iTurn < 3; ++iTurn) {
+                QCoreApplication::processEvents();
+                const int iInserted = view.toPlainText().isEmpty() ? 0 : view.document()->blockCount();
+                QVERIFY2(iInserted - iInsertedBefore <= (bQuit ? 0 : int(ViewerInsertion::s_iPortionLines)),
+                         qPrintable(QStringLiteral("%1 lines inserted in a turn of the stop")
+                                        .arg(iInserted - iInsertedBefore)));
+                iInsertedBefore = iInserted;
+            }
+            QVERIFY(pInsertion->waiting() > 0);
+        }
+        QTRY_COMPARE(pInsertion->waiting(), qsizetype(0));
+        QCOMPARE(view.toPlainText(), lLines.join(QLatin1Char('\n')));
+    }
 };
 
 QTEST_MAIN(TestViewerInsertion)
