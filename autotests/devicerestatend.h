@@ -540,10 +540,13 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                                                      || strLine.contains(QLatin1String(" Slow ")));
         // The last line without its end, which a close drops.
         const bool bUnfinishedAtTheClose = strLine.contains(QLatin1String("MessageCollector::dropUnframed: Link: the device closed"));
+        // What the driver read after the last stop, which that stop does not hand on.
+        const bool bReadAfterTheStop = strLine.contains(QLatin1String("ComThread::close: ComDevice1: "))
+                                       && strLine.contains(QLatin1String("dropped: the device closed"));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));
-        QVERIFY2(bSimulationsOwn || bCutAtTheQuit || bUnfinishedAtTheClose, qPrintable(strLine));
+        QVERIFY2(bSimulationsOwn || bCutAtTheQuit || bUnfinishedAtTheClose || bReadAfterTheStop, qPrintable(strLine));
     }
 }
 
@@ -700,7 +703,8 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
     for (const QString& strLine : dropLines(strProgramLog)) {
         QVERIFY2(strLine.contains(QLatin1String(" Slow ")) || strLine.contains(QLatin1String(" SimObject1 "))
                      || strLine.contains(QLatin1String("bytes of them dropped: handing on the rest took the bound"))
-                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed")),
+                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
+                     || strLine.contains(QLatin1String("dropped: the device closed")),
                  qPrintable(strLine));
     }
 }

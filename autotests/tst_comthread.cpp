@@ -391,6 +391,30 @@ private Q_SLOTS:
         }
     }
 
+    // What the driver handed over after the device's stop (a stop hands on only what was taken in when it came), or
+    // what a holder kept, goes no further at the close: it is dropped and counted in a line, the receive budget
+    // gets it back, and none of it reaches the receivers afterwards. Before, it went with the object unseen.
+    void closeDropsWhatWaitsAndCountsIt()
+    {
+        ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
+        thread.m_strKey = QStringLiteral("Held");
+        const int iHolder = 0;
+        holdMessages(thread, &iHolder, 'h', 5);
+        // One more is still on its way from the driver when the close comes.
+        const Message late = bytesMessage("late");
+        thread.m_receiveBudget.add(ReceiveBudget::costOf(late));
+        QMetaObject::invokeMethod(&thread, [&thread, late]() { thread.receiveMessage(late); }, Qt::QueuedConnection);
+        int iReceived = 0;
+        connect(&thread, &ComThread::signalMessageReceived, [&iReceived]() { ++iReceived; });
+        QTest::ignoreMessage(QtWarningMsg, "ComThread::close: Held: 14 bytes taken in after the stop or held, "
+                                           "dropped: the device closed");
+        thread.close();
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+        thread.resumeDelivery(&iHolder);
+        QTest::qWait(50);
+        QCOMPARE(iReceived, 0);
+    }
+
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order
     // and before what came after it; the receive budget gets back all the driver counted. Raw blocks stay whole.
     void chunkIsHandedOnInPortions()

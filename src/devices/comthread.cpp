@@ -131,7 +131,35 @@ void ComThread::close()
         qDebug().noquote() << QStringLiteral("ComThread::close: try m_semWaitForComplete.acquire()");
         waitForWorker();
     }
+    dropWhatWaitsAtTheClose();
     qDebug().noquote() << QStringLiteral("ComThread::close: finished");
+}
+
+// The driver is closed, and nothing more comes from it. What it read after the device's stop (a stop hands on only
+// what was taken in when it came), or what a holder kept, would otherwise go with this object unseen, or reach the
+// receivers of a device that is no longer connected.
+void ComThread::dropWhatWaitsAtTheClose()
+{
+    m_bClosing = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_bClosing = false;
+    qint64 iDropped = 0;
+    for (const Waiting& waiting : std::as_const(m_lWaiting)) {
+        if (waiting.bPeerChanged || waiting.bLinkEnded)
+            continue;
+        iDropped += waiting.msg.m_baPayload.size() - waiting.iDone;
+        m_receiveBudget.release(ReceiveBudget::costOf(waiting.msg) - waiting.iDone);
+    }
+    m_lWaiting.clear();
+    m_iEndsWaiting = 0;
+    if (m_pWaitingTimer)
+        m_pWaitingTimer->stop();
+    if (iDropped > 0) {
+        qWarning().noquote() << QStringLiteral("ComThread::close: %1: %2 bytes taken in after the stop or held, "
+                                               "dropped: the device closed")
+                                    .arg(m_strKey)
+                                    .arg(iDropped);
+    }
 }
 
 QString ComThread::getErrorString() const
@@ -434,7 +462,7 @@ void ComThread::receiveMessage(const Message& msg)
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
     ++m_uAppended;
-    if (held())
+    if (held() || m_bClosing)
         return;
     if (bNow)
         deliverWaiting();
@@ -518,7 +546,7 @@ void ComThread::adaptPortionBytes(const Message& msg, qint64 iNs)
 
 void ComThread::relayPeerChanged()
 {
-    if (!m_lWaiting.isEmpty()) {
+    if (!m_lWaiting.isEmpty() || m_bClosing) {
         appendEnd({Message(), true});
         return;
     }
@@ -527,7 +555,7 @@ void ComThread::relayPeerChanged()
 
 void ComThread::relayLinkEnded()
 {
-    if (!m_lWaiting.isEmpty()) {
+    if (!m_lWaiting.isEmpty() || m_bClosing) {
         appendEnd({Message(), false, true});
         return;
     }

@@ -37,7 +37,8 @@ public:
 
     // Opens the driver with the settings of group strKey; blocks until the worker has tried.
     bool open(const QString& strKey);
-    // Closes the driver; blocks until the worker has done it.
+    // Closes the driver; blocks until the worker has done it. What the driver handed over and the receivers have
+    // not had (read after a stop, or held) goes no further, counted in a line.
     void close();
     QString getErrorString() const;
     // Worker side of the hand-shake: lets the waiting caller go on (once per start-up, open and close).
@@ -187,6 +188,8 @@ private:
     // The bound was spent: what is left of the rest goes no further; returns its bytes.
     qint64 dropRest();
     void endStop(qint64 iDropped, qint64 iMs, int iTurns);
+    // The device has closed: drops what waits here or is still on its way from the driver.
+    void dropWhatWaitsAtTheClose();
     // Sizes the next portion by what msg cost the receivers (iNs).
     void adaptPortionBytes(const Message& msg, qint64 iNs);
     // Created on first use, in the thread that delivers (the one this object lives in).
@@ -205,6 +208,8 @@ private:
     // While it stops, the stop hands the rest on in its own turns and nothing else delivers.
     int m_iEndsWaiting = 0;
     bool m_bStopping = false;
+    // While the close takes in what is still on its way from the driver: it only waits, to be dropped.
+    bool m_bClosing = false;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn;
     qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;
