@@ -101,14 +101,16 @@ QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand)
            "}\n";
 }
 
-// The process device's program: numbered lines, a hundred every 50 ms, for as long as the device runs.
+// The process device's program: numbered lines, a hundred every 200 ms, for as long as the device runs. A panel
+// keeps what comes while its own project's stop runs, up to its input's bound (about 1,000 short lines) and drops
+// the rest, counted: at 2,000 lines a second a restart whose stop took over half a second on busy cores filled it.
 QByteArray numberingProgram()
 {
     return "i=0\n"
            "while :; do\n"
            "  seq $((i + 1)) $((i + 100))\n"
            "  i=$((i + 100))\n"
-           "  sleep 0.05\n"
+           "  sleep 0.2\n"
            "done\n";
 }
 
