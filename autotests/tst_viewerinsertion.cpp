@@ -199,15 +199,17 @@ private Q_SLOTS:
         QObject owner;
         auto* pInsertion = new ViewerInsertion(&view, &owner);
         const QStringList lLines = numbered(0, int(6 * ViewerInsertion::s_iPortionLines));
+        // An empty view has one block already.
+        const auto inserted = [&view]() { return view.toPlainText().isEmpty() ? 0 : view.document()->blockCount(); };
         {
             const TurnBudget stopsTurns;
             const TurnBudget::First first(stopsTurns, bQuit);
             pInsertion->take(lLines, 10000, false);
             QCOMPARE(view.document()->blockCount() > 1, !bQuit);
-            int iInsertedBefore = view.toPlainText().isEmpty() ? 0 : view.document()->blockCount();
+            int iInsertedBefore = inserted();
             for (int iTurn = 0; iTurn < 3; ++iTurn) {
                 QCoreApplication::processEvents();
-                const int iInserted = view.toPlainText().isEmpty() ? 0 : view.document()->blockCount();
+                const int iInserted = inserted();
                 QVERIFY2(iInserted - iInsertedBefore <= (bQuit ? 0 : int(ViewerInsertion::s_iPortionLines)),
                          qPrintable(QStringLiteral("%1 lines inserted in a turn of the stop")
                                         .arg(iInserted - iInsertedBefore)));
