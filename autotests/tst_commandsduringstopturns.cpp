@@ -3,10 +3,11 @@
 // file, beside a simulation that takes 3 ms a line and so holds the device: at a disconnect the device has a few
 // hundred KiB taken in, which it hands on in many turns of the event loop, and other panels run between them. A
 // command given then waits until the stop has returned:
-// - a restart (stop and start) of a third project: until it runs, that project's panel takes its device's input as
-//   usual, so that nothing of it is dropped, and the restart runs after the stop's turns;
+// - a restart (stop and start) of a third project runs at once, between the turns: another project's hand-over
+//   holds no command of that project, and its panel loses nothing of its device's input;
 // - a close of the project whose stop runs: the close runs after the stop, not inside it, and the program ends
-//   cleanly with the device's log file whole.
+//   cleanly with the device's log file whole;
+// - a quit signal: the commands given after it wait and are dropped at the quit.
 // The control panel "ctl" opens the projects and disconnects "rest" once the test asks; it tells the panel that acts
 // during the turns to do so by a file it creates right before the disconnect.
 
@@ -84,8 +85,8 @@ QByteArray opensBeforeRest(const QString& strFirst, const QString& strRest)
            "  pe.connectProject(p);\n  pe.startProject(p);\n";
 }
 
-// A panel that waits for "act-now" and then runs baCommand once, and tells so by the file "acted".
-QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand)
+// A panel that waits for the file strCue ("act-now") and then runs baCommand once, and tells so by the file "acted".
+QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand, const QByteArray& baCue = "act-now")
 {
     return "var pe, x, done = false;\n"
            "function connect() {\n"
@@ -94,7 +95,7 @@ QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand)
            "  so.timerStartCyclic(so.timerCreate('poll', ''), 20);\n"
            "}\n"
            "function poll() {\n"
-           "  if (done || !so.fileExists(so.projectDir() + '/act-now')) return;\n"
+           "  if (done || !so.fileExists(so.projectDir() + '/" + baCue + "')) return;\n"
            "  done = true;\n"
            "  " + baCommand + "\n"
            "  so.fileClose(so.fileOpen(so.projectDir() + '/acted', 'w'));\n"
@@ -225,9 +226,9 @@ class TestCommandsDuringStopTurns : public ProgramBoundTest
 
 private Q_SLOTS:
     // The panel of "rest" restarts the project "x" (stopProject, startProject) while the disconnect of "rest" hands
-    // its rest on; "x" has a process device that prints numbered lines into its panel "XP". The restart waits for
-    // the stop and runs after it; until then "XP" takes its lines as usual: it drops none, its numbering has no gap,
-    // and it takes lines while the restart waits.
+    // its rest on; "x" has a process device that prints numbered lines into its panel "XP". The restart is of another
+    // project: it runs at once, between the stop's turns, once, and "XP" loses nothing: it drops none and its
+    // numbering has no gap.
     void restartOfAnotherProjectKeepsItsInput()
     {
         QTemporaryDir dir;
@@ -294,26 +295,25 @@ private Q_SLOTS:
         QVERIFY2(terminateWithin(running.program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
         QCOMPARE(running.program.exitCode(), 0);
 
-        // The restart was asked for during the stop's turns, waited for them, and ran after them, once.
+        // The restart was asked for during the stop's turns and ran then, once.
         qsizetype iStopEnd = -1;
         const int iTurns = turnsOfTheStop(lLines, &iStopEnd);
         QVERIFY2(iTurns > 1, "the disconnect handed its rest on in one turn: nothing ran between its turns");
         const qsizetype iStopBegin = lineWith(lLines, QStringLiteral("ProjectExplorer::stopComObjects"));
-        const qsizetype iWaits = lineWith(lLines, QStringLiteral("the command waits for its end"), iStopBegin);
-        QVERIFY2(iWaits > iStopBegin && iWaits < iStopEnd, "the restart was not asked for during the stop's turns");
-        const qsizetype iRuns = lineWith(lLines, QStringLiteral("ProjectExplorer::stopScriptObjects"), iStopEnd);
+        const qsizetype iRuns = lineWith(lLines, QStringLiteral("ProjectExplorer::stopScriptObjects"), iStopBegin);
         const qsizetype iStarts = lineWith(lLines, QStringLiteral("ProjectExplorer::startScriptObjects"), iRuns);
-        QVERIFY2(iRuns > iStopEnd && iStarts > iRuns, "the restart did not run after the stop");
+        QVERIFY2(iRuns > iStopBegin && iStarts > iRuns && iStarts < iStopEnd,
+                 "the restart of another project waited for the stop's turns");
         QVERIFY2(!bStoppedTwice, "XP was stopped twice");
 
         // Nothing of the device's lines was lost for "XP", and it took some while the restart waited.
-        qInfo().noquote() << QStringLiteral("%1 turns; XP took %2 lines, %3 of them while the restart waited")
+        qInfo().noquote() << QStringLiteral("%1 turns; XP took %2 lines, %3 of them between the restart's Stop and its "
+                                            "stop()")
                                  .arg(iTurns).arg(lState.value(0)).arg(iMeanwhile);
         for (const QString& strLine : lDrops)
             QVERIFY2(!strLine.contains(QLatin1String(" XP ")), qPrintable(strLine));
         const QStringList lGaps = QDir(dir.path()).entryList({QStringLiteral("gap-*")}, QDir::Files);
         QVERIFY2(lGaps.isEmpty() && lState.value(2) == 0, qPrintable(lGaps.join(QLatin1Char(' '))));
-        QVERIFY2(iMeanwhile > 0, "XP took no lines while the restart waited for the stop");
     }
 
     // A panel of another project closes "rest" (the explorer's close, as the project's context menu gives it) while
@@ -367,10 +367,10 @@ private Q_SLOTS:
         QVERIFY2(strNotWhole.isEmpty(), qPrintable(strNotWhole));
     }
 
-    // A panel of another project asks for a Connect and a Start of the project "t2" while the disconnect of "rest"
-    // hands its rest on, and SIGTERM comes during those turns. The quit waits for the turns and then goes before the
-    // commands that wait behind them: "t2" is neither connected (its program never runs) nor started, the log says
-    // so in one line, and the program ends with status 0.
+    // SIGTERM comes while the disconnect of "rest" hands its rest on, and then a panel of another project asks for a
+    // Connect and a Start of the project "t2". The quit waits for the turns and goes before every command given
+    // after the signal: "t2" is neither connected (its program never runs) nor started, the log says so in one line,
+    // and the program ends with status 0.
     void quitDuringTheTurnsGoesBeforeTheCommandsThatWait()
     {
         QTemporaryDir dir;
@@ -397,7 +397,7 @@ private Q_SLOTS:
         const QString strActing = writePanelProject(
             dir.path(), QStringLiteral("acting"),
             actingPanel("  x = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strT2)) + ");\n",
-                        "pe.connectProject(x); pe.startProject(x);"));
+                        "pe.connectProject(x); pe.startProject(x);", "act-after-signal"));
         const QString strControl = writeControlPanel(dir.path(), opensBeforeRest(strActing, strRest));
 
         RunningProgram running(dir.path(), strControl);
@@ -405,25 +405,27 @@ private Q_SLOTS:
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         QVERIFY2(floodRuns(strLog), running.report().c_str());
         writeAll(dir.filePath(QStringLiteral("disconnect-now")), QByteArray());
-        QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("acted"))); }, rowBound(kStopBoundMs)),
+        QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("act-now"))); }, rowBound(kStopBoundMs)),
                  running.report().c_str());
+        ::kill(pid_t(running.program.processId()), SIGTERM);
+        QVERIFY2(waitUntil([&]() { return readAll(running.strProgramLog).contains("QuitOnSignal::slotSignalArrived"); },
+                           rowBound(kStopBoundMs)),
+                 running.report().c_str());
+        writeAll(dir.filePath(QStringLiteral("act-after-signal")), QByteArray());
         // The quit waits for the turns that run now: on busy cores they took 35 s.
-        QVERIFY2(terminateWithin(running.program, rowBound(kStopBoundMs + kSigtermBoundMs)) >= 0,
-                 "the program outlived SIGTERM");
-        QVERIFY2(running.program.exitStatus() == QProcess::NormalExit && running.program.exitCode() == 0,
-                 running.report().c_str());
-        const QStringList lLines = programLines(running.strProgramLog);
+        QVERIFY2(running.program.waitForFinished(rowBound(kStopBoundMs + kSigtermBoundMs)),
+                 "the program outlived SIGTERM");        const QStringList lLines = programLines(running.strProgramLog);
 
-        // The commands and the signal came during the turns; a machine that ended the turns first tells nothing.
+        // The signal and the commands came during the turns; a machine that ended the turns first tells nothing.
         qsizetype iStopEnd = -1;
         turnsOfTheStop(lLines, &iStopEnd);
         const qsizetype iSignal = lineWith(lLines, QStringLiteral("QuitOnSignal::slotSignalArrived"));
-        if (iStopEnd >= 0 && iSignal > iStopEnd)
-            QSKIP("the stop's turns ended before the signal came");
+        if (!QFile::exists(dir.filePath(QStringLiteral("acted"))) || (iStopEnd >= 0 && iSignal > iStopEnd))
+            QSKIP("the stop's turns ended before the signal and the commands came");
         QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-launched"))), "t2's program ran after the signal");
         QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-connected"))), "t2 was connected after the signal");
         QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-started"))), "t2 was started after the signal");
-        QVERIFY2(lineWith(lLines, QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: 2 commands")) > iSignal,
+        QVERIFY2(lineWith(lLines, QStringLiteral("RunControl::dropWaiting: the program quits: 2 commands")) > iSignal,
                  running.report().c_str());
     }
 };

@@ -9,6 +9,7 @@
 #include "testfiles.h"
 
 #include "app/quitonsignal.h"
+#include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
@@ -158,7 +159,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!pWindow);
         else if (way != QLatin1String("stop"))
             QTRY_VERIFY(!pProject);
-        QTRY_VERIFY(!RunningScriptCalls::commandWaits(m_pProject));
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
         if (pProject && m_pProject) {
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
             QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
@@ -248,7 +249,7 @@ private Q_SLOTS:
         explorer()->startProject(m_pProject);
         QTRY_VERIFY(bStopped);
         QTRY_VERIFY(!RunningScriptCalls::any());
-        QTRY_VERIFY(!RunningScriptCalls::commandWaits(m_pProject));
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
         QVERIFY(way == QLatin1String("stop") ? !m_pProject->m_bStarted : !m_pProject->m_bConnected);
         // Time for a next test that would wrongly run.
         QTest::qWait(300);
@@ -260,6 +261,82 @@ private Q_SLOTS:
         QVERIFY(pBench->m_lTests.at(0)->m_lPassedEvents.isEmpty());
         if (m_pProject->m_bConnected)
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // Commands given while the project's Stop runs (its script's stop() sleeps) wait for it, in order; the window's
+    // close given then waits for the Stop too, but goes before them: they are dropped at the quit, and the Start
+    // among them never runs.
+    void windowCloseGoesBeforeCommandsThatWait()
+    {
+        m_pProject = openTestProject("var starts = 0;\n"
+                                     "function mark(name) { so.fileOpen(so.projectDir() + '/' + name, 'w'); }\n"
+                                     "function start() { mark('start-' + ++starts); }\n"
+                                     "function stop() { mark('stopping'); so.sleep(400); mark('stopped'); }\n");
+        QVERIFY(m_pProject);
+        QPointer<Project> pProject(m_pProject);
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        explorer()->startProject(m_pProject);
+        QVERIFY(QFile::exists(file(QStringLiteral("start-1"))));
+        bool bGiven = false;
+        auto* pPoll = new QTimer(this);
+        connect(pPoll, &QTimer::timeout, this, [&, pPoll]() {
+            if (!QFile::exists(file(QStringLiteral("stopping"))))
+                return;
+            pPoll->stop();
+            pPoll->deleteLater();
+            explorer()->startProject(m_pProject);
+            explorer()->stopProject(m_pProject);
+            explorer()->startProject(m_pProject);
+            QVERIFY(RunControl::busy(m_pProject));
+            m_pMainWindow->close();
+            bGiven = true;
+        });
+        pPoll->start(5);
+        explorer()->stopProject(m_pProject);
+        QVERIFY(bGiven);
+        QVERIFY(QFile::exists(file(QStringLiteral("stopped"))));
+        QTRY_VERIFY(!pProject);
+        QVERIFY(!QFile::exists(file(QStringLiteral("start-2"))));
+        QVERIFY(!RunControl::busy(nullptr));
+    }
+
+    // Commands given while the close's save question waits take no effect then; a Cancel lets them run, in order.
+    void commandsDuringACancelledQuestionRunAfterIt()
+    {
+        m_pProject = openTestProject("function connect() { so.fileOpen(so.projectDir() + '/connected', 'w'); }\n");
+        QVERIFY(m_pProject);
+        Project* pOther = openTestProject("", "other");
+        QVERIFY(pOther);
+        QCOMPARE(explorer()->connectProject(pOther), 1);
+        // A changed project, so that the close asks.
+        {
+            QFile projectFile(pOther->m_strFileName);
+            QVERIFY(projectFile.open(QIODevice::Append));
+            projectFile.write("\n[Changed]\nKey=1\n");
+        }
+        bool bAsked = false;
+        bool bConnectedMeanwhile = true;
+        static std::function<QMessageBox::StandardButton()> s_fnAnswer;
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return s_fnAnswer(); };
+        s_fnAnswer = [&]() {
+            bAsked = true;
+            // A command that waits returns as if nothing had been done yet.
+            bConnectedMeanwhile = explorer()->connectProject(m_pProject) != 1;
+            explorer()->disconnectProject(m_pProject);
+            explorer()->connectProject(m_pProject);
+            QTest::qWait(50);
+            bConnectedMeanwhile = bConnectedMeanwhile || m_pProject->m_bConnected
+                                  || QFile::exists(file(QStringLiteral("connected")));
+            return QMessageBox::Cancel;
+        };
+        m_pMainWindow->slotExit();
+        QVERIFY(bAsked);
+        QVERIFY(!bConnectedMeanwhile);
+        QTRY_VERIFY(m_pProject->m_bConnected);
+        QVERIFY(QFile::exists(file(QStringLiteral("connected"))));
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(m_pProject->m_bConnected);
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
     }
 
     // A command of one project neither stops nor waits for another project's sleeping call.

@@ -10,7 +10,7 @@
 #include "app/project.h"
 #include "app/programquit.h"
 #include "app/projectexplorer.h"
-#include "app/runningscriptcalls.h"
+#include "app/runcontrol.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
@@ -193,20 +193,18 @@ void MainWindow::writeSettings()
 void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
-    // Closing deletes what a running script call uses: the call is stopped, and the close comes again after it.
-    // It goes before the commands that wait (behind a stop's turns, say): they run after a cancelled close only.
-    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+    // The close goes to the head of the run-control queue: it waits for the command running now and for every
+    // script call (which end now), and comes again once they have returned.
+    if (!RunControl::quitTurn([pThis = QPointer<MainWindow>(this)]() {
             if (pThis)
                 pThis->slotExit();
         })) {
         pEvent->ignore();
         return;
     }
-    bool bSaved = true;
-    if (m_pProjectExplorer) {
-        const RunningScriptCalls::QuitGoesFirst quitGoesFirst;
-        bSaved = m_pProjectExplorer->saveProjects();
-    }
+    // Nothing else runs while it asks; a Cancel lets the commands that wait go on in order.
+    const RunControl::QuitRuns quitRuns;
+    const bool bSaved = !m_pProjectExplorer || m_pProjectExplorer->saveProjects();
     if (!bSaved) {
         // Cancelled: a quit signal that asked for the close no longer holds.
         ProgramQuit::cancel();
@@ -215,7 +213,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     }
     // From here the program quits: every script call ends at once, the stop sequence's within its bound.
     ProgramQuit::begin();
-    RunningScriptCalls::dropCommandsAtQuit();
+    RunControl::dropWaiting();
     if (m_pProjectExplorer && !closeProjects()) {
         ProgramQuit::cancel();
         pEvent->ignore();
@@ -241,13 +239,15 @@ void MainWindow::slotQuitWithoutSaving()
 {
     qDebug().noquote() << QStringLiteral("MainWindow::slotQuitWithoutSaving");
     ProgramQuit::begin();
-    RunningScriptCalls::dropCommandsAtQuit();
-    // The devices and simulations stop before their objects go; that waits for running script calls to end.
-    if (RunningScriptCalls::deferUntilReturned([pThis = QPointer<MainWindow>(this)]() {
+    RunControl::dropWaiting();
+    // The devices and simulations stop before their objects go: the quit waits for the command running now and
+    // for every script call.
+    if (!RunControl::quitTurn([pThis = QPointer<MainWindow>(this)]() {
             if (pThis)
                 pThis->slotQuitWithoutSaving();
         }))
         return;
+    const RunControl::QuitRuns quitRuns;
     if (m_pProjectExplorer)
         m_pProjectExplorer->abandonProjects();
     // Leaves every event loop, a question box's too; boxes asked afterwards return at once.

@@ -6,6 +6,7 @@
 #include "app/inistreamedvalues.h"
 #include "app/mainwindow.h"
 #include "app/msgbox.h"
+#include "app/programquit.h"
 #include "app/project.h"
 #include "app/runningscriptcalls.h"
 #include "app/subwindow.h"
@@ -121,6 +122,18 @@ QMessageBox::StandardButton ProjectExplorer::askSaveQuestion(const QString& strT
 Project* ProjectExplorer::openProject(QString strProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::openProject: ") + strProject;
+    // An open waits only for the program's close: one asked for during its question opens after a Cancel.
+    const auto ppOpened = std::make_shared<QPointer<Project>>();
+    QPointer<ProjectExplorer> pThis(this);
+    RunControl::give(RunControl::Kind::Open, nullptr, [pThis, strProject, ppOpened]() {
+        if (pThis)
+            *ppOpened = pThis->runOpen(strProject);
+    });
+    return ppOpened->data();
+}
+
+Project* ProjectExplorer::runOpen(QString strProject)
+{
     static const QRegularExpression reStart(QStringLiteral("^--start:"));
     const bool bStart = strProject.contains(reStart);
     strProject.remove(reStart);
@@ -404,8 +417,14 @@ bool ProjectExplorer::isClosing() const
 // Scripts call this by name; a pointer that is not an open project is never followed.
 void ProjectExplorer::removeProject(Project* pProject)
 {
-    if (pProject && m_lProjects.contains(pProject))
-        pProject->removeProjectFile();
+    if (!pProject || !m_lProjects.contains(pProject))
+        return;
+    QPointer<ProjectExplorer> pThis(this);
+    QPointer<Project> pTarget(pProject);
+    RunControl::give(RunControl::Kind::Delete, pProject, [pThis, pTarget]() {
+        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+            pTarget->removeProjectFile();
+    });
 }
 
 // ---- saving -------------------------------------------------------------------------------------------
@@ -532,34 +551,23 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
 // ---- closing ------------------------------------------------------------------------------------------
 
-// A command that deletes or replaces what a script call of its project on the stack uses (windows, engines,
-// devices) waits until that call has returned; the call is stopped first.
-template <typename Result>
-bool ProjectExplorer::deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*),
-                                           bool bProjectStaysOpen)
+bool ProjectExplorer::giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*),
+                                  bool (*pfnDoesNothing)(const Project*))
 {
-    if (!pProject)
-        return false;
     QPointer<ProjectExplorer> pThis(this);
     QPointer<Project> pTarget(pProject);
-    // Only the project's own calls are stopped and waited for: another project's sleeping script goes on. A
-    // project that stays open (start, stop, connect, disconnect) ends its scripts' calls at their waits, never
-    // while they compute, and keeps their input.
-    const RunningScriptCalls::Scope scope{pProject, nullptr, nullptr, bProjectStaysOpen};
-    const bool bDeferred = RunningScriptCalls::deferUntilReturned(
-        [pThis, pTarget, pfnCommand]() {
-            if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
-                (pThis.data()->*pfnCommand)(pTarget.data());
+    const auto fnOpen = [pThis, pTarget]() { return pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()); };
+    std::function<bool()> fnDoesNothing;
+    if (pfnDoesNothing)
+        fnDoesNothing = [fnOpen, pTarget, pfnDoesNothing]() { return !fnOpen() || pfnDoesNothing(pTarget.data()); };
+    return RunControl::give(
+        eKind, pProject,
+        [pThis, pTarget, pfnRun, fnOpen]() {
+            if (fnOpen())
+                (pThis.data()->*pfnRun)(pTarget.data());
         },
-        scope);
-    if (bDeferred)
-        qDebug().noquote() << QStringLiteral("ProjectExplorer: a script call runs; the command waits for its end");
-    return bDeferred;
+        std::move(fnDoesNothing));
 }
-
-// The run control, in a file of its own, defers its commands alike.
-template bool ProjectExplorer::deferWhileScriptsRun<int>(Project*, int (ProjectExplorer::*)(Project*), bool);
-template bool ProjectExplorer::deferWhileScriptsRun<void>(Project*, void (ProjectExplorer::*)(Project*), bool);
 
 bool ProjectExplorer::closeProject(Project* pProject)
 {
@@ -571,9 +579,19 @@ bool ProjectExplorer::closeProject(Project* pProject)
         qDebug().noquote() << QStringLiteral("ProjectExplorer::closeProject: not an open project");
         return true;
     }
-    if (deferWhileScriptsRun(pProject, &ProjectExplorer::closeProject, false))
-        return false;
+    const auto pbClosed = std::make_shared<bool>(false);
+    QPointer<ProjectExplorer> pThis(this);
+    QPointer<Project> pTarget(pProject);
+    const bool bRan = RunControl::give(RunControl::Kind::Close, pProject, [pThis, pTarget, pbClosed]() {
+        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+            *pbClosed = pThis->runClose(pTarget.data());
+    });
+    // A close that waits for its turn has not closed the project yet.
+    return bRan && *pbClosed;
+}
 
+bool ProjectExplorer::runClose(Project* pProject)
+{
     bool bRestore = false;
     const bool bAnswered = m_lDiscardedWithoutBackup.removeAll(pProject) > 0;
     if (!g_bDaemon && !bAnswered && pProject->changed()) {
@@ -591,9 +609,9 @@ bool ProjectExplorer::closeProject(Project* pProject)
     }
     // The devices of a closing project must not outlive its objects.
     if (pProject->m_bStarted)
-        stopProject(pProject);
+        runStop(pProject);
     if (pProject->m_bConnected)
-        disconnectProject(pProject);
+        runDisconnect(pProject);
     pProject->closeConfigViewer();
     // Unchanged means the file differs from the saved state at most by the program's own way of writing it: the
     // saved bytes go back, so that a hand-written file keeps its comments and order. An explicit Discard restores
@@ -648,7 +666,11 @@ bool ProjectExplorer::closeProjects()
     bool bAllClosed = true;
     const QList<Project*> lProjects = m_lProjects;
     for (Project* pProject : lProjects) {
-        if (!closeProject(pProject))
+        // The program's close is itself the command that runs now: it closes each project at once. Closing all
+        // from the menu gives one close for each to the queue.
+        const bool bClosed = ProgramQuit::isQuitting() ? (!m_lProjects.contains(pProject) || runClose(pProject))
+                                                       : closeProject(pProject);
+        if (!bClosed)
             bAllClosed = false;
     }
     // Projects that stayed open, or are opened later, report their windows again.
@@ -667,9 +689,9 @@ void ProjectExplorer::abandonProjects()
         const bool bOwnBackup = !g_bDaemon && pProject->ownsBackup();
         const bool bUnsavedWork = bOwnBackup && pProject->changed();
         if (pProject->m_bStarted)
-            stopProject(pProject);
+            runStop(pProject);
         if (pProject->m_bConnected)
-            disconnectProject(pProject);
+            runDisconnect(pProject);
         pProject->closeConfigViewer();
         if (bUnsavedWork)
             pProject->keepBackupAtClose();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/message.h"
+#include "app/runcontrol.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -125,12 +126,18 @@ protected:
 private:
     // Takes a closed project out of the list and the tree, and deletes it.
     void forgetProject(Project* pProject);
-    // True when script calls run, or an earlier command of the project waits: the calls are stopped and the
-    // command runs once they have returned. A project that stays open ends its calls at their waits and keeps
-    // their input; a closing one cuts them.
-    template <typename Result>
-    bool deferWhileScriptsRun(Project* pProject, Result (ProjectExplorer::*pfnCommand)(Project*),
-                              bool bProjectStaysOpen = true);
+    // The project commands as the run-control queue carries them out, when their turn has come; a command that
+    // is part of another (a close stops and disconnects) calls them directly.
+    Project* runOpen(QString strProject);
+    void runConnect(Project* pProject);
+    void runDisconnect(Project* pProject);
+    void runStart(Project* pProject);
+    void runStop(Project* pProject);
+    bool runClose(Project* pProject);
+    // Gives the command to the run-control queue; true when it ran now. The command checks when it runs that the
+    // project is still open.
+    bool giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*),
+                     bool (*pfnDoesNothing)(const Project*) = nullptr);
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
     bool askAndSaveProjectAs(Project* pProject);
     QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);

@@ -10,6 +10,7 @@
 #include "devices/comthread.h"
 
 #include <QDebug>
+#include <QPointer>
 
 // ---- run control --------------------------------------------------------------------------------------
 // Connecting opens a project's devices and simulations as thread objects of the registry and wires its objects
@@ -96,34 +97,55 @@ void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
         pRow->setIcon(bConnected ? QStringLiteral("./images/disconnect.png") : QStringLiteral("./images/connect.png"));
 }
 
+namespace {
+
+// What a command would leave as it is when its turn comes: it runs then without disturbing any call.
+bool isConnected(const Project* pProject)
+{
+    return pProject->m_bConnected;
+}
+
+bool isStarted(const Project* pProject)
+{
+    return pProject->m_bStarted;
+}
+
+} // namespace
+
 int ProjectExplorer::connectProject(Project* pProject)
 {
-    // A Connect of a connected project does nothing: it disturbs no call.
-    const bool bConnected = pProject && pProject->m_bConnected && !RunningScriptCalls::commandWaits(pProject);
-    if (!bConnected && deferWhileScriptsRun(pProject, &ProjectExplorer::connectProject))
-        return connectedProjects();
-    if (pProject && m_lProjects.contains(pProject) && !pProject->m_bConnected) {
-        pProject->readSettings();
-        pProject->openComObjects();
-        pProject->openSimObjects();
-        pProject->connectConfigItems();
-        startComObjects(pProject);
-        setConnected(pProject, true);
-    }
+    if (pProject && m_lProjects.contains(pProject))
+        giveCommand(RunControl::Kind::Connect, pProject, &ProjectExplorer::runConnect, &isConnected);
     return connectedProjects();
+}
+
+void ProjectExplorer::runConnect(Project* pProject)
+{
+    if (pProject->m_bConnected)
+        return;
+    pProject->readSettings();
+    pProject->openComObjects();
+    pProject->openSimObjects();
+    pProject->connectConfigItems();
+    startComObjects(pProject);
+    setConnected(pProject, true);
 }
 
 int ProjectExplorer::disconnectProject(Project* pProject)
 {
-    if (deferWhileScriptsRun(pProject, &ProjectExplorer::disconnectProject))
-        return connectedProjects();
-    if (pProject && pProject->m_bConnected) {
-        stopComObjects(pProject);
-        pProject->disconnectConfigItems();
-        closeComObjects(pProject);
-        setConnected(pProject, false);
-    }
+    if (pProject && m_lProjects.contains(pProject))
+        giveCommand(RunControl::Kind::Disconnect, pProject, &ProjectExplorer::runDisconnect);
     return connectedProjects();
+}
+
+void ProjectExplorer::runDisconnect(Project* pProject)
+{
+    if (!pProject->m_bConnected)
+        return;
+    stopComObjects(pProject);
+    pProject->disconnectConfigItems();
+    closeComObjects(pProject);
+    setConnected(pProject, false);
 }
 
 // The project's devices were started when they were opened; its simulations start their devices here.
@@ -184,30 +206,34 @@ void ProjectExplorer::closeComObjects(Project* pProject)
 
 void ProjectExplorer::startProject(Project* pProject)
 {
+    if (pProject && m_lProjects.contains(pProject))
+        giveCommand(RunControl::Kind::Start, pProject, &ProjectExplorer::runStart, &isStarted);
+}
+
+// A project that runs already only starts its simulations again: each runs start() once more after the call it
+// runs and the input before it.
+void ProjectExplorer::runStart(Project* pProject)
+{
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
-    if (!pProject)
-        return;
-    // A Start of a project that runs already disturbs no call: it only starts its simulations again, each after
-    // the call it runs. One that waits behind another command of the project comes after it.
-    const bool bRuns = pProject->m_bStarted && m_lProjects.contains(pProject)
-                       && !RunningScriptCalls::commandWaits(pProject);
-    if (!bRuns && deferWhileScriptsRun(pProject, &ProjectExplorer::startProject))
-        return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles) {
         if (handle.m_pProject == pProject)
             handle.startSimulation();
     }
-    if (m_lProjects.contains(pProject) && !pProject->m_bStarted)
+    if (!pProject->m_bStarted)
         pProject->startSimulation();
 }
 
 void ProjectExplorer::stopProject(Project* pProject)
 {
+    if (pProject && m_lProjects.contains(pProject))
+        giveCommand(RunControl::Kind::Stop, pProject, &ProjectExplorer::runStop);
+}
+
+void ProjectExplorer::runStop(Project* pProject)
+{
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopScriptObjects");
-    if (!pProject || deferWhileScriptsRun(pProject, &ProjectExplorer::stopProject))
-        return;
-    if (m_lProjects.contains(pProject) && pProject->m_bStarted)
+    if (pProject->m_bStarted)
         pProject->stopSimulation();
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles) {
@@ -218,26 +244,36 @@ void ProjectExplorer::stopProject(Project* pProject)
 
 void ProjectExplorer::connectAllProjects()
 {
-    for (Project* pProject : std::as_const(m_lProjects)) {
-        if (!pProject->m_bConnected)
-            pProject->readSettings();
-    }
-    openComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->connectConfigItems();
-    startAllComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
-        setConnected(pProject, true);
+    // A command of all projects: it waits for every command given before it and holds those given after it.
+    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
+        if (!pThis)
+            return;
+        for (Project* pProject : std::as_const(m_lProjects)) {
+            if (!pProject->m_bConnected)
+                pProject->readSettings();
+        }
+        openComObjects();
+        for (Project* pProject : std::as_const(m_lProjects))
+            pProject->connectConfigItems();
+        startAllComObjects();
+        for (Project* pProject : std::as_const(m_lProjects))
+            setConnected(pProject, true);
+    });
 }
 
 void ProjectExplorer::disconnectAllProjects()
 {
-    stopAllComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->disconnectConfigItems();
-    closeAllComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
-        setConnected(pProject, false);
+    // A command of all projects: it waits for every command given before it and holds those given after it.
+    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
+        if (!pThis)
+            return;
+        stopAllComObjects();
+        for (Project* pProject : std::as_const(m_lProjects))
+            pProject->disconnectConfigItems();
+        closeAllComObjects();
+        for (Project* pProject : std::as_const(m_lProjects))
+            setConnected(pProject, false);
+    });
 }
 
 void ProjectExplorer::openComObjects()
@@ -305,19 +341,29 @@ void ProjectExplorer::closeAllComObjects()
 void ProjectExplorer::startAllScriptObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllScriptObjects");
-    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    for (ThreadObjectHandle handle : lHandles)
-        handle.startSimulation();
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->startSimulation();
+    // A command of all projects: it waits for every command given before it and holds those given after it.
+    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
+        if (!pThis)
+            return;
+        const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+        for (ThreadObjectHandle handle : lHandles)
+            handle.startSimulation();
+        for (Project* pProject : std::as_const(m_lProjects))
+            pProject->startSimulation();
+    });
 }
 
 void ProjectExplorer::stopAllScriptObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllScriptObjects");
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->stopSimulation();
-    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    for (ThreadObjectHandle handle : lHandles)
-        handle.stopSimulation();
+    // A command of all projects: it waits for every command given before it and holds those given after it.
+    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
+        if (!pThis)
+            return;
+        for (Project* pProject : std::as_const(m_lProjects))
+            pProject->stopSimulation();
+        const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+        for (ThreadObjectHandle handle : lHandles)
+            handle.stopSimulation();
+    });
 }

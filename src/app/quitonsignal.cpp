@@ -3,6 +3,7 @@
 #include "app/quitonsignal.h"
 
 #include "app/programquit.h"
+#include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
 
 #include <QApplication>
@@ -119,8 +120,9 @@ void QuitOnSignal::slotSignalArrived()
     const bool bSecond = ProgramQuit::takeSignal() > 1;
     if (bSecond || bBoxWaits)
         ProgramQuit::force();
-    if (!m_pCommandsWait)
-        m_pCommandsWait = std::make_unique<RunningScriptCalls::QuitGoesFirst>();
+    // The close it asks for goes to the head of the run-control queue at once: no command that waits, or is given
+    // meanwhile, begins before it has run or been cancelled.
+    RunControl::quitAsked();
     // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
     // now, as it would for the window's close button, or the request could not go out.
     RunningScriptCalls::stopAll();
@@ -169,10 +171,9 @@ void QuitOnSignal::deliverRequest()
     }
     m_eRequest = Request::None;
     m_leaveLoops = QDeadlineTimer(QDeadlineTimer::Forever);
-    // The close holds the commands that wait from here on, while it asks and once it is deferred itself.
-    m_pCommandsWait.reset();
     if (eRequest == Request::Quit)
         Q_EMIT signalQuitRequested();
     else
         Q_EMIT signalCloseRequested();
+    RunControl::quitDelivered();
 }

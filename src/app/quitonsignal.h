@@ -1,12 +1,8 @@
 // Turns SIGINT, SIGTERM and SIGHUP into an orderly close of the program, and a second signal into a quit.
 #pragma once
 
-#include "app/runningscriptcalls.h"
-
 #include <QDeadlineTimer>
 #include <QObject>
-
-#include <memory>
 
 class QSocketNotifier;
 
@@ -53,5 +49,4 @@ private:
     QDeadlineTimer m_leaveLoops{QDeadlineTimer::Forever};
     // From the signal's reading to its request: the commands that wait (behind a stop's turns) come after the
     // close, which then holds them itself.
-    std::unique_ptr<RunningScriptCalls::QuitGoesFirst> m_pCommandsWait;
 };

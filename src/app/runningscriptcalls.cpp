@@ -1,6 +1,8 @@
 // The per-thread record of running script calls, stopping them, and the work deferred until they return.
 #include "app/runningscriptcalls.h"
 
+#include "app/runcontrol.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,20 +21,12 @@ struct Deferred
     std::function<void()> fn;
     RunningScriptCalls::Scope scope;
     bool bQueued = false; // handed to the event loop, not yet run
-    bool bDropped = false; // the quit has begun: it is not run
-    bool bRunning = false; // fn runs: the command it calls again is this one, not one behind it
 };
 
 thread_local QList<RunningScriptCalls::Host*> t_lRunning;
 thread_local QList<std::shared_ptr<Deferred>> t_lDeferred;
 // Hosts that keep input until no command is in effect for them any more.
 thread_local QList<RunningScriptCalls::Host*> t_lKeepingInput;
-// A command given while a deferred one runs goes into that one's place, before the commands behind it (it is that
-// command again, or a part of it), after those it gave before.
-thread_local std::shared_ptr<Deferred> t_pRunningDeferred;
-thread_local std::shared_ptr<Deferred> t_pLastGivenByIt;
-// Closes of the program under way (a save question may wait): the commands that wait run after them, or not at all.
-thread_local int t_iQuitsGoingFirst = 0;
 
 bool anyRunningIn(const RunningScriptCalls::Scope& scope)
 {
@@ -68,47 +62,14 @@ void stopConcernedCalls(const RunningScriptCalls::Scope& scope)
     }
 }
 
-// A command of one project, not of one object or host.
-bool isProjectCommand(const RunningScriptCalls::Scope& scope)
-{
-    return !scope.bQuit && !scope.pObject && !scope.pHost;
-}
-
-// Whether two commands must run in the order they were given: both of one project, or one of them of all projects.
-bool inOrder(const RunningScriptCalls::Scope& first, const RunningScriptCalls::Scope& second)
-{
-    return isProjectCommand(first) && isProjectCommand(second)
-           && (!first.pProject || !second.pProject || first.pProject == second.pProject);
-}
-
-// Whether a command must wait although the calls it waits for have returned: the program's close goes before every
-// command of a project, and a command of a project goes after the earlier ones of that project.
-bool heldBack(const std::shared_ptr<Deferred>& pDeferred)
-{
-    if (!isProjectCommand(pDeferred->scope))
-        return false;
-    if (t_iQuitsGoingFirst > 0)
-        return true;
-    bool bEarlier = true;
-    for (const std::shared_ptr<Deferred>& pOther : std::as_const(t_lDeferred)) {
-        if (pOther == pDeferred)
-            bEarlier = false;
-        else if (pOther->bRunning)
-            continue;
-        else if (pOther->scope.bQuit || (bEarlier && inOrder(pOther->scope, pDeferred->scope)))
-            return true;
-    }
-    return false;
-}
-
 void queue(const std::shared_ptr<Deferred>& pDeferred);
 
-// Hands every command whose turn has come to the event loop, in the order they were given.
+// Hands every command whose calls have returned to the event loop, in the order they were given.
 void queueReady()
 {
     const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
     for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
-        if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope) && !heldBack(pDeferred))
+        if (!pDeferred->bQueued && !anyRunningIn(pDeferred->scope))
             queue(pDeferred);
     }
 }
@@ -117,17 +78,6 @@ void queueReady()
 bool inEffect(const Deferred& deferred)
 {
     return deferred.bQueued || anyConcernedRunning(deferred.scope);
-}
-
-// Hosts that kept input and are no longer being stopped take it up again, in order.
-void resumeHostsNoLongerStopping()
-{
-    const QList<RunningScriptCalls::Host*> lKeeping = t_lKeepingInput;
-    for (RunningScriptCalls::Host* pHost : lKeeping) {
-        if (RunningScriptCalls::isStopping(pHost) || !t_lKeepingInput.removeOne(pHost))
-            continue;
-        pHost->resumeInput();
-    }
 }
 
 // An object of this thread's event loop: a deferred command runs in the thread of the hosts it waited for.
@@ -150,29 +100,16 @@ void queue(const std::shared_ptr<Deferred>& pDeferred)
     QMetaObject::invokeMethod(
         threadContext(),
         [pDeferred]() {
-            if (pDeferred->bDropped)
-                return;
-            // A close of the program came meanwhile: this waits for it again, taking no effect until it runs.
-            if (heldBack(pDeferred)) {
-                pDeferred->bQueued = false;
-                resumeHostsNoLongerStopping();
-                return;
-            }
             if (anyRunningIn(pDeferred->scope)) {
                 // Calls of its hosts that began while it waited for a host that holds every command end now.
                 pDeferred->bQueued = false;
                 stopConcernedCalls(pDeferred->scope);
                 return;
             }
-            pDeferred->bRunning = true;
-            const std::shared_ptr<Deferred> pOuterRunning = std::exchange(t_pRunningDeferred, pDeferred);
-            const std::shared_ptr<Deferred> pOuterLast = std::exchange(t_pLastGivenByIt, nullptr);
-            pDeferred->fn();
-            t_pRunningDeferred = pOuterRunning;
-            t_pLastGivenByIt = pOuterLast;
             t_lDeferred.removeOne(pDeferred);
+            pDeferred->fn();
             queueReady();
-            resumeHostsNoLongerStopping();
+            RunningScriptCalls::resumeKeptInput();
         },
         Qt::QueuedConnection);
 }
@@ -208,7 +145,8 @@ void RunningScriptCalls::leave(Host* pHost)
     queueReady();
     // A command that now waits only for a host that holds every command is no longer in effect.
     if (!t_lKeepingInput.isEmpty())
-        resumeHostsNoLongerStopping();
+        resumeKeptInput();
+    RunControl::callsReturned();
 }
 
 bool RunningScriptCalls::any()
@@ -227,72 +165,36 @@ void RunningScriptCalls::stopAll()
 
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn, Scope scope)
 {
-    const auto pDeferred = std::make_shared<Deferred>(Deferred{std::move(fn), scope});
-    // A command of a project whose earlier command still waits comes after it, also when no call runs any more.
-    const bool bRunning = anyRunningIn(scope);
-    qsizetype iAt = t_lDeferred.indexOf(t_pLastGivenByIt);
-    iAt = iAt >= 0 ? iAt + 1 : t_lDeferred.indexOf(t_pRunningDeferred);
-    if (iAt >= 0)
-        t_lDeferred.insert(iAt, pDeferred);
-    else
-        t_lDeferred.append(pDeferred);
-    if (!bRunning && !heldBack(pDeferred)) {
-        t_lDeferred.removeOne(pDeferred);
+    if (!anyRunningIn(scope))
         return false;
-    }
-    if (iAt >= 0)
-        t_pLastGivenByIt = pDeferred;
+    t_lDeferred.append(std::make_shared<Deferred>(Deferred{std::move(fn), scope}));
     stopConcernedCalls(scope);
     return true;
 }
 
 bool RunningScriptCalls::deferUntilReturned(std::function<void()> fn)
 {
-    Scope scope;
-    scope.bQuit = true;
-    return deferUntilReturned(std::move(fn), scope);
+    return deferUntilReturned(std::move(fn), Scope{});
 }
 
-int RunningScriptCalls::dropCommandsAtQuit()
+bool RunningScriptCalls::anyRunningFor(const Scope& scope)
 {
-    int iDropped = 0;
-    const QList<std::shared_ptr<Deferred>> lDeferred = t_lDeferred;
-    for (const std::shared_ptr<Deferred>& pDeferred : lDeferred) {
-        if (pDeferred->bRunning || !pDeferred->scope.bKeepInput || !isProjectCommand(pDeferred->scope))
+    return anyRunningIn(scope);
+}
+
+void RunningScriptCalls::endCallsFor(const Scope& scope)
+{
+    stopConcernedCalls(scope);
+}
+
+void RunningScriptCalls::resumeKeptInput()
+{
+    const QList<Host*> lKeeping = t_lKeepingInput;
+    for (Host* pHost : lKeeping) {
+        if (isStopping(pHost) || !t_lKeepingInput.removeOne(pHost))
             continue;
-        pDeferred->bDropped = true;
-        t_lDeferred.removeOne(pDeferred);
-        ++iDropped;
+        pHost->resumeInput();
     }
-    if (iDropped > 0) {
-        qDebug().noquote() << QStringLiteral("RunningScriptCalls::dropCommandsAtQuit: the program quits: %1 commands "
-                                             "that waited for their turn are not run, nothing they would open, "
-                                             "connect or start is done")
-                                  .arg(iDropped);
-        resumeHostsNoLongerStopping();
-    }
-    return iDropped;
-}
-
-bool RunningScriptCalls::commandWaits(const Project* pProject)
-{
-    for (const std::shared_ptr<Deferred>& pDeferred : std::as_const(t_lDeferred)) {
-        if (!pDeferred->bRunning && isProjectCommand(pDeferred->scope)
-            && (!pDeferred->scope.pProject || pDeferred->scope.pProject == pProject))
-            return true;
-    }
-    return false;
-}
-
-RunningScriptCalls::QuitGoesFirst::QuitGoesFirst()
-{
-    ++t_iQuitsGoingFirst;
-}
-
-RunningScriptCalls::QuitGoesFirst::~QuitGoesFirst()
-{
-    if (--t_iQuitsGoingFirst == 0)
-        queueReady();
 }
 
 void RunningScriptCalls::deleteWhenReturned(QObject* pObject)
@@ -308,7 +210,8 @@ bool RunningScriptCalls::isStopping(const Host* pHost)
         if (pDeferred->scope.concerns(pHost) && inEffect(*pDeferred))
             return true;
     }
-    return false;
+    bool bCloses = false;
+    return RunControl::inEffect(pHost->hostProject(), &bCloses);
 }
 
 bool RunningScriptCalls::isClosing(const Host* pHost)
@@ -317,7 +220,8 @@ bool RunningScriptCalls::isClosing(const Host* pHost)
         if (!pDeferred->scope.bKeepInput && pDeferred->scope.concerns(pHost) && inEffect(*pDeferred))
             return true;
     }
-    return false;
+    bool bCloses = false;
+    return RunControl::inEffect(pHost->hostProject(), &bCloses) && bCloses;
 }
 
 void RunningScriptCalls::resumeWhenNotStopping(Host* pHost)

@@ -14,7 +14,8 @@ class QObject;
 //
 // A host that is being stopped takes no more input (messages, timers, signal handlers, commands) until the
 // command that stopped it has run; hosts ask isStopping() at every entry. A host that goes on after the command
-// keeps that input, in order, for after it; only a closing host drops it.
+// keeps that input, in order, for after it; only a closing host drops it. Project commands and the program's close
+// are ordered by the run-control queue (RunControl); what waits here is the work of one host or scene object.
 class RunningScriptCalls
 {
 public:
@@ -38,7 +39,7 @@ public:
         // watchdog bounds it (ProgramQuit).
         virtual bool runsStopSequence() const { return false; }
         // Whether every command waits for it, whatever the command concerns (the event loop turning inside a
-        // device's stop, whose commands would pull the stop's objects away under it).
+        // device's stop that no project command runs, whose commands would pull the stop's objects away under it).
         virtual bool holdsEveryCommand() const { return false; }
     };
 
@@ -52,9 +53,6 @@ public:
         // waits, and what waits for them is kept for after it. Otherwise they are closing: their calls are cut, and
         // what waits is dropped.
         bool bKeepInput = false;
-        // The program's close or quit: it runs before every command that waits with it, and once the quit has
-        // begun those commands are not run at all (what they would open, connect or start goes anyway).
-        bool bQuit = false;
         // Whether the command waits for pHost: the hosts it concerns, and a host that holds every command.
         bool covers(const Host* pHost) const;
         // Whether the command concerns pHost itself.
@@ -76,23 +74,14 @@ public:
     // for a host that holds every command, they take their input as usual: the command takes effect when it
     // runs. Otherwise returns false and does nothing: the caller goes on at once.
     static bool deferUntilReturned(std::function<void()> fn, Scope scope);
-    // The same for the hosts of all projects: the program's close or quit (its scope's bQuit).
+    // The same for the hosts of all projects, closing.
     static bool deferUntilReturned(std::function<void()> fn);
-    // The quit has begun: the commands of projects that wait (for a running call, or behind a stop's turns) are
-    // not run; one line says how many. Returns their number.
-    static int dropCommandsAtQuit();
-    // Whether a command for pProject (or for all projects) waits for its turn.
-    static bool commandWaits(const Project* pProject);
-    // While it lives, in this thread, the program's close runs (a save question may wait): the commands of projects
-    // that wait, or are given meanwhile, take no effect and run after it, if it is cancelled.
-    class QuitGoesFirst
-    {
-    public:
-        QuitGoesFirst();
-        ~QuitGoesFirst();
-        QuitGoesFirst(const QuitGoesFirst&) = delete;
-        QuitGoesFirst& operator=(const QuitGoesFirst&) = delete;
-    };
+    // Whether a call of a host the scope covers runs; ends those calls the way the scope says (but a stop
+    // sequence's own, which is waited for). For the run-control queue.
+    static bool anyRunningFor(const Scope& scope);
+    static void endCallsFor(const Scope& scope);
+    // Hosts that kept input while a command was in effect for them take it up again, once none is.
+    static void resumeKeptInput();
     // Deletes pObject once the calls of the hosts of pObject have returned (at once, deferred, when none runs).
     static void deleteWhenReturned(QObject* pObject);
     // Whether a command that waits for pHost's calls, or is about to run, concerns pHost.

@@ -10,7 +10,7 @@
 #include "app/msgbox.h"
 #include "app/pidfileguard.h"
 #include "app/programquit.h"
-#include "app/runningscriptcalls.h"
+#include "app/runcontrol.h"
 #include "app/quitonsignal.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
@@ -121,7 +121,7 @@ int runVorantis(int argc, char* argv[])
     // closed now without questions: what they hold, a panel's private copies of its form's files among it, goes.
     if (pMainWindow->m_pProjectExplorer && !pMainWindow->m_pProjectExplorer->m_lProjects.isEmpty()) {
         ProgramQuit::begin();
-        RunningScriptCalls::dropCommandsAtQuit();
+        RunControl::dropWaiting();
         pMainWindow->m_pProjectExplorer->abandonProjects();
     }
     qDebug().noquote() << QStringLiteral("main: Vorantis closed");

@@ -3,6 +3,7 @@
 #include "devices/comthread.h"
 
 #include "app/programquit.h"
+#include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
@@ -215,12 +216,18 @@ void ComThread::stopDevice()
 
 namespace {
 
-// Between the turns of a stop's hand-over the event loop runs: a command that arrives meanwhile (a script's
-// disconnect, a quit signal) waits until the stop has ended, as it waits for a running script call.
+// Between the turns of a stop's hand-over the event loop runs. The stop of a project command is that command's:
+// the run-control queue holds the project's later commands and the quit until it has returned, and other
+// projects' commands go on. A stop outside any command (a script's, a link's end) holds every command until it
+// has ended, as a running script call does.
 class TurnsOfAStop : public RunningScriptCalls::Host
 {
 public:
-    TurnsOfAStop() { RunningScriptCalls::enter(this); }
+    TurnsOfAStop()
+        : m_bOfACommand(RunControl::commandRuns())
+    {
+        RunningScriptCalls::enter(this);
+    }
     ~TurnsOfAStop() override { RunningScriptCalls::leave(this); }
     TurnsOfAStop(const TurnsOfAStop&) = delete;
     TurnsOfAStop& operator=(const TurnsOfAStop&) = delete;
@@ -228,7 +235,10 @@ public:
     const Project* hostProject() const override { return nullptr; }
     const QObject* hostObject() const override { return nullptr; }
     bool runsStopSequence() const override { return true; }
-    bool holdsEveryCommand() const override { return true; }
+    bool holdsEveryCommand() const override { return !m_bOfACommand; }
+
+private:
+    const bool m_bOfACommand;
 };
 
 ComThread::HandOverBound* g_pHandOverBound = nullptr;

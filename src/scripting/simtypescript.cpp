@@ -148,9 +148,10 @@ void SimTypeScript::runCommand(const std::function<void()>& fn, After eAfter)
                                                RunningScriptCalls::Scope{nullptr, nullptr, &m_script, bGoesOn}))
         return;
     // An earlier command still waits for its turn (its call has returned, it has not run yet): this one comes
-    // after it, so that a stop() runs before the disconnect() that follows it.
+    // after it, so that a stop() runs before the disconnect() that follows it. It asks again then: the earlier one
+    // may be a stop() that sleeps, and this one must not run inside it.
     if (RunningScriptCalls::isStopping(&m_script)) {
-        QMetaObject::invokeMethod(this, [this, fn]() { runAsCommand(fn); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, fn, eAfter]() { runCommand(fn, eAfter); }, Qt::QueuedConnection);
         return;
     }
     runAsCommand(fn);

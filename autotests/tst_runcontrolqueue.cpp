@@ -1,0 +1,266 @@
+// Commands of one project given while its Stop or Disconnect still runs, in the real program in daemon mode. The
+// project "steps" has a panel and a simulation; each notes every call of its command functions (connect, start,
+// stop, disconnect) in a file name of its own, numbered in order, and its stop() and disconnect() sleep a second.
+// The control project "ctl" opens, connects and starts "steps"; its panels give one command each, the first once
+// the test asks, each later one as soon as the first stop() or disconnect() of "steps" has begun and the command
+// before it was given. Every command is carried out once the one before it has finished, in the order given: the
+// scripts see their command functions called in exactly that order, none of them inside another's stop().
+
+#include "programboundtest.h"
+
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace {
+
+// What a script notes: "<source>-<instance>-<n>-<what>" in the directory strDir, n counting its notes.
+QByteArray noter(const QString& strDir, const char* pszSource)
+{
+    return "var seq = 0, instance = Date.now() + '' + Math.floor(Math.random() * 1000);\n"
+           "function note(what) {\n"
+           "  so.fileClose(so.fileOpen('" + QFile::encodeName(strDir) + "/" + pszSource +
+           "-' + instance + '-' + (++seq) + '-' + what + '-' + Date.now(), 'w'));\n"
+           "}\n";
+}
+
+// The command functions, noted; stop() and disconnect() sleep a second between their two notes. baBegin runs first in
+// both; baStart ends start().
+QByteArray commandFunctions(const QString& strDir, const char* pszSource, const QByteArray& baBegin = QByteArray(),
+                            const QByteArray& baStart = QByteArray())
+{
+    return noter(strDir, pszSource) +
+           "function connect() { note('connect'); }\n"
+           "function start() { note('start'); " + baStart + " }\n"
+           "function stop() { " + baBegin + " note('stop'); so.sleep(1000); note('stopped'); }\n"
+           "function disconnect() { " + baBegin + " note('disconnect'); so.sleep(1000); note('disconnected'); }\n";
+}
+
+struct Note
+{
+    QString strInstance;
+    int iNumber = 0;
+    QString strWhat;
+    qint64 iMs = 0;
+};
+
+// The notes of one source, in order: by instance (each Connect of a simulation makes a new one), then by number.
+QList<Note> notesOf(const QString& strDir, const QString& strSource)
+{
+    static const QRegularExpression reNote(QStringLiteral("^[A-Za-z0-9]+-(\\d+)-(\\d+)-([a-z]+)-(\\d+)$"));
+    QList<Note> lNotes;
+    for (const QString& strName : QDir(strDir).entryList({strSource + QStringLiteral("-*")}, QDir::Files)) {
+        const QRegularExpressionMatch match = reNote.match(strName);
+        if (match.hasMatch())
+            lNotes.append({match.captured(1), match.captured(2).toInt(), match.captured(3), match.captured(4).toLongLong()});
+    }
+    // An instance's name begins with the time it was made, all of one length.
+    std::sort(lNotes.begin(), lNotes.end(), [](const Note& a, const Note& b) {
+        return a.strInstance != b.strInstance ? a.strInstance < b.strInstance : a.iNumber < b.iNumber;
+    });
+    return lNotes;
+}
+
+QString whatOf(const QList<Note>& lNotes)
+{
+    QStringList lWhat;
+    for (const Note& note : lNotes)
+        lWhat.append(note.strWhat);
+    return lWhat.join(QLatin1Char(' '));
+}
+
+// The time of the first note strWhat of strSource; -1 when there is none.
+qint64 timeOf(const QList<Note>& lNotes, const QString& strWhat)
+{
+    for (const Note& note : lNotes) {
+        if (note.strWhat == strWhat)
+            return note.iMs;
+    }
+    return -1;
+}
+
+// The control project: its panel gives lCalls[k] to "steps" (the variable p), the first once strTrigger exists,
+// every later one once the first stop() or disconnect() of "steps" has begun (the file "stopping"). It notes
+// "given-k" right after each.
+QString writeControlProject(const QString& strDir, const QString& strProject, const QString& strTrigger,
+                            const QStringList& lCalls)
+{
+    const QByteArray baDir = QFile::encodeName(strDir);
+    QByteArray baCommands;
+    for (const QString& strCall : lCalls)
+        baCommands += "  function() { " + strCall.toUtf8() + " },\n";
+    return writePanelProject(strDir, QStringLiteral("ctl"),
+                             "var pe, p, w, k = 0;\n"
+                             "var commands = [\n" + baCommands + "];\n"
+                             "function connect() {\n"
+                             "  pe = so.projectExplorer();\n"
+                             "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
+                             "  pe.connectProject(p);\n  pe.startProject(p);\n"
+                             "  w = so.timerCreate('cue', ''); so.timerStartCyclic(w, 10);\n"
+                             "}\n"
+                             "function cue() {\n"
+                             "  if (!so.fileExists(k == 0 ? '" + QFile::encodeName(strTrigger) + "' : '" + baDir +
+                             "/stopping')) return;\n"
+                             "  commands[k]();\n"
+                             "  so.fileClose(so.fileOpen('" + baDir + "/given-' + k, 'w'));\n"
+                             "  if (++k == commands.length) so.timerStop(w);\n"
+                             "}\n");
+}
+
+} // namespace
+
+class TestRunControlQueue : public ProgramBoundTest
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandsDuringAStopRunInOrder_data();
+    void commandsDuringAStopRunInOrder();
+    void signalQuitsWithACloseBehindADisconnect();
+};
+
+void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
+{
+    QTest::addColumn<QStringList>("lCommands");
+    QTest::addColumn<QString>("strPanel");      // the panel's notes, in order
+    QTest::addColumn<QString>("strSimulation"); // the simulation's
+    QTest::newRow("Stop, Start") << QStringList{QStringLiteral("stopProject"), QStringLiteral("startProject")}
+                                 << QStringLiteral("connect start stop stopped start")
+                                 << QStringLiteral("connect start stop stopped start");
+    QTest::newRow("Stop, Start, Stop, Start")
+        << QStringList{QStringLiteral("stopProject"), QStringLiteral("startProject"), QStringLiteral("stopProject"),
+                       QStringLiteral("startProject")}
+        << QStringLiteral("connect start stop stopped start stop stopped start")
+        << QStringLiteral("connect start stop stopped start stop stopped start");
+    QTest::newRow("Stop, Start, Start") << QStringList{QStringLiteral("stopProject"), QStringLiteral("startProject"),
+                                                       QStringLiteral("startProject")}
+                                        << QStringLiteral("connect start stop stopped start")
+                                        << QStringLiteral("connect start stop stopped start start");
+    // A disconnect of a started project stops its devices: the panel's disconnect() runs, the simulation is closed
+    // and made anew at the Connect, which connects it again.
+    QTest::newRow("Disconnect, Connect")
+        << QStringList{QStringLiteral("disconnectProject"), QStringLiteral("connectProject")}
+        << QStringLiteral("connect start disconnect disconnected connect")
+        << QStringLiteral("connect start disconnect disconnected connect");
+}
+
+namespace {
+
+// The project "steps" and the control project giving lCommands to it; returns the control project's file.
+QString writeProjects(const QTemporaryDir& dir, const QStringList& lCommands)
+{
+    const QString strProject = dir.filePath(QStringLiteral("steps.vop"));
+    writeAppendingLogProject(strProject, QStringLiteral("steps"));
+    writePanel(strProject, 1, QStringLiteral("Panel"), QStringLiteral("panel.js"));
+    // The panel says when its stop() or disconnect() has begun, for the control panel's cue. Once started it sleeps
+    // in a loop, as a panel that sends steps does: the first command waits for that call, which ends at its wait.
+    writeAll(dir.filePath(QStringLiteral("panel.js")),
+             commandFunctions(dir.path(), "P",
+                              "so.fileClose(so.fileOpen('" + QFile::encodeName(dir.path()) + "/stopping', 'w'));",
+                              "started();") +
+                 "var loop;\n"
+                 "function looping() { for (;;) so.sleep(100); }\n"
+                 "function started() { if (!loop) loop = so.timerCreate('looping', ''); so.timerStartSingle(loop, 0); }\n");
+    addSimulation(strProject, 1, QStringLiteral("Sim"), commandFunctions(dir.path(), "S"),
+                  {QStringLiteral("ConfigItem3")});
+    const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+    QStringList lCalls;
+    for (const QString& strCommand : std::as_const(lCommands))
+        lCalls.append(QStringLiteral("pe.%1(p);").arg(strCommand));
+    return writeControlProject(dir.path(), strProject, strTrigger, lCalls);
+}
+
+} // namespace
+
+void TestRunControlQueue::commandsDuringAStopRunInOrder()
+{
+    QFETCH(QStringList, lCommands);
+    QFETCH(QString, strPanel);
+    QFETCH(QString, strSimulation);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strControl = writeProjects(dir, lCommands);
+    const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(VORANTIS_BINARY),
+                  {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray baOutput;
+    const auto read = [&]() { baOutput += program.readAll(); };
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return whatOf(notesOf(dir.path(), QStringLiteral("P"))) == QLatin1String("connect start")
+                        && whatOf(notesOf(dir.path(), QStringLiteral("S"))) == QLatin1String("connect start");
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    writeAll(strTrigger, "go");
+    const QString strLastGiven = dir.filePath(QStringLiteral("given-%1").arg(lCommands.size() - 1));
+    // Every command given, and the scripts as far as they are to get: a lost command leaves them short for good.
+    const bool bDone = waitUntil([&]() {
+        read();
+        return QFile::exists(strLastGiven)
+               && whatOf(notesOf(dir.path(), QStringLiteral("P"))).size() >= strPanel.size()
+               && whatOf(notesOf(dir.path(), QStringLiteral("S"))).size() >= strSimulation.size();
+    }, rowBound(60000));
+    // Two more seconds for anything that would still come after.
+    QTest::qWait(2000);
+    read();
+    const QList<Note> lPanel = notesOf(dir.path(), QStringLiteral("P"));
+    const QList<Note> lSimulation = notesOf(dir.path(), QStringLiteral("S"));
+    const bool bEnded = terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0;
+    read();
+    QVERIFY2(bEnded, qPrintable(QStringLiteral("the program outlived SIGTERM: ") + QString::fromUtf8(baOutput.right(4000))));
+    QVERIFY2(bDone, qPrintable(QStringLiteral("panel: %1 | simulation: %2 | %3")
+                                   .arg(whatOf(lPanel), whatOf(lSimulation),
+                                        QString::fromUtf8(baOutput.right(2000)))));
+    QCOMPARE(whatOf(lPanel), strPanel);
+    QCOMPARE(whatOf(lSimulation), strSimulation);
+    // The later commands were given while the first stop() or disconnect() still slept: what the row is about.
+    const qint64 iFirstEnd = qMax(timeOf(lPanel, QStringLiteral("stopped")), timeOf(lPanel, QStringLiteral("disconnected")));
+    const QFileInfo lastGiven(strLastGiven);
+    QVERIFY2(lastGiven.lastModified().toMSecsSinceEpoch() <= iFirstEnd,
+             "the commands came after the first stop had ended: the machine was too slow for the row");
+    QVERIFY2(!baOutput.contains("Runtime timeout"), baOutput.right(3000).constData());
+}
+
+// A close given while the project's Disconnect runs waits for it; a quit signal then goes first and is not held
+// behind that close: the program ends, and the close that waited is dropped with the other commands.
+void TestRunControlQueue::signalQuitsWithACloseBehindADisconnect()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strControl =
+        writeProjects(dir, {QStringLiteral("disconnectProject"), QStringLiteral("closeProject")});
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(VORANTIS_BINARY),
+                  {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
+    QVERIFY(program.waitForStarted(30000));
+    QByteArray baOutput;
+    const auto read = [&]() { baOutput += program.readAll(); };
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return whatOf(notesOf(dir.path(), QStringLiteral("P"))) == QLatin1String("connect start");
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    writeAll(dir.filePath(QStringLiteral("trigger")), "go");
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return QFile::exists(dir.filePath(QStringLiteral("given-1")));
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    const bool bCloseWaited = !whatOf(notesOf(dir.path(), QStringLiteral("P"))).contains(QLatin1String("disconnected"));
+    const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+    read();
+    QVERIFY2(bCloseWaited, "the disconnect had ended before the close was given: the machine was too slow for the row");
+    QVERIFY2(iMs >= 0, baOutput.right(3000).constData());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(baOutput.contains("RunControl::dropWaiting: the program quits: 1 commands"), baOutput.right(3000).constData());
+}
+
+QTEST_GUILESS_MAIN(TestRunControlQueue)
+#include "tst_runcontrolqueue.moc"
+#include "moc_programboundtest.cpp"
