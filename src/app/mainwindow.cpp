@@ -111,8 +111,10 @@ MainWindow::~MainWindow()
 {
     // Projects still open close their windows while this window is half destroyed: no more activations.
     disconnect(ui->mdiArea, nullptr, this, nullptr);
-    // The quit is over; a main window made afresh in the same process (tests) starts with scripts that run.
+    // The quit is over; a main window made afresh in the same process (tests) starts with scripts that run, and
+    // with no command of this one's projects waiting.
     ProgramQuit::reset();
+    RunControl::reset();
 }
 
 void MainWindow::createControlToolbar()

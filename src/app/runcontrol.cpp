@@ -305,6 +305,15 @@ int RunControl::dropWaiting()
     return iDropped;
 }
 
+void RunControl::reset()
+{
+    const QList<EntryPointer> lEntries = t_lEntries;
+    for (const EntryPointer& pEntry : lEntries) {
+        if (!pEntry->bRunning)
+            t_lEntries.removeOne(pEntry);
+    }
+}
+
 bool RunControl::busy(const Project* pProject)
 {
     for (const EntryPointer& pEntry : std::as_const(t_lEntries)) {

@@ -64,6 +64,8 @@ public:
     // The quit has begun: the commands that wait are dropped, with one line; returns their number.
     static int dropWaiting();
 
+    // The program's window is gone: what waits is dropped (a window made afresh in the same process starts anew).
+    static void reset();
     // Whether a command of pProject waits or runs.
     static bool busy(const Project* pProject);
     // Whether any command runs now, further down the stack.
