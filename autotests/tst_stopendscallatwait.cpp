@@ -106,10 +106,7 @@ private Q_SLOTS:
             "so.fileOpen(so.projectDir() + '/command-at-' + Date.now(), 'w');\n  " + baCommand);
 
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY),
-                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-        QVERIFY(program.waitForStarted(30000));
+        QVERIFY(startProgram(program, strControl));
         QByteArray baOutput;
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const auto stepsOf = [&](const QString& strSource) {
@@ -191,29 +188,13 @@ private Q_SLOTS:
             "  so.fileOpen(so.projectDir() + '/returned-' + ok + '-' + Date.now(), 'w');\n"
             "}\n");
         const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
-        const QString strControl = writePanelProject(
-            dir.path(), QStringLiteral("ctl"),
-            "var pe, p, w;\n"
-            "function connect() {\n"
-            "  pe = so.projectExplorer();\n"
-            "  p = pe.openProject('" + QFile::encodeName(strProject) + "');\n"
-            "  pe.connectProject(p);\n  pe.startProject(p);\n"
-            "  w = so.timerCreate('command', ''); so.timerStartCyclic(w, 50);\n"
-            "}\n"
-            "function command() {\n"
-            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
-            "  so.timerStop(w);\n"
-            "  pe.stopProject(p);\n"
-            "  so.fileOpen(so.projectDir() + '/stopped', 'w');\n"
-            "  so.timerStartSingle(so.timerCreate('again', ''), 500);\n"
-            "}\n"
+        const QString strControl = writeControlPanel(
+            dir.path(), strProject, strTrigger,
+            "pe.stopProject(p);\n  so.timerStartSingle(so.timerCreate('again', ''), 500);",
             "function again() { pe.startProject(p); so.fileOpen(so.projectDir() + '/started', 'w'); }\n");
 
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY),
-                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-        QVERIFY(program.waitForStarted(30000));
+        QVERIFY(startProgram(program, strControl));
         QByteArray baOutput;
         const QString strRuns = dir.filePath(QStringLiteral("runs"));
         const auto runs = [&]() {
@@ -228,13 +209,12 @@ private Q_SLOTS:
         };
         QVERIFY2(waitUntil([&]() { return runs().size() == 1; }, rowBound(60000)), baOutput.right(2000).constData());
         const QList<qint64> lFirst = runs().first();
-        writeAll(strTrigger, "go");
-        QVERIFY2(waitUntil([&]() { return runs(), QFile::exists(dir.filePath(QStringLiteral("stopped"))); },
-                           rowBound(60000)),
-                 baOutput.right(2000).constData());
+        QVERIFY2(runControlCommand(program, &baOutput, dir.path(), strTrigger), baOutput.right(2000).constData());
         // Ended with the call; run to its end, it would take a minute.
-        QVERIFY2(waitUntil([&]() { return runs(), !processRuns(lFirst.at(0)) && !processRuns(lFirst.at(1)); },
-                           rowBound(20000)),
+        QVERIFY2(waitUntil([&]() {
+                     baOutput += program.readAll();
+                     return !processRuns(lFirst.at(0)) && !processRuns(lFirst.at(1));
+                 }, rowBound(20000)),
                  baOutput.right(2000).constData());
         QVERIFY2(waitUntil([&]() { return runs().size() == 2; }, rowBound(60000)), baOutput.right(2000).constData());
         const QList<qint64> lSecond = runs().at(1);
