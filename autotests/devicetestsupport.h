@@ -5,6 +5,7 @@
 
 #include "app/message.h"
 #include "app/settings.h"
+#include "processruns.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -57,24 +58,6 @@ inline QByteArray byteValues(std::initializer_list<int> lValues)
     for (const int i : lValues)
         ba.append(char(i));
     return ba;
-}
-
-inline bool processExists(qint64 iPid)
-{
-    return iPid > 0 && ::kill(pid_t(iPid), 0) == 0;
-}
-
-// Whether the process runs: it exists and has not ended (a process that ended but has not been reaped yet, as one
-// whose parent has gone may stay, does not run).
-inline bool processRuns(qint64 iPid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(iPid));
-    if (iPid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray baStat = stat.readAll();
-    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
-    const qsizetype iState = baStat.lastIndexOf(')') + 2;
-    return iState >= 2 && iState < baStat.size() && baStat.at(iState) != 'Z' && baStat.at(iState) != 'X';
 }
 
 // A shell script body that starts a helper in the background (ignoring SIGTERM when asked to), writes the

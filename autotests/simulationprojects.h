@@ -162,9 +162,10 @@ inline QString writePanelProject(const QString& strDir, const QString& strName, 
 }
 
 // Another project's panel opens and starts strProject, and runs baCommand once the file strTrigger exists; it
-// tells how long the command took in the name of a file "done-<ms>" in strDir.
+// tells how long the command took in the name of a file "done-<ms>" in strDir. baMore: functions of its own that
+// the command may call or start a timer for.
 inline QString writeControlPanel(const QString& strDir, const QString& strProject, const QString& strTrigger,
-                                 const QByteArray& baCommand)
+                                 const QByteArray& baCommand, const QByteArray& baMore = QByteArray())
 {
     return writePanelProject(strDir, QStringLiteral("ctl"),
                              "var pe, p, w;\n"
@@ -178,7 +179,16 @@ inline QString writeControlPanel(const QString& strDir, const QString& strProjec
                              "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
                              "  so.timerStop(w);\n  var t0 = Date.now();\n  " + baCommand + "\n"
                              "  so.fileOpen(so.projectDir() + '/done-' + (Date.now() - t0), 'w');\n"
-                             "}\n");
+                             "}\n" + baMore);
+}
+
+// Starts the program in daemon mode, logging to its standard output, to open, connect and start strProject.
+inline bool startProgram(QProcess& program, const QString& strProject)
+{
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(VORANTIS_BINARY),
+                  {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strProject});
+    return program.waitForStarted(30000);
 }
 
 // The number in the name of the file strPrefix<number> in strDir; -1 when there is none.

@@ -5,6 +5,8 @@
 // computes when the command comes runs on to its next wait and ends there; a test ended so is stopped, without a
 // verdict, and no later test runs.
 
+#include "boundedwait.h"
+#include "processruns.h"
 #include "programfixture.h"
 #include "testfiles.h"
 
@@ -57,12 +59,12 @@ private:
         return nullptr;
     }
 
-    // Runs fnStop once the script has said (by a file) that it waits.
-    void whenWaiting(std::function<void()> fnStop)
+    // Runs fnStop once the script has said (by the file strFile) that it waits.
+    void whenWaiting(std::function<void()> fnStop, const QString& strFile = QStringLiteral("waiting"))
     {
         auto* pPoll = new QTimer(this);
-        connect(pPoll, &QTimer::timeout, this, [this, pPoll, fnStop]() {
-            if (!QFile::exists(file(QStringLiteral("waiting"))))
+        connect(pPoll, &QTimer::timeout, this, [this, pPoll, fnStop, strFile]() {
+            if (!QFile::exists(file(strFile)))
                 return;
             pPoll->deleteLater();
             pPoll->stop();
@@ -98,7 +100,10 @@ private Q_SLOTS:
         const QByteArray baSleep("so.sleep(60000);");
         // A dialog of the program opened by the script's call: an event loop of its own above the call.
         const QByteArray baDialog("so.getProjectExplorer().slotSaveProjectAs();");
-        const QByteArray baProgram("var h = so.processOpen('/bin/sleep'); so.processSetParameter(h, '60'); so.processExecute(h);");
+        // The program leaves a helper in the background and names both in the file "pids" once it has.
+        const QByteArray baProgram("var h = so.processOpen('/bin/sh'); so.processSetParameter(h, '-c');\n"
+                                   "  so.processSetParameter(h, 'sleep 60 & echo $$ $! > pids.tmp && mv pids.tmp pids; wait');\n"
+                                   "  so.processExecute(h);");
         for (const char* pszWay : {"stop", "disconnect", "close", "delete", "close window", "quit", "signal"}) {
             QTest::addRow("%s while sleeping", pszWay) << QString::fromLatin1(pszWay) << baSleep;
             QTest::addRow("%s while a dialog is open", pszWay) << QString::fromLatin1(pszWay) << baDialog;
@@ -127,6 +132,7 @@ private Q_SLOTS:
         // A signal that comes while the dialog waits quits, as in the program.
         connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
                 &MainWindow::slotQuitWithoutSaving);
+        const bool bProgram = wait.contains("processExecute");
         bool bStopped = false;
         whenWaiting([&]() {
             bStopped = true;
@@ -144,7 +150,7 @@ private Q_SLOTS:
                 m_pMainWindow->slotQuitWithoutSaving();
             else
                 ::raise(SIGTERM);
-        });
+        }, bProgram ? QStringLiteral("pids") : QStringLiteral("waiting"));
         QCOMPARE(explorer()->connectProject(m_pProject), 1);
         QTRY_VERIFY(bStopped);
         QTRY_VERIFY(!RunningScriptCalls::any());
@@ -160,10 +166,62 @@ private Q_SLOTS:
         else if (way != QLatin1String("stop"))
             QTRY_VERIFY(!pProject);
         QTRY_VERIFY(!RunControl::busy(m_pProject));
+        // The program was the call's and went with it, what it started in the background too: it would run a
+        // minute.
+        if (bProgram) {
+            const QList<QByteArray> lPids = readAll(file(QStringLiteral("pids"))).simplified().split(' ');
+            QCOMPARE(lPids.size(), 2);
+            QVERIFY2(waitUntil([&]() {
+                         return !processRuns(lPids.at(0).toLongLong()) && !processRuns(lPids.at(1).toLongLong());
+                     }, 10000),
+                     "the program or its helper runs on");
+        }
         if (pProject && m_pProject) {
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
             QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         }
+    }
+
+    // The project's Stop is given while a call of its test object computes (here at the call's trace, as a script
+    // that stops its own project gives it): the program the call runs next is not started at all, and nothing
+    // after it runs.
+    void stopGivenInsideTheCallStartsNoProgram()
+    {
+        m_pProject = openTestProject(
+            "var h = so.processOpen('/bin/sh'); so.processSetParameter(h, '-c'); so.processSetParameter(h, 'echo $$ > ran');\n"
+            "function start() { so.timerStartSingle(so.timerCreate('worker', ''), 0); }\n"
+            "function worker() {\n"
+            "  so.trace('command now');\n"
+            "  so.processExecute(h);\n"
+            "  so.fileOpen(so.projectDir() + '/woke', 'w');\n"
+            "}\n");
+        QVERIFY(m_pProject);
+        QPointer<ConfigItem> pItem(benchItem());
+        QVERIFY(pItem);
+        auto* pWindow = qobject_cast<ChildWindowTestObject*>(pItem->m_pChildWindow);
+        QVERIFY(pWindow);
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        Script& script = pWindow->script();
+        QCOMPARE(script.m_lProcesses.size(), 1);
+        int iStarts = 0;
+        connect(script.m_lProcesses.at(0).m_pProcess, &QProcess::stateChanged, this,
+                [&](QProcess::ProcessState eState) { iStarts += eState == QProcess::Starting ? 1 : 0; });
+        bool bStopped = false;
+        connect(&script, &Script::command, this, [&](const Message& mMsg) {
+            if (bStopped || !mMsg.m_strPayload.contains(QLatin1String("command now")))
+                return;
+            bStopped = true;
+            explorer()->stopProject(m_pProject);
+        });
+        explorer()->startProject(m_pProject);
+        QTRY_VERIFY(bStopped);
+        QTRY_VERIFY(!RunningScriptCalls::any());
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(!m_pProject->m_bStarted);
+        QCOMPARE(iStarts, 0);
+        QVERIFY(!QFile::exists(file(QStringLiteral("ran"))));
+        QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
+        QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
     }
 
     // A command for a project that stays open (here a start) comes while a call of one of its scripts computes:

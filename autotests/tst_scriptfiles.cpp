@@ -1,6 +1,8 @@
 // What a script reads and starts: its own file and includes, the files it opens (never blocking, always bounded)
 // and the processes it runs.
 
+#include "boundedwait.h"
+#include "processruns.h"
 #include "scripttestsupport.h"
 
 #include <QTimer>
@@ -42,7 +44,29 @@ private Q_SLOTS:
     void processInvalidHandles();
     void processStartDetachedAndAttached();
     void processOpenFailures();
+    void cancelledRunEndsItsProgram_data();
+    void cancelledRunEndsItsProgram();
+    void runRefusedWhileTheHandlesProgramRuns();
+    void callMarkedToEndStartsNoProgram();
 };
+
+namespace {
+
+// The process numbers in a file a program of a test wrote, one or more a line; empty while there is none.
+QList<qint64> pidsIn(const QString& strFile)
+{
+    QList<qint64> lPids;
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return lPids;
+    for (const QByteArray& baWord : file.readAll().simplified().split(' ')) {
+        if (baWord.toLongLong() > 0)
+            lPids.append(baWord.toLongLong());
+    }
+    return lPids;
+}
+
+} // namespace
 
 // ---- script files and includes ---------------------------------------------------------------------------------
 
@@ -522,6 +546,125 @@ void TestScriptFiles::programThatPrintsALotKeepsTheWatchdogAndTheTraceBounded()
     QVERIFY2(strTrace.startsWith(QStringLiteral("P:[the first ")), qPrintable(strTrace.left(100)));
     QVERIFY(strTrace.endsWith(QStringLiteral("\nlast line")));
     QVERIFY(strTrace.size() <= Script::s_iMaxProcessOutput + 100);
+}
+
+// A call that runs a program is ended at its wait, as a Stop or Disconnect does (cancelled), or as a close or quit
+// does (stopped): the program goes with the call, with what it started in the background, and the handle runs a
+// new program at its next run.
+void TestScriptFiles::cancelledRunEndsItsProgram_data()
+{
+    QTest::addColumn<bool>("bCancel");
+    QTest::newRow("cancelled at its wait") << true;
+    QTest::newRow("call stopped") << false;
+}
+
+void TestScriptFiles::cancelledRunEndsItsProgram()
+{
+    QFETCH(bool, bCancel);
+    ScriptRig rig;
+    // The first run leaves a helper in the background and waits for it; a later one ends at once.
+    rig.writeFile(QStringLiteral("run.sh"), "echo $$ >> runs\n"
+                                            "[ -e once ] && exit 0\n"
+                                            ": > once\n"
+                                            "sleep 60 &\n"
+                                            "echo $! > helper\n"
+                                            "wait\n");
+    Script* pScript = rig.open("var h = so.processOpen('/bin/sh'); so.processSetParameter(h, 'run.sh');\n"
+                               "var results = [];\n"
+                               "function run() { results.push(so.processExecute(h)); }\n");
+    QVERIFY(rig.m_bOpened);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, pScript, [&]() {
+        if (pidsIn(rig.path(QStringLiteral("helper"))).isEmpty())
+            return;
+        poll.stop();
+        if (bCancel)
+            pScript->cancelAtWaits();
+        else
+            pScript->stopCall();
+    });
+    poll.start(5);
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("run"), {}, {}, false);
+    QVERIFY(!poll.isActive());
+    QCOMPARE(rig.eval(QStringLiteral("results.length")).toInt(), 0);
+    const QList<qint64> lFirst = pidsIn(rig.path(QStringLiteral("runs")));
+    QCOMPARE(lFirst.size(), 1);
+    const qint64 iHelper = pidsIn(rig.path(QStringLiteral("helper"))).value(0);
+    // Killed, not waited for: the program would run a minute.
+    QVERIFY(!processRuns(lFirst.first()));
+    QVERIFY2(waitUntil([&]() { return !processRuns(iHelper); }, 15000), "the program's helper runs on");
+
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("run"), {}, {}, false);
+    QCOMPARE(rig.eval(QStringLiteral("results.join()")).toString(), QStringLiteral("true"));
+    const QList<qint64> lRuns = pidsIn(rig.path(QStringLiteral("runs")));
+    QCOMPARE(lRuns.size(), 2);
+    QVERIFY(lRuns.at(1) != lRuns.at(0));
+    QVERIFY2(rig.traces().isEmpty(), qPrintable(rig.traces().join(QLatin1Char('|'))));
+}
+
+// A handle whose program was started attached and still runs: a run or an attached start of it is refused at
+// once, as an error, instead of waiting for that program and reporting it as its own. The program runs on, and
+// closing the handle ends it with what it started in the background.
+void TestScriptFiles::runRefusedWhileTheHandlesProgramRuns()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("already running")));
+    ScriptRig rig;
+    Script* pScript = rig.open("");
+    rig.writeFile(QStringLiteral("attached.sh"), "sleep 30 &\necho $$ $! > pids\nwait\n");
+    const int h = pScript->processOpen(QStringLiteral("/bin/sh"));
+    pScript->processSetParameter(h, QStringLiteral("attached.sh"));
+    QVERIFY(pScript->processStart(h, false));
+    QVERIFY(waitUntil([&]() { return pidsIn(rig.path(QStringLiteral("pids"))).size() == 2; }, 15000));
+    const QList<qint64> lPids = pidsIn(rig.path(QStringLiteral("pids")));
+
+    QVERIFY(!pScript->processExecute(h));
+    QVERIFY(!pScript->processStart(h, false));
+    const QStringList lTraces = rig.traces();
+    QCOMPARE(lTraces.size(), 2);
+    QVERIFY2(lTraces.at(0).startsWith(QStringLiteral("\nError: processExecute: Could not execute in: '"))
+                 && lTraces.at(0).contains(QStringLiteral("attached.sh: its program still runs")),
+             qPrintable(lTraces.at(0)));
+    QVERIFY2(lTraces.at(1).startsWith(QStringLiteral("\nError: processStart: Could not execute in: '"))
+                 && lTraces.at(1).contains(QStringLiteral("attached.sh: its program still runs")),
+             qPrintable(lTraces.at(1)));
+    QVERIFY(processRuns(lPids.at(0)));
+    QVERIFY(processRuns(lPids.at(1)));
+
+    pScript->processClose(h);
+    QVERIFY(!processRuns(lPids.at(0)));
+    QVERIFY2(waitUntil([&]() { return !processRuns(lPids.at(1)); }, 15000), "the program's helper runs on");
+}
+
+// A call that computes when a command is given for its host (its own project's Stop, given inside the call, marks
+// it so) ends at its next wait: a program it runs next is not started at all. The host's next call runs it.
+void TestScriptFiles::callMarkedToEndStartsNoProgram()
+{
+    ScriptRig rig;
+    Script* pScript = rig.open("var h = so.processOpen('/bin/sh');\n"
+                               "so.processSetParameter(h, '-c'); so.processSetParameter(h, 'echo ran');\n"
+                               "var after = 'no';\n"
+                               "function run() { so.trace('computing'); so.processExecute(h); after = 'yes'; }\n");
+    QVERIFY(rig.m_bOpened);
+    QCOMPARE(pScript->m_lProcesses.size(), 1);
+    bool bCommand = true;
+    connect(pScript, &Script::command, pScript, [&](const Message& mMsg) {
+        if (bCommand && mMsg.m_strPayload == QLatin1String("computing"))
+            pScript->cancelAtWaits();
+    });
+    int iStarts = 0;
+    connect(pScript->m_lProcesses.at(0).m_pProcess, &QProcess::stateChanged, pScript,
+            [&](QProcess::ProcessState eState) { iStarts += eState == QProcess::Starting ? 1 : 0; });
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("run"), {}, {}, false);
+    QCOMPARE(iStarts, 0);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("no"));
+    QCOMPARE(rig.traces(), QStringList({QStringLiteral("computing")}));
+
+    bCommand = false;
+    rig.clear();
+    pScript->callCallback(QStringLiteral("Caller"), QStringLiteral("run"), {}, {}, false);
+    QCOMPARE(iStarts, 1);
+    QCOMPARE(rig.global(QStringLiteral("after")), QStringLiteral("yes"));
+    QCOMPARE(rig.traces(), QStringList({QStringLiteral("computing"), QStringLiteral("ran")}));
 }
 
 QTEST_MAIN(TestScriptFiles)

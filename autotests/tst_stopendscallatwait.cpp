@@ -3,8 +3,9 @@
 // of 30 steps or for ever. Another project's panel gives the command once both have sent a few steps and notes the
 // time it did so. After the command no script sends more than the one step it may have had under way, no call runs
 // into the watchdog, and a call that begins afterwards sleeps as written. A Start of the running project disturbs no
-// loop at all.
+// loop at all. A program a stopped call runs ends with the call, and the next run starts a new one.
 
+#include "processruns.h"
 #include "programboundtest.h"
 
 #include <QRegularExpression>
@@ -105,10 +106,7 @@ private Q_SLOTS:
             "so.fileOpen(so.projectDir() + '/command-at-' + Date.now(), 'w');\n  " + baCommand);
 
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY),
-                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-        QVERIFY(program.waitForStarted(30000));
+        QVERIFY(startProgram(program, strControl));
         QByteArray baOutput;
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const auto stepsOf = [&](const QString& strSource) {
@@ -170,6 +168,71 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("steps after the command: panel %1, simulation %2")
                                     .arg(iAfterTheCommand[0]).arg(iAfterTheCommand[1])));
         }
+    }
+
+    // A panel's start() runs a program of a minute on a handle made at load; it leaves a helper in the background
+    // and appends both numbers to "runs". Another project's panel gives Stop once the program runs, and Start half
+    // a second later. The program and its helper are gone soon after the Stop, the stopped call returns nothing,
+    // and the Start's run starts a program of its own; the quit ends that one.
+    void stoppedProgramRunEndsAndTheNextRunsANewOne()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeAll(dir.filePath(QStringLiteral("run.sh")), "sleep 60 &\necho $$ $! >> runs\nwait\n");
+        const QString strProject = writePanelProject(
+            dir.path(), QStringLiteral("exec"),
+            "var h = so.processOpen('/bin/sh'); so.processSetParameter(h, 'run.sh');\n"
+            "function start() { so.timerStartSingle(so.timerCreate('go', ''), 0); }\n"
+            "function go() {\n"
+            "  var ok = so.processExecute(h);\n"
+            "  so.fileOpen(so.projectDir() + '/returned-' + ok + '-' + Date.now(), 'w');\n"
+            "}\n");
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writeControlPanel(
+            dir.path(), strProject, strTrigger,
+            "pe.stopProject(p);\n  so.timerStartSingle(so.timerCreate('again', ''), 500);",
+            "function again() { pe.startProject(p); so.fileOpen(so.projectDir() + '/started', 'w'); }\n");
+
+        QProcess program;
+        QVERIFY(startProgram(program, strControl));
+        QByteArray baOutput;
+        const QString strRuns = dir.filePath(QStringLiteral("runs"));
+        const auto runs = [&]() {
+            baOutput += program.readAll();
+            QList<QList<qint64>> lRuns;
+            for (const QByteArray& baLine : readAll(strRuns).split('\n')) {
+                const QList<QByteArray> lWords = baLine.simplified().split(' ');
+                if (lWords.size() == 2)
+                    lRuns.append({lWords.at(0).toLongLong(), lWords.at(1).toLongLong()});
+            }
+            return lRuns;
+        };
+        QVERIFY2(waitUntil([&]() { return runs().size() == 1; }, rowBound(60000)), baOutput.right(2000).constData());
+        const QList<qint64> lFirst = runs().first();
+        QVERIFY2(runControlCommand(program, &baOutput, dir.path(), strTrigger), baOutput.right(2000).constData());
+        // Ended with the call; run to its end, it would take a minute.
+        QVERIFY2(waitUntil([&]() {
+                     baOutput += program.readAll();
+                     return !processRuns(lFirst.at(0)) && !processRuns(lFirst.at(1));
+                 }, rowBound(20000)),
+                 baOutput.right(2000).constData());
+        QVERIFY2(waitUntil([&]() { return runs().size() == 2; }, rowBound(60000)), baOutput.right(2000).constData());
+        const QList<qint64> lSecond = runs().at(1);
+        QVERIFY(lSecond.at(0) != lFirst.at(0));
+        QVERIFY(processRuns(lSecond.at(0)));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("started"))));
+        // Neither run has returned: the first was stopped, the second runs.
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("returned-*")}, QDir::Files).isEmpty());
+
+        QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        baOutput += program.readAll();
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(waitUntil([&]() { return !processRuns(lSecond.at(0)) && !processRuns(lSecond.at(1)); },
+                           rowBound(20000)),
+                 "the second run's program outlived the program");
+        QCOMPARE(runs().size(), 2);
+        QVERIFY2(!baOutput.contains("already running"), baOutput.right(3000).constData());
+        QVERIFY2(!baOutput.contains("Runtime timeout"), baOutput.right(3000).constData());
     }
 };
 

@@ -290,6 +290,8 @@ private:
     void runTypeRegistrations();
     bool isValidProcess(int hProcess);
     QString commandLine(const ScriptProcess& process) const;
+    // Whether the handle's program has ended, so that a run or attached start of it may begin; else reported.
+    bool mayStart(const ScriptProcess& entry, const QString& strCaller);
     QFile* file(const QJSValue& hFile) const;
     static void finishCloseLogger(int exitCode);
     void flushAfterCall();

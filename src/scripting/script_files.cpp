@@ -8,9 +8,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/types.h>
 #include <unistd.h>
 
 // ---- processes -------------------------------------------------------------------------------------------------
@@ -57,6 +59,22 @@ private:
     qint64 m_iDropped = 0;
 };
 
+// A killed program ends at once; the wait only reaps it.
+constexpr int kEndWaitMs = 1000;
+
+// Ends a handle's running program with its process group (what it started in the background goes with it), as
+// the devices end theirs. While QProcess has not reaped the program, its number is taken, and so is the group's:
+// the signal cannot reach anybody else's. A program killed before it made its group is ended alone.
+void endProgram(QProcess* pProcess)
+{
+    if (pProcess->state() == QProcess::NotRunning)
+        return;
+    const pid_t iGroup = pid_t(pProcess->processId());
+    if (iGroup <= 0 || ::kill(-iGroup, SIGKILL) != 0)
+        pProcess->kill();
+    pProcess->waitForFinished(kEndWaitMs);
+}
+
 } // namespace
 
 int Script::processOpen(QString strEcecutable, QString strWorkingDir)
@@ -72,6 +90,8 @@ int Script::processOpen(QString strEcecutable, QString strWorkingDir)
     }
     ScriptProcess entry;
     entry.m_pProcess = new QProcess;
+    // A group of its own, so that ending the program also ends what it started in the background.
+    entry.m_pProcess->setChildProcessModifier([]() { ::setpgid(0, 0); });
     entry.m_strExecutable = strEcecutable;
     // The program the check found, never one of the search path.
     entry.m_strProgram = program.absoluteFilePath();
@@ -109,6 +129,9 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
         return false;
     const ScriptProcess entry = m_lProcesses.at(hProcess);
     QPointer<QProcess> pProcess = entry.m_pProcess;
+    // The handle's program still runs (started attached): this run would wait for that one and run none.
+    if (!mayStart(entry, QStringLiteral("processExecute")))
+        return false;
     // An attached start before may have sent the output nowhere: this run traces it.
     pProcess->setStandardOutputFile(QString());
     pProcess->setStandardErrorFile(QString());
@@ -120,7 +143,6 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     ProcessOutputTail output;
     ProcessOutputTail error;
     // Events are processed while the program runs: a timer function may close the process meanwhile.
-    // A thread asked to end (its simulation is being destroyed) stops waiting; the program is left to finish.
     while (bStarted && pProcess && pProcess->state() != QProcess::NotRunning && !pProcess->waitForFinished(10)
            && !QThread::currentThread()->isInterruptionRequested() && !waitsEnd()) {
         output.append(pProcess->readAllStandardOutput());
@@ -130,6 +152,12 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     }
     if (!pProcess)
         return false;
+    // The call ends here (a command stopped it, its thread is to end): the program is the call's and ends with
+    // it, as at a quit; the handle is free for the next run.
+    if (bStarted && pProcess->state() != QProcess::NotRunning) {
+        endProgram(pProcess);
+        return false;
+    }
     output.append(pProcess->readAllStandardOutput());
     error.append(pProcess->readAllStandardError());
     QString strOutput = output.text();
@@ -152,12 +180,24 @@ bool Script::processExecute(int hProcess, QString strOutputPrefix)
     return true;
 }
 
+bool Script::mayStart(const ScriptProcess& entry, const QString& strCaller)
+{
+    if (entry.m_pProcess->state() == QProcess::NotRunning)
+        return true;
+    reportError(QStringLiteral("%1: Could not execute in: '%2': %3: its program still runs")
+                    .arg(strCaller, entry.m_strWorkingDir, commandLine(entry)));
+    return false;
+}
+
 bool Script::processStart(int hProcess, bool bStartDetached)
 {
     if (!isValidProcess(hProcess))
         return false;
     const ScriptProcess& entry = m_lProcesses.at(hProcess);
     if (!bStartDetached) {
+        // The handle's QProcess would refuse, and the program that runs is not this start's.
+        if (!mayStart(entry, QStringLiteral("processStart")))
+            return false;
         // Nobody reads an attached program's output: it would stall once a pipe is full.
         entry.m_pProcess->setStandardOutputFile(QProcess::nullDevice());
         entry.m_pProcess->setStandardErrorFile(QProcess::nullDevice());
@@ -181,8 +221,7 @@ void Script::processClose(int hProcess)
         return;
     }
     const ScriptProcess entry = m_lProcesses.takeAt(hProcess);
-    entry.m_pProcess->kill();
-    entry.m_pProcess->waitForFinished(1000);
+    endProgram(entry.m_pProcess);
     delete entry.m_pProcess;
 }
 
@@ -190,8 +229,7 @@ void Script::processCloseAll()
 {
     const QList<ScriptProcess> lProcesses = std::exchange(m_lProcesses, {});
     for (const ScriptProcess& entry : lProcesses) {
-        entry.m_pProcess->kill();
-        entry.m_pProcess->waitForFinished(1000);
+        endProgram(entry.m_pProcess);
         delete entry.m_pProcess;
     }
 }
