@@ -183,16 +183,24 @@ private Q_SLOTS:
     }
 
     // The project's Stop is given while a call of its test object computes (here at the call's trace, as a script
-    // that stops its own project gives it): the program the call runs next is not started at all, and nothing
-    // after it runs.
-    void stopGivenInsideTheCallStartsNoProgram()
+    // that stops its own project gives it): the wait the call comes to next ends it at once. A program it runs
+    // next is not started at all; a dialog it opens next closes at its first turn. Nothing after it runs.
+    void stopGivenInsideTheCallEndsItsNextWait_data()
     {
+        QTest::addColumn<QByteArray>("wait");
+        QTest::newRow("a program") << QByteArray("so.processExecute(h);");
+        QTest::newRow("a dialog") << QByteArray("so.getProjectExplorer().slotSaveProjectAs();");
+    }
+
+    void stopGivenInsideTheCallEndsItsNextWait()
+    {
+        QFETCH(QByteArray, wait);
         m_pProject = openTestProject(
             "var h = so.processOpen('/bin/sh'); so.processSetParameter(h, '-c'); so.processSetParameter(h, 'echo $$ > ran');\n"
             "function start() { so.timerStartSingle(so.timerCreate('worker', ''), 0); }\n"
             "function worker() {\n"
             "  so.trace('command now');\n"
-            "  so.processExecute(h);\n"
+            "  " + wait + "\n"
             "  so.fileOpen(so.projectDir() + '/woke', 'w');\n"
             "}\n");
         QVERIFY(m_pProject);

@@ -76,6 +76,12 @@ public:
     void disconnectAllProjects();
     void startAllScriptObjects();
     void stopAllScriptObjects();
+    // The same, carried out at once: their commands when their turn comes, and a script's closing call in daemon
+    // mode, which ends the program.
+    void runConnectAll();
+    void runDisconnectAll();
+    void runStartAll();
+    void runStopAll();
     // The steps of the run controls on the registry of thread objects (the all-project and the one-project
     // forms); the one-project forms act only on the records of that project.
     void openComObjects();
@@ -136,6 +142,7 @@ private:
     bool runClose(Project* pProject);
     // Gives the command to the run-control queue; true when it ran now. The command checks when it runs that the
     // project is still open.
+    void giveAllProjectsCommand(void (ProjectExplorer::*pfnRun)());
     bool giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*),
                      bool (*pfnDoesNothing)(const Project*) = nullptr);
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.

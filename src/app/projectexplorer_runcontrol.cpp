@@ -242,38 +242,47 @@ void ProjectExplorer::runStop(Project* pProject)
     }
 }
 
+// A command of all projects: it waits for every command given before it and holds those given after it.
+void ProjectExplorer::giveAllProjectsCommand(void (ProjectExplorer::*pfnRun)())
+{
+    RunControl::give(RunControl::Kind::AllProjects, nullptr, [pThis = QPointer<ProjectExplorer>(this), pfnRun]() {
+        if (pThis)
+            (pThis.data()->*pfnRun)();
+    });
+}
+
 void ProjectExplorer::connectAllProjects()
 {
-    // A command of all projects: it waits for every command given before it and holds those given after it.
-    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
-        if (!pThis)
-            return;
-        for (Project* pProject : std::as_const(m_lProjects)) {
-            if (!pProject->m_bConnected)
-                pProject->readSettings();
-        }
-        openComObjects();
-        for (Project* pProject : std::as_const(m_lProjects))
-            pProject->connectConfigItems();
-        startAllComObjects();
-        for (Project* pProject : std::as_const(m_lProjects))
-            setConnected(pProject, true);
-    });
+    giveAllProjectsCommand(&ProjectExplorer::runConnectAll);
+}
+
+void ProjectExplorer::runConnectAll()
+{
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (!pProject->m_bConnected)
+            pProject->readSettings();
+    }
+    openComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->connectConfigItems();
+    startAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, true);
 }
 
 void ProjectExplorer::disconnectAllProjects()
 {
-    // A command of all projects: it waits for every command given before it and holds those given after it.
-    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
-        if (!pThis)
-            return;
-        stopAllComObjects();
-        for (Project* pProject : std::as_const(m_lProjects))
-            pProject->disconnectConfigItems();
-        closeAllComObjects();
-        for (Project* pProject : std::as_const(m_lProjects))
-            setConnected(pProject, false);
-    });
+    giveAllProjectsCommand(&ProjectExplorer::runDisconnectAll);
+}
+
+void ProjectExplorer::runDisconnectAll()
+{
+    stopAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->disconnectConfigItems();
+    closeAllComObjects();
+    for (Project* pProject : std::as_const(m_lProjects))
+        setConnected(pProject, false);
 }
 
 void ProjectExplorer::openComObjects()
@@ -340,30 +349,30 @@ void ProjectExplorer::closeAllComObjects()
 
 void ProjectExplorer::startAllScriptObjects()
 {
+    giveAllProjectsCommand(&ProjectExplorer::runStartAll);
+}
+
+void ProjectExplorer::runStartAll()
+{
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllScriptObjects");
-    // A command of all projects: it waits for every command given before it and holds those given after it.
-    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
-        if (!pThis)
-            return;
-        const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-        for (ThreadObjectHandle handle : lHandles)
-            handle.startSimulation();
-        for (Project* pProject : std::as_const(m_lProjects))
-            pProject->startSimulation();
-    });
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.startSimulation();
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->startSimulation();
 }
 
 void ProjectExplorer::stopAllScriptObjects()
 {
+    giveAllProjectsCommand(&ProjectExplorer::runStopAll);
+}
+
+void ProjectExplorer::runStopAll()
+{
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllScriptObjects");
-    // A command of all projects: it waits for every command given before it and holds those given after it.
-    RunControl::give(RunControl::Kind::AllProjects, nullptr, [this, pThis = QPointer<ProjectExplorer>(this)]() {
-        if (!pThis)
-            return;
-        for (Project* pProject : std::as_const(m_lProjects))
-            pProject->stopSimulation();
-        const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-        for (ThreadObjectHandle handle : lHandles)
-            handle.stopSimulation();
-    });
+    for (Project* pProject : std::as_const(m_lProjects))
+        pProject->stopSimulation();
+    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
+    for (ThreadObjectHandle handle : lHandles)
+        handle.stopSimulation();
 }

@@ -129,9 +129,11 @@ void runEntry(const EntryPointer& pEntry)
 void pump()
 {
     t_bPumpScheduled = false;
-    for (qsizetype i = 0; i < t_lEntries.size(); ++i) {
-        const EntryPointer pEntry = t_lEntries.at(i);
-        if (pEntry->bRunning)
+    // Ending a call may close a dialog above it: the list is read anew for each entry.
+    const QList<EntryPointer> lEntries = t_lEntries;
+    for (const EntryPointer& pEntry : lEntries) {
+        const qsizetype i = t_lEntries.indexOf(pEntry);
+        if (i < 0 || pEntry->bRunning)
             continue;
         const Turn turn = turnOf(i);
         // A close of the program that waits ends the calls that began meanwhile.

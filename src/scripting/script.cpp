@@ -746,8 +746,9 @@ void Script::closeLogger(int exitCode)
 void Script::finishCloseLogger(int exitCode)
 {
     if (g_pProjectExplorer) {
-        g_pProjectExplorer->stopAllScriptObjects();
-        g_pProjectExplorer->disconnectAllProjects();
+        // The program ends: this is its quit, not a command that waits for its turn.
+        g_pProjectExplorer->runStopAll();
+        g_pProjectExplorer->runDisconnectAll();
     }
     QCoreApplication::exit(exitCode);
 }
