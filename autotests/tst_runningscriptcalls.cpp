@@ -20,6 +20,7 @@
 #include "tests/test.h"
 #include "scripting/script.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QtTest>
@@ -221,9 +222,21 @@ private Q_SLOTS:
             bStopped = true;
             explorer()->stopProject(m_pProject);
         });
+        // A dialog the Stop failed to end would hold every wait of this test: it is closed here, and noted.
+        bool bDialogStayed = false;
+        QTimer dialogWatch;
+        dialogWatch.setSingleShot(true);
+        connect(&dialogWatch, &QTimer::timeout, this, [&]() {
+            if (QWidget* pModal = QApplication::activeModalWidget()) {
+                bDialogStayed = true;
+                pModal->close();
+            }
+        });
+        dialogWatch.start(10000);
         explorer()->startProject(m_pProject);
         QTRY_VERIFY(bStopped);
         QTRY_VERIFY(!RunningScriptCalls::any());
+        QVERIFY(!bDialogStayed);
         QTRY_VERIFY(!RunControl::busy(m_pProject));
         QVERIFY(!m_pProject->m_bStarted);
         QCOMPARE(iStarts, 0);
