@@ -51,16 +51,7 @@ private Q_SLOTS:
         // "flood": the test object "Bench" sends to the simulation "Slow", which notes how far it has got.
         const QString strFlood = dir.filePath(QStringLiteral("flood.vop"));
         writeGroup(strFlood, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("flood")}});
-        writeGroup(strFlood, QStringLiteral("ConfigItem1"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("TestObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("TestObject1")},
-                    {QStringLiteral("Title"), QStringLiteral("Bench")},
-                    {QStringLiteral("Active"), true},
-                    {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem11")}}});
-        writeGroup(strFlood, QStringLiteral("TestObject1"),
-                   {{QStringLiteral("ScriptFileName"), QStringLiteral("bench.js")},
-                    {QStringLiteral("Title"), QStringLiteral("Bench")},
-                    {QStringLiteral("Active"), true}});
+        writeTestObject(strFlood, QStringLiteral("bench.js"), {QStringLiteral("ConfigItem11")});
         // The burst runs from a timer, outside the control panel's call that starts the project.
         writeAll(dir.filePath(QStringLiteral("bench.js")),
                  kMark +
