@@ -127,6 +127,21 @@ inline void writePanel(const QString& strProject, int iNumber, const QString& st
                 {QStringLiteral("Title"), strTitle}});
 }
 
+// A test object "Bench" as scene object "ConfigItem1" running strScript, sending to lTargets.
+inline void writeTestObject(const QString& strProject, const QString& strScript, const QStringList& lTargets)
+{
+    writeGroup(strProject, QStringLiteral("ConfigItem1"),
+               {{QStringLiteral("ItemType"), QStringLiteral("TestObject")},
+                {QStringLiteral("ItemName"), QStringLiteral("TestObject1")},
+                {QStringLiteral("Title"), QStringLiteral("Bench")},
+                {QStringLiteral("Active"), true},
+                {QStringLiteral("TargetItem"), lTargets}});
+    writeGroup(strProject, QStringLiteral("TestObject1"),
+               {{QStringLiteral("ScriptFileName"), strScript},
+                {QStringLiteral("Title"), QStringLiteral("Bench")},
+                {QStringLiteral("Active"), true}});
+}
+
 // Source and text of each line of a log file ("time:  source:  text").
 inline QList<QPair<QString, QString>> logLines(const QString& strFile)
 {

@@ -80,16 +80,7 @@ private Q_SLOTS:
             writeGroup(strProject, QStringLiteral("ConfigItem1"), {{QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
             writeAll(dir.filePath(QStringLiteral("panel.js")), baScript);
         } else {
-            writeGroup(strProject, QStringLiteral("ConfigItem1"),
-                       {{QStringLiteral("ItemType"), QStringLiteral("TestObject")},
-                        {QStringLiteral("ItemName"), QStringLiteral("TestObject1")},
-                        {QStringLiteral("Title"), QStringLiteral("Bench")},
-                        {QStringLiteral("Active"), true},
-                        {QStringLiteral("TargetItem"), QStringList{QStringLiteral("ConfigItem3")}}});
-            writeGroup(strProject, QStringLiteral("TestObject1"),
-                       {{QStringLiteral("ScriptFileName"), QStringLiteral("bench.js")},
-                        {QStringLiteral("Title"), QStringLiteral("Bench")},
-                        {QStringLiteral("Active"), true}});
+            writeTestObject(strProject, QStringLiteral("bench.js"), {QStringLiteral("ConfigItem3")});
             writeAll(dir.filePath(QStringLiteral("bench.js")), baScript);
         }
 

@@ -7,13 +7,45 @@
 #include <QToolBar>
 
 ChildWindowScriptHost::ChildWindowScriptHost(Project* pProject, ConfigItem* pConfigItem,
-                                             const QString& strSettingsKey, Qt::ConnectionType eSendConnection)
+                                             const QString& strSettingsKey, Sends eSends)
     : ChildWindow(pProject, pConfigItem, strSettingsKey)
     , m_script(this, pConfigItem)
 {
-    connect(&m_script, &Script::command, this, &ChildWindowScriptHost::sendCommand, eSendConnection);
-    connect(&m_script, &Script::message, this, &ChildWindowScriptHost::sendMessage, eSendConnection);
-    connect(&m_script, &Script::response, this, &ChildWindowScriptHost::sendResponse, eSendConnection);
+    if (eSends == Sends::AtOnce) {
+        connect(&m_script, &Script::command, this, &ChildWindowScriptHost::sendCommand);
+        connect(&m_script, &Script::message, this, &ChildWindowScriptHost::sendMessage);
+        connect(&m_script, &Script::response, this, &ChildWindowScriptHost::sendResponse);
+        return;
+    }
+    // Not a queued connection: the GUI thread's event queue has no bound, and delivering from it a message to a
+    // simulation without room would make the GUI thread wait for that simulation.
+    m_pOutbox = std::make_unique<ScriptOutbox>([this](ScriptOutbox::Kind eKind, const Message& mMsg) {
+        switch (eKind) {
+        case ScriptOutbox::Kind::Command:
+            sendCommand(mMsg);
+            break;
+        case ScriptOutbox::Kind::Message:
+            sendMessage(mMsg);
+            break;
+        case ScriptOutbox::Kind::Response:
+            sendResponse(mMsg);
+            break;
+        }
+    });
+    ScriptOutbox* pOutbox = m_pOutbox.get();
+    connect(&m_script, &Script::command, pOutbox,
+            [pOutbox](const Message& mMsg) { pOutbox->append(ScriptOutbox::Kind::Command, mMsg); });
+    connect(&m_script, &Script::message, pOutbox,
+            [pOutbox](const Message& mMsg) { pOutbox->append(ScriptOutbox::Kind::Message, mMsg); });
+    connect(&m_script, &Script::response, pOutbox,
+            [pOutbox](const Message& mMsg) { pOutbox->append(ScriptOutbox::Kind::Response, mMsg); });
+    m_script.setOutbox(pOutbox);
+}
+
+ChildWindowScriptHost::~ChildWindowScriptHost()
+{
+    m_script.setOutbox(nullptr);
+    m_pOutbox.reset();
 }
 
 void ChildWindowScriptHost::connectSignalFromDevice()

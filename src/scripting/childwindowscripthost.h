@@ -3,6 +3,9 @@
 
 #include "scene/childwindow.h"
 #include "scripting/script.h"
+#include "scripting/scriptoutbox.h"
+
+#include <memory>
 
 // Base of the windows that host a script for their scene object (test, translator and user-interface windows).
 // What reaches the object is handed to the script, what the script sends leaves along the object's lines, and
@@ -13,10 +16,12 @@ class ChildWindowScriptHost : public ChildWindow
     Q_OBJECT
 
 public:
-    // eSendConnection: how what the script sends reaches the object (queued: only after the script's call has
-    // returned, in the order sent).
-    ChildWindowScriptHost(Project* pProject, ConfigItem* pConfigItem, const QString& strSettingsKey,
-                          Qt::ConnectionType eSendConnection);
+    // When what the script sends reaches the object: at once, or only after the script's call has returned (from
+    // the event loop or the call's own waits), in the order sent.
+    enum class Sends { AtOnce, AfterCall };
+
+    ChildWindowScriptHost(Project* pProject, ConfigItem* pConfigItem, const QString& strSettingsKey, Sends eSends);
+    ~ChildWindowScriptHost() override;
 
     void connectSignalFromDevice() override;
     void disconnectSignalFromDevice() override;
@@ -24,6 +29,8 @@ public:
     Script& script() { return m_script; }
 
     Script m_script;
+    // Where what the script sends waits until it leaves, with Sends::AfterCall; it goes before the script.
+    std::unique_ptr<ScriptOutbox> m_pOutbox;
 
 public Q_SLOTS:
     void stopDevice() override;

@@ -23,7 +23,7 @@ ChildWindowUi* ChildWindowUi::create(Project* pProject, ConfigItem* pConfigItem,
 }
 
 ChildWindowUi::ChildWindowUi(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
-    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Qt::AutoConnection)
+    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Sends::AtOnce)
 {
     createToolBar();
     readSettings();

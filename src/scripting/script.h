@@ -29,6 +29,7 @@ class ConfigItem;
 class Project;
 class QJSEngine;
 class ScriptExplorer;
+class ScriptOutbox;
 class ScriptPromiseGate;
 class ScriptSignalGate;
 
@@ -75,6 +76,9 @@ public:
     void emitCommand(const Message& mMsg);
     void emitMessage(const Message& mMsg);
     void emitResponse(const Message& mMsg);
+    // The owner's outbox, where what the script sends waits to leave after the call (null: it leaves at once). A
+    // call that sends waits, as in a sleep, while more than a budget waits there.
+    void setOutbox(const ScriptOutbox* pOutbox) { m_pOutbox = pOutbox; }
 
     void processCommand(const Message& mMsg);
     void processResponse(const Message& mMsg);
@@ -266,8 +270,8 @@ private:
     void closeNestedLoops();
     // Processes the thread's events inside a call; what they bring for this host waits.
     void pumpEvents();
-    // Runs fnSend, a send of the running call; when a receiver in this thread (a simulation) has no room for
-    // it, the call then waits for room, pumping events as a sleep does.
+    // Runs fnSend, a send of the running call; when a receiver in this thread (a simulation, the owner's outbox)
+    // has no room for it, the call then waits for room, pumping events as a sleep does.
     void sendWaitingForRoom(const std::function<void()>& fnSend);
     // A watched evaluation or call; the result has passed through the error report.
     QJSValue evaluateWatched(const QString& strProgram, bool* pbError = nullptr);
@@ -332,6 +336,7 @@ private:
     ScriptPromiseGate* m_pPromiseGate = nullptr; // child
     qint64 m_iNextFileHandle = 1;
     QPointer<ScriptExplorer> m_pExplorer;
+    const ScriptOutbox* m_pOutbox = nullptr; // not owned
     QList<std::function<void()>> m_lAfterCall;
     QString m_strDelimiter;            // extractVariable's last delimiter, compiled
     QRegularExpression m_reDelimiter;

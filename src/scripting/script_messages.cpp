@@ -4,6 +4,7 @@
 
 #include "devices/receivebudget.h"
 #include "scene/scriptvalues.h"
+#include "scripting/scriptoutbox.h"
 #include "scripting/simthread.h"
 
 #include <QDateTime>
@@ -102,14 +103,18 @@ void Script::sendWaitingForRoom(const std::function<void()>& fnSend)
         return;
     }
     const QList<QPointer<SimThread>> lFull = SimThread::sendNotingFull(fnSend);
-    if (lFull.isEmpty())
+    // The outbox hands on while the call pumps, unless it is handing on further down the stack already. The stop
+    // sequence's own stop() and disconnect() write what they must without waiting: their command waits for them.
+    const bool bOutboxFull = m_pOutbox && !m_bStopSequence && m_pOutbox->full() && !m_pOutbox->isHandingOn();
+    if (lFull.isEmpty() && !bOutboxFull)
         return;
     // A receiver slower than the call is not the script's time. The call waits as in a sleep: the window goes
     // on, what comes for this host waits, and a stop (close, quit) ends the wait at once.
     const bool bWasWaiting = m_watchdog.setWaiting(true);
-    while (!SimThread::haveRoom(lFull) && !waitsEnd()) {
+    const auto fnOutboxHasRoom = [this, bOutboxFull]() { return !bOutboxFull || m_pOutbox->hasRoom(); };
+    while (!(SimThread::haveRoom(lFull) && fnOutboxHasRoom()) && !waitsEnd()) {
         pumpEvents();
-        SimThread::waitForRoom(lFull, s_iRoomPollMs);
+        SimThread::waitForRoom(SimThread::haveRoom(lFull) ? m_pOutbox->waitsFor() : lFull, s_iRoomPollMs);
     }
     m_watchdog.setWaiting(bWasWaiting);
 }

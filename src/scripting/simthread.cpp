@@ -36,6 +36,8 @@ SimThread::SimThread(const QString& strSettingsFile, const QString& strKey, int 
     qDebug().noquote() << QStringLiteral("SimThread::SimThread: strSettingsFile=") + strSettingsFile
                               + QStringLiteral(", strKey=") + strKey + QStringLiteral(", eSimType=")
                               + QString::number(eSimType) + QStringLiteral(", strSimulation=") + strSimulation;
+    // A worker that has ended takes nothing more: who waits for room here goes on.
+    connect(this, &QThread::finished, this, &SimThread::wakeRoomWaiters);
     start(QThread::InheritPriority);
     m_semStarted.acquire();
     markTakeOver(&m_semStarted);
@@ -46,6 +48,11 @@ SimThread::~SimThread()
     qDebug().noquote() << QStringLiteral("SimThread::~SimThread:") << static_cast<const void*>(this);
     // A device or simulation held for this simulation outlives it: it must deliver to the others again.
     resumeHeldSources();
+    // From the event loop, as always: a waiter's own object may be on its way out too.
+    for (RoomWaiter& waiter : std::exchange(m_lRoomWaiters, {})) {
+        if (waiter.pContext)
+            QMetaObject::invokeMethod(waiter.pContext, std::move(waiter.fnRoom), Qt::QueuedConnection);
+    }
     {
         QMutexLocker locker(&holdsMutex());
         for (SimThread* pHolder : std::as_const(m_lHeldBy))
@@ -361,6 +368,29 @@ void SimThread::waitForRoom(const QList<QPointer<SimThread>>& lFull, int iMs)
     }
 }
 
+void SimThread::whenRoom(const QList<QPointer<SimThread>>& lFull, QObject* pContext, std::function<void()> fnRoom)
+{
+    for (const QPointer<SimThread>& pThread : lFull) {
+        if (haveRoom({pThread}))
+            continue;
+        pThread->m_lRoomWaiters.append(RoomWaiter{pContext, std::move(fnRoom)});
+        pThread->m_bRoomWanted = true;
+        // The worker may have made room between the look above and the flag; it then wakes nobody.
+        if (haveRoom({pThread}) && pThread->m_bRoomWanted.exchange(false))
+            QMetaObject::invokeMethod(pThread, &SimThread::wakeRoomWaiters, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(pContext, std::move(fnRoom), Qt::QueuedConnection);
+}
+
+void SimThread::wakeRoomWaiters()
+{
+    for (const RoomWaiter& waiter : std::exchange(m_lRoomWaiters, {})) {
+        if (waiter.pContext)
+            waiter.fnRoom();
+    }
+}
+
 void SimThread::handOver(Message mMsg, qint64 iCost, bool bHeld)
 {
     QMutexLocker locker(&m_mutexInput);
@@ -522,6 +552,10 @@ void SimThread::releaseHeldMessage(qint64 iCost)
 void SimThread::releaseMessage(qint64 iCost)
 {
     m_budget.release(iCost);
-    if (m_bWaitingForRoom && m_budget.inFlight() * 2 <= m_budget.limit())
+    if (m_budget.inFlight() * 2 > m_budget.limit())
+        return;
+    if (m_bWaitingForRoom)
         m_semRoom.release();
+    if (m_bRoomWanted.load() && m_bRoomWanted.exchange(false))
+        QMetaObject::invokeMethod(this, &SimThread::wakeRoomWaiters, Qt::QueuedConnection);
 }

@@ -68,6 +68,10 @@ public:
     static bool haveRoom(const QList<QPointer<SimThread>>& lFull);
     // GUI thread: waits up to iMs for room in the first of them that has none.
     static void waitForRoom(const QList<QPointer<SimThread>>& lFull, int iMs);
+    // GUI thread: fnRoom runs once, from the event loop, when the first of them that has no room has it again or
+    // is gone (soon when each has room now), unless pContext is gone. For a sender that keeps what it sends
+    // meanwhile, so that nothing waits in the GUI thread; it asks again when another of them has no room.
+    static void whenRoom(const QList<QPointer<SimThread>>& lFull, QObject* pContext, std::function<void()> fnRoom);
 
     // What was handed into the worker and not taken yet, for senders that cannot be held back (scripts and
     // simulations in the GUI thread). When it is used up the GUI thread waits before the next message.
@@ -150,6 +154,8 @@ private:
     void waitForLastWords();
     // GUI thread: every held device and simulation delivers again.
     void resumeHeldSources();
+    // GUI thread: the senders that wait for room here go on.
+    void wakeRoomWaiters();
 
     // How long the worker takes inputs one after the other before requests that wait get their turn.
     static constexpr qint64 s_iTakeSliceNs = 1000000;
@@ -170,6 +176,13 @@ private:
     std::atomic<int> m_iStopCallsPending{0};
     QSemaphore m_semStopCallsDone{0};
     std::atomic<bool> m_bWaitingForRoom{false};
+    struct RoomWaiter
+    {
+        QPointer<QObject> pContext;
+        std::function<void()> fnRoom;
+    };
+    QList<RoomWaiter> m_lRoomWaiters;    // GUI thread
+    std::atomic<bool> m_bRoomWanted{false}; // the worker wakes them once there is room
     QList<QPointer<ComThread>> m_lHeldSources;
     // The simulations this one holds, and those that hold it (m_iHolders counts them for the worker): set in the
     // GUI thread, let go in the worker that caught up. Guarded by holdsMutex(); each thread's destructor unlinks it.

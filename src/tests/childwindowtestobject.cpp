@@ -61,7 +61,7 @@ ChildWindowTestObject* ChildWindowTestObject::create(Project* pProject, ConfigIt
 
 // What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTestObject::ChildWindowTestObject(Project* pProject, ConfigItem* pConfigItem, const QString& strKey)
-    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Qt::QueuedConnection)
+    : ChildWindowScriptHost(pProject, pConfigItem, strKey, Sends::AfterCall)
     , m_pTo(qobject_cast<ConfigItemTestObject*>(pConfigItem))
 {
     registerDialogTypes();

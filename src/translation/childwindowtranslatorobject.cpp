@@ -38,7 +38,7 @@ ChildWindowTranslatorObject* ChildWindowTranslatorObject::create(Project* pProje
 // What the script sends leaves only after its call has returned, in the order sent.
 ChildWindowTranslatorObject::ChildWindowTranslatorObject(Project* pProject, ConfigItem* pConfigItem,
                                                          const QString& strSettingsKey)
-    : ChildWindowScriptHost(pProject, pConfigItem, strSettingsKey, Qt::QueuedConnection)
+    : ChildWindowScriptHost(pProject, pConfigItem, strSettingsKey, Sends::AfterCall)
 {
     createToolBar();
     readSettings();

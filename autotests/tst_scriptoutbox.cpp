@@ -1,0 +1,259 @@
+// The outbox of a window's script: what the script sent leaves from the event loop, in order, held back while a
+// simulation it reached has no room, without the GUI thread waiting for it; what still waits when it goes is
+// counted. With a real simulation in its worker thread.
+
+#include "scripttestsupport.h"
+
+#include "app/message.h"
+#include "app/settings.h"
+#include "devices/receivebudget.h"
+#include "scripting/scriptoutbox.h"
+#include "scripting/simobject.h"
+#include "scripting/simthread.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// The sum of the counts of the "<n> messages dropped" lines.
+QtMessageHandler g_pfnPreviousHandler = nullptr;
+std::atomic<int> g_iDropped{0};
+
+void droppedCountingHandler(QtMsgType eType, const QMessageLogContext& context, const QString& strText)
+{
+    static const QRegularExpression reDropped(QStringLiteral("(\\d+) messages dropped"));
+    const QRegularExpressionMatch match = reDropped.match(strText);
+    if (match.hasMatch())
+        g_iDropped += match.captured(1).toInt();
+    if (g_pfnPreviousHandler && eType != QtDebugMsg)
+        g_pfnPreviousHandler(eType, context, strText);
+}
+
+// Message number i, of about 200 characters.
+Message numbered(int i)
+{
+    return Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                   QString::number(i) + QLatin1Char(' ') + QString(195, QLatin1Char('x')), QString());
+}
+
+// The number a message of numbered() carries.
+int numberOf(const Message& mMsg)
+{
+    return mMsg.m_strPayload.section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+} // namespace
+
+class TestScriptOutbox : public QObject
+{
+    Q_OBJECT
+
+private:
+    // An open, started simulation that works iWorkMs on each message and answers "count" with how many it took
+    // and whether they came in order.
+    std::unique_ptr<SimObject> openSimulation(int iWorkMs)
+    {
+        const QString strProject = m_pDir->filePath(QStringLiteral("sim.vop"));
+        QFile script(m_pDir->filePath(QStringLiteral("sim.js")));
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        script.write("var n = 0, inOrder = true;\n"
+                     "function processMessage(t, s, p, m) {\n"
+                     "  if (p === 'count') { so.sendMessage(n + ' ' + inOrder); return; }\n"
+                     "  if (parseInt(p, 10) !== ++n) inOrder = false;\n"
+                     "  var end = Date.now() + " + QByteArray::number(iWorkMs) + "; while (Date.now() < end) {}\n"
+                     "}\n");
+        script.close();
+        {
+            Settings settings(strProject);
+            settings.beginGroup(QStringLiteral("SimObject1"));
+            settings.setValue(QStringLiteral("SimObjectType"), QStringLiteral("Script"));
+            settings.setValue(QStringLiteral("FileName"), QStringLiteral("sim.js"));
+            settings.setValue(QStringLiteral("Title"), QStringLiteral("Slow"));
+            settings.endGroup();
+        }
+        auto pSim = std::make_unique<SimObject>(nullptr, strProject, QStringLiteral("SimObject1"));
+        if (!pSim->open(QStringLiteral("SimObject1")))
+            return nullptr;
+        pSim->startDevice();
+        return pSim;
+    }
+
+    static QString answer(const QSignalSpy& spy)
+    {
+        return spy.isEmpty() ? QString() : spy.last().at(0).value<Message>().m_strPayload;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_pDir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerMessageMetaType();
+        g_pfnPreviousHandler = qInstallMessageHandler(droppedCountingHandler);
+    }
+
+    void init()
+    {
+        m_pDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_pDir->isValid());
+        g_iDropped = 0;
+    }
+
+    void cleanup() { m_pDir.reset(); }
+
+    // 400 messages for a simulation that works 10 ms on each, more than its bound: the outbox hands on one past
+    // the bound at most and keeps the rest, in order, until the simulation has room again. It does not wait for
+    // that room itself: the event loop turns while it holds messages back for a simulation that has none.
+    void slowSimulationHoldsTheRestBack()
+    {
+        constexpr int kMessages = 400;
+        auto pSim = openSimulation(10);
+        QVERIFY(pSim && pSim->m_pThread);
+        const ReceiveBudget& budget = pSim->m_pThread->m_budget;
+        qint64 iMostInFlight = 0;
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) {
+            pSim->sendMessage(mMsg);
+            iMostInFlight = qMax(iMostInFlight, budget.inFlight());
+        });
+        for (int i = 1; i <= kMessages; ++i)
+            outbox.append(ScriptOutbox::Kind::Message, numbered(i));
+        bool bTurnedWhileHeld = false;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&]() {
+            bTurnedWhileHeld = bTurnedWhileHeld
+                               || (outbox.waiting() > 0 && !outbox.waitsFor().isEmpty()
+                                   && budget.inFlight() * 2 > budget.limit());
+        });
+        turns.start(1);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.waiting(), 0, 60000);
+        QVERIFY(bTurnedWhileHeld);
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                  QStringLiteral("count"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
+        const qint64 iBound = budget.limit() + ReceiveBudget::costOf(numbered(kMessages));
+        QVERIFY2(iMostInFlight <= iBound, qPrintable(QStringLiteral("%1 > %2").arg(iMostInFlight).arg(iBound)));
+        QCOMPARE(g_iDropped.load(), 0);
+    }
+
+    // A receiver that takes everything at once but works on each: the outbox hands on in turns of the event loop,
+    // in order, so that a timer due at once runs before the last has left.
+    void handsOnInTurns()
+    {
+        constexpr int kMessages = 2000;
+        QList<int> lReceived;
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.nsecsElapsed() < 20000) {
+            }
+            lReceived.append(numberOf(mMsg));
+        });
+        for (int i = 1; i <= kMessages; ++i)
+            outbox.append(ScriptOutbox::Kind::Message, numbered(i));
+        qsizetype iReceivedOnTimer = -1;
+        QTimer::singleShot(0, this, [&]() { iReceivedOnTimer = lReceived.size(); });
+        QTRY_COMPARE_WITH_TIMEOUT(lReceived.size(), kMessages, 60000);
+        QVERIFY2(iReceivedOnTimer >= 0 && iReceivedOnTimer < kMessages, qPrintable(QString::number(iReceivedOnTimer)));
+        for (int i = 0; i < kMessages; ++i)
+            QCOMPARE(lReceived.at(i), i + 1);
+    }
+
+    // The outbox goes while messages wait for a simulation without room (the window closes): they are dropped and
+    // counted in a line, and the simulation has taken the others.
+    void closingCountsWhatWaits()
+    {
+        constexpr int kMessages = 600;
+        auto pSim = openSimulation(20);
+        QVERIFY(pSim);
+        auto pOutbox = std::make_unique<ScriptOutbox>(
+            [&](ScriptOutbox::Kind, const Message& mMsg) { pSim->sendMessage(mMsg); });
+        for (int i = 1; i <= kMessages; ++i)
+            pOutbox->append(ScriptOutbox::Kind::Message, numbered(i));
+        QTRY_VERIFY(pOutbox->waiting() < kMessages);
+        const qsizetype iWaiting = pOutbox->waiting();
+        QVERIFY(iWaiting > 0);
+        pOutbox.reset();
+        QCOMPARE(g_iDropped.load(), int(iWaiting));
+    }
+
+    // A script whose sends leave through the outbox sends 600 messages for a simulation that works 10 ms on each.
+    // A call that sends while more than a budget waits in the outbox waits in that send, as in a sleep, until half
+    // of it has left (the waiting is not its time: the watchdog does not end it), and so returns with less than a
+    // budget waiting; the stop sequence's stop() writes all it sends without waiting. Either way all of it leaves,
+    // in order.
+    void callWaitsForTheOutboxUnlessItIsTheStopSequence_data()
+    {
+        QTest::addColumn<bool>("bStop");
+        QTest::newRow("start()") << false;
+        QTest::newRow("stop()") << true;
+    }
+
+    void callWaitsForTheOutboxUnlessItIsTheStopSequence()
+    {
+        QFETCH(bool, bStop);
+        constexpr int kMessages = 600;
+        auto pSim = openSimulation(10);
+        QVERIFY(pSim);
+        ScriptRig rig;
+        const QByteArray baBurst = "  for (var i = 1; i <= " + QByteArray::number(kMessages) + "; ++i)"
+                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
+                                   "  done = true;\n";
+        Script* pScript = rig.open("var done = false;\n"
+                                   "function start() {\n" + (bStop ? QByteArray() : baBurst) + "}\n"
+                                   "function stop() {\n" + (bStop ? baBurst : QByteArray()) + "}\n");
+        QVERIFY(rig.m_bOpened);
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) { pSim->sendMessage(mMsg); });
+        QObject::connect(pScript, &Script::message, &outbox,
+                         [&outbox](const Message& mMsg) { outbox.append(ScriptOutbox::Kind::Message, mMsg); });
+        pScript->setOutbox(&outbox);
+        if (bStop)
+            pScript->stopSimulation();
+        else
+            pScript->startSimulation();
+        QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("true"));
+        QCOMPARE(rig.traces(), QStringList());
+        if (bStop)
+            QVERIFY2(outbox.full(), qPrintable(QString::number(outbox.waiting())));
+        else
+            QVERIFY2(!outbox.full(), qPrintable(QString::number(outbox.waiting())));
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.waiting(), 0, 60000);
+        pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                  QStringLiteral("count"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
+        pScript->setOutbox(nullptr);
+    }
+
+    // A receiver closes the window, and the outbox with it, while the outbox hands on: the hand-on ends there and
+    // the rest is counted.
+    void receiverThatClosesTheWindowEndsTheHandOn()
+    {
+        int iReceived = 0;
+        ScriptOutbox* pOutbox = nullptr;
+        pOutbox = new ScriptOutbox([&](ScriptOutbox::Kind, const Message&) {
+            if (++iReceived == 3)
+                delete pOutbox;
+        });
+        const QPointer<ScriptOutbox> pWatch(pOutbox);
+        for (int i = 1; i <= 10; ++i)
+            pOutbox->append(ScriptOutbox::Kind::Message, numbered(i));
+        QTRY_VERIFY(!pWatch);
+        QTest::qWait(20);
+        QCOMPARE(iReceived, 3);
+        QCOMPARE(g_iDropped.load(), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScriptOutbox)
+#include "tst_scriptoutbox.moc"
