@@ -170,6 +170,19 @@ QString writeProjects(const QTemporaryDir& dir, const QStringList& lCommands)
     return writeControlProject(dir.path(), strProject, strTrigger, lCalls);
 }
 
+// Starts the program on the control project and waits until "steps" has connected and started its panel and its
+// simulation, reading the program's output into *pbaOutput meanwhile.
+bool startUntilStepsRun(QProcess& program, const QString& strControl, const QString& strDir, QByteArray* pbaOutput)
+{
+    if (!startProgram(program, strControl))
+        return false;
+    return waitUntil([&]() {
+        *pbaOutput += program.readAll();
+        return whatOf(notesOf(strDir, QStringLiteral("P"))) == QLatin1String("connect start")
+               && whatOf(notesOf(strDir, QStringLiteral("S"))) == QLatin1String("connect start");
+    }, rowBound(60000));
+}
+
 } // namespace
 
 void TestRunControlQueue::commandsDuringAStopRunInOrder()
@@ -183,18 +196,9 @@ void TestRunControlQueue::commandsDuringAStopRunInOrder()
     const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
 
     QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(VORANTIS_BINARY),
-                  {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-    QVERIFY(program.waitForStarted(30000));
     QByteArray baOutput;
     const auto read = [&]() { baOutput += program.readAll(); };
-    QVERIFY2(waitUntil([&]() {
-                 read();
-                 return whatOf(notesOf(dir.path(), QStringLiteral("P"))) == QLatin1String("connect start")
-                        && whatOf(notesOf(dir.path(), QStringLiteral("S"))) == QLatin1String("connect start");
-             }, rowBound(60000)),
-             baOutput.right(2000).constData());
+    QVERIFY2(startUntilStepsRun(program, strControl, dir.path(), &baOutput), baOutput.right(2000).constData());
     writeAll(strTrigger, "go");
     const QString strLastGiven = dir.filePath(QStringLiteral("given-%1").arg(lCommands.size() - 1));
     // Every command given, and the scripts as far as they are to get: a lost command leaves them short for good.
@@ -234,17 +238,9 @@ void TestRunControlQueue::signalQuitsWithACloseBehindADisconnect()
     const QString strControl =
         writeProjects(dir, {QStringLiteral("disconnectProject"), QStringLiteral("closeProject")});
     QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(VORANTIS_BINARY),
-                  {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-    QVERIFY(program.waitForStarted(30000));
     QByteArray baOutput;
     const auto read = [&]() { baOutput += program.readAll(); };
-    QVERIFY2(waitUntil([&]() {
-                 read();
-                 return whatOf(notesOf(dir.path(), QStringLiteral("P"))) == QLatin1String("connect start");
-             }, rowBound(60000)),
-             baOutput.right(2000).constData());
+    QVERIFY2(startUntilStepsRun(program, strControl, dir.path(), &baOutput), baOutput.right(2000).constData());
     writeAll(dir.filePath(QStringLiteral("trigger")), "go");
     QVERIFY2(waitUntil([&]() {
                  read();
