@@ -15,7 +15,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,13 @@ bool leaveStaleSocketFile(const QString& strPath)
     const bool bBound = ::bind(iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(iSocket);
     return bBound && QFileInfo::exists(strPath);
+}
+
+// The system's net.core.rmem_max.
+qint64 systemReceiveBufferCap()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
 bool hasIpv6Loopback()
@@ -523,6 +532,70 @@ private Q_SLOTS:
         m_pThread->startDevice();
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), kBurst, 30000);
         QVERIFY(m_sink.bytes() == baBurst);
+    }
+
+    // A TCP peer that idles after its greeting, then sends a burst at once and resets right after its last send:
+    // what the program's kernel has not taken by then is thrown away with the peer's kernel. The kernel takes a
+    // burst that fits the receive buffer however late the program reads it (here the driver is busy from before
+    // the burst until after the reset), where the program forces its buffer and where it may not: it fixes the
+    // buffer at the system's cap (the kernel's own tuning would begin at about 128 KiB). The stand-in cap is real:
+    // the kernel holds the program's connection to it.
+    void burstAfterAPauseIsKeptHoweverLateItIsRead_data()
+    {
+        QTest::addColumn<qint64>("iCap"); // net.core.rmem_max of the system stood in for; 0: the buffer is forced
+        QTest::addColumn<qint64>("iBurst");
+        QTest::newRow("forced") << qint64(0) << qint64(2 * 1024 * 1024);
+        QTest::newRow("a stock system's cap") << qint64(212992) << qint64(300000);
+        QTest::newRow("a raised cap below the size asked for") << qint64(4 * 1024 * 1024) << qint64(2 * 1024 * 1024);
+    }
+
+    void burstAfterAPauseIsKeptHoweverLateItIsRead()
+    {
+        QFETCH(qint64, iCap);
+        QFETCH(qint64, iBurst);
+        if (iCap > systemReceiveBufferCap())
+            QSKIP("this system caps receive buffers below the cap stood in for");
+        if (iCap > 0)
+            qputenv("VORANTIS_TEST_RMEM_MAX", QByteArray::number(iCap));
+        const auto privilege = qScopeGuard([] { qunsetenv("VORANTIS_TEST_RMEM_MAX"); });
+        const QByteArray baGreeting("hello\n");
+        QByteArray baData = baGreeting;
+        for (qint64 i = 0; i < iBurst; ++i)
+            baData += char('a' + i % 23);
+        SendAndClosePeer peer(SendAndClosePeer::Listens, baData, SendAndClosePeer::GreetsThenResetsAfterABurst, 0,
+                              baGreeting.size());
+        QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                            {QStringLiteral("Mode"), QStringLiteral("Client")},
+                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("RemotePort"), peer.port()}}));
+        QTRY_COMPARE(m_sink.bytes(), baGreeting);
+        // The end of the connection reaches the receivers after everything received before it.
+        bool bEnded = false;
+        QObject context;
+        connect(m_pThread.get(), &ComThread::signalPeerChanged, &context, [&bEnded]() { bEnded = true; });
+        // The peer idles a moment: the driver is busy from now until the peer has reset.
+        auto pRelease = std::make_shared<std::atomic<bool>>(false);
+        auto pReleased = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            driver(),
+            [pRelease, pReleased]() {
+                while (!pRelease->load())
+                    QThread::msleep(1);
+                *pReleased = true;
+            },
+            Qt::QueuedConnection);
+        const auto release = qScopeGuard([pRelease, pReleased]() {
+            *pRelease = true;
+            while (!pReleased->load())
+                QThread::msleep(1);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
+        *pRelease = true;
+        QTRY_VERIFY_WITH_TIMEOUT(bEnded, 30000);
+        QCOMPARE(m_sink.bytes().size(), baData.size());
+        QVERIFY(m_sink.bytes() == baData);
+        if (iCap > 0)
+            QCOMPARE(peer.receiversBuffer(), 2 * iCap);
     }
 
     // What a server is given while no client is connected is dropped, never kept for the next client, and the
