@@ -471,8 +471,10 @@ private Q_SLOTS:
 
     // A TCP peer's burst while the receivers are behind: the connection takes it in, also where the program may not
     // force its socket buffer past the system's cap (the kernel's buffer then holds a few hundred KiB, and the
-    // connection holds the rest itself). What it holds past the driver's own 64 KiB is the link's, as the kernel's
-    // buffer is: a stop does not hand it on, the receivers take it after a start, and a close drops it, counted.
+    // connection holds the rest itself). A stop hands on only the driver's own 64 KiB of what the connection holds:
+    // the rest is the link's, as the kernel's buffer is, and the receivers take it after a start. A close drops it,
+    // and every byte the connection took from the kernel is handed on or counted in a drop line, exactly: the
+    // connection's whole buffer, and what the driver read after the stop.
     void burstBehindTheReceivers_data()
     {
         QTest::addColumn<bool>("bUnprivileged");
@@ -513,18 +515,17 @@ private Q_SLOTS:
         QVERIFY(m_sink.bytes() == baBurst.left(iHandedOn));
         if (bClose) {
             m_pThread->close();
-            static const QRegularExpression reHeld(QStringLiteral(
-                "ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) of the link past its own buffer, dropped"));
+            QCOMPARE(m_sink.bytes().size(), iHandedOn);
+            static const QRegularExpression reDropped(QStringLiteral(
+                "^(ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
+                "|ComThread::close: ComDevice1: (\\d+) bytes taken in after the stop or held, dropped: the device closed)$"));
             qint64 iDropped = 0;
             for (const QString& strLine : log.lines()) {
-                const QRegularExpressionMatch match = reHeld.match(strLine);
+                const QRegularExpressionMatch match = reDropped.match(strLine);
                 if (match.hasMatch())
-                    iDropped += match.captured(1).toLongLong();
+                    iDropped += match.captured(2).toLongLong() + match.captured(3).toLongLong();
             }
-            // Only what the driver read after the stop, which the device thread keeps for the receivers and the close
-            // drops with it (its own buffer and the receive budget's worth), goes without a word.
-            const qint64 iSilent = kBurst - iHandedOn - iDropped;
-            QVERIFY2(iSilent >= 0 && iSilent <= kHandedOnAtAStop,
+            QVERIFY2(iHandedOn + iDropped == kBurst,
                      qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
             return;
         }

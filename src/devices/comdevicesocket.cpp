@@ -114,7 +114,7 @@ ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsF
     : ComDevice(pThread, strSettingsFile, strKey)
     , m_dropReport(QStringLiteral("ComDeviceSocket::write: ") + strKey)
     , m_linkShareDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
-                       QStringLiteral("the connection held %1 byte(s) of the link past its own buffer, dropped"))
+                       QStringLiteral("the connection held %1 byte(s) read from the link, dropped"))
 {
     m_iReadInterval = 1;
     readSettings();
@@ -581,13 +581,25 @@ void ComDeviceSocket::handOverTakenIn()
         deliverReceived(receivedMessage(pConnection->read(qMin(pConnection->bytesAvailable(), kStreamReadBuffer))));
 }
 
-// The device closes with the link: what a connection held for the link past the driver's own share was received,
-// unlike what waits in the kernel, and is counted as it goes.
+// The device closes with the link: what a connection has read and not handed over was taken from the kernel,
+// unlike what still waits there, and is counted as it goes: the driver's own share too, which a stop hands on but
+// which the connection fills again meanwhile, and what clients waiting on a server were read before they were taken.
 void ComDeviceSocket::dropLinkShare()
 {
-    for (QIODevice* pConnection : {static_cast<QIODevice*>(m_pTcpSocket), static_cast<QIODevice*>(m_pLocalSocket)}) {
+    const auto dropHeld = [this](QIODevice* pConnection) {
         if (pConnection && pConnection->isReadable())
-            m_linkShareDrops.add(pConnection->bytesAvailable() - kStreamReadBuffer);
+            m_linkShareDrops.add(pConnection->bytesAvailable());
+    };
+    dropHeld(m_pTcpSocket);
+    dropHeld(m_pLocalSocket);
+    for (QObject* pServer : {static_cast<QObject*>(m_pTcpServer), static_cast<QObject*>(m_pLocalServer)}) {
+        if (!pServer)
+            continue;
+        for (QObject* pChild : pServer->children()) {
+            auto* pWaiting = qobject_cast<QIODevice*>(pChild);
+            if (pWaiting && pWaiting != m_pTcpSocket && pWaiting != m_pLocalSocket)
+                dropHeld(pWaiting);
+        }
     }
     m_linkShareDrops.flush();
 }
