@@ -599,6 +599,54 @@ private Q_SLOTS:
             QCOMPARE(peer.receiversBuffer(), 2 * iCap);
     }
 
+    // A connection a server takes is read as any connection, also one that waited while another was served (it
+    // read no more than a few KiB then): with the receivers behind, it holds the driver's own 64 KiB, which a stop
+    // hands on after the rest.
+    void takenConnectionHoldsTheDriversShare_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("bWaited");
+        QTest::newRow("local server, served at once") << true << false;
+        QTest::newRow("local server, taken after waiting") << true << true;
+        QTest::newRow("TCP server, taken after waiting") << false << true;
+    }
+
+    void takenConnectionHoldsTheDriversShare()
+    {
+        QFETCH(bool, local);
+        QFETCH(bool, bWaited);
+        constexpr qint64 kDriversShare = 64 * 1024;
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(localName());
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        std::unique_ptr<QIODevice> pFirst;
+        QByteArray baBefore;
+        if (bWaited) {
+            pFirst = connectClient(local, uPort, localName());
+            QVERIFY(pFirst);
+            pFirst->write("first");
+            baBefore = "first";
+            QTRY_COMPARE(m_sink.bytes(), baBefore);
+        }
+        WaitingClient client(uPort, local ? localName() : QString(), 'a');
+        QVERIFY(client.connected());
+        if (pFirst)
+            closeClient(*pFirst);
+        QCOMPARE(client.writeOn(1000, 10000), qint64(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baBefore.size() + 1000, 30000);
+        const int iHolder = 0;
+        m_pThread->holdDelivery(&iHolder);
+        client.writeOn(64 * 1024 * 1024, 300);
+        QList<qsizetype> lChunks;
+        QObject context;
+        connect(m_pThread.get(), &ComThread::signalMessageReceived, &context,
+                [&lChunks](const Message& msg) { lChunks.append(msg.m_baPayload.size()); });
+        m_pThread->stopDevice();
+        QVERIFY(!lChunks.isEmpty());
+        QCOMPARE(lChunks.last(), kDriversShare);
+        m_pThread->resumeDelivery(&iHolder);
+    }
+
     // What a server is given while no client is connected is dropped, never kept for the next client, and the
     // log counts it in at most one line a second.
     void serverDropsDataWithoutClient_data()
