@@ -647,6 +647,37 @@ private Q_SLOTS:
         m_pThread->resumeDelivery(&iHolder);
     }
 
+    // A client that waits on a TCP server while another is served has a few KiB read into the program: a close
+    // counts them with what the served connection held, for they were taken from the kernel and go with the device.
+    void closeCountsWhatWaitingClientsWereRead()
+    {
+        const quint16 uPort = freeTcpPort();
+        QVERIFY(openDevice(tcpServerKeys(uPort)));
+        auto pFirst = connectClient(false, uPort, QString());
+        QVERIFY(pFirst);
+        pFirst->write("first");
+        QTRY_COMPARE(m_sink.bytes(), QByteArray("first"));
+        WaitingClient waiting(uPort, QString(), 'w');
+        QVERIFY(waiting.connected());
+        QCOMPARE(waiting.writeOn(256 * 1024, 10000), qint64(256 * 1024));
+        QTRY_VERIFY(waiting.readByTheServer() > 0);
+        // Once the program has read what it reads of a waiting client, it reads no more.
+        QTest::qWait(200);
+        const qint64 iRead = waiting.readByTheServer();
+        LogCapture log;
+        m_pThread->close();
+        static const QRegularExpression reHeld(
+            QStringLiteral("^ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped$"));
+        qint64 iDropped = 0;
+        for (const QString& strLine : log.lines()) {
+            const QRegularExpressionMatch match = reHeld.match(strLine);
+            if (match.hasMatch())
+                iDropped += match.captured(1).toLongLong();
+        }
+        QCOMPARE(iDropped, iRead);
+        QCOMPARE(m_sink.bytes(), QByteArray("first"));
+    }
+
     // What a server is given while no client is connected is dropped, never kept for the next client, and the
     // log counts it in at most one line a second.
     void serverDropsDataWithoutClient_data()
