@@ -3,6 +3,7 @@
 
 #include "sendandclosepeer.h"
 #include "sockettestsupport.h"
+#include "unprivileged.h"
 #include "waitingclient.h"
 
 #include <QElapsedTimer>
@@ -45,13 +46,6 @@ bool leaveStaleSocketFile(const QString& strPath)
     const bool bBound = ::bind(iSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(iSocket);
     return bBound && QFileInfo::exists(strPath);
-}
-
-// The system's net.core.rmem_max.
-qint64 systemReceiveBufferCap()
-{
-    QFile file(QStringLiteral("/proc/sys/net/core/rmem_max"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
 bool hasIpv6Loopback()
