@@ -625,6 +625,25 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     }
 }
 
+// A table of rows that may stand in for an ordinary user's system: the columns of checkEveryLineReachesTheLogFile,
+// iCap last.
+inline void addColumnsWithCap()
+{
+    QTest::addColumn<QString>("strDevice");
+    QTest::addColumn<QString>("strEnd");
+    QTest::addColumn<QString>("strReceivers");
+    QTest::addColumn<qint64>("iCap"); // net.core.rmem_max stood in for, or 0
+}
+
+inline void checkRowWithCap()
+{
+    QFETCH(QString, strDevice);
+    QFETCH(QString, strEnd);
+    QFETCH(QString, strReceivers);
+    QFETCH(qint64, iCap);
+    checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, iCap);
+}
+
 // A quit behind several flooding devices: so many lines run into each log file before SIGTERM.
 constexpr int kFloodLinesBeforeAQuit = 250;
 

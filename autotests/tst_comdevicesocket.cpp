@@ -67,6 +67,22 @@ qint64 droppedBytesLogged(const QStringList& lLines)
     return iBytes;
 }
 
+// What a close of ComDevice1 reports as dropped of what was read from the link: what the connection held, and what
+// the driver read after the stop.
+qint64 droppedAtTheClose(const QStringList& lLines)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
+        "|ComThread::close: ComDevice1: (\\d+) bytes taken in after the stop or held, dropped: the device closed)$"));
+    qint64 iBytes = 0;
+    for (const QString& strLine : lLines) {
+        const QRegularExpressionMatch match = re.match(strLine);
+        if (match.hasMatch())
+            iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong();
+    }
+    return iBytes;
+}
+
 int droppedLinesLogged(const QStringList& lLines)
 {
     int iLines = 0;
@@ -510,15 +526,7 @@ private Q_SLOTS:
         if (bClose) {
             m_pThread->close();
             QCOMPARE(m_sink.bytes().size(), iHandedOn);
-            static const QRegularExpression reDropped(QStringLiteral(
-                "^(ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
-                "|ComThread::close: ComDevice1: (\\d+) bytes taken in after the stop or held, dropped: the device closed)$"));
-            qint64 iDropped = 0;
-            for (const QString& strLine : log.lines()) {
-                const QRegularExpressionMatch match = reDropped.match(strLine);
-                if (match.hasMatch())
-                    iDropped += match.captured(2).toLongLong() + match.captured(3).toLongLong();
-            }
+            const qint64 iDropped = droppedAtTheClose(log.lines());
             QVERIFY2(iHandedOn + iDropped == kBurst,
                      qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
             return;
@@ -660,15 +668,7 @@ private Q_SLOTS:
         const qint64 iRead = waiting.readByTheServer();
         LogCapture log;
         m_pThread->close();
-        static const QRegularExpression reHeld(
-            QStringLiteral("^ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped$"));
-        qint64 iDropped = 0;
-        for (const QString& strLine : log.lines()) {
-            const QRegularExpressionMatch match = reHeld.match(strLine);
-            if (match.hasMatch())
-                iDropped += match.captured(1).toLongLong();
-        }
-        QCOMPARE(iDropped, iRead);
+        QCOMPARE(droppedAtTheClose(log.lines()), iRead);
         QCOMPARE(m_sink.bytes(), QByteArray("first"));
     }
 

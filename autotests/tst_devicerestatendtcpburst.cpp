@@ -16,10 +16,7 @@ class TestDeviceRestAtEndTcpBurst : public ProgramBoundTest
 private Q_SLOTS:
     void everyLineReachesTheLogFile_data()
     {
-        QTest::addColumn<QString>("strDevice");
-        QTest::addColumn<QString>("strEnd");
-        QTest::addColumn<QString>("strReceivers");
-        QTest::addColumn<qint64>("iCap"); // a stock system's cap for an ordinary user, or 0
+        devicerestatend::addColumnsWithCap();
         for (const QString& strDevice : {QStringLiteral("tcp client"), QStringLiteral("tcp server")}) {
             // The simulation holds the device from the burst's first lines on.
             QTest::addRow("%s, peer resets", qPrintable(strDevice))
@@ -42,14 +39,7 @@ private Q_SLOTS:
             << QStringLiteral("log + answering slow simulation") << qint64(0);
     }
 
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        QFETCH(qint64, iCap);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, iCap);
-    }
+    void everyLineReachesTheLogFile() { devicerestatend::checkRowWithCap(); }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpBurst)

@@ -16,10 +16,7 @@ class TestDeviceRestAtEndTcpUnprivileged : public ProgramBoundTest
 private Q_SLOTS:
     void everyLineReachesTheLogFile_data()
     {
-        QTest::addColumn<QString>("strDevice");
-        QTest::addColumn<QString>("strEnd");
-        QTest::addColumn<QString>("strReceivers");
-        QTest::addColumn<qint64>("iCap");
+        devicerestatend::addColumnsWithCap();
         constexpr qint64 kStockCap = 212992;
         constexpr qint64 kRaisedCap = 4 * 1024 * 1024;
         for (const QString& strDevice : {QStringLiteral("tcp client"), QStringLiteral("tcp server")}) {
@@ -38,14 +35,7 @@ private Q_SLOTS:
             << QStringLiteral("log + slow simulation") << kStockCap;
     }
 
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        QFETCH(qint64, iCap);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, iCap);
-    }
+    void everyLineReachesTheLogFile() { devicerestatend::checkRowWithCap(); }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpUnprivileged)
