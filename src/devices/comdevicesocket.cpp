@@ -113,7 +113,7 @@ void deleteEndpoint(QObject* pOwner, T*& pEndpoint)
 ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : ComDevice(pThread, strSettingsFile, strKey)
     , m_dropReport(QStringLiteral("ComDeviceSocket::write: ") + strKey)
-    , m_linkShareDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
+    , m_heldDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
                        QStringLiteral("the connection held %1 byte(s) read from the link, dropped"))
 {
     m_iReadInterval = 1;
@@ -584,11 +584,11 @@ void ComDeviceSocket::handOverTakenIn()
 // The device closes with the link: what a connection has read and not handed over was taken from the kernel,
 // unlike what still waits there, and is counted as it goes: the driver's own share too, which a stop hands on but
 // which the connection fills again meanwhile, and what clients waiting on a server were read before they were taken.
-void ComDeviceSocket::dropLinkShare()
+void ComDeviceSocket::dropWhatConnectionsHold()
 {
     const auto dropHeld = [this](QIODevice* pConnection) {
         if (pConnection && pConnection->isReadable())
-            m_linkShareDrops.add(pConnection->bytesAvailable());
+            m_heldDrops.add(pConnection->bytesAvailable());
     };
     dropHeld(m_pTcpSocket);
     dropHeld(m_pLocalSocket);
@@ -601,7 +601,7 @@ void ComDeviceSocket::dropLinkShare()
                 dropHeld(pWaiting);
         }
     }
-    m_linkShareDrops.flush();
+    m_heldDrops.flush();
 }
 
 void ComDeviceSocket::readAllStreams()
@@ -761,7 +761,7 @@ bool ComDeviceSocket::applyTargetOverride(const QString& strMetadata, quint32& u
 void ComDeviceSocket::close()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
-    dropLinkShare();
+    dropWhatConnectionsHold();
     if (m_pTcpSocket) {
         m_pTcpSocket->flush();
         m_pTcpSocket->close();
@@ -790,7 +790,7 @@ void ComDeviceSocket::close()
 void ComDeviceSocket::deleteEndpoints()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
-    dropLinkShare();
+    dropWhatConnectionsHold();
     closeUdpSocket(m_pUdpSocketRx, m_socketRx);
     closeUdpSocket(m_pUdpSocketTx, m_socketTx);
     m_bTxConnected = false;
