@@ -4,6 +4,7 @@
 
 #include "devices/comdevice.h"
 #include "devices/dropreport.h"
+#include "devices/linkshare.h"
 
 #include <QAbstractSocket>
 
@@ -134,6 +135,9 @@ private:
     DropReport m_dropReport;
     // What the connections had read from the link and not handed over when the device closed.
     DropReport m_heldDrops;
+    // What the TCP connection has read from the link past the driver's own buffer while the receivers are behind
+    // (where the kernel may not hold a burst): it came before what the connection holds now.
+    LinkShare m_linkShare;
     // endStream runs: the read steps on its way read as usual.
     bool m_bEndingStream = false;
 };
