@@ -532,7 +532,12 @@ void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
     const auto holds = [&]() {
         return (pShare && !pShare->isEmpty()) || (bReadable && pStream->bytesAvailable() > 0);
     };
-    while (holds() && (bAll || mayReadStream())) {
+    bool bBehind = false;
+    while (holds()) {
+        if (!bAll && !mayReadStream()) {
+            bBehind = true;
+            break;
+        }
         if (pShare && !pShare->isEmpty())
             deliverReceived(receivedMessage(pShare->takeFirst(kStreamReadBuffer)));
         else
@@ -541,7 +546,7 @@ void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
     // The receivers are behind: what the connection has read moves on into the link's share, and the share reads
     // on behind it straight from the socket, as fast as the link brings it (what the connection reads later comes
     // after it).
-    if (pShare && bReadable) {
+    if (pShare && bReadable && bBehind) {
         pShare->takeFrom(pStream);
         if (pStream->bytesAvailable() == 0)
             pShare->takeFromSocket(int(descriptorOf(pStream)));
