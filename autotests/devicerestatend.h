@@ -15,6 +15,10 @@
 // - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
 // - A TCP peer ends right after a burst of 4 MiB, the receivers behind: it resets, or closes with what the program
 //   sent it unread (a reset too). Every line (every DLT message) reaches the log file once, in order.
+// - A TCP peer greets, idles, then sends a burst that fits the kernel's buffer at once and resets: every line (every
+//   DLT message) reaches the log file, also for an ordinary user, whose buffer the kernel holds to the system's cap.
+// - A TCP peer's burst that the device has taken in from the kernel while the receivers are behind, and a
+//   disconnect or SIGTERM: every byte the peer sent is in the log file or counted in a drop line, exactly.
 // - Beside the slow simulation a TCP flood's device reads no more than its bounds let it ahead of the log file: what
 //   a stop hands on.
 // Only the simulation that holds the device may count a drop, in its own line.
@@ -26,6 +30,7 @@
 #include "ptypeer.h"
 #include "sendandclosepeer.h"
 #include "programboundtest.h"
+#include "unprivileged.h"
 #include "devices/comthread.h"
 
 #include <QStandardPaths>
@@ -51,6 +56,14 @@ constexpr int kDltMessagesOfAStayingPeer = 3000;
 // at most kBurstRecordBytes each, so that the log file takes it in a few thousand records.
 constexpr int kBurstBytes = 4 * 1024 * 1024;
 constexpr int kBurstRecordBytes = 1024;
+// A peer that greets, idles and then sends a burst at once and resets: 25,000 lines of 12 bytes and "END" (300 KB,
+// what the kernel takes of it for an ordinary user on a stock system), or 2 MiB of DLT messages of
+// kBurstRecordBytes.
+constexpr int kPausedBurstLines = 25000;
+constexpr int kPausedBurstLineBytes = 12;
+constexpr int kPausedBurstDltBytes = 2 * 1024 * 1024;
+// A burst that the device takes in whole from the kernel while the receivers are behind, and the peer stays.
+constexpr int kTakenInBurstBytes = 2 * 1024 * 1024;
 // What a TCP device beside the slow simulation has read of a flood and not logged yet (what a stop has to hand
 // on): its connection's own buffer, the receive budget and what the receivers hold, 150-250 KiB. A connection that
 // reads on while its receivers are behind holds the flood itself: 8-12 MiB by the flood's first 1000 lines under
@@ -134,12 +147,13 @@ inline QList<int> numbersFrom(const QString& strLog, const QString& strSource, b
     return lNumbers;
 }
 
-// The bytes of the lines 1 .. n, each with its line end: what the device took in for them.
-inline qint64 bytesOfLines(const QList<int>& lNumbers)
+// The bytes of the lines 1 .. n, each with its line end: what the device took in for them. iWidth: the lines are of
+// that many bytes ("END" is not).
+inline qint64 bytesOfLines(const QList<int>& lNumbers, int iWidth = 0, int iLines = kLines)
 {
     qint64 iBytes = 0;
     for (const int iNumber : lNumbers)
-        iBytes += QByteArray::number(iNumber).size() + 1;
+        iBytes += iNumber == iLines + 1 && iWidth > 0 ? 4 : iWidth > 0 ? iWidth : QByteArray::number(iNumber).size() + 1;
     return iBytes;
 }
 
@@ -177,6 +191,23 @@ inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strK
     auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
     while (it.hasNext())
         iBytes = it.next().captured(2).toLongLong();
+    return iBytes;
+}
+
+// What the device's close dropped of what its driver had read (after the last stop, or held), and what its
+// connection held of what it had read from the link, as the program logs them.
+inline qint64 droppedAtTheClose(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
+{
+    const QRegularExpression reDropped(
+        QStringLiteral("(ComThread::close: %1: (\\d+) bytes taken in after the stop or held, dropped"
+                       "|ComDeviceSocket::close: %1: the connection held (\\d+) byte\\(s\\) read from the link, dropped)")
+            .arg(strKey));
+    qint64 iBytes = 0;
+    auto it = reDropped.globalMatch(QString::fromUtf8(programReports(strProgramLog)));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong();
+    }
     return iBytes;
 }
 
@@ -295,11 +326,15 @@ inline void addRowsOfDevice(const QString& strDevice, bool bSimulation)
         addRow(QStringLiteral("peer resets"), QStringLiteral("log + DLT object"));
 }
 
-// bUnprivileged: the program runs as an ordinary user of a stock system would, unable to force its socket buffers
-// (net.core.rmem_max 212,992 bytes); the tests themselves run with the privilege, and stand in for the refusal.
+// iCap: the program runs as an ordinary user would on a system whose net.core.rmem_max is iCap (a stock system's is
+// 212,992 bytes): without CAP_NET_ADMIN, so that it may not force its socket buffers, and with the stand-in for the
+// cap, which it asks the kernel for as it is. The kernel holds the connection to it (that is checked where the peer
+// sees it): a system whose own cap is lower cannot stand in, and skips the row.
 inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QString& strEnd, const QString& strReceivers,
-                                            bool bUnprivileged = false)
+                                            qint64 iCap = 0)
 {
+    if (iCap > systemReceiveBufferCap())
+        QSKIP("this system caps receive buffers below the cap stood in for");
     const bool bDlt = strReceivers.contains(QLatin1String("DLT"));
     const bool bSimulation = strReceivers.contains(QLatin1String("simulation"));
     const bool bPeerEnds = strEnd.startsWith(QLatin1String("peer "));
@@ -307,17 +342,25 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const bool bSerial = strDevice == QLatin1String("serial");
     const bool bRunStop = strEnd == QLatin1String("stop");
     const bool bSigtermDuringDisconnect = strEnd == QLatin1String("SIGTERM during a disconnect");
-    const bool bDisconnect = strEnd == QLatin1String("disconnect") || bSigtermDuringDisconnect;
+    const bool bDisconnect = strEnd.startsWith(QLatin1String("disconnect")) || bSigtermDuringDisconnect;
     const bool bAfterThePeer = strEnd == QLatin1String("SIGTERM after the peer");
     // A TCP peer that ends right after a burst of kBurstBytes, or once the device has taken it in.
     const bool bBurst = strEnd.contains(QLatin1String("a burst"));
+    // A TCP peer that greets, idles, then sends a burst at once and resets.
+    const bool bPausedBurst = strEnd.endsWith(QLatin1String("after a pause"));
+    // A TCP peer whose burst the device has taken in from the kernel, whole, when the device stops; the peer stays.
+    const bool bTakenIn = strEnd.endsWith(QLatin1String(", a burst taken in"));
     // Lines without a pause until the device stops; DLT messages are sent once and the peer stays.
-    const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer;
-    const int iLines = bBurst         ? kBurstBytes / kBurstRecordBytes
+    const bool bFlood = !bPeerEnds && !bDlt && !bAfterThePeer && !bTakenIn;
+    const int iLineBytes = bPausedBurst ? kPausedBurstLineBytes : bBurst ? kBurstRecordBytes : 0;
+    const int iLines = bPausedBurst   ? kPausedBurstLines
+                       : bTakenIn      ? kTakenInBurstBytes / kBurstRecordBytes
+                       : bBurst        ? kBurstBytes / kBurstRecordBytes
                        : bAfterThePeer ? kSerialLinesBeforeSigterm
                        : bSerial       ? kSerialLines
                                        : kLines;
-    const int iDltMessages = bBurst                  ? kBurstBytes / kBurstRecordBytes
+    const int iDltMessages = bPausedBurst            ? kPausedBurstDltBytes / kBurstRecordBytes
+                             : bBurst                ? kBurstBytes / kBurstRecordBytes
                              : bPeerEnds || bProcess ? kDltMessages
                                                      : kDltMessagesOfAStayingPeer;
     const SendAndClosePeer::End ePeerEnd =
@@ -327,6 +370,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         : strEnd == QLatin1String("peer resets after a burst")      ? SendAndClosePeer::ResetsAtOnce
         : strEnd == QLatin1String("peer closes after a burst")      ? SendAndClosePeer::ClosesAtOnce
         : strEnd == QLatin1String("peer resets once a burst is taken in") ? SendAndClosePeer::ResetsOnceTakenIn
+        : bPausedBurst                                              ? SendAndClosePeer::GreetsThenResetsAfterABurst
                                                                     : SendAndClosePeer::Resets;
     // The burst's DLT messages: "w4096" and its padding in kBurstRecordBytes.
     const int iDltPadding = bBurst ? kBurstRecordBytes - int(dltMessages(1).size()) - 4 : 0;
@@ -334,7 +378,9 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     QVERIFY(dir.isValid());
     const QByteArray baData = bDlt ? dltMessages(iDltMessages, iDltPadding)
                               : bFlood ? QByteArray()
-                                       : numberedLines(iLines, bBurst ? kBurstRecordBytes : 0) + "END\n";
+                                       : numberedLines(iLines, iLineBytes) + "END\n";
+    // The paused burst's greeting: its first line or DLT message.
+    const qsizetype iGreeting = !bPausedBurst ? 0 : bDlt ? dltMessages(1, iDltPadding).size() : qsizetype(iLineBytes);
 
     // The peer: a program that writes it all and ends or sleeps on (or floods), a TCP peer that sends it all at
     // once (or floods), or the far end of a serial port.
@@ -366,7 +412,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                       {QStringLiteral("Handshake"), QStringLiteral("None")},
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
     } else if (strDevice == QLatin1String("tcp client")) {
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd);
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Listens, baData, ePeerEnd, 0, iGreeting);
         deviceKeys = tcpClientKeys(pPeer->port());
     } else {
         const quint16 uPort = SendAndClosePeer::freePort();
@@ -376,7 +422,7 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                       {QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.1")},
                       {QStringLiteral("LocalPort"), uPort},
                       {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")}};
-        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, ePeerEnd, uPort);
+        pPeer = std::make_unique<SendAndClosePeer>(SendAndClosePeer::Connects, baData, ePeerEnd, uPort, iGreeting);
     }
     if (bDlt)
         deviceKeys.insert(QStringLiteral("BinaryMode"), true);
@@ -409,14 +455,16 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.setStandardOutputFile(strProgramLog + QStringLiteral(".out"));
     const bool bPanel = bRunStop || bDisconnect;
-    if (bUnprivileged) {
+    if (iCap > 0) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VORANTIS_TEST_RMEM_MAX"), QStringLiteral("212992"));
+        environment.insert(QStringLiteral("VORANTIS_TEST_RMEM_MAX"), QString::number(iCap));
         program.setProcessEnvironment(environment);
+        dropNetAdminOf(program);
     }
     program.start(QStringLiteral(VORANTIS_BINARY), {QStringLiteral("-d"), QStringLiteral("-l"), strProgramLog,
                                                     QStringLiteral("-s"), bPanel ? strControl : strProject});
     QVERIFY(program.waitForStarted(30000));
+    QVERIFY2(iCap == 0 || !hasNetAdmin(program.processId()), "the program runs with CAP_NET_ADMIN");
     const auto cleanUp = qScopeGuard([&program]() {
         if (program.state() != QProcess::NotRunning)
             terminateWithin(program, 30000);
@@ -459,6 +507,13 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(waitWhileProgressing<qint64>(written, logSize, rowBound(30000), rowBound(150000)),
                  programTimeUsedUp() ? "the rows before used up the test program's time while the peer wrote"
                                      : "the peer could not write everything");
+        // The device reads the burst from the kernel into its connection while the receivers are behind.
+        if (bTakenIn) {
+            QVERIFY2(waitUntil([&]() { return pPeer->readByTheReceiver() == baData.size(); }, rowBound(30000)),
+                     qPrintable(QStringLiteral("the device took %1 of %2 bytes in")
+                                    .arg(pPeer->readByTheReceiver())
+                                    .arg(baData.size())));
+        }
     }
     if (!bPeerEnds) {
         QElapsedTimer clock;
@@ -513,11 +568,16 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const qint64 iUnframed = unframedDropped(strProgramLog, strSource);
     // A peer that ended, or fell silent before SIGTERM, has delivered everything; a staying DLT peer at least its
     // first message; a flood the lines it ran into the log file before the end.
-    const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount : bDlt ? 1 : kFloodLinesBeforeTheEnd;
+    const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount
+                         : bDlt || bTakenIn                              ? 1
+                                                                         : kFloodLinesBeforeTheEnd;
     const QString strDifference =
         differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && (!bAfterThePeer || iDropped > 0));
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
                                                  + QString::fromUtf8(readAll(strLog).right(300))));
+    // The stand-in cap is real: the kernel held the program's connection to it.
+    if (bPausedBurst && iCap > 0)
+        QCOMPARE(pPeer->receiversBuffer(), 2 * iCap);
     if ((bFlood && !bRunStop) || (bAfterThePeer && iDropped > 0)) {
         // Every byte the device had taken in at the stop is in the log file or counted as dropped, the last line
         // without its end too, which the close drops; a serial port that the peer had written everything to has
@@ -533,21 +593,55 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                                 .arg(bytesOfLines(lNumbers))
                                 .arg(iDropped + iUnframed)));
     }
+    if (bTakenIn) {
+        // Every byte the device took from the kernel (all the peer sent) is in the log file or in a drop line: of
+        // the stop (a quit's bound), of the device object (an unfinished line), or of the close (what the driver
+        // read after the stop, and what the connection held).
+        const qint64 iLogged = bytesOfLines(lNumbers, kBurstRecordBytes, iLines);
+        const qint64 iClosed = droppedAtTheClose(strProgramLog);
+        qInfo().noquote() << QStringLiteral("%1 bytes sent, %2 in the log file, %3 dropped at the stop, %4 at the close")
+                                 .arg(baData.size())
+                                 .arg(iLogged)
+                                 .arg(iDropped + iUnframed)
+                                 .arg(iClosed);
+        QVERIFY2(iLogged + iDropped + iUnframed + iClosed == baData.size(), "the sums differ");
+    }
     // Only the simulation that holds the device may have dropped what it could not take, and says so itself; and a
-    // quit's hand-over what its bound cut off.
+    // quit's hand-over what its bound cut off; and a close what the device had read and could not hand on.
     for (const QString& strLine : dropLines(strProgramLog)) {
         const bool bSimulationsOwn = bSimulation && (strLine.contains(QLatin1String(" SimObject1 "))
                                                      || strLine.contains(QLatin1String(" Slow ")));
         // The last line without its end, which a close drops.
         const bool bUnfinishedAtTheClose = strLine.contains(QLatin1String("MessageCollector::dropUnframed: Link: the device closed"));
-        // What the driver read after the last stop, which that stop does not hand on.
-        const bool bReadAfterTheStop = strLine.contains(QLatin1String("ComThread::close: ComDevice1: "))
-                                       && strLine.contains(QLatin1String("dropped: the device closed"));
+        // What the driver read after the last stop, which that stop does not hand on; what the connection had read
+        // from the link and held.
+        const bool bReadAfterTheStop = (strLine.contains(QLatin1String("ComThread::close: ComDevice1: "))
+                                        && strLine.contains(QLatin1String("dropped: the device closed")))
+                                       || strLine.contains(QLatin1String("ComDeviceSocket::close: ComDevice1: the connection held"));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));
         QVERIFY2(bSimulationsOwn || bCutAtTheQuit || bUnfinishedAtTheClose || bReadAfterTheStop, qPrintable(strLine));
     }
+}
+
+// A table of rows that may stand in for an ordinary user's system: the columns of checkEveryLineReachesTheLogFile,
+// iCap last.
+inline void addColumnsWithCap()
+{
+    QTest::addColumn<QString>("strDevice");
+    QTest::addColumn<QString>("strEnd");
+    QTest::addColumn<QString>("strReceivers");
+    QTest::addColumn<qint64>("iCap"); // net.core.rmem_max stood in for, or 0
+}
+
+inline void checkRowWithCap()
+{
+    QFETCH(QString, strDevice);
+    QFETCH(QString, strEnd);
+    QFETCH(QString, strReceivers);
+    QFETCH(qint64, iCap);
+    checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, iCap);
 }
 
 // A quit behind several flooding devices: so many lines run into each log file before SIGTERM.
@@ -704,7 +798,8 @@ inline void checkQuitBehindFloodingDevices(const QString& strDevice, int iDevice
         QVERIFY2(strLine.contains(QLatin1String(" Slow ")) || strLine.contains(QLatin1String(" SimObject1 "))
                      || strLine.contains(QLatin1String("bytes of them dropped: handing on the rest took the bound"))
                      || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
-                     || strLine.contains(QLatin1String("dropped: the device closed")),
+                     || strLine.contains(QLatin1String("dropped: the device closed"))
+                     || strLine.contains(QLatin1String("read from the link, dropped")),
                  qPrintable(strLine));
     }
 }

@@ -42,16 +42,22 @@ public:
         // Resets the connection once the receiver has taken everything in, or after s_iTakenInBoundMs: a receiver
         // whose connection holds no more than the kernel's small buffer while it is behind has not taken it in by
         // then, and loses the rest.
-        ResetsOnceTakenIn
+        ResetsOnceTakenIn,
+        // Sends only its greeting (the first iGreeting bytes) first and idles a moment once the receiver has read
+        // it; then the rest at once, and a reset right after the last send (SO_LINGER 0): what the receiver's kernel
+        // has not taken by then is thrown away with this side's kernel, however fast the receiver reads.
+        GreetsThenResetsAfterABurst
     };
     static constexpr int s_iTakenInBoundMs = 8000;
+    static constexpr int s_iIdleMs = 200;
     static constexpr int s_iPassedOnBoundMs = 500;
 
     // uPort: where to connect (Connects); a listening peer takes a free port of its own.
-    SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0)
+    SendAndClosePeer(Role eRole, const QByteArray& baData, End eEnd, quint16 uPort = 0, qsizetype iGreeting = 0)
         : m_baData(baData)
         , m_eEnd(eEnd)
         , m_uPort(uPort)
+        , m_iGreeting(iGreeting)
     {
         if (eRole == Listens) {
             m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -84,20 +90,12 @@ public:
     quint16 port() const { return m_uPort; }
     // Every byte is with the kernel (and the peer has ended as it was asked to).
     bool sentAll() const { return m_bSentAll.load(); }
+    // The kernel's receive buffer of the receiver's end as the burst began (GreetsThenResetsAfterABurst), as the
+    // kernel counts it; -1 before.
+    qint64 receiversBuffer() const { return m_iReceiversBuffer.load(); }
 
     // What the receiver has read of what it was sent; -1 without a connection.
-    qint64 readByTheReceiver() const
-    {
-        const int iConnection = m_iConnection.load();
-        sockaddr_in own{};
-        sockaddr_in receiver{};
-        socklen_t iOwnSize = sizeof(own);
-        socklen_t iReceiverSize = sizeof(receiver);
-        if (iConnection < 0 || ::getsockname(iConnection, reinterpret_cast<sockaddr*>(&own), &iOwnSize) != 0
-            || ::getpeername(iConnection, reinterpret_cast<sockaddr*>(&receiver), &iReceiverSize) != 0)
-            return -1;
-        return tcpReadByReceiver(receiver, own);
-    }
+    qint64 readByTheReceiver() const { return receiverState().iRead; }
 
     // A port no one listens on now, for a server device.
     static quint16 freePort()
@@ -112,6 +110,19 @@ public:
     }
 
 private:
+    TcpReceiverState receiverState() const
+    {
+        const int iConnection = m_iConnection.load();
+        sockaddr_in own{};
+        sockaddr_in receiver{};
+        socklen_t iOwnSize = sizeof(own);
+        socklen_t iReceiverSize = sizeof(receiver);
+        if (iConnection < 0 || ::getsockname(iConnection, reinterpret_cast<sockaddr*>(&own), &iOwnSize) != 0
+            || ::getpeername(iConnection, reinterpret_cast<sockaddr*>(&receiver), &iReceiverSize) != 0)
+            return {};
+        return tcpReceiverState(receiver, own);
+    }
+
     static sockaddr_in loopback(quint16 uPort)
     {
         sockaddr_in address{};
@@ -142,6 +153,10 @@ private:
         if (iConnection < 0)
             return;
         m_iConnection = iConnection;
+        if (m_eEnd == GreetsThenResetsAfterABurst) {
+            greetThenResetAfterABurst(iConnection);
+            return;
+        }
         const bool bSentAll = sendAll(iConnection, m_baData);
         if (m_eEnd == Floods && bSentAll)
             flood(iConnection);
@@ -187,6 +202,21 @@ private:
         }
         m_iConnection = -1;
         ::close(iConnection);
+    }
+
+    void greetThenResetAfterABurst(int iConnection)
+    {
+        bool bSentAll = sendAll(iConnection, m_baData.left(m_iGreeting));
+        while (!m_bQuit && readByTheReceiver() < m_iGreeting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(s_iIdleMs));
+        m_iReceiversBuffer = receiverState().iReceiveBuffer;
+        bSentAll = bSentAll && sendAll(iConnection, m_baData.mid(m_iGreeting));
+        const linger reset{1, 0};
+        ::setsockopt(iConnection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        m_iConnection = -1;
+        ::close(iConnection);
+        m_bSentAll = bSentAll;
     }
 
     // Until the receiver has read some of what it was sent, or the peer is told to quit.
@@ -273,7 +303,9 @@ private:
     QByteArray m_baData;
     End m_eEnd;
     quint16 m_uPort;
+    qsizetype m_iGreeting;
     int m_iListen = -1;
+    std::atomic<qint64> m_iReceiversBuffer{-1};
     std::atomic<int> m_iConnection{-1};
     std::atomic<bool> m_bSentAll{false};
     std::atomic<bool> m_bQuit{false};

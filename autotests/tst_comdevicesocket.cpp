@@ -3,6 +3,7 @@
 
 #include "sendandclosepeer.h"
 #include "sockettestsupport.h"
+#include "unprivileged.h"
 #include "waitingclient.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,22 @@ qint64 droppedBytesLogged(const QStringList& lLines)
         const QRegularExpressionMatch match = re.match(strLine);
         if (match.hasMatch())
             iBytes += match.captured(1).toLongLong();
+    }
+    return iBytes;
+}
+
+// What a close of ComDevice1 reports as dropped of what was read from the link: what the connection held, and what
+// the driver read after the stop.
+qint64 droppedAtTheClose(const QStringList& lLines)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
+        "|ComThread::close: ComDevice1: (\\d+) bytes taken in after the stop or held, dropped: the device closed)$"));
+    qint64 iBytes = 0;
+    for (const QString& strLine : lLines) {
+        const QRegularExpressionMatch match = re.match(strLine);
+        if (match.hasMatch())
+            iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong();
     }
     return iBytes;
 }
@@ -462,8 +481,10 @@ private Q_SLOTS:
 
     // A TCP peer's burst while the receivers are behind: the connection takes it in, also where the program may not
     // force its socket buffer past the system's cap (the kernel's buffer then holds a few hundred KiB, and the
-    // connection holds the rest itself). What it holds past the driver's own 64 KiB is the link's, as the kernel's
-    // buffer is: a stop does not hand it on, the receivers take it after a start, and a close drops it, counted.
+    // connection holds the rest itself). A stop hands on only the driver's own 64 KiB of what the connection holds:
+    // the rest is the link's, as the kernel's buffer is, and the receivers take it after a start. A close drops it,
+    // and every byte the connection took from the kernel is handed on or counted in a drop line, exactly: the
+    // connection's whole buffer, and what the driver read after the stop.
     void burstBehindTheReceivers_data()
     {
         QTest::addColumn<bool>("bUnprivileged");
@@ -504,18 +525,9 @@ private Q_SLOTS:
         QVERIFY(m_sink.bytes() == baBurst.left(iHandedOn));
         if (bClose) {
             m_pThread->close();
-            static const QRegularExpression reHeld(QStringLiteral(
-                "ComDeviceSocket::close: ComDevice1: the connection held (\\d+) byte\\(s\\) of the link past its own buffer, dropped"));
-            qint64 iDropped = 0;
-            for (const QString& strLine : log.lines()) {
-                const QRegularExpressionMatch match = reHeld.match(strLine);
-                if (match.hasMatch())
-                    iDropped += match.captured(1).toLongLong();
-            }
-            // Only what the driver read after the stop, which the device thread keeps for the receivers and the close
-            // drops with it (its own buffer and the receive budget's worth), goes without a word.
-            const qint64 iSilent = kBurst - iHandedOn - iDropped;
-            QVERIFY2(iSilent >= 0 && iSilent <= kHandedOnAtAStop,
+            QCOMPARE(m_sink.bytes().size(), iHandedOn);
+            const qint64 iDropped = droppedAtTheClose(log.lines());
+            QVERIFY2(iHandedOn + iDropped == kBurst,
                      qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
             return;
         }
@@ -523,6 +535,141 @@ private Q_SLOTS:
         m_pThread->startDevice();
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), kBurst, 30000);
         QVERIFY(m_sink.bytes() == baBurst);
+    }
+
+    // A TCP peer that idles after its greeting, then sends a burst at once and resets right after its last send:
+    // what the program's kernel has not taken by then is thrown away with the peer's kernel. The kernel takes a
+    // burst that fits the receive buffer however late the program reads it (here the driver is busy from before
+    // the burst until after the reset), where the program forces its buffer and where it may not: it fixes the
+    // buffer at the system's cap (the kernel's own tuning would begin at about 128 KiB). The stand-in cap is real:
+    // the kernel holds the program's connection to it.
+    void burstAfterAPauseIsKeptHoweverLateItIsRead_data()
+    {
+        QTest::addColumn<qint64>("iCap"); // net.core.rmem_max of the system stood in for; 0: the buffer is forced
+        QTest::addColumn<qint64>("iBurst");
+        QTest::newRow("forced") << qint64(0) << qint64(2 * 1024 * 1024);
+        QTest::newRow("a stock system's cap") << qint64(212992) << qint64(300000);
+        QTest::newRow("a raised cap below the size asked for") << qint64(4 * 1024 * 1024) << qint64(2 * 1024 * 1024);
+    }
+
+    void burstAfterAPauseIsKeptHoweverLateItIsRead()
+    {
+        QFETCH(qint64, iCap);
+        QFETCH(qint64, iBurst);
+        if (iCap > systemReceiveBufferCap())
+            QSKIP("this system caps receive buffers below the cap stood in for");
+        if (iCap > 0)
+            qputenv("VORANTIS_TEST_RMEM_MAX", QByteArray::number(iCap));
+        const auto privilege = qScopeGuard([] { qunsetenv("VORANTIS_TEST_RMEM_MAX"); });
+        const QByteArray baGreeting("hello\n");
+        QByteArray baData = baGreeting;
+        for (qint64 i = 0; i < iBurst; ++i)
+            baData += char('a' + i % 23);
+        SendAndClosePeer peer(SendAndClosePeer::Listens, baData, SendAndClosePeer::GreetsThenResetsAfterABurst, 0,
+                              baGreeting.size());
+        QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
+                            {QStringLiteral("Mode"), QStringLiteral("Client")},
+                            {QStringLiteral("RemoteAddress"), QStringLiteral("127.0.0.1")},
+                            {QStringLiteral("RemotePort"), peer.port()}}));
+        QTRY_COMPARE(m_sink.bytes(), baGreeting);
+        // The end of the connection reaches the receivers after everything received before it.
+        bool bEnded = false;
+        QObject context;
+        connect(m_pThread.get(), &ComThread::signalPeerChanged, &context, [&bEnded]() { bEnded = true; });
+        // The peer idles a moment: the driver is busy from now until the peer has reset.
+        auto pRelease = std::make_shared<std::atomic<bool>>(false);
+        auto pReleased = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            driver(),
+            [pRelease, pReleased]() {
+                while (!pRelease->load())
+                    QThread::msleep(1);
+                *pReleased = true;
+            },
+            Qt::QueuedConnection);
+        const auto release = qScopeGuard([pRelease, pReleased]() {
+            *pRelease = true;
+            while (!pReleased->load())
+                QThread::msleep(1);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
+        *pRelease = true;
+        QTRY_VERIFY_WITH_TIMEOUT(bEnded, 30000);
+        QCOMPARE(m_sink.bytes().size(), baData.size());
+        QVERIFY(m_sink.bytes() == baData);
+        if (iCap > 0)
+            QCOMPARE(peer.receiversBuffer(), 2 * iCap);
+    }
+
+    // A connection a server takes is read as any connection, also one that waited while another was served (it
+    // read no more than a few KiB then): with the receivers behind, it holds the driver's own 64 KiB, which a stop
+    // hands on after the rest.
+    void takenConnectionHoldsTheDriversShare_data()
+    {
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("bWaited");
+        QTest::newRow("local server, served at once") << true << false;
+        QTest::newRow("local server, taken after waiting") << true << true;
+        QTest::newRow("TCP server, taken after waiting") << false << true;
+    }
+
+    void takenConnectionHoldsTheDriversShare()
+    {
+        QFETCH(bool, local);
+        QFETCH(bool, bWaited);
+        constexpr qint64 kDriversShare = 64 * 1024;
+        const quint16 uPort = freeTcpPort();
+        QFile::remove(localName());
+        QVERIFY(openDevice(serverKeys(local, uPort)));
+        std::unique_ptr<QIODevice> pFirst;
+        QByteArray baBefore;
+        if (bWaited) {
+            pFirst = connectClient(local, uPort, localName());
+            QVERIFY(pFirst);
+            pFirst->write("first");
+            baBefore = "first";
+            QTRY_COMPARE(m_sink.bytes(), baBefore);
+        }
+        WaitingClient client(uPort, local ? localName() : QString(), 'a');
+        QVERIFY(client.connected());
+        if (pFirst)
+            closeClient(*pFirst);
+        QCOMPARE(client.writeOn(1000, 10000), qint64(1000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), baBefore.size() + 1000, 30000);
+        const int iHolder = 0;
+        m_pThread->holdDelivery(&iHolder);
+        client.writeOn(64 * 1024 * 1024, 300);
+        QList<qsizetype> lChunks;
+        QObject context;
+        connect(m_pThread.get(), &ComThread::signalMessageReceived, &context,
+                [&lChunks](const Message& msg) { lChunks.append(msg.m_baPayload.size()); });
+        m_pThread->stopDevice();
+        QVERIFY(!lChunks.isEmpty());
+        QCOMPARE(lChunks.last(), kDriversShare);
+        m_pThread->resumeDelivery(&iHolder);
+    }
+
+    // A client that waits on a TCP server while another is served has a few KiB read into the program: a close
+    // counts them with what the served connection held, for they were taken from the kernel and go with the device.
+    void closeCountsWhatWaitingClientsWereRead()
+    {
+        const quint16 uPort = freeTcpPort();
+        QVERIFY(openDevice(tcpServerKeys(uPort)));
+        auto pFirst = connectClient(false, uPort, QString());
+        QVERIFY(pFirst);
+        pFirst->write("first");
+        QTRY_COMPARE(m_sink.bytes(), QByteArray("first"));
+        WaitingClient waiting(uPort, QString(), 'w');
+        QVERIFY(waiting.connected());
+        QCOMPARE(waiting.writeOn(256 * 1024, 10000), qint64(256 * 1024));
+        QTRY_VERIFY(waiting.readByTheServer() > 0);
+        // Once the program has read what it reads of a waiting client, it reads no more.
+        QTest::qWait(200);
+        const qint64 iRead = waiting.readByTheServer();
+        LogCapture log;
+        m_pThread->close();
+        QCOMPARE(droppedAtTheClose(log.lines()), iRead);
+        QCOMPARE(m_sink.bytes(), QByteArray("first"));
     }
 
     // What a server is given while no client is connected is dropped, never kept for the next client, and the

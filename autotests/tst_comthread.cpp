@@ -393,22 +393,40 @@ private Q_SLOTS:
 
     // What the driver handed over after the device's stop (a stop hands on only what was taken in when it came), or
     // what a holder kept, goes no further at the close: it is dropped and counted in a line, the receive budget
-    // gets it back, and none of it reaches the receivers afterwards. Before, it went with the object unseen.
+    // gets it back, and none of it reaches the receivers, neither during the close nor afterwards. Before, it went
+    // with the object unseen; without a holder, what was still on its way from the driver reached the receivers
+    // of a device that had stopped.
+    void closeDropsWhatWaitsAndCountsIt_data()
+    {
+        QTest::addColumn<bool>("bHeld");
+        QTest::newRow("held") << true;
+        QTest::newRow("on its way after the stop") << false;
+    }
+
     void closeDropsWhatWaitsAndCountsIt()
     {
+        QFETCH(bool, bHeld);
         ComThread thread(m_strProject, QStringLiteral("ComDevice3"), DT_PROCESS, m_strCat);
         thread.m_strKey = QStringLiteral("Held");
         const int iHolder = 0;
-        holdMessages(thread, &iHolder, 'h', 5);
+        if (bHeld) {
+            holdMessages(thread, &iHolder, 'h', 5);
+        } else {
+            QVERIFY(thread.open(QStringLiteral("ComDevice3")));
+            thread.stopDevice();
+        }
         // One more is still on its way from the driver when the close comes.
         const Message late = bytesMessage("late");
         thread.m_receiveBudget.add(ReceiveBudget::costOf(late));
         QMetaObject::invokeMethod(&thread, [&thread, late]() { thread.receiveMessage(late); }, Qt::QueuedConnection);
         int iReceived = 0;
         connect(&thread, &ComThread::signalMessageReceived, [&iReceived]() { ++iReceived; });
-        QTest::ignoreMessage(QtWarningMsg, "ComThread::close: Held: 14 bytes taken in after the stop or held, "
-                                           "dropped: the device closed");
+        QTest::ignoreMessage(QtWarningMsg, bHeld ? "ComThread::close: Held: 14 bytes taken in after the stop or held, "
+                                                   "dropped: the device closed"
+                                                 : "ComThread::close: ComDevice3: 4 bytes taken in after the stop or "
+                                                   "held, dropped: the device closed");
         thread.close();
+        QCOMPARE(iReceived, 0);
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
         thread.resumeDelivery(&iHolder);
         QTest::qWait(50);

@@ -16,40 +16,30 @@ class TestDeviceRestAtEndTcpBurst : public ProgramBoundTest
 private Q_SLOTS:
     void everyLineReachesTheLogFile_data()
     {
-        QTest::addColumn<QString>("strDevice");
-        QTest::addColumn<QString>("strEnd");
-        QTest::addColumn<QString>("strReceivers");
-        QTest::addColumn<bool>("bUnprivileged");
+        devicerestatend::addColumnsWithCap();
         for (const QString& strDevice : {QStringLiteral("tcp client"), QStringLiteral("tcp server")}) {
             // The simulation holds the device from the burst's first lines on.
             QTest::addRow("%s, peer resets", qPrintable(strDevice))
                 << strDevice << QStringLiteral("peer resets after a burst") << QStringLiteral("log + slow simulation")
-                << false;
-            for (const bool bUnprivileged : {false, true}) {
+                << qint64(0);
+            for (const qint64 iCap : {qint64(0), qint64(212992)}) {
                 QTest::addRow("%s, peer resets once a burst is taken in%s", qPrintable(strDevice),
-                              bUnprivileged ? ", unprivileged" : "")
+                              iCap > 0 ? ", unprivileged" : "")
                     << strDevice << QStringLiteral("peer resets once a burst is taken in")
-                    << QStringLiteral("log + slow simulation") << bUnprivileged;
+                    << QStringLiteral("log + slow simulation") << iCap;
             }
         }
         // What the program sends is left unread: the DLT object's request at the connect, which takes the burst in
         // slower than it comes; a server's client gets the simulation's answer to its first line.
         QTest::addRow("tcp client, peer closes")
             << QStringLiteral("tcp client") << QStringLiteral("peer closes after a burst")
-            << QStringLiteral("log + DLT object") << false;
+            << QStringLiteral("log + DLT object") << qint64(0);
         QTest::addRow("tcp server, peer closes")
             << QStringLiteral("tcp server") << QStringLiteral("peer closes after a burst")
-            << QStringLiteral("log + answering slow simulation") << false;
+            << QStringLiteral("log + answering slow simulation") << qint64(0);
     }
 
-    void everyLineReachesTheLogFile()
-    {
-        QFETCH(QString, strDevice);
-        QFETCH(QString, strEnd);
-        QFETCH(QString, strReceivers);
-        QFETCH(bool, bUnprivileged);
-        devicerestatend::checkEveryLineReachesTheLogFile(strDevice, strEnd, strReceivers, bUnprivileged);
-    }
+    void everyLineReachesTheLogFile() { devicerestatend::checkRowWithCap(); }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceRestAtEndTcpBurst)

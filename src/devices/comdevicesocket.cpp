@@ -113,8 +113,8 @@ void deleteEndpoint(QObject* pOwner, T*& pEndpoint)
 ComDeviceSocket::ComDeviceSocket(ComThread* pThread, const QString& strSettingsFile, const QString& strKey)
     : ComDevice(pThread, strSettingsFile, strKey)
     , m_dropReport(QStringLiteral("ComDeviceSocket::write: ") + strKey)
-    , m_linkShareDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
-                       QStringLiteral("the connection held %1 byte(s) of the link past its own buffer, dropped"))
+    , m_heldDrops(QStringLiteral("ComDeviceSocket::close: ") + strKey,
+                       QStringLiteral("the connection held %1 byte(s) read from the link, dropped"))
 {
     m_iReadInterval = 1;
     readSettings();
@@ -356,9 +356,10 @@ void ComDeviceSocket::watchConnection(QIODevice* pConnection)
     connect(pConnection, &QIODevice::readyRead, this, &ComDeviceSocket::slotReadyRead, Qt::UniqueConnection);
     // A stream's own buffer is bounded, so that while the receiver is behind the kernel holds the rest and its
     // flow control slows the peer. The kernel's buffer takes a burst a peer sends just before it ends, while the
-    // receiver is behind; where the kernel's is too small, the connection's own buffer takes the difference.
+    // receiver is behind; where the kernel's is too small, the link's share takes the difference.
     if (auto* pTcp = qobject_cast<QTcpSocket*>(pConnection)) {
-        pTcp->setReadBufferSize(kStreamReadBuffer + TcpReceiveBuffer::keepBurstsOn(pTcp->socketDescriptor()));
+        pTcp->setReadBufferSize(kStreamReadBuffer);
+        m_linkShare.setCapacity(TcpReceiveBuffer::keepBurstsOn(pTcp->socketDescriptor()));
     } else if (auto* pLocal = qobject_cast<QLocalSocket*>(pConnection))
         pLocal->setReadBufferSize(kStreamReadBuffer);
     if (auto* pSocket = qobject_cast<QAbstractSocket*>(pConnection))
@@ -484,6 +485,7 @@ void ComDeviceSocket::forgetPeer()
 // servers stay and keep listening. The device stays open.
 void ComDeviceSocket::dropConnections()
 {
+    m_linkShare.clear();
     if (m_pTcpSocket) {
         disconnect(m_pTcpSocket, nullptr, this, nullptr);
         m_pTcpSocket->deleteLater();
@@ -519,13 +521,36 @@ void ComDeviceSocket::read()
 
 // bAll: the connection is about to go, so what it holds is delivered whatever waits for the receiver already.
 // A chunk is at most the driver's own buffer: a connection that holds a burst for the link hands it on in the
-// same chunks as any other, each asking the receive budget.
+// same chunks as any other, each asking the receive budget. The link's share holds what came before what the
+// connection holds.
 void ComDeviceSocket::readStream(QIODevice* pStream, bool bAll)
 {
-    if (!pStream || !pStream->isReadable())
+    if (!pStream)
         return;
-    while (pStream->bytesAvailable() > 0 && (bAll || mayReadStream()))
-        deliverReceived(receivedMessage(pStream->read(qMin(pStream->bytesAvailable(), kStreamReadBuffer))));
+    LinkShare* pShare = pStream == m_pTcpSocket ? &m_linkShare : nullptr;
+    const bool bReadable = pStream->isReadable();
+    const auto holds = [&]() {
+        return (pShare && !pShare->isEmpty()) || (bReadable && pStream->bytesAvailable() > 0);
+    };
+    bool bBehind = false;
+    while (holds()) {
+        if (!bAll && !mayReadStream()) {
+            bBehind = true;
+            break;
+        }
+        if (pShare && !pShare->isEmpty())
+            deliverReceived(receivedMessage(pShare->takeFirst(kStreamReadBuffer)));
+        else
+            deliverReceived(receivedMessage(pStream->read(qMin(pStream->bytesAvailable(), kStreamReadBuffer))));
+    }
+    // The receivers are behind: what the connection has read moves on into the link's share, and the share reads
+    // on behind it straight from the socket, as fast as the link brings it (what the connection reads later comes
+    // after it).
+    if (pShare && bReadable && bBehind) {
+        pShare->takeFrom(pStream);
+        if (pStream->bytesAvailable() == 0)
+            pShare->takeFromSocket(int(descriptorOf(pStream)));
+    }
 }
 
 // Only while the connection's own buffer holds a backlog: otherwise the connection sees the end itself.
@@ -577,19 +602,35 @@ QIODevice* ComDeviceSocket::connection() const
 void ComDeviceSocket::handOverTakenIn()
 {
     QIODevice* pConnection = connection();
-    if (pConnection && pConnection->isReadable() && pConnection->bytesAvailable() > 0)
+    if (pConnection == m_pTcpSocket && !m_linkShare.isEmpty())
+        deliverReceived(receivedMessage(m_linkShare.takeFirst(kStreamReadBuffer)));
+    else if (pConnection && pConnection->isReadable() && pConnection->bytesAvailable() > 0)
         deliverReceived(receivedMessage(pConnection->read(qMin(pConnection->bytesAvailable(), kStreamReadBuffer))));
 }
 
-// The device closes with the link: what a connection held for the link past the driver's own share was received,
-// unlike what waits in the kernel, and is counted as it goes.
-void ComDeviceSocket::dropLinkShare()
+// The device closes with the link: what a connection has read and not handed over was taken from the kernel,
+// unlike what still waits there, and is counted as it goes: the driver's own share too, which a stop hands on but
+// which the connection fills again meanwhile, and what clients waiting on a server were read before they were taken.
+void ComDeviceSocket::dropWhatConnectionsHold()
 {
-    for (QIODevice* pConnection : {static_cast<QIODevice*>(m_pTcpSocket), static_cast<QIODevice*>(m_pLocalSocket)}) {
+    const auto dropHeld = [this](QIODevice* pConnection) {
         if (pConnection && pConnection->isReadable())
-            m_linkShareDrops.add(pConnection->bytesAvailable() - kStreamReadBuffer);
+            m_heldDrops.add(pConnection->bytesAvailable());
+    };
+    m_heldDrops.add(m_linkShare.size());
+    m_linkShare.clear();
+    dropHeld(m_pTcpSocket);
+    dropHeld(m_pLocalSocket);
+    for (QObject* pServer : {static_cast<QObject*>(m_pTcpServer), static_cast<QObject*>(m_pLocalServer)}) {
+        if (!pServer)
+            continue;
+        for (QObject* pChild : pServer->children()) {
+            auto* pWaiting = qobject_cast<QIODevice*>(pChild);
+            if (pWaiting && pWaiting != m_pTcpSocket && pWaiting != m_pLocalSocket)
+                dropHeld(pWaiting);
+        }
     }
-    m_linkShareDrops.flush();
+    m_heldDrops.flush();
 }
 
 void ComDeviceSocket::readAllStreams()
@@ -749,7 +790,7 @@ bool ComDeviceSocket::applyTargetOverride(const QString& strMetadata, quint32& u
 void ComDeviceSocket::close()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
-    dropLinkShare();
+    dropWhatConnectionsHold();
     if (m_pTcpSocket) {
         m_pTcpSocket->flush();
         m_pTcpSocket->close();
@@ -778,7 +819,7 @@ void ComDeviceSocket::close()
 void ComDeviceSocket::deleteEndpoints()
 {
     const bool bWasClosing = std::exchange(m_bClosing, true);
-    dropLinkShare();
+    dropWhatConnectionsHold();
     closeUdpSocket(m_pUdpSocketRx, m_socketRx);
     closeUdpSocket(m_pUdpSocketTx, m_socketTx);
     m_bTxConnected = false;

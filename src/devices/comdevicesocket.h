@@ -4,6 +4,7 @@
 
 #include "devices/comdevice.h"
 #include "devices/dropreport.h"
+#include "devices/linkshare.h"
 
 #include <QAbstractSocket>
 
@@ -121,7 +122,7 @@ private:
     // A server's connection ended or another is about to be served: nothing of the old one goes to the next.
     void forgetPeer();
     void dropConnections();
-    void dropLinkShare();
+    void dropWhatConnectionsHold();
     void deleteEndpoints();
     bool udpFailure(const QString& strText);
 
@@ -132,8 +133,11 @@ private:
     bool m_bClientConnectionLost = false;
     // Data given to a server while it holds no connection is dropped, never kept for the next client.
     DropReport m_dropReport;
-    // What a connection held for the link when the device closed.
-    DropReport m_linkShareDrops;
+    // What the connections had read from the link and not handed over when the device closed.
+    DropReport m_heldDrops;
+    // What the TCP connection has read from the link past the driver's own buffer while the receivers are behind
+    // (where the kernel may not hold a burst): it came before what the connection holds now.
+    LinkShare m_linkShare;
     // endStream runs: the read steps on its way read as usual.
     bool m_bEndingStream = false;
 };

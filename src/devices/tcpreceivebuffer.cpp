@@ -1,5 +1,5 @@
 // Asks the kernel for a receive buffer that takes a burst, past the system's cap where the program may; where it
-// may not, leaves the buffer to the kernel's own tuning and says that the connection holds the burst itself.
+// may not, fixes the buffer at the cap and says that the connection holds the rest of a burst itself.
 #include "devices/tcpreceivebuffer.h"
 
 #include <QByteArray>
@@ -46,15 +46,25 @@ bool setReceiveBuffer(int iSocket, int iOption, int iBytes)
     return ::setsockopt(iSocket, SOL_SOCKET, iOption, &iBytes, sizeof(iBytes)) == 0;
 }
 
-void sayOnce(qint64 iCap)
+// What the kernel holds for the socket now, as it counts it (twice what was asked for); 0 when unknown.
+qint64 grantedBuffer(int iSocket)
+{
+    int iGranted = 0;
+    socklen_t iLength = sizeof(iGranted);
+    return ::getsockopt(iSocket, SOL_SOCKET, SO_RCVBUF, &iGranted, &iLength) == 0 ? iGranted : 0;
+}
+
+void sayOnce(qint64 iFixed)
 {
     static std::atomic<bool> s_bSaid{false};
     if (s_bSaid.exchange(true))
         return;
     qWarning().noquote() << QStringLiteral("ComDeviceSocket: the system caps a TCP connection's receive buffer at %1 "
-                                           "bytes (net.core.rmem_max), below the %2 asked for: while the receivers "
-                                           "are behind, a connection holds up to %3 bytes of a burst itself")
-                                .arg(iCap)
+                                           "bytes (net.core.rmem_max), below the %2 asked for: a burst the kernel "
+                                           "takes in that buffer is kept however late it is read, and while the "
+                                           "receivers are behind a connection reads up to %3 bytes more of a burst "
+                                           "into its own")
+                                .arg(iFixed)
                                 .arg(kAsked)
                                 .arg(TcpReceiveBuffer::s_iBurstKept);
 }
@@ -69,13 +79,17 @@ qint64 TcpReceiveBuffer::keepBurstsOn(qintptr iDescriptor)
     const qint64 iStandIn = standInCap();
     if (iStandIn == 0 && setReceiveBuffer(iSocket, SO_RCVBUFFORCE, kAsked))
         return 0;
+    // The largest the system allows, fixed: the kernel's own tuning begins at about 128 KiB and grows only as fast
+    // as the connection is read, and what a peer that sends a burst at once and resets has not passed on by then is
+    // thrown away on its side. A reader that came late kept 128 KiB of such a burst with the kernel's tuning, and
+    // about 420 KB with the buffer fixed at a stock system's 212,992 bytes (3.5 MB at 4 MiB). Where the cap is not
+    // known, the kernel caps what is asked for.
     const qint64 iCap = systemCap(iStandIn);
-    if (iCap >= kAsked && setReceiveBuffer(iSocket, SO_RCVBUF, kAsked))
+    const int iFixed = iCap > 0 ? int(qMin<qint64>(iCap, kAsked)) : kAsked;
+    setReceiveBuffer(iSocket, SO_RCVBUF, iFixed);
+    const qint64 iGranted = grantedBuffer(iSocket) / 2;
+    if (iGranted >= kAsked)
         return 0;
-    // A buffer asked for below the burst would be fixed there: the kernel's own tuning, which grows the buffer
-    // past the cap while the connection is read fast, is left on, and the connection reads the burst into its own
-    // buffer meanwhile. With the buffer fixed at 212,992 bytes the peer's side kept most of a 4 MiB burst, however
-    // fast it was read, and lost it at the peer's reset.
-    sayOnce(iCap);
+    sayOnce(iGranted > 0 ? iGranted : iFixed);
     return s_iBurstKept;
 }

@@ -11,12 +11,14 @@ namespace TcpReceiveBuffer {
 constexpr qint64 s_iBurstKept = 4 * 1024 * 1024;
 
 // Sets up the receive buffer of a TCP socket (a listener passes it on to the connections it accepts), best before
-// its connection is made. Returns how many bytes the connection is to hold itself, past its own read buffer, while
-// the receivers are behind: 0 where the kernel holds the burst, s_iBurstKept where the program may not make the
-// kernel's buffer large enough.
+// its connection is made: twice s_iBurstKept, past the system's cap where the program may, else fixed at the cap.
+// Returns how many bytes the connection is to hold itself, past its own read buffer, while the receivers are
+// behind: 0 where the kernel holds the burst, s_iBurstKept where the program may not make the kernel's buffer large
+// enough.
 qint64 keepBurstsOn(qintptr iDescriptor);
 
-// The tests run with the privilege: the environment variable VORANTIS_TEST_RMEM_MAX set to a number of bytes stands
-// in for an ordinary user on a system whose net.core.rmem_max is that number (forcing is refused, the cap is that).
+// The environment variable VORANTIS_TEST_RMEM_MAX set to a number of bytes stands in for an ordinary user on a
+// system whose net.core.rmem_max is that number: the program does not force, and asks for that cap, which the
+// kernel grants wherever the real cap is not lower.
 
 } // namespace TcpReceiveBuffer
