@@ -259,7 +259,11 @@ inline qint64 terminateWithin(QProcess& program, int iBoundMs)
 {
     QElapsedTimer clock;
     clock.start();
-    ::kill(pid_t(program.processId()), SIGTERM);
+    // A program that has ended has no pid: kill(0) would end the test's whole process group, ctest with it.
+    const pid_t iPid = pid_t(program.processId());
+    if (iPid <= 0)
+        return program.state() == QProcess::NotRunning ? 0 : -1;
+    ::kill(iPid, SIGTERM);
     if (!program.waitForFinished(iBoundMs)) {
         program.kill();
         program.waitForFinished();

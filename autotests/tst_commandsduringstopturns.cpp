@@ -407,6 +407,7 @@ private Q_SLOTS:
         writeAll(dir.filePath(QStringLiteral("disconnect-now")), QByteArray());
         QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("act-now"))); }, rowBound(kStopBoundMs)),
                  running.report().c_str());
+        QVERIFY2(running.program.processId() > 0, running.report().c_str());
         ::kill(pid_t(running.program.processId()), SIGTERM);
         QVERIFY2(waitUntil([&]() { return readAll(running.strProgramLog).contains("QuitOnSignal::slotSignalArrived"); },
                            rowBound(kStopBoundMs)),
