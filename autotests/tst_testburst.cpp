@@ -101,10 +101,7 @@ private Q_SLOTS:
             "}\n");
 
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(VORANTIS_BINARY),
-                      {QStringLiteral("-d"), QStringLiteral("-l"), QStringLiteral("stdout"), QStringLiteral("-s"), strControl});
-        QVERIFY(program.waitForStarted(30000));
+        QVERIFY(startProgram(program, strControl));
         QByteArray baOutput;
         const auto waitFor = [&](const std::function<bool()>& fnDone) {
             return waitUntil([&]() {
