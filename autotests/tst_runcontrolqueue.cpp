@@ -24,16 +24,17 @@ QByteArray noter(const QString& strDir, const char* pszSource)
            "}\n";
 }
 
-// The command functions, noted; stop() and disconnect() sleep a second between their two notes. baBegin runs first in
-// both; baStart ends start().
+// The command functions, noted; stop() and disconnect() sleep iSleepMs (a second) between their two notes. baBegin
+// runs first in both; baStart ends start().
 QByteArray commandFunctions(const QString& strDir, const char* pszSource, const QByteArray& baBegin = QByteArray(),
-                            const QByteArray& baStart = QByteArray())
+                            const QByteArray& baStart = QByteArray(), int iSleepMs = 1000)
 {
+    const QByteArray baSleep = "so.sleep(" + QByteArray::number(iSleepMs) + ");";
     return noter(strDir, pszSource) +
            "function connect() { note('connect'); }\n"
            "function start() { note('start'); " + baStart + " }\n"
-           "function stop() { " + baBegin + " note('stop'); so.sleep(1000); note('stopped'); }\n"
-           "function disconnect() { " + baBegin + " note('disconnect'); so.sleep(1000); note('disconnected'); }\n";
+           "function stop() { " + baBegin + " note('stop'); " + baSleep + " note('stopped'); }\n"
+           "function disconnect() { " + baBegin + " note('disconnect'); " + baSleep + " note('disconnected'); }\n";
 }
 
 struct Note
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void commandsDuringAStopRunInOrder_data();
     void commandsDuringAStopRunInOrder();
     void signalQuitsWithACloseBehindADisconnect();
+    void signalBoundsTheStopOfACommandThatRuns_data();
+    void signalBoundsTheStopOfACommandThatRuns();
 };
 
 void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
@@ -135,7 +138,11 @@ void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
     QTest::newRow("Stop, Start, Start") << QStringList{QStringLiteral("stopProject"), QStringLiteral("startProject"),
                                                        QStringLiteral("startProject")}
                                         << QStringLiteral("connect start stop stopped start")
-                                        << QStringLiteral("connect start stop stopped start start");
+                                        << QStringLiteral("connect start stop stopped start");
+    // The second Stop finds the project stopped as the first has left it: nobody's stop() runs again.
+    QTest::newRow("Stop, Stop") << QStringList{QStringLiteral("stopProject"), QStringLiteral("stopProject")}
+                                << QStringLiteral("connect start stop stopped")
+                                << QStringLiteral("connect start stop stopped");
     // A disconnect of a started project stops its devices: the panel's disconnect() runs, the simulation is closed
     // and made anew at the Connect, which connects it again.
     QTest::newRow("Disconnect, Connect")
@@ -146,8 +153,9 @@ void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
 
 namespace {
 
-// The project "steps" and the control project giving lCommands to it; returns the control project's file.
-QString writeProjects(const QTemporaryDir& dir, const QStringList& lCommands)
+// The project "steps" and the control project giving lCommands to it; returns the control project's file. The
+// panel's stop() and disconnect() sleep iSleepMs.
+QString writeProjects(const QTemporaryDir& dir, const QStringList& lCommands, int iSleepMs = 1000)
 {
     const QString strProject = dir.filePath(QStringLiteral("steps.vop"));
     writeAppendingLogProject(strProject, QStringLiteral("steps"));
@@ -157,7 +165,7 @@ QString writeProjects(const QTemporaryDir& dir, const QStringList& lCommands)
     writeAll(dir.filePath(QStringLiteral("panel.js")),
              commandFunctions(dir.path(), "P",
                               "so.fileClose(so.fileOpen('" + QFile::encodeName(dir.path()) + "/stopping', 'w'));",
-                              "started();") +
+                              "started();", iSleepMs) +
                  "var loop;\n"
                  "function looping() { for (;;) so.sleep(100); }\n"
                  "function started() { if (!loop) loop = so.timerCreate('looping', ''); so.timerStartSingle(loop, 0); }\n");
@@ -255,6 +263,45 @@ void TestRunControlQueue::signalQuitsWithACloseBehindADisconnect()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(baOutput.contains("RunControl::dropWaiting: the program quits: 1 commands"), baOutput.right(3000).constData());
+}
+
+void TestRunControlQueue::signalBoundsTheStopOfACommandThatRuns_data()
+{
+    QTest::addColumn<QString>("strCommand");
+    QTest::addColumn<QString>("strCut"); // the panel's note its cut call never reaches
+    QTest::newRow("Stop") << QStringLiteral("stopProject") << QStringLiteral("stopped");
+    QTest::newRow("Disconnect") << QStringLiteral("disconnectProject") << QStringLiteral("disconnected");
+    QTest::newRow("Close") << QStringLiteral("closeProject") << QStringLiteral("stopped");
+}
+
+// Another project's panel gives the command, and the panel of "steps" sleeps in its stop() or disconnect() for two
+// minutes; SIGTERM comes while it sleeps. The daemon's quit begins when the signal is read, and the call of the
+// command that runs then ends at the quit's bound, as the quit's own stop() would: the program ends long before.
+void TestRunControlQueue::signalBoundsTheStopOfACommandThatRuns()
+{
+    QFETCH(QString, strCommand);
+    QFETCH(QString, strCut);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString strControl = writeProjects(dir, {strCommand}, 120000);
+    QProcess program;
+    QByteArray baOutput;
+    const auto read = [&]() { baOutput += program.readAll(); };
+    QVERIFY2(startUntilStepsRun(program, strControl, dir.path(), &baOutput), baOutput.right(2000).constData());
+    writeAll(dir.filePath(QStringLiteral("trigger")), "go");
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return QFile::exists(dir.filePath(QStringLiteral("stopping")));
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    QTest::qWait(300);
+    const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+    read();
+    QVERIFY2(iMs >= 0, qPrintable(QStringLiteral("the program outlived SIGTERM: ") + QString::fromUtf8(baOutput.right(3000))));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!whatOf(notesOf(dir.path(), QStringLiteral("P"))).contains(strCut), baOutput.right(3000).constData());
+    QVERIFY2(baOutput.contains("the stop sequence has run its bound at a quit"), baOutput.right(3000).constData());
 }
 
 QTEST_GUILESS_MAIN(TestRunControlQueue)

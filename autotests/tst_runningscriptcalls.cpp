@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
 #include <functional>
@@ -465,6 +466,227 @@ private Q_SLOTS:
             QVERIFY(pOther->m_bConnected);
         else if (command == QLatin1String("disconnect"))
             QVERIFY(!pOther->m_bConnected);
+    }
+
+    // The same command given again while the first one's call waits (a double click, a script that gives it twice):
+    // the project counts as the first has made it, so the second does nothing and leaves that call whole.
+    void secondCommandKeepsTheFirstOnesCall_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("start") << QStringLiteral("start");
+        QTest::newRow("connect") << QStringLiteral("connect");
+    }
+
+    void secondCommandKeepsTheFirstOnesCall()
+    {
+        QFETCH(QString, command);
+        m_pProject = openTestProject("var calls = 0;\n"
+                                     "function mark(name) { so.fileOpen(so.projectDir() + '/' + name, 'w'); }\n"
+                                     "function " + command.toLatin1() + "() {\n"
+                                     "  mark('in-' + ++calls); so.sleep(400); mark('out-' + calls);\n"
+                                     "}\n");
+        QVERIFY(m_pProject);
+        const bool bStart = command == QLatin1String("start");
+        if (bStart)
+            QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        const auto give = [&]() {
+            if (bStart)
+                explorer()->startProject(m_pProject);
+            else
+                explorer()->connectProject(m_pProject);
+        };
+        bool bGiven = false;
+        whenWaiting([&]() {
+            give();
+            bGiven = true;
+        }, QStringLiteral("in-1"));
+        give();
+        QTRY_VERIFY(bGiven);
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(!RunningScriptCalls::any());
+        QVERIFY2(QFile::exists(file(QStringLiteral("out-1"))), "the second command cut the first one's call");
+        QVERIFY(!QFile::exists(file(QStringLiteral("in-2"))));
+        QVERIFY(bStart ? m_pProject->m_bStarted : m_pProject->m_bConnected);
+        QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // The tool bar's Start/Stop and Connect/Disconnect give the command they show: clicked again while the first
+    // command's call still waits, they show its opposite and give that, which runs after it.
+    void toolBarGivesTheCommandItShows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Stop, then Start") << QStringLiteral("start");
+        QTest::newRow("Disconnect, then Connect") << QStringLiteral("connect");
+    }
+
+    void toolBarGivesTheCommandItShows()
+    {
+        QFETCH(QString, button);
+        // Numbered across the script's instances: a Connect makes a new one.
+        m_pProject = openTestProject("function mark(name) {\n"
+                                     "  var d = so.projectDir() + '/', n = 1;\n"
+                                     "  while (so.fileExists(d + 'n' + n)) ++n;\n"
+                                     "  so.fileOpen(d + 'n' + n, 'w'); so.fileOpen(d + n + '-' + name, 'w');\n"
+                                     "}\n"
+                                     "function connect() { mark('connect'); }\n"
+                                     "function start() { mark('start'); }\n"
+                                     "function stop() { mark('stop'); so.sleep(400); }\n"
+                                     "function disconnect() { mark('disconnect'); so.sleep(400); }\n");
+        QVERIFY(m_pProject);
+        const bool bStart = button == QLatin1String("start");
+        QAction* pAction = bStart ? m_pMainWindow->m_pActionStart : m_pMainWindow->m_pActionConnect;
+        m_pMainWindow->slotProjectClicked(m_pProject);
+        m_pMainWindow->m_pActionConnect->trigger();
+        if (bStart)
+            m_pMainWindow->m_pActionStart->trigger();
+        QVERIFY(m_pProject->m_bConnected && m_pProject->m_bStarted == bStart);
+        QString strShown;
+        whenWaiting([&]() {
+            strShown = pAction->text();
+            pAction->trigger();
+        }, bStart ? QStringLiteral("3-stop") : QStringLiteral("2-disconnect"));
+        pAction->trigger();
+        QTRY_VERIFY(!strShown.isEmpty());
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QCOMPARE(strShown, bStart ? QStringLiteral("Start") : QStringLiteral("Connect ") + m_pProject->m_strProjectName);
+        // The command shown ran after the first: the project is as it was, its script saw both.
+        QVERIFY(bStart ? m_pProject->m_bStarted : m_pProject->m_bConnected);
+        QVERIFY(QFile::exists(file(bStart ? QStringLiteral("4-start") : QStringLiteral("3-connect"))));
+        m_pMainWindow->slotProjectClicked(m_pProject);
+        QCOMPARE(pAction->text(), (bStart ? QStringLiteral("Stop ") : QStringLiteral("Disconnect "))
+                                      + m_pProject->m_strProjectName);
+        explorer()->stopProject(m_pProject);
+        QTRY_VERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // A project's commands run in the order given also when the first waits for a call of the project to end: a
+    // Stop and a Start given one after the other leave it started, the Stop's stop() before the Start's start().
+    void laterCommandWaitsForTheOneBeforeIt()
+    {
+        m_pProject = openTestProject("var n = 0;\n"
+                                     "function mark(name) { so.fileOpen(so.projectDir() + '/' + (++n) + '-' + name, 'w'); }\n"
+                                     "function start() { mark('start'); so.timerStartSingle(so.timerCreate('waiter', ''), 0); }\n"
+                                     "function stop() { mark('stop'); }\n"
+                                     "function waiter() { mark('waiting'); so.sleep(60000); mark('woke'); }\n");
+        QVERIFY(m_pProject);
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        explorer()->startProject(m_pProject);
+        bool bGiven = false;
+        whenWaiting([&]() {
+            explorer()->stopProject(m_pProject);
+            explorer()->startProject(m_pProject);
+            bGiven = true;
+        }, QStringLiteral("2-waiting"));
+        QTRY_VERIFY(bGiven);
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(QFile::exists(file(QStringLiteral("3-stop"))));
+        QVERIFY(QFile::exists(file(QStringLiteral("4-start"))));
+        QVERIFY(m_pProject->m_bStarted);
+        QVERIFY(!QFile::exists(file(QStringLiteral("3-woke"))));
+        explorer()->stopProject(m_pProject);
+        QTRY_VERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // A command of all projects holds the commands given after it: another project's Stop given while StartAll
+    // runs (its first project's start() sleeps) runs after it, and leaves that project stopped.
+    void commandOfAllProjectsHoldsTheCommandsAfterIt()
+    {
+        m_pProject = openTestProject("function mark(name) { so.fileOpen(so.projectDir() + '/' + name, 'w'); }\n"
+                                     "function start() { mark('waiting'); so.sleep(300); mark('started'); }\n");
+        QVERIFY(m_pProject);
+        Project* pOther = openTestProject("", "other");
+        QVERIFY(pOther);
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        QCOMPARE(explorer()->connectProject(pOther), 2);
+        bool bGiven = false;
+        whenWaiting([&]() {
+            explorer()->stopProject(pOther);
+            bGiven = true;
+        });
+        explorer()->startAllScriptObjects();
+        QTRY_VERIFY(bGiven);
+        QTRY_VERIFY(!RunControl::busy(pOther));
+        QVERIFY(QFile::exists(file(QStringLiteral("started"))));
+        QVERIFY(m_pProject->m_bStarted);
+        QVERIFY(!pOther->m_bStarted);
+        explorer()->stopAllScriptObjects();
+        explorer()->disconnectAllProjects();
+        QTRY_VERIFY(!RunControl::busy(nullptr));
+    }
+
+    // A signal that comes while the close's save question waits ends the program without saving: the commands that
+    // waited behind the question (another project's Connect and Start) never run, not even while the question's
+    // loop ends and the quit is handed on.
+    void signalDuringTheQuestionRunsNothingThatWaits()
+    {
+        // Its device's program says when the project connects: a script's call would be cut at the quit anyway.
+        writeAll(file(QStringLiteral("launch.sh")), "touch '" + QFile::encodeName(file(QStringLiteral("connected"))) + "'\n");
+        writeAll(file(QStringLiteral("launching.vop")),
+                 "[ConfigItem1]\nActive=true\nItemName=ComDevice1\nItemType=ComObject\nTitle=Launched\n\n"
+                 "[ComDevice1]\nActive=true\nDeviceType=Process\nDeviceName=/bin/sh\nParameters="
+                     + QFile::encodeName(file(QStringLiteral("launch.sh")))
+                     + "\nOpenMode=ReadOnly\nTitle=Launched\n\n"
+                       "[Project]\nProjectName=launching\n");
+        m_pProject = explorer()->openProject(file(QStringLiteral("launching.vop")));
+        QVERIFY(m_pProject);
+        QPointer<Project> pProject(m_pProject);
+        Project* pOther = openTestProject("", "other");
+        QVERIFY(pOther);
+        {
+            QFile projectFile(pOther->m_strFileName);
+            QVERIFY(projectFile.open(QIODevice::Append));
+            projectFile.write("\n[Changed]\nKey=1\n");
+        }
+        QuitOnSignal quitOnSignal;
+        connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
+        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                &MainWindow::slotQuitWithoutSaving);
+        bool bAsked = false;
+        static std::function<QMessageBox::StandardButton()> s_fnAnswer;
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return s_fnAnswer(); };
+        s_fnAnswer = [&]() {
+            bAsked = true;
+            explorer()->connectProject(m_pProject);
+            explorer()->startProject(m_pProject);
+            // A real box, as the program asks: the signal closes it as cancelled.
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Save"), QStringLiteral("Save?"),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            QTimer::singleShot(50, []() { ::raise(SIGTERM); });
+            return QMessageBox::StandardButton(box.exec());
+        };
+        m_pMainWindow->slotExit();
+        QVERIFY(bAsked);
+        QTRY_VERIFY(!pProject);
+        // Time for the program a wrongly opened device would have started.
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(file(QStringLiteral("connected"))));
+        ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return QMessageBox::Discard; };
+    }
+
+    // The window's close that the platform holds back while a command runs (a device's hand-over turns take no user
+    // input) is read before the commands that waited for that command: the quit goes first and drops them.
+    void windowCloseHeldDuringACommandGoesBeforeTheCommandsThatWait()
+    {
+        m_pProject = openTestProject("function connect() { so.fileOpen(so.projectDir() + '/connected', 'w'); }\n");
+        QVERIFY(m_pProject);
+        QPointer<Project> pProject(m_pProject);
+        m_pMainWindow->show();
+        QWindow* pWindow = m_pMainWindow->windowHandle();
+        QVERIFY(pWindow);
+        QVERIFY(RunControl::give(RunControl::Kind::Open, m_pProject, [&]() {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(pWindow);
+            // Turns as a hand-over takes them: events go on, user input waits.
+            QElapsedTimer turns;
+            turns.start();
+            while (turns.elapsed() < 100)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QVERIFY(m_pMainWindow->isVisible());
+            explorer()->connectProject(m_pProject);
+            explorer()->startProject(m_pProject);
+        }));
+        QTRY_VERIFY(!pProject);
+        QVERIFY(!m_pMainWindow->isVisible());
+        QVERIFY(!QFile::exists(file(QStringLiteral("connected"))));
     }
 };
 

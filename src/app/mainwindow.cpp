@@ -486,10 +486,11 @@ void MainWindow::showRunControls()
         return;
     }
     const QString& strName = pProject->m_strProjectName;
-    if (!pProject->m_bConnected) {
+    // As the run-control queue has run its commands: a Start that runs makes it started.
+    if (!RunControl::isConnected(pProject)) {
         setAction(m_pActionStart, strStart, QStringLiteral("Start ") + strName, false);
         setAction(m_pActionConnect, strConnect, QStringLiteral("Connect ") + strName, true);
-    } else if (!pProject->m_bStarted) {
+    } else if (!RunControl::isStarted(pProject)) {
         setAction(m_pActionStart, strStart, QStringLiteral("Start ") + strName, true);
         setAction(m_pActionConnect, strDisconnect, QStringLiteral("Disconnect ") + strName, true);
     } else {
@@ -506,7 +507,9 @@ void MainWindow::slotConnect()
     const QString strName = pProject->m_strProjectName;
     qDebug().noquote() << QStringLiteral("MainWindow::slotConnect:") << static_cast<const void*>(pProject) << strName;
     int n = 0;
-    if (pProject->m_bConnected) {
+    // The command the button shows, whatever the project's state at the click: a second click while the first
+    // command still runs gives the opposite one, as the button then says.
+    if (m_pActionConnect->text().startsWith(QLatin1String("Disconnect"))) {
         qDebug().noquote() << QStringLiteral("MainWindow::slotConnect: disconnect");
         setAction(m_pActionConnect, QStringLiteral("./images/connect.png"), QStringLiteral("Connect ") + strName, true);
         m_pActionStart->setEnabled(false);
@@ -532,7 +535,8 @@ void MainWindow::slotStart()
     Project* pProject = m_pCurrentProject;
     if (!pProject)
         return;
-    if (pProject->m_bStarted) {
+    // The command the button shows (see slotConnect).
+    if (m_pActionStart->text().startsWith(QLatin1String("Stop"))) {
         qDebug().noquote() << QStringLiteral("MainWindow::slotStart: stop");
         m_pActionStart->setIcon(QIcon(QStringLiteral("./images/start.png")));
         m_pActionStart->setText(QStringLiteral("Start"));

@@ -52,6 +52,10 @@ int ProgramQuit::takeSignal()
     int iUnread = g_iUnreadSignals.load();
     while (iUnread > 0 && !g_iUnreadSignals.compare_exchange_weak(iUnread, iUnread - 1)) {
     }
+    // No question can come: the quit begins now, and a stop sequence that runs meanwhile (a command's stop() or
+    // disconnect()) has its bound counted from here, as the quit's own would.
+    if (!g_bSignalMayAsk.load())
+        noteQuit();
     return g_iSignals.load();
 }
 

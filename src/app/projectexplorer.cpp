@@ -551,22 +551,14 @@ bool ProjectExplorer::saveProjectAs(Project* pProject, QString strFile)
 
 // ---- closing ------------------------------------------------------------------------------------------
 
-bool ProjectExplorer::giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*),
-                                  bool (*pfnDoesNothing)(const Project*))
+bool ProjectExplorer::giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*))
 {
     QPointer<ProjectExplorer> pThis(this);
     QPointer<Project> pTarget(pProject);
-    const auto fnOpen = [pThis, pTarget]() { return pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()); };
-    std::function<bool()> fnDoesNothing;
-    if (pfnDoesNothing)
-        fnDoesNothing = [fnOpen, pTarget, pfnDoesNothing]() { return !fnOpen() || pfnDoesNothing(pTarget.data()); };
-    return RunControl::give(
-        eKind, pProject,
-        [pThis, pTarget, pfnRun, fnOpen]() {
-            if (fnOpen())
-                (pThis.data()->*pfnRun)(pTarget.data());
-        },
-        std::move(fnDoesNothing));
+    return RunControl::give(eKind, pProject, [pThis, pTarget, pfnRun]() {
+        if (pThis && pTarget && pThis->m_lProjects.contains(pTarget.data()))
+            (pThis.data()->*pfnRun)(pTarget.data());
+    });
 }
 
 bool ProjectExplorer::closeProject(Project* pProject)

@@ -142,9 +142,8 @@ private:
     bool runClose(Project* pProject);
     // Gives the command to the run-control queue; true when it ran now. The command checks when it runs that the
     // project is still open.
-    void giveAllProjectsCommand(void (ProjectExplorer::*pfnRun)());
-    bool giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*),
-                     bool (*pfnDoesNothing)(const Project*) = nullptr);
+    void giveAllProjectsCommand(RunControl::Kind eKind, void (ProjectExplorer::*pfnRun)());
+    bool giveCommand(RunControl::Kind eKind, Project* pProject, void (ProjectExplorer::*pfnRun)(Project*));
     // Runs the save-as file dialog for pProject; false when the user cancelled or saving failed.
     bool askAndSaveProjectAs(Project* pProject);
     QMessageBox::StandardButton askSaveQuestion(const QString& strTitle);

@@ -97,25 +97,10 @@ void ProjectExplorer::setConnected(Project* pProject, bool bConnected)
         pRow->setIcon(bConnected ? QStringLiteral("./images/disconnect.png") : QStringLiteral("./images/connect.png"));
 }
 
-namespace {
-
-// What a command would leave as it is when its turn comes: it runs then without disturbing any call.
-bool isConnected(const Project* pProject)
-{
-    return pProject->m_bConnected;
-}
-
-bool isStarted(const Project* pProject)
-{
-    return pProject->m_bStarted;
-}
-
-} // namespace
-
 int ProjectExplorer::connectProject(Project* pProject)
 {
     if (pProject && m_lProjects.contains(pProject))
-        giveCommand(RunControl::Kind::Connect, pProject, &ProjectExplorer::runConnect, &isConnected);
+        giveCommand(RunControl::Kind::Connect, pProject, &ProjectExplorer::runConnect);
     return connectedProjects();
 }
 
@@ -207,11 +192,10 @@ void ProjectExplorer::closeComObjects(Project* pProject)
 void ProjectExplorer::startProject(Project* pProject)
 {
     if (pProject && m_lProjects.contains(pProject))
-        giveCommand(RunControl::Kind::Start, pProject, &ProjectExplorer::runStart, &isStarted);
+        giveCommand(RunControl::Kind::Start, pProject, &ProjectExplorer::runStart);
 }
 
-// A project that runs already only starts its simulations again: each runs start() once more after the call it
-// runs and the input before it.
+// The queue gives no Start to a project that runs already (RunControl judges it as it has run it).
 void ProjectExplorer::runStart(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");
@@ -243,9 +227,9 @@ void ProjectExplorer::runStop(Project* pProject)
 }
 
 // A command of all projects: it waits for every command given before it and holds those given after it.
-void ProjectExplorer::giveAllProjectsCommand(void (ProjectExplorer::*pfnRun)())
+void ProjectExplorer::giveAllProjectsCommand(RunControl::Kind eKind, void (ProjectExplorer::*pfnRun)())
 {
-    RunControl::give(RunControl::Kind::AllProjects, nullptr, [pThis = QPointer<ProjectExplorer>(this), pfnRun]() {
+    RunControl::give(eKind, nullptr, [pThis = QPointer<ProjectExplorer>(this), pfnRun]() {
         if (pThis)
             (pThis.data()->*pfnRun)();
     });
@@ -253,7 +237,7 @@ void ProjectExplorer::giveAllProjectsCommand(void (ProjectExplorer::*pfnRun)())
 
 void ProjectExplorer::connectAllProjects()
 {
-    giveAllProjectsCommand(&ProjectExplorer::runConnectAll);
+    giveAllProjectsCommand(RunControl::Kind::ConnectAll, &ProjectExplorer::runConnectAll);
 }
 
 void ProjectExplorer::runConnectAll()
@@ -272,7 +256,7 @@ void ProjectExplorer::runConnectAll()
 
 void ProjectExplorer::disconnectAllProjects()
 {
-    giveAllProjectsCommand(&ProjectExplorer::runDisconnectAll);
+    giveAllProjectsCommand(RunControl::Kind::DisconnectAll, &ProjectExplorer::runDisconnectAll);
 }
 
 void ProjectExplorer::runDisconnectAll()
@@ -349,7 +333,7 @@ void ProjectExplorer::closeAllComObjects()
 
 void ProjectExplorer::startAllScriptObjects()
 {
-    giveAllProjectsCommand(&ProjectExplorer::runStartAll);
+    giveAllProjectsCommand(RunControl::Kind::StartAll, &ProjectExplorer::runStartAll);
 }
 
 void ProjectExplorer::runStartAll()
@@ -364,7 +348,7 @@ void ProjectExplorer::runStartAll()
 
 void ProjectExplorer::stopAllScriptObjects()
 {
-    giveAllProjectsCommand(&ProjectExplorer::runStopAll);
+    giveAllProjectsCommand(RunControl::Kind::StopAll, &ProjectExplorer::runStopAll);
 }
 
 void ProjectExplorer::runStopAll()

@@ -2,12 +2,14 @@
 #include "app/runcontrol.h"
 
 #include "app/programquit.h"
+#include "app/project.h"
 #include "app/runningscriptcalls.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <memory>
@@ -18,8 +20,8 @@ struct Entry
 {
     RunControl::Kind eKind = RunControl::Kind::Open;
     const Project* pProject = nullptr; // identity only: the command checks itself that the project is still open
+    QPointer<Project> pTarget;         // for its state; null once the project has gone
     std::function<void()> fnRun;
-    std::function<bool()> fnDoesNothing;
     bool bQuit = false;
     bool bRunning = false;
     bool bAskedAgain = false; // a quit: asked for again while it ran (a second signal during its question)
@@ -33,6 +35,11 @@ thread_local QList<EntryPointer> t_lEntries;
 // Commands running now, down the stack.
 thread_local int t_iRunning = 0;
 thread_local bool t_bPumpScheduled = false;
+// Passes of the outermost event loop a command that waited lets go by before it runs, once a command has finished.
+// Input the platform held back while that command ran (a device's hand-over turns take no user input) comes then:
+// a window's close is read in one pass and delivered in the next, and goes to the head before the command runs.
+constexpr int kPassesForHeldInput = 2;
+thread_local int t_iPassesForHeldInput = 0;
 
 bool isGuiThread()
 {
@@ -40,9 +47,75 @@ bool isGuiThread()
     return pApplication && pApplication->thread() == QThread::currentThread();
 }
 
+bool isAllProjects(RunControl::Kind eKind)
+{
+    return eKind >= RunControl::Kind::ConnectAll;
+}
+
 bool concernsAll(const Entry& entry)
 {
-    return entry.bQuit || entry.eKind == RunControl::Kind::AllProjects;
+    return entry.bQuit || isAllProjects(entry.eKind);
+}
+
+bool concerns(const Entry& entry, const Project* pProject)
+{
+    return !entry.bQuit && (entry.pProject == pProject || isAllProjects(entry.eKind));
+}
+
+// The state a command makes of the projects it concerns.
+enum class State { Unchanged, Connected, Started, Stopped, Disconnected };
+
+State stateMadeBy(RunControl::Kind eKind)
+{
+    switch (eKind) {
+    case RunControl::Kind::Connect:
+    case RunControl::Kind::ConnectAll: return State::Connected;
+    case RunControl::Kind::Start:
+    case RunControl::Kind::StartAll: return State::Started;
+    case RunControl::Kind::Stop:
+    case RunControl::Kind::StopAll: return State::Stopped;
+    case RunControl::Kind::Disconnect:
+    case RunControl::Kind::DisconnectAll: return State::Disconnected;
+    default: return State::Unchanged;
+    }
+}
+
+// What the command running now for pProject makes of it, in the aspect bConnection (connected) or not (started).
+// At most one runs for a project: its commands run one at a time, and one of all projects holds the others.
+State stateOfRunning(const Project* pProject, bool bConnection)
+{
+    for (const EntryPointer& pEntry : std::as_const(t_lEntries)) {
+        if (!pEntry->bRunning || !concerns(*pEntry, pProject))
+            continue;
+        const State state = stateMadeBy(pEntry->eKind);
+        if (bConnection ? state == State::Connected || state == State::Disconnected
+                        : state == State::Started || state == State::Stopped)
+            return state;
+    }
+    return State::Unchanged;
+}
+
+// Whether the command, run now, would leave its project as it is: a Start of a started project, a Stop of a
+// stopped one, a Connect of a connected one, a Disconnect of a disconnected one. It then does nothing at all.
+bool leavesAsItIs(const Entry& entry)
+{
+    const State state = stateMadeBy(entry.eKind);
+    if (isAllProjects(entry.eKind) || state == State::Unchanged)
+        return false;
+    if (!entry.pTarget)
+        return true;
+    if (state == State::Connected || state == State::Disconnected)
+        return RunControl::isConnected(entry.pTarget) == (state == State::Connected);
+    return RunControl::isStarted(entry.pTarget) == (state == State::Started);
+}
+
+// Whether the command leaves the project's running calls alone: a Start or Connect that would leave it as it is.
+// A Stop or Disconnect ends them at their waits whatever the state, even where it runs nothing itself: that is how
+// a loop a script runs in a project that was never started is stopped.
+bool disturbsNoCall(const Entry& entry)
+{
+    const State state = stateMadeBy(entry.eKind);
+    return (state == State::Started || state == State::Connected) && leavesAsItIs(entry);
 }
 
 // The script calls a command waits for: its project's, or every project's; a device stop's turns outside any
@@ -57,9 +130,7 @@ RunningScriptCalls::Scope callScope(const Entry& entry)
 
 bool waitsForCalls(const Entry& entry)
 {
-    if (entry.eKind == RunControl::Kind::Open || entry.eKind == RunControl::Kind::Delete)
-        return false;
-    if (entry.fnDoesNothing && entry.fnDoesNothing())
+    if (entry.eKind == RunControl::Kind::Open || entry.eKind == RunControl::Kind::Delete || disturbsNoCall(entry))
         return false;
     return RunningScriptCalls::anyRunningFor(callScope(entry));
 }
@@ -98,17 +169,18 @@ Turn turnOf(qsizetype i)
 // The entry's project's calls end at their waits (or are cut, for a close): its turn has come but for them.
 void endCallsOf(Entry& entry)
 {
-    // A command that would leave its project as it is disturbs no call.
-    if (entry.fnDoesNothing && entry.fnDoesNothing())
+    if (disturbsNoCall(entry))
         return;
     entry.bEndedCalls = true;
     RunningScriptCalls::endCallsFor(callScope(entry));
 }
 
 void schedulePump();
+const char* kindName(RunControl::Kind eKind);
 
 void finish(const EntryPointer& pEntry)
 {
+    t_iPassesForHeldInput = kPassesForHeldInput;
     t_lEntries.removeOne(pEntry);
     schedulePump();
     RunningScriptCalls::resumeKeptInput();
@@ -116,10 +188,15 @@ void finish(const EntryPointer& pEntry)
 
 void runEntry(const EntryPointer& pEntry)
 {
+    // Judged before it counts as running: from then on the project reads as the command makes it.
+    const bool bLeavesAsItIs = leavesAsItIs(*pEntry);
     pEntry->bRunning = true;
     ++t_iRunning;
     const std::function<void()> fnRun = std::move(pEntry->fnRun);
-    if (fnRun)
+    if (bLeavesAsItIs)
+        qDebug().noquote() << QStringLiteral("RunControl: the %1 leaves the project as it is: nothing is done")
+                                  .arg(QLatin1String(kindName(pEntry->eKind)));
+    else if (fnRun)
         fnRun();
     --t_iRunning;
     finish(pEntry);
@@ -146,6 +223,13 @@ void pump()
         if (turn != Turn::Now)
             continue;
         if (!pEntry->bQuit) {
+            // A nested loop (a script's sleep, a dialog, the turns themselves) is no place for the quit: it waits
+            // for the command there anyway.
+            if (t_iPassesForHeldInput > 0 && QThread::currentThread()->loopLevel() <= 1) {
+                --t_iPassesForHeldInput;
+                schedulePump();
+                return;
+            }
             runEntry(pEntry);
             return;
         }
@@ -192,14 +276,17 @@ const char* kindName(RunControl::Kind eKind)
     case RunControl::Kind::Disconnect: return "disconnect";
     case RunControl::Kind::Close: return "close";
     case RunControl::Kind::Delete: return "delete";
-    case RunControl::Kind::AllProjects: return "command of all projects";
+    case RunControl::Kind::ConnectAll:
+    case RunControl::Kind::StartAll:
+    case RunControl::Kind::StopAll:
+    case RunControl::Kind::DisconnectAll: return "command of all projects";
     }
     return "";
 }
 
 } // namespace
 
-bool RunControl::give(Kind eKind, Project* pProject, std::function<void()> fnRun, std::function<bool()> fnDoesNothing)
+bool RunControl::give(Kind eKind, Project* pProject, std::function<void()> fnRun)
 {
     if (!isGuiThread()) {
         fnRun();
@@ -213,8 +300,8 @@ bool RunControl::give(Kind eKind, Project* pProject, std::function<void()> fnRun
     auto pEntry = std::make_shared<Entry>();
     pEntry->eKind = eKind;
     pEntry->pProject = pProject;
+    pEntry->pTarget = pProject;
     pEntry->fnRun = std::move(fnRun);
-    pEntry->fnDoesNothing = std::move(fnDoesNothing);
     t_lEntries.append(pEntry);
     const Turn turn = turnOf(t_lEntries.size() - 1);
     if (turn == Turn::Now) {
@@ -248,8 +335,13 @@ bool RunControl::quitTurn(std::function<void()> fnRetry)
 
 void RunControl::quitAsked()
 {
-    if (isGuiThread())
-        quitEntry();
+    if (!isGuiThread())
+        return;
+    // Asked during the quit's own question: the quit it asks for comes right after it, and nothing that waits runs
+    // between them, while the question's loop ends and the request is handed on.
+    const EntryPointer pQuit = quitEntry();
+    if (pQuit->bRunning)
+        pQuit->bAskedAgain = true;
 }
 
 void RunControl::quitDelivered()
@@ -319,10 +411,22 @@ void RunControl::reset()
 bool RunControl::busy(const Project* pProject)
 {
     for (const EntryPointer& pEntry : std::as_const(t_lEntries)) {
-        if (!pEntry->bQuit && (pEntry->pProject == pProject || pEntry->eKind == Kind::AllProjects))
+        if (concerns(*pEntry, pProject))
             return true;
     }
     return false;
+}
+
+bool RunControl::isConnected(const Project* pProject)
+{
+    const State state = stateOfRunning(pProject, true);
+    return state == State::Unchanged ? pProject->m_bConnected : state == State::Connected;
+}
+
+bool RunControl::isStarted(const Project* pProject)
+{
+    const State state = stateOfRunning(pProject, false);
+    return state == State::Unchanged ? pProject->m_bStarted : state == State::Started;
 }
 
 bool RunControl::commandRuns()
@@ -346,7 +450,7 @@ bool RunControl::inEffect(const Project* pProject, bool* pbCloses)
             }
             continue;
         }
-        if (!pProject || (entry.pProject != pProject && entry.eKind != Kind::AllProjects))
+        if (!pProject || !concerns(entry, pProject))
             continue;
         // The project's first command, once nothing but calls hold it (or it is about to run as the next step).
         // While it runs, hosts whose calls it ended keep their input until it has finished; where it ended none,
@@ -359,7 +463,7 @@ bool RunControl::inEffect(const Project* pProject, bool* pbCloses)
         const bool bWaitsForCalls = turn == Turn::WaitsForCalls
                                     || (turn == Turn::WaitsForCommand
                                         && RunningScriptCalls::anyRunningFor(callScope(entry)));
-        if ((bWaitsForCalls || turn == Turn::Now) && !(entry.fnDoesNothing && entry.fnDoesNothing())) {
+        if ((bWaitsForCalls || turn == Turn::Now) && !disturbsNoCall(entry)) {
             *pbCloses = entry.eKind == Kind::Close;
             return true;
         }

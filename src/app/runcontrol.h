@@ -21,12 +21,17 @@ class Project;
 //   has come and it waits only for those calls, or it runs as the next step, or it runs after it ended calls), that
 //   project's hosts keep their input for after it, or drop it when the project closes. A command that ended no call
 //   leaves its hosts their input while it runs.
-// - A command judges the project's state when it runs, never when it is given: a Start of a project that runs, or
-//   a Connect of a connected one, does nothing to the project then, and disturbs no call.
+// - A command judges the project's state when it runs, never when it is given, and as the queue has run it: a
+//   command that has begun counts as done (a Start that runs makes the project started while its start() calls
+//   still run). One that would leave the project as it is (a second Start, a Stop of a stopped project, the same
+//   for Connect and Disconnect) does nothing to it: nobody's start(), stop(), connect() or disconnect() runs again.
+//   Such a Start or Connect disturbs no call either; a Stop or Disconnect still ends the project's calls at their
+//   waits, which is how a script's loop in a project that was never started is stopped.
 // - A command that runs when it is given returns its result; one that has to wait returns as if nothing had been
 //   done yet (the caller reads the project's state as the queue has run it so far).
 // - The program's close or quit goes to the head: from the moment it is asked for (a quit signal read, the window's
-//   close, File > Exit, a quit without saving) nothing else begins. It waits for the command running now and for
+//   close, File > Exit, a quit without saving) nothing else begins. Input the platform held back while a command
+//   ran (the window's close during a device's hand-over turns) is read before the next command that waited runs. It waits for the command running now and for
 //   every running script call, then runs: while its save question waits nothing else runs, and a Cancel lets the
 //   queue go on in order. Once the quit has begun, every command that waits is dropped with one line, and commands
 //   given later are not run.
@@ -34,19 +39,22 @@ class Project;
 class RunControl
 {
 public:
-    enum class Kind { Open, Connect, Start, Stop, Disconnect, Close, Delete, AllProjects };
+    enum class Kind { Open, Connect, Start, Stop, Disconnect, Close, Delete, ConnectAll, StartAll, StopAll, DisconnectAll };
 
-    // Gives a command of pProject (null for Open and AllProjects). fnRun carries it out; fnDoesNothing, when set,
-    // tells at the command's turn that it would leave the project as it is, so it runs without stopping any call.
-    // Returns true when it ran now, false when it waits (or the program quits and it is not run at all).
-    static bool give(Kind eKind, Project* pProject, std::function<void()> fnRun,
-                     std::function<bool()> fnDoesNothing = {});
+    // Gives a command of pProject (null for Open and the commands of all projects); fnRun carries it out. Returns
+    // true when it ran now (or had nothing to do), false when it waits (or the program quits and it is not run).
+    static bool give(Kind eKind, Project* pProject, std::function<void()> fnRun);
+
+    // The project's state as the queue has run it: its flags, or what the command that runs for it now makes it.
+    static bool isConnected(const Project* pProject);
+    static bool isStarted(const Project* pProject);
 
     // The program's close or quit: it is asked for and goes to the head. True when its turn has come: the caller
     // runs it now, inside a QuitRuns. Otherwise the running calls are ended and fnRetry runs once the command
     // running now and every script call have returned.
     static bool quitTurn(std::function<void()> fnRetry);
-    // A quit signal has been read: nothing else begins until the close it asks for has run or been cancelled.
+    // A quit signal has been read: nothing else begins until the close it asks for has run or been cancelled. Read
+    // during the quit's own question, it holds the queue until the quit it asks for has run.
     static void quitAsked();
     // The close or quit the signal asked for has been handed on: unless it runs or waits for its turn now (nobody
     // took it up), the queue goes on.
