@@ -195,7 +195,8 @@ void ProjectExplorer::startProject(Project* pProject)
         giveCommand(RunControl::Kind::Start, pProject, &ProjectExplorer::runStart);
 }
 
-// The queue gives no Start to a project that runs already (RunControl judges it as it has run it).
+// A project that runs already starts only its simulations that do not run (opened anew by a Connect since): a
+// simulation starts and stops once per change, and the project's windows only when it was not started.
 void ProjectExplorer::runStart(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startScriptObjects");

@@ -95,27 +95,18 @@ State stateOfRunning(const Project* pProject, bool bConnection)
     return State::Unchanged;
 }
 
-// Whether the command, run now, would leave its project as it is: a Start of a started project, a Stop of a
-// stopped one, a Connect of a connected one, a Disconnect of a disconnected one. It then does nothing at all.
-bool leavesAsItIs(const Entry& entry)
-{
-    const State state = stateMadeBy(entry.eKind);
-    if (isAllProjects(entry.eKind) || state == State::Unchanged)
-        return false;
-    if (!entry.pTarget)
-        return true;
-    if (state == State::Connected || state == State::Disconnected)
-        return RunControl::isConnected(entry.pTarget) == (state == State::Connected);
-    return RunControl::isStarted(entry.pTarget) == (state == State::Started);
-}
-
-// Whether the command leaves the project's running calls alone: a Start or Connect that would leave it as it is.
-// A Stop or Disconnect ends them at their waits whatever the state, even where it runs nothing itself: that is how
-// a loop a script runs in a project that was never started is stopped.
+// Whether the command leaves the project's running calls alone: a Start of a project that counts as started, a
+// Connect of one that counts as connected (a double click, a script that gives it twice). When it runs, what it
+// would start or connect runs already, and it does nothing (nobody's start() or connect() runs again). A Stop or
+// Disconnect ends the calls at their waits whatever the state, even where it has nothing else to do: that is how a
+// loop a script runs in a project that was never started is stopped.
 bool disturbsNoCall(const Entry& entry)
 {
-    const State state = stateMadeBy(entry.eKind);
-    return (state == State::Started || state == State::Connected) && leavesAsItIs(entry);
+    switch (entry.eKind) {
+    case RunControl::Kind::Start: return !entry.pTarget || RunControl::isStarted(entry.pTarget);
+    case RunControl::Kind::Connect: return !entry.pTarget || RunControl::isConnected(entry.pTarget);
+    default: return false;
+    }
 }
 
 // The script calls a command waits for: its project's, or every project's; a device stop's turns outside any
@@ -176,7 +167,6 @@ void endCallsOf(Entry& entry)
 }
 
 void schedulePump();
-const char* kindName(RunControl::Kind eKind);
 
 void finish(const EntryPointer& pEntry)
 {
@@ -188,15 +178,10 @@ void finish(const EntryPointer& pEntry)
 
 void runEntry(const EntryPointer& pEntry)
 {
-    // Judged before it counts as running: from then on the project reads as the command makes it.
-    const bool bLeavesAsItIs = leavesAsItIs(*pEntry);
     pEntry->bRunning = true;
     ++t_iRunning;
     const std::function<void()> fnRun = std::move(pEntry->fnRun);
-    if (bLeavesAsItIs)
-        qDebug().noquote() << QStringLiteral("RunControl: the %1 leaves the project as it is: nothing is done")
-                                  .arg(QLatin1String(kindName(pEntry->eKind)));
-    else if (fnRun)
+    if (fnRun)
         fnRun();
     --t_iRunning;
     finish(pEntry);

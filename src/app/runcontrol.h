@@ -24,9 +24,10 @@ class Project;
 // - A command judges the project's state when it runs, never when it is given, and as the queue has run it: a
 //   command that has begun counts as done (a Start that runs makes the project started while its start() calls
 //   still run). One that would leave the project as it is (a second Start, a Stop of a stopped project, the same
-//   for Connect and Disconnect) does nothing to it: nobody's start(), stop(), connect() or disconnect() runs again.
-//   Such a Start or Connect disturbs no call either; a Stop or Disconnect still ends the project's calls at their
-//   waits, which is how a script's loop in a project that was never started is stopped.
+//   for Connect and Disconnect) does nothing to it when it runs: nobody's start(), stop(), connect() or
+//   disconnect() runs again (the commands and the simulations check that themselves). Such a Start or Connect
+//   disturbs no call either; a Stop or Disconnect still ends the project's calls at their waits, which is how a
+//   script's loop in a project that was never started is stopped.
 // - A command that runs when it is given returns its result; one that has to wait returns as if nothing had been
 //   done yet (the caller reads the project's state as the queue has run it so far).
 // - The program's close or quit goes to the head: from the moment it is asked for (a quit signal read, the window's

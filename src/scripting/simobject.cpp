@@ -126,6 +126,7 @@ void SimObject::close()
     qDebug().noquote() << QStringLiteral("SimObject::close: try to close ReadThread") << m_strKey;
     m_pThread->close();
     m_bIsOpen = false;
+    m_bSimulationStarted = false;
     qDebug().noquote() << QStringLiteral("SimObject::close: ReadThread closed") << m_strKey;
 }
 
@@ -143,14 +144,16 @@ void SimObject::stopDevice()
 
 void SimObject::startSimulation()
 {
-    if (m_pThread && m_bIsOpen)
-        m_pThread->startSimulation();
+    if (!m_pThread || !m_bIsOpen || std::exchange(m_bSimulationStarted, true))
+        return;
+    m_pThread->startSimulation();
 }
 
 void SimObject::stopSimulation()
 {
-    if (m_pThread && m_bIsOpen)
-        m_pThread->stopSimulation();
+    if (!m_pThread || !m_bIsOpen || !std::exchange(m_bSimulationStarted, false))
+        return;
+    m_pThread->stopSimulation();
 }
 
 void SimObject::waitForStopCalls(qint64 iWaitSinceMs)

@@ -40,6 +40,10 @@ public:
     QString m_strFileName;
     SimThread* m_pThread = nullptr; // owned
     bool m_bIsOpen = false;
+    // Its simulation runs: started and not stopped since it was opened. A start while it runs, or a stop while it does
+    // not, leaves it as it is: its script's start() or stop() runs once per change (a project's Start after its
+    // devices were opened anew starts only the simulations that are new).
+    bool m_bSimulationStarted = false;
 
 Q_SIGNALS:
     void signalVCommand(Message mMsg);
