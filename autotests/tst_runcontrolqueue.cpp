@@ -191,6 +191,17 @@ bool startUntilStepsRun(QProcess& program, const QString& strControl, const QStr
     }, rowBound(60000));
 }
 
+// Gives the control panel its cue and waits until the file strName appears in strDir, reading the program's output
+// into *pbaOutput meanwhile.
+bool triggerUntil(QProcess& program, const QString& strDir, const QString& strName, QByteArray* pbaOutput)
+{
+    writeAll(QDir(strDir).filePath(QStringLiteral("trigger")), "go");
+    return waitUntil([&]() {
+        *pbaOutput += program.readAll();
+        return QFile::exists(QDir(strDir).filePath(strName));
+    }, rowBound(60000));
+}
+
 } // namespace
 
 void TestRunControlQueue::commandsDuringAStopRunInOrder()
@@ -249,12 +260,7 @@ void TestRunControlQueue::signalQuitsWithACloseBehindADisconnect()
     QByteArray baOutput;
     const auto read = [&]() { baOutput += program.readAll(); };
     QVERIFY2(startUntilStepsRun(program, strControl, dir.path(), &baOutput), baOutput.right(2000).constData());
-    writeAll(dir.filePath(QStringLiteral("trigger")), "go");
-    QVERIFY2(waitUntil([&]() {
-                 read();
-                 return QFile::exists(dir.filePath(QStringLiteral("given-1")));
-             }, rowBound(60000)),
-             baOutput.right(2000).constData());
+    QVERIFY2(triggerUntil(program, dir.path(), QStringLiteral("given-1"), &baOutput), baOutput.right(2000).constData());
     const bool bCloseWaited = !whatOf(notesOf(dir.path(), QStringLiteral("P"))).contains(QLatin1String("disconnected"));
     const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
     read();
@@ -288,12 +294,7 @@ void TestRunControlQueue::signalBoundsTheStopOfACommandThatRuns()
     QByteArray baOutput;
     const auto read = [&]() { baOutput += program.readAll(); };
     QVERIFY2(startUntilStepsRun(program, strControl, dir.path(), &baOutput), baOutput.right(2000).constData());
-    writeAll(dir.filePath(QStringLiteral("trigger")), "go");
-    QVERIFY2(waitUntil([&]() {
-                 read();
-                 return QFile::exists(dir.filePath(QStringLiteral("stopping")));
-             }, rowBound(60000)),
-             baOutput.right(2000).constData());
+    QVERIFY2(triggerUntil(program, dir.path(), QStringLiteral("stopping"), &baOutput), baOutput.right(2000).constData());
     QTest::qWait(300);
     const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
     read();
