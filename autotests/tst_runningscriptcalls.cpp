@@ -61,6 +61,13 @@ private:
         return nullptr;
     }
 
+    // A changed project, so that the close asks.
+    static bool markChanged(const Project* pProject)
+    {
+        QFile projectFile(pProject->m_strFileName);
+        return projectFile.open(QIODevice::Append) && projectFile.write("\n[Changed]\nKey=1\n") > 0;
+    }
+
     // Runs fnStop once the script has said (by the file strFile) that it waits.
     void whenWaiting(std::function<void()> fnStop, const QString& strFile = QStringLiteral("waiting"))
     {
@@ -388,12 +395,7 @@ private Q_SLOTS:
         Project* pOther = openTestProject("", "other");
         QVERIFY(pOther);
         QCOMPARE(explorer()->connectProject(pOther), 1);
-        // A changed project, so that the close asks.
-        {
-            QFile projectFile(pOther->m_strFileName);
-            QVERIFY(projectFile.open(QIODevice::Append));
-            projectFile.write("\n[Changed]\nKey=1\n");
-        }
+        QVERIFY(markChanged(pOther));
         bool bAsked = false;
         bool bConnectedMeanwhile = true;
         static std::function<QMessageBox::StandardButton()> s_fnAnswer;
@@ -632,11 +634,7 @@ private Q_SLOTS:
         QPointer<Project> pProject(m_pProject);
         Project* pOther = openTestProject("", "other");
         QVERIFY(pOther);
-        {
-            QFile projectFile(pOther->m_strFileName);
-            QVERIFY(projectFile.open(QIODevice::Append));
-            projectFile.write("\n[Changed]\nKey=1\n");
-        }
+        QVERIFY(markChanged(pOther));
         QuitOnSignal quitOnSignal;
         connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
         connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
