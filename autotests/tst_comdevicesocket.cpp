@@ -6,6 +6,8 @@
 #include "unprivileged.h"
 #include "waitingclient.h"
 
+#include "devices/tcpreceivebuffer.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -484,29 +486,40 @@ private Q_SLOTS:
     // connection holds the rest itself). A stop hands on only the driver's own 64 KiB of what the connection holds:
     // the rest is the link's, as the kernel's buffer is, and the receivers take it after a start. A close drops it,
     // and every byte the connection took from the kernel is handed on or counted in a drop line, exactly: the
-    // connection's whole buffer, and what the driver read after the stop.
+    // connection's whole buffer, and what the driver read after the stop. Where the kernel keeps part of the burst
+    // (the program forces its buffer and needs no share of its own, or the burst is more than the share takes), the
+    // driver reads on after the stop until its own buffer is full again: the close counts that buffer too, and what
+    // still waits in the kernel was never read.
     void burstBehindTheReceivers_data()
     {
         QTest::addColumn<bool>("bUnprivileged");
         QTest::addColumn<bool>("bClose");
-        QTest::newRow("stop, start") << false << false;
-        QTest::newRow("stop, start, unprivileged") << true << false;
-        QTest::newRow("stop, close, unprivileged") << true << true;
+        QTest::addColumn<qint64>("iBurst");
+        // More than the kernel holds for an ordinary user; at most what the connection takes in.
+        constexpr qint64 kTakenIn = 3 * 1024 * 1024;
+        // More than the connection takes in where it holds a burst itself.
+        constexpr qint64 kMoreThanTakenIn = 6 * 1024 * 1024;
+        QTest::newRow("stop, start") << false << false << kTakenIn;
+        QTest::newRow("stop, start, unprivileged") << true << false << kTakenIn;
+        QTest::newRow("stop, close") << false << true << kTakenIn;
+        QTest::newRow("stop, close, unprivileged") << true << true << kTakenIn;
+        QTest::newRow("stop, close, unprivileged, more than the connection takes in")
+            << true << true << kMoreThanTakenIn;
     }
 
     void burstBehindTheReceivers()
     {
         QFETCH(bool, bUnprivileged);
         QFETCH(bool, bClose);
-        // More than the kernel holds for an ordinary user; at most what the connection takes in.
-        constexpr qint64 kBurst = 3 * 1024 * 1024;
+        QFETCH(qint64, iBurst);
         // What a stop hands on: the receive budget, one chunk beyond it and the driver's own buffer.
         constexpr qint64 kHandedOnAtAStop = 512 * 1024;
+        constexpr qint64 kDriversOwnBuffer = 64 * 1024;
         if (bUnprivileged)
             qputenv("VORANTIS_TEST_RMEM_MAX", "212992");
         const auto privilege = qScopeGuard([] { qunsetenv("VORANTIS_TEST_RMEM_MAX"); });
-        QByteArray baBurst(kBurst, Qt::Uninitialized);
-        for (qint64 i = 0; i < kBurst; ++i)
+        QByteArray baBurst(iBurst, Qt::Uninitialized);
+        for (qint64 i = 0; i < iBurst; ++i)
             baBurst[qsizetype(i)] = char('a' + i % 23);
         SendAndClosePeer peer(SendAndClosePeer::Listens, baBurst, SendAndClosePeer::Stays);
         QVERIFY(openDevice({{QStringLiteral("Protocol"), QStringLiteral("Tcp")},
@@ -515,25 +528,42 @@ private Q_SLOTS:
                             {QStringLiteral("RemotePort"), peer.port()}}));
         const int iHolder = 0;
         m_pThread->holdDelivery(&iHolder);
-        QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
-        if (bUnprivileged)
-            QTRY_COMPARE_WITH_TIMEOUT(peer.readByTheReceiver(), kBurst, 30000);
+        // A burst the connection takes in is with the program whole; a larger one waits in the kernels.
+        const bool bTakenInWhole = bUnprivileged && iBurst <= TcpReceiveBuffer::s_iBurstKept;
+        if (iBurst <= TcpReceiveBuffer::s_iBurstKept)
+            QTRY_VERIFY_WITH_TIMEOUT(peer.sentAll(), 30000);
+        if (bTakenInWhole)
+            QTRY_COMPARE_WITH_TIMEOUT(peer.readByTheReceiver(), iBurst, 30000);
+        // The driver reads until it is behind, and no more while the receivers are held: its own buffer stays full
+        // (a handler that found room in the share would have moved it there), or it has read the whole burst.
+        const auto readsNoMore = [&](qint64 iReadBefore) {
+            const qint64 iRead = peer.readByTheReceiver();
+            return iRead == iBurst
+                   || (iRead > iReadBefore && inDriverThread([this] {
+                           return driver()->m_pTcpSocket && driver()->m_pTcpSocket->bytesAvailable() == kDriversOwnBuffer;
+                       }));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(readsNoMore(0), 30000);
+        const qint64 iReadBeforeTheStop = peer.readByTheReceiver();
         LogCapture log;
         m_pThread->stopDevice();
         const qint64 iHandedOn = m_sink.bytes().size();
         QVERIFY2(iHandedOn <= kHandedOnAtAStop, qPrintable(QStringLiteral("the stop handed on %1 bytes").arg(iHandedOn)));
         QVERIFY(m_sink.bytes() == baBurst.left(iHandedOn));
         if (bClose) {
+            // The stop made room: the driver reads on until it is behind again, its own buffer full.
+            QTRY_VERIFY_WITH_TIMEOUT(readsNoMore(iReadBeforeTheStop), 30000);
+            const qint64 iRead = peer.readByTheReceiver();
             m_pThread->close();
             QCOMPARE(m_sink.bytes().size(), iHandedOn);
             const qint64 iDropped = droppedAtTheClose(log.lines());
-            QVERIFY2(iHandedOn + iDropped == kBurst,
-                     qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3").arg(iHandedOn).arg(iDropped).arg(kBurst)));
+            QVERIFY2(iHandedOn + iDropped == iRead,
+                     qPrintable(QStringLiteral("%1 bytes handed on, %2 counted as dropped of %3 read").arg(iHandedOn).arg(iDropped).arg(iRead)));
             return;
         }
         m_pThread->resumeDelivery(&iHolder);
         m_pThread->startDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), kBurst, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.bytes().size(), iBurst, 30000);
         QVERIFY(m_sink.bytes() == baBurst);
     }
 

@@ -7,9 +7,11 @@
 //   holds no command of that project, and its panel loses nothing of its device's input;
 // - a close of the project whose stop runs: the close runs after the stop, not inside it, and the program ends
 //   cleanly with the device's log file whole;
-// - a quit signal: the commands given after it wait and are dropped at the quit.
+// - a quit signal while a Connect and a Start of "rest" itself wait behind its disconnect: the quit goes before
+//   them, and they are dropped.
 // The control panel "ctl" opens the projects and disconnects "rest" once the test asks; it tells the panel that acts
-// during the turns to do so by a file it creates right before the disconnect.
+// during the turns to do so by a file it creates right before the disconnect. In the quit row the control panel acts
+// during the turns itself, and the simulation holds them until the signal has come.
 
 #include "devicerestatend.h"
 
@@ -100,6 +102,74 @@ QByteArray actingPanel(const QByteArray& baConnect, const QByteArray& baCommand,
            "  " + baCommand + "\n"
            "  so.fileClose(so.fileOpen(so.projectDir() + '/acted', 'w'));\n"
            "}\n";
+}
+
+// The flood of writeFloodedProject, its simulation held from "disconnect-now" on until the test has seen the quit
+// signal ("signalled"): the disconnect's hand-over goes on until then however fast or slow the machine, and ends
+// soon after, for the simulation then takes the rest at once.
+QString writeHeldFloodedProject(const QString& strDir, quint16 uPort)
+{
+    const QString strRest = writeFloodedProject(strDir, uPort);
+    addSimulation(strRest, 1, QStringLiteral("Slow"),
+                  "function has(name) { return so.fileExists(so.projectDir() + '/' + name); }\n"
+                  "function processMessage(t, s, p, m) {\n"
+                  "  if (has('signalled')) return;\n"
+                  "  var end = Date.now() + " + QByteArray::number(kSimulationWorkMs) + "; while (Date.now() < end) {}\n"
+                  "  while (has('disconnect-now') && !has('signalled')) so.sleep(10);\n"
+                  "}\n",
+                  {});
+    return strRest;
+}
+
+// The panel of "rest" in the quit row: a note per connect() and start() ("rest-connect-<n>", "rest-start-<n>"; a
+// Connect makes the host afresh, so the files count), and once "disconnect-now" exists a call that sleeps until it
+// is ended, after it has created "holding".
+QByteArray sleepingRestPanel()
+{
+    return "function has(name) { return so.fileExists(so.projectDir() + '/' + name); }\n"
+           "function mark(name) { so.fileClose(so.fileOpen(so.projectDir() + '/' + name, 'w')); }\n"
+           "function note(name) { var i = 1; while (has(name + '-' + i)) ++i; mark(name + '-' + i); }\n"
+           "var holding = false;\n"
+           "function connect() {\n"
+           "  note('rest-connect');\n"
+           "  so.timerStartCyclic(so.timerCreate('poll', ''), 20);\n"
+           "}\n"
+           "function start() { note('rest-start'); }\n"
+           "function poll() {\n"
+           "  if (holding || !has('disconnect-now')) return;\n"
+           "  holding = true;\n"
+           "  mark('holding');\n"
+           "  for (;;) so.sleep(50);\n"
+           "}\n";
+}
+
+// The control panel of the quit row: opens "rest" (strRest), connects and starts it. Once the panel of "rest"
+// sleeps ("holding") it disconnects "rest": the Disconnect waits for that call to end, so this call returns first
+// and the panel is free during the Disconnect's turns ("disconnect-given"). Once "act-now" exists it asks for a
+// Connect and a Start of "rest" and tells so by "acted".
+QString writeQuitControlPanel(const QString& strDir, const QString& strRest)
+{
+    return writePanelProject(strDir, QStringLiteral("ctl"),
+                             "var pe, p, step = 0;\n"
+                             "function has(name) { return so.fileExists(so.projectDir() + '/' + name); }\n"
+                             "function mark(name) { so.fileClose(so.fileOpen(so.projectDir() + '/' + name, 'w')); }\n"
+                             "function connect() {\n"
+                             "  pe = so.projectExplorer();\n"
+                             "  p = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strRest)) + ");\n"
+                             "  pe.connectProject(p);\n  pe.startProject(p);\n"
+                             "  so.timerStartCyclic(so.timerCreate('poll', ''), 20);\n"
+                             "}\n"
+                             "function poll() {\n"
+                             "  if (step == 0 && has('holding')) {\n"
+                             "    step = 1;\n"
+                             "    pe.disconnectProject(p);\n"
+                             "    mark('disconnect-given');\n"
+                             "  } else if (step == 1 && has('act-now')) {\n"
+                             "    step = 2;\n"
+                             "    pe.connectProject(p);\n    pe.startProject(p);\n"
+                             "    mark('acted');\n"
+                             "  }\n"
+                             "}\n");
 }
 
 // The process device's program: numbered lines, a hundred every 200 ms, for as long as the device runs. A panel
@@ -367,66 +437,80 @@ private Q_SLOTS:
         QVERIFY2(strNotWhole.isEmpty(), qPrintable(strNotWhole));
     }
 
-    // SIGTERM comes while the disconnect of "rest" hands its rest on, and then a panel of another project asks for a
-    // Connect and a Start of the project "t2". The quit waits for the turns and goes before every command given
-    // after the signal: "t2" is neither connected (its program never runs) nor started, the log says so in one line,
-    // and the program ends with status 0.
+    // While the disconnect of "rest" hands its rest on, a panel of another project asks for a Connect and a Start of
+    // "rest": they wait behind the disconnect (one project's commands run one at a time). Then SIGTERM comes, still
+    // during the turns. The quit goes before the commands that wait: "rest" is neither connected nor started again,
+    // the log says in one line that the two were dropped, and the program ends with status 0.
     void quitDuringTheTurnsGoesBeforeTheCommandsThatWait()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         SendAndClosePeer peer(SendAndClosePeer::Listens, QByteArray(), SendAndClosePeer::Floods);
-        const QString strRest = writeFloodedProject(dir.path(), peer.port());
-        const QString strT2 = writePanelProject(dir.path(), QStringLiteral("t2"),
-                                                "function connect() { so.fileOpen(so.projectDir() + '/t2-connected', 'w'); }\n"
-                                                "function start() { so.fileOpen(so.projectDir() + '/t2-started', 'w'); }\n");
-        writeGroup(strT2, QStringLiteral("ConfigItem2"),
-                   {{QStringLiteral("ItemType"), QStringLiteral("ComObject")},
-                    {QStringLiteral("ItemName"), QStringLiteral("ComDevice1")},
-                    {QStringLiteral("Title"), QStringLiteral("Launched")},
-                    {QStringLiteral("Active"), true}});
-        writeGroup(strT2, QStringLiteral("ComDevice1"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("Process")},
-                    {QStringLiteral("DeviceName"), QStringLiteral("/bin/sh")},
-                    {QStringLiteral("Parameters"), dir.filePath(QStringLiteral("launch.sh"))},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadOnly")},
-                    {QStringLiteral("Title"), QStringLiteral("Launched")},
-                    {QStringLiteral("Active"), true}});
-        writeAll(dir.filePath(QStringLiteral("launch.sh")),
-                 "touch '" + QFile::encodeName(dir.filePath(QStringLiteral("t2-launched"))) + "'\nsleep 60\n");
-        const QString strActing = writePanelProject(
-            dir.path(), QStringLiteral("acting"),
-            actingPanel("  x = pe.openProject(" + QFile::encodeName(QStringLiteral("'%1'").arg(strT2)) + ");\n",
-                        "pe.connectProject(x); pe.startProject(x);", "act-after-signal"));
-        const QString strControl = writeControlPanel(dir.path(), opensBeforeRest(strActing, strRest));
+        const QString strRest = writeHeldFloodedProject(dir.path(), peer.port());
+        writePanel(strRest, 5, QStringLiteral("RestPanel"), QStringLiteral("restpanel.js"));
+        writeAll(dir.filePath(QStringLiteral("restpanel.js")), sleepingRestPanel());
+        const QString strControl = writeQuitControlPanel(dir.path(), strRest);
+        const auto has = [&dir](const char* pszName) { return QFile::exists(dir.filePath(QLatin1String(pszName))); };
 
         RunningProgram running(dir.path(), strControl);
+        const auto logged = [&running](const char* pszText) { return readAll(running.strProgramLog).contains(pszText); };
+        // A row that fails before the signal lets the simulation go: the program's end waits for the hand-over.
+        const auto release = qScopeGuard([&dir]() { writeAll(dir.filePath(QStringLiteral("signalled")), QByteArray()); });
         QVERIFY(running.program.waitForStarted(30000));
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         QVERIFY2(floodRuns(strLog), running.report().c_str());
+
+        // The disconnect runs once the panel of "rest" has returned from its sleep, outside the control panel's call.
         writeAll(dir.filePath(QStringLiteral("disconnect-now")), QByteArray());
-        QVERIFY2(waitUntil([&]() { return QFile::exists(dir.filePath(QStringLiteral("act-now"))); }, rowBound(kStopBoundMs)),
-                 running.report().c_str());
-        QVERIFY2(running.program.processId() > 0, running.report().c_str());
-        ::kill(pid_t(running.program.processId()), SIGTERM);
-        QVERIFY2(waitUntil([&]() { return readAll(running.strProgramLog).contains("QuitOnSignal::slotSignalArrived"); },
+        QVERIFY2(waitUntil([&]() { return has("disconnect-given") && logged("ProjectExplorer::stopComObjects"); },
                            rowBound(kStopBoundMs)),
                  running.report().c_str());
-        writeAll(dir.filePath(QStringLiteral("act-after-signal")), QByteArray());
-        // The quit waits for the turns that run now: on busy cores they took 35 s.
-        QVERIFY2(running.program.waitForFinished(rowBound(kStopBoundMs + kSigtermBoundMs)),
-                 "the program outlived SIGTERM");        const QStringList lLines = programLines(running.strProgramLog);
+        writeAll(dir.filePath(QStringLiteral("act-now")), QByteArray());
+        QVERIFY2(waitUntil([&]() { return has("acted"); }, rowBound(kStopBoundMs)), running.report().c_str());
+        const pid_t iPid = pid_t(running.program.processId());
+        QVERIFY2(iPid > 0, running.report().c_str());
+        ::kill(iPid, SIGTERM);
+        QVERIFY2(waitUntil([&]() { return logged("QuitOnSignal::slotSignalArrived"); }, rowBound(kStopBoundMs)),
+                 running.report().c_str());
+        writeAll(dir.filePath(QStringLiteral("signalled")), QByteArray());
+        // The quit waits for the rest of the hand-over, which takes over 50 s on two busy cores; a quit that hangs
+        // writes nothing more.
+        const std::function<qint64()> written = [&]() {
+            return QFileInfo(strLog).size() + QFileInfo(running.strProgramLog).size();
+        };
+        QVERIFY2(waitWhileProgressing<qint64>([&]() { return running.program.state() == QProcess::NotRunning; },
+                                              written, rowBound(kSigtermBoundMs), rowBound(150000)),
+                 "the program outlived SIGTERM");
+        QVERIFY2(running.program.exitStatus() == QProcess::NormalExit && running.program.exitCode() == 0,
+                 running.report().c_str());
+        const QStringList lLines = programLines(running.strProgramLog);
 
-        // The signal and the commands came during the turns; a machine that ended the turns first tells nothing.
+        // The held simulation keeps the turns going until the signal has been read: the case forms every time.
         qsizetype iStopEnd = -1;
         turnsOfTheStop(lLines, &iStopEnd);
-        const qsizetype iSignal = lineWith(lLines, QStringLiteral("QuitOnSignal::slotSignalArrived"));
-        if (!QFile::exists(dir.filePath(QStringLiteral("acted"))) || (iStopEnd >= 0 && iSignal > iStopEnd))
-            QSKIP("the stop's turns ended before the signal and the commands came");
-        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-launched"))), "t2's program ran after the signal");
-        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-connected"))), "t2 was connected after the signal");
-        QVERIFY2(!QFile::exists(dir.filePath(QStringLiteral("t2-started"))), "t2 was started after the signal");
-        QVERIFY2(lineWith(lLines, QStringLiteral("RunControl::dropWaiting: the program quits: 2 commands")) > iSignal,
+        const qsizetype iStopBegin = lineWith(lLines, QStringLiteral("ProjectExplorer::stopComObjects"));
+        const qsizetype iSignal = lineWith(lLines, QStringLiteral("QuitOnSignal::slotSignalArrived"), iStopBegin);
+        QVERIFY2(iStopBegin >= 0 && iSignal > iStopBegin && iStopEnd > iStopBegin,
+                 "the log has no disconnect with the signal after its begin");
+        qInfo().noquote() << lLines.at(iStopEnd);
+        if (iStopEnd < iSignal)
+            QSKIP("the signal did not come during the disconnect's turns");
+
+        // The Connect and the Start were given during the turns, before the signal, and waited.
+        const qsizetype iConnectWaits =
+            lineWith(lLines, QStringLiteral("RunControl::give: the connect waits for its turn"), iStopBegin);
+        const qsizetype iStartWaits =
+            lineWith(lLines, QStringLiteral("RunControl::give: the start waits for its turn"), iConnectWaits);
+        QVERIFY2(iConnectWaits > iStopBegin && iStartWaits > iConnectWaits && iStartWaits < iSignal,
+                 "the Connect and the Start of rest did not wait behind its disconnect");
+        // Neither ran, then or after the quit: the log says so in one line.
+        QVERIFY2(lineWith(lLines, QStringLiteral("ProjectExplorer::startComObjects"), iStopBegin) < 0,
+                 "rest was connected again");
+        QVERIFY2(lineWith(lLines, QStringLiteral("ProjectExplorer::startScriptObjects"), iStopBegin) < 0,
+                 "rest was started again");
+        QVERIFY2(has("rest-connect-1") && !has("rest-connect-2"), "the panel of rest was connected again");
+        QVERIFY2(has("rest-start-1") && !has("rest-start-2"), "the panel of rest was started again");
+        QVERIFY2(lineWith(lLines, QStringLiteral("RunControl::dropWaiting: the program quits: 2 commands"), iSignal) > 0,
                  running.report().c_str());
     }
 };
