@@ -8,6 +8,8 @@
 #include "app/settings.h"
 #include "devices/receivebudget.h"
 #include "scripting/scriptoutbox.h"
+#include "devices/comobject.h"
+#include "devices/comthread.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
 
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -60,10 +63,10 @@ class TestScriptOutbox : public QObject
 private:
     // An open, started simulation that works iWorkMs on each message and answers "count" with how many it took
     // and whether they came in order.
-    std::unique_ptr<SimObject> openSimulation(int iWorkMs)
+    std::unique_ptr<SimObject> openSimulation(int iWorkMs, const QString& strName = QStringLiteral("sim"))
     {
-        const QString strProject = m_pDir->filePath(QStringLiteral("sim.vop"));
-        QFile script(m_pDir->filePath(QStringLiteral("sim.js")));
+        const QString strProject = m_pDir->filePath(strName + QStringLiteral(".vop"));
+        QFile script(m_pDir->filePath(strName + QStringLiteral(".js")));
         if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return nullptr;
         script.write("var n = 0, inOrder = true;\n"
@@ -77,7 +80,7 @@ private:
             Settings settings(strProject);
             settings.beginGroup(QStringLiteral("SimObject1"));
             settings.setValue(QStringLiteral("SimObjectType"), QStringLiteral("Script"));
-            settings.setValue(QStringLiteral("FileName"), QStringLiteral("sim.js"));
+            settings.setValue(QStringLiteral("FileName"), strName + QStringLiteral(".js"));
             settings.setValue(QStringLiteral("Title"), QStringLiteral("Slow"));
             settings.endGroup();
         }
@@ -91,6 +94,44 @@ private:
     static QString answer(const QSignalSpy& spy)
     {
         return spy.isEmpty() ? QString() : spy.last().at(0).value<Message>().m_strPayload;
+    }
+
+    // An open, started process device that prints one line, "kick".
+    std::unique_ptr<ComObject> openKickingDevice()
+    {
+        const QString strProject = m_pDir->filePath(QStringLiteral("device.vop"));
+        {
+            Settings settings(strProject);
+            settings.beginGroup(QStringLiteral("ComDevice1"));
+            settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+            settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("echo")));
+            settings.setValue(QStringLiteral("Parameters"), QStringLiteral("kick"));
+            settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+            settings.setValue(QStringLiteral("LineMode"), true);
+            settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
+            settings.setValue(QStringLiteral("Title"), QStringLiteral("Kick"));
+            settings.endGroup();
+        }
+        auto pDevice = std::make_unique<ComObject>(strProject, QStringLiteral("ComDevice1"));
+        if (!pDevice->open(QStringLiteral("ComDevice1")))
+            return nullptr;
+        return pDevice;
+    }
+
+    // A script whose start() sends iMessages numbered messages of about 200 characters through outbox, and then
+    // sets "done".
+    static Script* openBurst(ScriptRig& rig, ScriptOutbox& outbox, int iMessages)
+    {
+        Script* pScript = rig.open("var done = false;\n"
+                                   "function start() {\n"
+                                   "  for (var i = 1; i <= " + QByteArray::number(iMessages) + "; ++i)"
+                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
+                                   "  done = true;\n"
+                                   "}\n");
+        QObject::connect(pScript, &Script::message, &outbox,
+                         [&outbox](const Message& mMsg) { outbox.append(ScriptOutbox::Kind::Message, mMsg); });
+        pScript->setOutbox(&outbox);
+        return pScript;
     }
 
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -233,6 +274,81 @@ private Q_SLOTS:
                                   QStringLiteral("count"), QString()));
         QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
         pScript->setOutbox(nullptr);
+    }
+
+    // A call sends 1,200 messages through the outbox to a simulation that works 5 ms on each, started from the
+    // event loop or inside the delivery of another simulation's message or of a device's line, where the call
+    // waits pumping events with that delivery below it. Wherever it runs, what waits (in the outbox and in the
+    // simulation, held or not) stays within a budget in each, and everything arrives in order.
+    void burstStaysWithinTheBudgetsWhereverTheCallRuns_data()
+    {
+        QTest::addColumn<QString>("strStartedBy");
+        QTest::newRow("the event loop") << QStringLiteral("timer");
+        QTest::newRow("a simulation's message") << QStringLiteral("simulation");
+        QTest::newRow("a device's line") << QStringLiteral("device");
+    }
+
+    void burstStaysWithinTheBudgetsWhereverTheCallRuns()
+    {
+        QFETCH(QString, strStartedBy);
+        constexpr int kMessages = 1200;
+        auto pSim = openSimulation(5);
+        QVERIFY(pSim && pSim->m_pThread);
+        const ReceiveBudget& budget = pSim->m_pThread->m_budget;
+        const ReceiveBudget& heldBudget = pSim->m_pThread->m_heldBudget;
+        const qint64 iCost = ReceiveBudget::costOf(numbered(kMessages));
+        qint64 iMostWaiting = 0;
+        ScriptOutbox* pOutbox = nullptr;
+        const auto noteWaiting = [&]() {
+            iMostWaiting = qMax(iMostWaiting, pOutbox->waiting() * iCost + budget.inFlight() + heldBudget.inFlight());
+        };
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) {
+            pSim->sendMessage(mMsg);
+            noteWaiting();
+        });
+        pOutbox = &outbox;
+        ScriptRig rig;
+        Script* pScript = openBurst(rig, outbox, kMessages);
+        QVERIFY(rig.m_bOpened);
+        QObject::connect(pScript, &Script::message, &outbox, noteWaiting);
+
+        bool bStarted = false;
+        bool bInDelivery = false;
+        const auto start = [&]() {
+            if (std::exchange(bStarted, true))
+                return;
+            bInDelivery = SimThread::delivering() || ComThread::delivering();
+            pScript->startSimulation();
+        };
+        std::unique_ptr<SimObject> pKick;
+        std::unique_ptr<ComObject> pDevice;
+        if (strStartedBy == QLatin1String("simulation")) {
+            pKick = openSimulation(0, QStringLiteral("kick"));
+            QVERIFY(pKick);
+            connect(pKick.get(), &SimObject::signalVMessage, this, start);
+            pKick->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                       QStringLiteral("count"), QString()));
+        } else if (strStartedBy == QLatin1String("device")) {
+            pDevice = openKickingDevice();
+            QVERIFY(pDevice);
+            connect(pDevice.get(), &ComObject::signalVMessage, this, start);
+            pDevice->startDevice();
+        } else {
+            QTimer::singleShot(0, this, start);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.global(QStringLiteral("done")) == QLatin1String("true"), 60000);
+        QCOMPARE(bInDelivery, strStartedBy != QLatin1String("timer"));
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.waiting(), 0, 60000);
+        pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                  QStringLiteral("count"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
+        const qint64 iBound = 2 * (ReceiveBudget::s_iDefaultLimit + iCost);
+        QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2 bytes").arg(iMostWaiting).arg(iBound)));
+        QCOMPARE(g_iDropped.load(), 0);
+        pScript->setOutbox(nullptr);
+        if (pDevice)
+            pDevice->close();
     }
 
     // A receiver closes the window, and the outbox with it, while the outbox hands on: the hand-on ends there and
