@@ -12,6 +12,7 @@
 #include "devices/comthread.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
+#include "scripting/simtypescript.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -62,8 +63,9 @@ class TestScriptOutbox : public QObject
 
 private:
     // An open, started simulation that works iWorkMs on each message and answers "count" with how many it took
-    // and whether they came in order.
-    std::unique_ptr<SimObject> openSimulation(int iWorkMs, const QString& strName = QStringLiteral("sim"))
+    // and whether they came in order. baStall: code it runs on each message after counting it (n).
+    std::unique_ptr<SimObject> openSimulation(int iWorkMs, const QString& strName = QStringLiteral("sim"),
+                                              const QByteArray& baStall = QByteArray())
     {
         const QString strProject = m_pDir->filePath(strName + QStringLiteral(".vop"));
         QFile script(m_pDir->filePath(strName + QStringLiteral(".js")));
@@ -73,6 +75,7 @@ private:
                      "function processMessage(t, s, p, m) {\n"
                      "  if (p === 'count') { so.sendMessage(n + ' ' + inOrder); return; }\n"
                      "  if (parseInt(p, 10) !== ++n) inOrder = false;\n"
+                     "  " + baStall + "\n"
                      "  var end = Date.now() + " + QByteArray::number(iWorkMs) + "; while (Date.now() < end) {}\n"
                      "}\n");
         script.close();
@@ -349,6 +352,58 @@ private Q_SLOTS:
         pScript->setOutbox(nullptr);
         if (pDevice)
             pDevice->close();
+    }
+
+    // A stop (a Stop, Disconnect or close of the host's project) comes while the call waits in its send for room
+    // in the outbox, for a simulation that has stopped taking: the call ends there at once, not once the
+    // simulation has taken the backlog, and nothing after that wait runs. Bounded: should the wait go on, the
+    // simulation takes again after 30 s, and the call ends then.
+    void stopEndsTheCallsWaitForTheOutbox()
+    {
+        constexpr int kMessages = 2000;
+        const QString strRelease = m_pDir->filePath(QStringLiteral("release"));
+        auto pSim = openSimulation(1, QStringLiteral("sim"),
+                                   "if (n === 10) while (!so.fileExists('" + QFile::encodeName(strRelease) + "')) {}");
+        QVERIFY(pSim && pSim->m_pThread);
+        // Its stall is no runaway: the worker's watchdog lets it go on.
+        auto* pSimScript = qobject_cast<SimTypeScript*>(pSim->m_pThread->m_pSimType);
+        QVERIFY(pSimScript);
+        pSimScript->m_script.m_watchdog.setInterval(600000);
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) { pSim->sendMessage(mMsg); });
+        ScriptRig rig;
+        Script* pScript = openBurst(rig, outbox, kMessages);
+        QVERIFY(rig.m_bOpened);
+        int iSent = 0;
+        QObject::connect(pScript, &Script::message, &outbox, [&iSent]() { ++iSent; });
+
+        const auto release = [&strRelease]() { QFile(strRelease).open(QIODevice::WriteOnly); };
+        bool bStopGiven = false;
+        bool bReleasedByBound = false;
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, this, [&]() {
+            // The call waits for the outbox, which waits for the simulation.
+            if (bStopGiven || outbox.hasRoom() || outbox.waitsFor().isEmpty())
+                return;
+            bStopGiven = true;
+            pScript->cancelAtWaits();
+        });
+        stop.start(10);
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, this, [&]() {
+            bReleasedByBound = !QFile::exists(strRelease);
+            release();
+        });
+        bound.start(30000);
+        pScript->startSimulation();
+        const bool bReturnedWhileStalled = !QFile::exists(strRelease);
+        release();
+        QVERIFY(bStopGiven);
+        QVERIFY2(bReturnedWhileStalled && !bReleasedByBound, "the call waited for the simulation after the stop");
+        QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("false"));
+        QVERIFY2(iSent < kMessages, qPrintable(QString::number(iSent)));
+        QCOMPARE(rig.traces(), QStringList());
+        pScript->setOutbox(nullptr);
     }
 
     // A receiver closes the window, and the outbox with it, while the outbox hands on: the hand-on ends there and

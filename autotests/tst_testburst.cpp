@@ -3,7 +3,7 @@
 // each. What the test window's script sends leaves only after its call, in order; the GUI thread never waits for
 // the simulation meanwhile, so another project's panel gives its command during the burst and it takes effect at
 // once. The test's call itself waits in its send, as in a sleep, while more than a budget waits to leave, also when
-// it runs inside the delivery of a simulation's message or a device's line.
+// it runs inside the delivery of a simulation's message or a device's line; a Stop ends that wait at once.
 // Every check asks what happened before what (the files the scripts leave), not how long it took.
 
 #include "programboundtest.h"
@@ -225,6 +225,55 @@ private Q_SLOTS:
         QCOMPARE(marksIn(dir.path(), QStringLiteral("disorder-")), QString());
         QVERIFY2(!baOutput.contains("Runtime timeout"), baOutput.right(3000).constData());
         QCOMPARE(droppedIn(baOutput), 0);
+    }
+
+    // A Stop of the test's project while its call waits in its send for room in the outbox: the call ends at that
+    // wait, and the Stop goes on to "Slow"'s stop() at once, before "Slow" has taken what waited for it then. The
+    // messages are short, so that a budget holds about 950 of them: with a Stop that waited for room, "Slow" would
+    // first take about half of its budget (some 450 messages, 9 s at 20 ms each) after the Stop came at the 20th.
+    // The test's function leaves no file after its loop: nothing after the cut wait ran.
+    void stopEndsTheTestsWaitInItsSend()
+    {
+        constexpr int kShortMessages = 3000;
+        // Far below the 450 or so that a Stop waiting for room would let "Slow" take first.
+        constexpr int kStoppedBefore = 300;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strFlood = dir.filePath(QStringLiteral("flood.vop"));
+        writeGroup(strFlood, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("flood")}});
+        writeTestObject(strFlood, QStringLiteral("bench.js"), {QStringLiteral("ConfigItem11")});
+        writeAll(dir.filePath(QStringLiteral("bench.js")), benchScript(kRunFromTimer, kShortMessages, 0));
+        addSimulation(strFlood, 1, QStringLiteral("Slow"),
+                      slowScript(kShortMessages, 20) + "function stop() { mark('Slow-stopped-at-' + n); }\n", {});
+        const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+        const QString strControl = writeControlPanel(dir.path(), strFlood, strTrigger, "pe.stopProject(p);");
+
+        QProcess program;
+        QVERIFY(startProgram(program, strControl));
+        QByteArray baOutput;
+        const auto waitFor = [&](const std::function<bool()>& fnDone) {
+            return waitUntil([&]() {
+                baOutput += program.readAll();
+                return fnDone();
+            }, rowBound(120000));
+        };
+        QVERIFY2(waitFor([&]() { return QFile::exists(dir.filePath(QStringLiteral("begun"))); }),
+                 baOutput.right(3000).constData());
+        QVERIFY(runControlCommand(program, &baOutput, dir.path(), strTrigger));
+        const QString strStopped = QStringLiteral("Slow-stopped-at-");
+        QVERIFY2(waitFor([&]() { return numberInFileName(dir.path(), strStopped) >= 0; }),
+                 baOutput.right(3000).constData());
+        const int iTaken = numberInFileName(dir.path(), strStopped);
+        qInfo().noquote() << QStringLiteral("\"Slow\" had taken %1 messages at its stop()").arg(iTaken);
+        QVERIFY2(iTaken < kStoppedBefore, qPrintable(QString::number(iTaken)));
+        QCOMPARE(marksIn(dir.path(), QStringLiteral("returned-")), QString());
+        const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+        baOutput += program.readAll();
+        QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(marksIn(dir.path(), QStringLiteral("returned-")), QString());
+        QCOMPARE(marksIn(dir.path(), QStringLiteral("disorder-")), QString());
+        QVERIFY2(!baOutput.contains("Runtime timeout"), baOutput.right(3000).constData());
     }
 };
 
