@@ -1,15 +1,16 @@
 // The outbox of a window's script: what the script sent leaves from the event loop, in order, held back while a
 // simulation it reached has no room, without the GUI thread waiting for it; what still waits when it goes is
-// counted. With a real simulation in its worker thread.
+// counted. The call that sends waits while more than a budget waits there, wherever the call runs, and a stop ends
+// that wait. With a real simulation in its worker thread.
 
 #include "scripttestsupport.h"
 
 #include "app/message.h"
 #include "app/settings.h"
-#include "devices/receivebudget.h"
-#include "scripting/scriptoutbox.h"
 #include "devices/comobject.h"
 #include "devices/comthread.h"
+#include "devices/receivebudget.h"
+#include "scripting/scriptoutbox.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
@@ -99,7 +100,7 @@ private:
         return spy.isEmpty() ? QString() : spy.last().at(0).value<Message>().m_strPayload;
     }
 
-    // An open, started process device that prints one line, "kick".
+    // An open process device that prints one line, "kick", once started.
     std::unique_ptr<ComObject> openKickingDevice()
     {
         const QString strProject = m_pDir->filePath(QStringLiteral("device.vop"));
