@@ -1,20 +1,25 @@
 // The outbox of a window's script: what the script sent leaves from the event loop, in order, held back while a
 // simulation it reached has no room, without the GUI thread waiting for it; what still waits when it goes is
-// counted. With a real simulation in its worker thread.
+// counted. The call that sends waits while more than a budget waits there, wherever the call runs, and a stop ends
+// that wait. With a real simulation in its worker thread.
 
 #include "scripttestsupport.h"
 
 #include "app/message.h"
 #include "app/settings.h"
+#include "devices/comobject.h"
+#include "devices/comthread.h"
 #include "devices/receivebudget.h"
 #include "scripting/scriptoutbox.h"
 #include "scripting/simobject.h"
 #include "scripting/simthread.h"
+#include "scripting/simtypescript.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -59,17 +64,19 @@ class TestScriptOutbox : public QObject
 
 private:
     // An open, started simulation that works iWorkMs on each message and answers "count" with how many it took
-    // and whether they came in order.
-    std::unique_ptr<SimObject> openSimulation(int iWorkMs)
+    // and whether they came in order. baStall: code it runs on each message after counting it (n).
+    std::unique_ptr<SimObject> openSimulation(int iWorkMs, const QString& strName = QStringLiteral("sim"),
+                                              const QByteArray& baStall = QByteArray())
     {
-        const QString strProject = m_pDir->filePath(QStringLiteral("sim.vop"));
-        QFile script(m_pDir->filePath(QStringLiteral("sim.js")));
+        const QString strProject = m_pDir->filePath(strName + QStringLiteral(".vop"));
+        QFile script(m_pDir->filePath(strName + QStringLiteral(".js")));
         if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return nullptr;
         script.write("var n = 0, inOrder = true;\n"
                      "function processMessage(t, s, p, m) {\n"
                      "  if (p === 'count') { so.sendMessage(n + ' ' + inOrder); return; }\n"
                      "  if (parseInt(p, 10) !== ++n) inOrder = false;\n"
+                     "  " + baStall + "\n"
                      "  var end = Date.now() + " + QByteArray::number(iWorkMs) + "; while (Date.now() < end) {}\n"
                      "}\n");
         script.close();
@@ -77,7 +84,7 @@ private:
             Settings settings(strProject);
             settings.beginGroup(QStringLiteral("SimObject1"));
             settings.setValue(QStringLiteral("SimObjectType"), QStringLiteral("Script"));
-            settings.setValue(QStringLiteral("FileName"), QStringLiteral("sim.js"));
+            settings.setValue(QStringLiteral("FileName"), strName + QStringLiteral(".js"));
             settings.setValue(QStringLiteral("Title"), QStringLiteral("Slow"));
             settings.endGroup();
         }
@@ -91,6 +98,44 @@ private:
     static QString answer(const QSignalSpy& spy)
     {
         return spy.isEmpty() ? QString() : spy.last().at(0).value<Message>().m_strPayload;
+    }
+
+    // An open process device that prints one line, "kick", once started.
+    std::unique_ptr<ComObject> openKickingDevice()
+    {
+        const QString strProject = m_pDir->filePath(QStringLiteral("device.vop"));
+        {
+            Settings settings(strProject);
+            settings.beginGroup(QStringLiteral("ComDevice1"));
+            settings.setValue(QStringLiteral("DeviceType"), QStringLiteral("Process"));
+            settings.setValue(QStringLiteral("DeviceName"), QStandardPaths::findExecutable(QStringLiteral("echo")));
+            settings.setValue(QStringLiteral("Parameters"), QStringLiteral("kick"));
+            settings.setValue(QStringLiteral("OpenMode"), QStringLiteral("ReadOnly"));
+            settings.setValue(QStringLiteral("LineMode"), true);
+            settings.setValue(QStringLiteral("LineDelimiterReceive"), QStringLiteral("\\n"));
+            settings.setValue(QStringLiteral("Title"), QStringLiteral("Kick"));
+            settings.endGroup();
+        }
+        auto pDevice = std::make_unique<ComObject>(strProject, QStringLiteral("ComDevice1"));
+        if (!pDevice->open(QStringLiteral("ComDevice1")))
+            return nullptr;
+        return pDevice;
+    }
+
+    // A script whose start() sends iMessages numbered messages of about 200 characters through outbox, and then
+    // sets "done".
+    static Script* openBurst(ScriptRig& rig, ScriptOutbox& outbox, int iMessages)
+    {
+        Script* pScript = rig.open("var done = false;\n"
+                                   "function start() {\n"
+                                   "  for (var i = 1; i <= " + QByteArray::number(iMessages) + "; ++i)"
+                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
+                                   "  done = true;\n"
+                                   "}\n");
+        QObject::connect(pScript, &Script::message, &outbox,
+                         [&outbox](const Message& mMsg) { outbox.append(ScriptOutbox::Kind::Message, mMsg); });
+        pScript->setOutbox(&outbox);
+        return pScript;
     }
 
     std::unique_ptr<QTemporaryDir> m_pDir;
@@ -232,6 +277,133 @@ private Q_SLOTS:
         pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
                                   QStringLiteral("count"), QString()));
         QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
+        pScript->setOutbox(nullptr);
+    }
+
+    // A call sends 1,200 messages through the outbox to a simulation that works 5 ms on each, started from the
+    // event loop or inside the delivery of another simulation's message or of a device's line, where the call
+    // waits pumping events with that delivery below it. Wherever it runs, what waits (in the outbox and in the
+    // simulation, held or not) stays within a budget in each, and everything arrives in order.
+    void burstStaysWithinTheBudgetsWhereverTheCallRuns_data()
+    {
+        QTest::addColumn<QString>("strStartedBy");
+        QTest::newRow("the event loop") << QStringLiteral("timer");
+        QTest::newRow("a simulation's message") << QStringLiteral("simulation");
+        QTest::newRow("a device's line") << QStringLiteral("device");
+    }
+
+    void burstStaysWithinTheBudgetsWhereverTheCallRuns()
+    {
+        QFETCH(QString, strStartedBy);
+        constexpr int kMessages = 1200;
+        auto pSim = openSimulation(5);
+        QVERIFY(pSim && pSim->m_pThread);
+        const ReceiveBudget& budget = pSim->m_pThread->m_budget;
+        const ReceiveBudget& heldBudget = pSim->m_pThread->m_heldBudget;
+        const qint64 iCost = ReceiveBudget::costOf(numbered(kMessages));
+        qint64 iMostWaiting = 0;
+        ScriptOutbox* pOutbox = nullptr;
+        const auto noteWaiting = [&]() {
+            iMostWaiting = qMax(iMostWaiting, pOutbox->waiting() * iCost + budget.inFlight() + heldBudget.inFlight());
+        };
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) {
+            pSim->sendMessage(mMsg);
+            noteWaiting();
+        });
+        pOutbox = &outbox;
+        ScriptRig rig;
+        Script* pScript = openBurst(rig, outbox, kMessages);
+        QVERIFY(rig.m_bOpened);
+        QObject::connect(pScript, &Script::message, &outbox, noteWaiting);
+
+        bool bStarted = false;
+        bool bInDelivery = false;
+        const auto start = [&]() {
+            if (std::exchange(bStarted, true))
+                return;
+            bInDelivery = SimThread::delivering() || ComThread::delivering();
+            pScript->startSimulation();
+        };
+        std::unique_ptr<SimObject> pKick;
+        std::unique_ptr<ComObject> pDevice;
+        if (strStartedBy == QLatin1String("simulation")) {
+            pKick = openSimulation(0, QStringLiteral("kick"));
+            QVERIFY(pKick);
+            connect(pKick.get(), &SimObject::signalVMessage, this, start);
+            pKick->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                       QStringLiteral("count"), QString()));
+        } else if (strStartedBy == QLatin1String("device")) {
+            pDevice = openKickingDevice();
+            QVERIFY(pDevice);
+            connect(pDevice.get(), &ComObject::signalVMessage, this, start);
+            pDevice->startDevice();
+        } else {
+            QTimer::singleShot(0, this, start);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rig.global(QStringLiteral("done")) == QLatin1String("true"), 60000);
+        QCOMPARE(bInDelivery, strStartedBy != QLatin1String("timer"));
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.waiting(), 0, 60000);
+        pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                  QStringLiteral("count"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
+        const qint64 iBound = 2 * (ReceiveBudget::s_iDefaultLimit + iCost);
+        QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2 bytes").arg(iMostWaiting).arg(iBound)));
+        QCOMPARE(g_iDropped.load(), 0);
+        pScript->setOutbox(nullptr);
+        if (pDevice)
+            pDevice->close();
+    }
+
+    // A stop (a Stop, Disconnect or close of the host's project) comes while the call waits in its send for room
+    // in the outbox, for a simulation that has stopped taking: the call ends there at once, not once the
+    // simulation has taken the backlog, and nothing after that wait runs. Bounded: should the wait go on, the
+    // simulation takes again after 30 s, and the call ends then.
+    void stopEndsTheCallsWaitForTheOutbox()
+    {
+        constexpr int kMessages = 2000;
+        const QString strRelease = m_pDir->filePath(QStringLiteral("release"));
+        auto pSim = openSimulation(1, QStringLiteral("sim"),
+                                   "if (n === 10) while (!so.fileExists('" + QFile::encodeName(strRelease) + "')) {}");
+        QVERIFY(pSim && pSim->m_pThread);
+        // Its stall is no runaway: the worker's watchdog lets it go on.
+        auto* pSimScript = qobject_cast<SimTypeScript*>(pSim->m_pThread->m_pSimType);
+        QVERIFY(pSimScript);
+        pSimScript->m_script.m_watchdog.setInterval(600000);
+        ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) { pSim->sendMessage(mMsg); });
+        ScriptRig rig;
+        Script* pScript = openBurst(rig, outbox, kMessages);
+        QVERIFY(rig.m_bOpened);
+        int iSent = 0;
+        QObject::connect(pScript, &Script::message, &outbox, [&iSent]() { ++iSent; });
+
+        const auto release = [&strRelease]() { QFile(strRelease).open(QIODevice::WriteOnly); };
+        bool bStopGiven = false;
+        bool bReleasedByBound = false;
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, this, [&]() {
+            // The call waits for the outbox, which waits for the simulation.
+            if (bStopGiven || outbox.hasRoom() || outbox.waitsFor().isEmpty())
+                return;
+            bStopGiven = true;
+            pScript->cancelAtWaits();
+        });
+        stop.start(10);
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, this, [&]() {
+            bReleasedByBound = !QFile::exists(strRelease);
+            release();
+        });
+        bound.start(30000);
+        pScript->startSimulation();
+        const bool bReturnedWhileStalled = !QFile::exists(strRelease);
+        release();
+        QVERIFY(bStopGiven);
+        QVERIFY2(bReturnedWhileStalled && !bReleasedByBound, "the call waited for the simulation after the stop");
+        QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("false"));
+        QVERIFY2(iSent < kMessages, qPrintable(QString::number(iSent)));
+        QCOMPARE(rig.traces(), QStringList());
         pScript->setOutbox(nullptr);
     }
 

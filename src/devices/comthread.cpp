@@ -496,6 +496,16 @@ ComThread* ComThread::delivering()
     return t_pDelivering;
 }
 
+ComThread::OutsideDelivery::OutsideDelivery()
+    : m_pOuter(std::exchange(t_pDelivering, nullptr))
+{
+}
+
+ComThread::OutsideDelivery::~OutsideDelivery()
+{
+    t_pDelivering = m_pOuter;
+}
+
 void ComThread::holdDelivery(const void* pHolder)
 {
     m_holders.insert(pHolder);

@@ -108,6 +108,20 @@ public:
     // GUI thread: the device whose message the receivers are being handed right now, or null. A receiver that
     // queues for a slower consumer holds that device instead of waiting for the consumer.
     static ComThread* delivering();
+    // GUI thread: while one lives no device is delivering, for a sender that hands on from the event loop. A
+    // script call waiting inside a delivery pumps events, and what such a sender hands on meanwhile is its own:
+    // holding the device below it would not slow that sender.
+    class OutsideDelivery
+    {
+    public:
+        OutsideDelivery();
+        ~OutsideDelivery();
+        OutsideDelivery(const OutsideDelivery&) = delete;
+        OutsideDelivery& operator=(const OutsideDelivery&) = delete;
+
+    private:
+        ComThread* m_pOuter;
+    };
     // GUI thread: no more messages are handed on while any holder holds; what the driver reads meanwhile waits
     // here, counted against the receive budget, which slows (stream) or drops (datagram) at the driver. Holding
     // only slows a peer: what came before the link's end, and what waits when the device stops, reaches every

@@ -82,7 +82,7 @@ void ScriptOutbox::handOn()
         m_iCost -= outgoing.iCost;
         // A simulation without room takes it all the same, one past its bound; the next message waits for it.
         QList<QPointer<SimThread>> lFull =
-            SimThread::sendNotingFull([this, &outgoing]() { m_fnSend(outgoing.eKind, outgoing.msg); });
+            SimThread::handOnNotingFull([this, &outgoing]() { m_fnSend(outgoing.eKind, outgoing.msg); });
         if (!pSelf)
             return;
         m_lFull = std::move(lFull);

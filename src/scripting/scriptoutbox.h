@@ -15,7 +15,9 @@ class SimThread;
 // windows): kept in order and handed on from the event loop. A simulation the oldest message reached without room
 // holds the rest back until it has room again; the GUI thread never waits for it. The memory stays bounded because
 // the host's call waits in its own send, as in a sleep, while more than a budget waits here
-// (Script::sendWaitingForRoom). What still waits when the outbox goes is dropped, counted in one line.
+// (Script::sendWaitingForRoom): at most a budget here and one in each simulation. That holds wherever the hand-on
+// runs, also inside the events a call pumps while it waits within a device's or simulation's delivery: the hand-on
+// is never that delivery. What still waits when the outbox goes is dropped, counted in one line.
 class ScriptOutbox : public QObject
 {
     Q_OBJECT

@@ -346,6 +346,15 @@ QList<QPointer<SimThread>> SimThread::sendNotingFull(const std::function<void()>
     return lFull;
 }
 
+QList<QPointer<SimThread>> SimThread::handOnNotingFull(const std::function<void()>& fnSend)
+{
+    const ComThread::OutsideDelivery outsideDevices;
+    SimThread* const pOuter = std::exchange(t_pDelivering, nullptr);
+    QList<QPointer<SimThread>> lFull = sendNotingFull(fnSend);
+    t_pDelivering = pOuter;
+    return lFull;
+}
+
 // Room as a held device gets it back: once half the bound is free, so that the sender is not woken per message.
 bool SimThread::haveRoom(const QList<QPointer<SimThread>>& lFull)
 {

@@ -64,6 +64,10 @@ public:
     // all the same (one past its bound) and is returned: the call waits for room afterwards, outside the routing,
     // pumping events as a sleep does, and sends nothing more meanwhile.
     static QList<QPointer<SimThread>> sendNotingFull(const std::function<void()>& fnSend);
+    // GUI thread: the same for a sender that hands on from the event loop (a window's outbox), also when a script
+    // call waiting inside a device's or simulation's delivery runs it: what it sends is its own, so a simulation
+    // without room is returned for it to wait for, and the device or simulation below it is not held.
+    static QList<QPointer<SimThread>> handOnNotingFull(const std::function<void()>& fnSend);
     // GUI thread: whether each of them has room again, or is gone.
     static bool haveRoom(const QList<QPointer<SimThread>>& lFull);
     // GUI thread: waits up to iMs for room in the first of them that has none.
