@@ -120,6 +120,8 @@ private Q_SLOTS:
     void signalQuitsWithACloseBehindADisconnect();
     void signalBoundsTheStopOfACommandThatRuns_data();
     void signalBoundsTheStopOfACommandThatRuns();
+    void otherProjectsGoOnWhileASimulationsStopSequenceWaits_data();
+    void otherProjectsGoOnWhileASimulationsStopSequenceWaits();
 };
 
 void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
@@ -303,6 +305,134 @@ void TestRunControlQueue::signalBoundsTheStopOfACommandThatRuns()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(!whatOf(notesOf(dir.path(), QStringLiteral("P"))).contains(strCut), baOutput.right(3000).constData());
     QVERIFY2(baOutput.contains("the stop sequence has run its bound at a quit"), baOutput.right(3000).constData());
+void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits_data()
+{
+    QTest::addColumn<QByteArray>("baCommands"); // what the control panel gives "waiting"
+    QTest::addColumn<int>("iStopSleepMs");
+    QTest::addColumn<int>("iDisconnectSleepMs");
+    // The function the GUI thread waits for: its notes before and after its sleep.
+    QTest::addColumn<QString>("strBegin");
+    QTest::addColumn<QString>("strEnd");
+    QTest::addColumn<QString>("strNotes"); // the simulation's notes, in order
+    const QString strDisconnected = QStringLiteral("connect start disconnect disconnected");
+    QTest::newRow("disconnect() sleeps 2 s") << QByteArray("pe.disconnectProject(p);") << 0 << 2000
+                                             << QStringLiteral("disconnect") << QStringLiteral("disconnected")
+                                             << strDisconnected;
+    // Longer than the stop sequence's bound at a quit (ProgramQuit::s_iStopSequenceBoundMs): no quit, no cut.
+    QTest::newRow("disconnect() sleeps 5 s") << QByteArray("pe.disconnectProject(p);") << 0 << 5000
+                                             << QStringLiteral("disconnect") << QStringLiteral("disconnected")
+                                             << strDisconnected;
+    // The Stop returns at once; the Disconnect waits for the stop() before it stops the devices.
+    QTest::newRow("stop() sleeps 5 s") << QByteArray("pe.stopProject(p); pe.disconnectProject(p);") << 5000 << 0
+                                       << QStringLiteral("stop") << QStringLiteral("stopped")
+                                       << QStringLiteral("connect start stop stopped disconnect disconnected");
+}
+
+// While the GUI thread waits for a simulation's stop() or disconnect() that sleeps, the program goes on: the
+// panel of the project "ticker" notes a tick every 50 ms, and once the simulation's function has begun it stops
+// the project "other", whose panel notes its stop() at once. The control project "ctl" gives the commands to the
+// simulation's project "waiting". The function runs to its end, whatever it sleeps. (A GUI thread that held on a
+// semaphore took no tick and no Stop until the function had returned, and cut it after the stop sequence's bound.)
+void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
+{
+    QFETCH(QByteArray, baCommands);
+    QFETCH(int, iStopSleepMs);
+    QFETCH(int, iDisconnectSleepMs);
+    QFETCH(QString, strBegin);
+    QFETCH(QString, strEnd);
+    QFETCH(QString, strNotes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray baDir = QFile::encodeName(dir.path());
+    const QString strWaiting = dir.filePath(QStringLiteral("waiting.vop"));
+    writeAppendingLogProject(strWaiting, QStringLiteral("waiting"));
+    const QByteArray baBegun = "so.fileClose(so.fileOpen('" + baDir + "/stopping', 'w'));";
+    addSimulation(strWaiting, 1, QStringLiteral("Sim"),
+                  noter(dir.path(), "S") +
+                      "function connect() { note('connect'); }\n"
+                      "function start() { note('start'); }\n"
+                      "function stop() { " + baBegun + " note('stop'); so.sleep(" + QByteArray::number(iStopSleepMs) +
+                      "); note('stopped'); }\n"
+                      "function disconnect() { " + baBegun + " note('disconnect'); so.sleep(" +
+                      QByteArray::number(iDisconnectSleepMs) + "); note('disconnected'); }\n",
+                  {QStringLiteral("ConfigItem3")});
+    const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
+    const QString strControl = writeControlPanel(dir.path(), strWaiting, strTrigger, baCommands);
+    const QString strOther = writePanelProject(dir.path(), QStringLiteral("other"),
+                                               noter(dir.path(), "O") +
+                                                   "function connect() { note('connect'); }\n"
+                                                   "function stop() { note('stop'); }\n");
+    const QString strTicker = writePanelProject(
+        dir.path(), QStringLiteral("ticker"),
+        noter(dir.path(), "K") +
+            "var pe, o, given = false;\n"
+            "function connect() {\n"
+            "  pe = so.projectExplorer();\n"
+            "  o = pe.openProject('" + QFile::encodeName(strOther) + "');\n"
+            "  pe.connectProject(o);\n  pe.startProject(o);\n"
+            "  var c = pe.openProject('" + QFile::encodeName(strControl) + "');\n"
+            "  pe.connectProject(c);\n  pe.startProject(c);\n"
+            "  so.timerStartCyclic(so.timerCreate('tick', ''), 50);\n"
+            "}\n"
+            "function tick() {\n"
+            "  if (!so.fileExists('" + QFile::encodeName(strTrigger) + "')) return;\n"
+            "  note('tick');\n"
+            "  if (given || !so.fileExists('" + baDir + "/stopping')) return;\n"
+            "  given = true;\n  pe.stopProject(o);\n"
+            "}\n");
+
+    QProcess program;
+    QByteArray baOutput;
+    const auto read = [&]() { baOutput += program.readAll(); };
+    QVERIFY(startProgram(program, strTicker));
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return whatOf(notesOf(dir.path(), QStringLiteral("S"))) == QLatin1String("connect start")
+                        && whatOf(notesOf(dir.path(), QStringLiteral("O"))) == QLatin1String("connect");
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    writeAll(strTrigger, "go");
+    QVERIFY2(waitUntil([&]() {
+                 read();
+                 return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0;
+             }, rowBound(60000)),
+             baOutput.right(2000).constData());
+    const int iCommandMs = numberInFileName(dir.path(), QStringLiteral("done-"));
+    const QList<Note> lSimulation = notesOf(dir.path(), QStringLiteral("S"));
+    const QList<Note> lOther = notesOf(dir.path(), QStringLiteral("O"));
+    const QList<Note> lTicks = notesOf(dir.path(), QStringLiteral("K"));
+    const bool bEnded = terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0;
+    read();
+    QVERIFY2(bEnded, baOutput.right(3000).constData());
+    qInfo().noquote() << QStringLiteral("the commands took %1 ms").arg(iCommandMs);
+
+    // The function ran to its end, and the command returned only after it had.
+    QCOMPARE(whatOf(lSimulation), strNotes);
+    const qint64 iBegin = timeOf(lSimulation, strBegin);
+    const qint64 iEnd = timeOf(lSimulation, strEnd);
+    QVERIFY(iBegin > 0 && iEnd >= iBegin);
+    const QFileInfo done(dir.filePath(QStringLiteral("done-%1").arg(iCommandMs)));
+    QVERIFY2(done.lastModified().toMSecsSinceEpoch() >= iEnd, "the command returned before the function had");
+    // Another project's Stop, given once the function had begun, was taken while it slept.
+    const qint64 iOtherStop = timeOf(lOther, QStringLiteral("stop"));
+    QVERIFY2(iOtherStop >= iBegin && iOtherStop < iEnd,
+             qPrintable(QStringLiteral("the other project's stop() ran %1 ms after the sleep began, which lasted %2 ms")
+                            .arg(iOtherStop < 0 ? -1 : iOtherStop - iBegin)
+                            .arg(iEnd - iBegin)));
+    // The other project's timer went on through the sleep: no pause near its length between two ticks around it.
+    qint64 iLongestGapMs = -1;
+    qint64 iPrevious = -1;
+    for (const Note& note : lTicks) {
+        if (iPrevious >= 0 && note.iMs >= iBegin && iPrevious <= iEnd)
+            iLongestGapMs = qMax(iLongestGapMs, note.iMs - iPrevious);
+        iPrevious = note.iMs;
+    }
+    const int iSleepMs = qMax(iStopSleepMs, iDisconnectSleepMs);
+    qInfo().noquote() << QStringLiteral("the longest pause between two ticks during the %1 ms sleep: %2 ms")
+                             .arg(iSleepMs)
+                             .arg(iLongestGapMs);
+    QVERIFY2(iLongestGapMs >= 0 && iLongestGapMs < iSleepMs / 2,
+             qPrintable(QStringLiteral("%1 ticks; the longest pause %2 ms").arg(lTicks.size()).arg(iLongestGapMs)));
 }
 
 QTEST_GUILESS_MAIN(TestRunControlQueue)

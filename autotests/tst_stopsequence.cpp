@@ -1,8 +1,9 @@
 // A simulation's stop() that waits, in the real program, however its project ends: SIGTERM to a daemon, SIGTERM
 // to the windowed program (the window's close sequence), another project's panel closing it, Stop. What the
 // stop() writes after its sleep reaches the log, what it sends reaches the device's peer, and the program ends.
-// The stop() calls of several simulations share one bound at a close, and each call of the stop sequence (stop(),
-// then disconnect()) gets the bound from its own start.
+// Only a quit bounds such a call: the stop() calls of several simulations share one bound then, also when the quit
+// comes while a close waits for them, and each call of the stop sequence (stop(), then disconnect()) gets the bound
+// from its own start.
 
 #include "loopbacklistener.h"
 #include "programboundtest.h"
@@ -192,24 +193,27 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
     }
 
-    // A stop() that sleeps a minute: at a quit it gets the stop sequence's bound (3 s) and is interrupted then, and
-    // the program ends. Also when the quit comes while the program waits for that stop() (another project's panel
-    // closes the project, and the close waits for the simulation's stop() before it stops the devices). A close
-    // without a quit holds the GUI thread while it waits: the stop() gets the same bound there, and the close
-    // returns (the fault waits the whole minute).
+    // A stop() or disconnect() that sleeps a minute: at a quit it gets the stop sequence's bound (3 s) and is
+    // interrupted then, and the program ends. Also when the quit signal comes while a command of another project's
+    // panel waits for that call (a close waits for the simulation's stop() before it stops the devices, a disconnect
+    // for its disconnect()): the quit begins only once that command has returned, and the call has its bound from the
+    // signal on. Without a quit the call would sleep its minute out.
     void stopThatSleepsOnIsEndedByItsBound_data()
     {
-        QTest::addColumn<bool>("bDuringAClose");
-        QTest::addColumn<bool>("bSigterm");
-        QTest::newRow("SIGTERM") << false << true;
-        QTest::newRow("SIGTERM while a close waits for the stop()") << true << true;
-        QTest::newRow("a close waits for the stop()") << true << false;
+        QTest::addColumn<QByteArray>("baCommand");  // of the other project's panel; empty: none
+        QTest::addColumn<QByteArray>("baSleeping"); // the function that sleeps
+        QTest::newRow("SIGTERM") << QByteArray() << QByteArray("stop");
+        QTest::newRow("SIGTERM while a close waits for the stop()")
+            << QByteArray("pe.closeProject(p);") << QByteArray("stop");
+        QTest::newRow("SIGTERM while a disconnect waits for the disconnect()")
+            << QByteArray("pe.disconnectProject(p);") << QByteArray("disconnect");
     }
 
     void stopThatSleepsOnIsEndedByItsBound()
     {
-        QFETCH(bool, bDuringAClose);
-        QFETCH(bool, bSigterm);
+        QFETCH(QByteArray, baCommand);
+        QFETCH(QByteArray, baSleeping);
+        const bool bDuringACommand = !baCommand.isEmpty();
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
@@ -219,16 +223,16 @@ private Q_SLOTS:
                       "var t, n = 0;\n"
                       "function start() { t = so.timerCreate('tick', ''); so.timerStartCyclic(t, 100); }\n"
                       "function tick() { so.sendMessage('tick ' + ++n); }\n"
-                      "function stop() {\n"
+                      "function " + baSleeping + "() {\n"
                       "  so.timerStop(t); so.fileOpen(so.projectDir() + '/sleeping', 'w'); so.sleep(60000); so.log('late');\n"
                       "}\n",
                       {QStringLiteral("ConfigItem3")});
         const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
-        const QString strControl = writeControlPanel(dir.path(), strProject, strTrigger, "pe.closeProject(p);");
+        const QString strControl = writeControlPanel(dir.path(), strProject, strTrigger, baCommand);
         QProcess program;
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QStringLiteral(VORANTIS_BINARY),
-                      {QStringLiteral("-d"), QStringLiteral("-s"), bDuringAClose ? strControl : strProject});
+                      {QStringLiteral("-d"), QStringLiteral("-s"), bDuringACommand ? strControl : strProject});
         QVERIFY(program.waitForStarted(30000));
         const QString strLog = dir.filePath(QStringLiteral("sim.log"));
         const auto linesOfA = [&](const QString& strPrefix) {
@@ -236,20 +240,13 @@ private Q_SLOTS:
         };
         QVERIFY2(waitUntil([&]() { return linesOfA(QStringLiteral("tick ")) >= 3; }, rowBound(60000)),
                  readAll(strLog).right(500).constData());
-        // What the stop() writes goes up through the GUI thread, which waits for it during the close: it tells
-        // that it sleeps in a file.
+        // The sleeping function tells that it sleeps in a file.
         const QString strSleeping = dir.filePath(QStringLiteral("sleeping"));
-        if (bDuringAClose) {
+        if (bDuringACommand) {
             writeAll(strTrigger, "go");
             QVERIFY(waitUntil([&]() { return QFile::exists(strSleeping); }, rowBound(30000)));
         }
-        if (!bSigterm) {
-            // Well below the minute the stop() sleeps, whatever the machine's load.
-            QVERIFY(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
-                              rowBound(30000)));
-            qInfo().noquote()
-                << QStringLiteral("the close took %1 ms").arg(numberInFileName(dir.path(), QStringLiteral("done-")));
-        }
+        // Well below the minute the function sleeps, whatever the machine's load.
         const qint64 iMs = terminateWithin(program, rowBound(kSigtermBoundMs));
         QVERIFY2(iMs >= 0, "the program outlived SIGTERM");
         QCOMPARE(program.exitCode(), 0);
@@ -257,12 +254,13 @@ private Q_SLOTS:
         QCOMPARE(linesOfA(QStringLiteral("late")), 0);
     }
 
-    // Five simulations whose stop() sleeps 10 s; another project's panel closes their project. The close waits for
-    // the five stop() calls side by side, under one bound counted from when it began to wait (the stop sequence's
-    // 3 s): each is cut about then, none runs its sleep out, the close returns, and the watchdog's line says that the
-    // bound while the program waits ended them, not a quit. (One after another, each wait had a bound of its own: the
-    // calls were cut 3 s apart and the last ones slept on.)
-    void closeEndsItsStopCallsWithinOneBound()
+    // Five simulations whose stop() sleeps 10 s; another project's panel closes their project, and the close waits
+    // for the five stop() calls. A quit signal comes while it does: the quit begins only once the close has
+    // returned, and the calls share one bound counted from the signal (the stop sequence's 3 s): each is cut about
+    // then, none runs its sleep out, and the watchdog's line says that the bound while the program waits for them
+    // ended them, not a quit that had begun. (One after another, each wait had a bound of its own: the calls were cut
+    // 3 s apart and the last ones slept on.)
+    void quitDuringACloseEndsItsStopCallsWithinOneBound()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -304,14 +302,19 @@ private Q_SLOTS:
         };
         QVERIFY2(waitUntil(ticking, rowBound(60000)), readAll(strLog).right(500).constData());
         writeAll(strTrigger, "go");
-        // The close returns either way; when the calls were cut tells one bound from one each.
-        QVERIFY2(waitUntil([&]() { return numberInFileName(dir.path(), QStringLiteral("done-")) >= 0; },
-                           rowBound(30000)),
-                 readAll(strProgramLog).right(2000).constData());
-        const int iCloseMs = numberInFileName(dir.path(), QStringLiteral("done-"));
-        const QByteArray baProgramLog = readAll(strProgramLog);
-        QVERIFY2(terminateWithin(program, rowBound(kSigtermBoundMs)) >= 0, "the program outlived SIGTERM");
+        const auto allSleep = [&]() {
+            for (const QString& strTitle : lTitles) {
+                if (!QFile::exists(dir.filePath(QStringLiteral("sleeping-") + strTitle)))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(waitUntil(allSleep, rowBound(30000)), readAll(strProgramLog).right(2000).constData());
+        // The program ends either way; when the calls were cut tells one bound from one each.
+        const qint64 iQuitMs = terminateWithin(program, rowBound(kSigtermBoundMs));
+        QVERIFY2(iQuitMs >= 0, "the program outlived SIGTERM");
         QCOMPARE(program.exitCode(), 0);
+        const QByteArray baProgramLog = readAll(strProgramLog);
 
         for (const QString& strTitle : lTitles)
             QVERIFY2(QFile::exists(dir.filePath(QStringLiteral("sleeping-") + strTitle)), qPrintable(strTitle));
@@ -331,8 +334,8 @@ private Q_SLOTS:
         std::sort(lCuts.begin(), lCuts.end());
         QVERIFY(lCuts.first().isValid());
         const qint64 iSpreadMs = lCuts.first().msecsTo(lCuts.last());
-        qInfo().noquote() << QStringLiteral("the close took %1 ms; the stop() calls were cut within %2 ms")
-                                 .arg(iCloseMs)
+        qInfo().noquote() << QStringLiteral("the quit took %1 ms; the stop() calls were cut within %2 ms")
+                                 .arg(iQuitMs)
                                  .arg(iSpreadMs);
         // One after another they are cut a bound apart; side by side, within the moments the close takes to turn
         // from one to the next.

@@ -2,7 +2,6 @@
 // registry of thread objects, starting and stopping them, and closing what no project uses any more.
 #include "app/projectexplorer.h"
 
-#include "app/programquit.h"
 #include "app/runningscriptcalls.h"
 #include "app/project.h"
 #include "app/threadobjecthandle.h"
@@ -17,6 +16,9 @@
 // to them; starting starts its simulations and scripts. The registry is shared by all projects and devices of
 // one name share one worker thread, so the operations for one project touch only that project's records and
 // never stop or close a device that an object of another project still uses.
+// A simulation's stop, disconnect and close turn the event loop until its script has returned: other projects'
+// commands run meanwhile and change the registry, so a record is looked at by its project before its object, and
+// the registry is searched anew after each of them.
 
 namespace {
 
@@ -48,12 +50,31 @@ bool threadSharedWithOthers(qsizetype i)
     return false;
 }
 
-// Takes record i out of the registry, closes its object and deletes it.
-void closeRecord(qsizetype i)
+// Takes record i out of the registry, (bStop: stops and) closes its object and deletes it.
+void closeRecord(qsizetype i, bool bStop = false)
 {
     ThreadObjectHandle handle = g_lThreadObjectHandles.takeAt(i);
+    if (bStop)
+        handle.stopDevice();
     handle.close();
     delete handle.m_pObject;
+}
+
+// The last unused record of pProject (bOwners: of a device object that owns its thread) to close now; -1 when none
+// is left. An owner whose thread other records still use is kept for them, and no project holds it any more.
+qsizetype nextUnusedRecord(const Project* pProject, bool bOwners)
+{
+    for (qsizetype i = g_lThreadObjectHandles.size() - 1; i >= 0; --i) {
+        ThreadObjectHandle& handle = g_lThreadObjectHandles[i];
+        if (handle.m_pProject != pProject || handle.m_iUsageCount != 0 || handle.ownsThread() != bOwners)
+            continue;
+        if (bOwners && threadSharedWithOthers(i)) {
+            handle.m_pProject = nullptr;
+            continue;
+        }
+        return i;
+    }
+    return -1;
 }
 
 // Closes the unused records of pProject; a null project means the records no project holds any more. A device
@@ -62,19 +83,8 @@ void closeRecord(qsizetype i)
 void closeUnusedRecords(const Project* pProject)
 {
     for (const bool bOwners : {false, true}) {
-        for (qsizetype i = g_lThreadObjectHandles.size() - 1; i >= 0; --i) {
-            ThreadObjectHandle& handle = g_lThreadObjectHandles[i];
-            if (handle.m_pProject != pProject || handle.m_iUsageCount != 0 || handle.ownsThread() != bOwners)
-                continue;
-            if (bOwners && threadSharedWithOthers(i)) {
-                // Kept for the objects that share its thread; no project holds it any more.
-                handle.m_pProject = nullptr;
-                continue;
-            }
-            if (!pProject)
-                handle.stopDevice();
-            closeRecord(i);
-        }
+        for (qsizetype i = nextUnusedRecord(pProject, bOwners); i >= 0; i = nextUnusedRecord(pProject, bOwners))
+            closeRecord(i, !pProject);
     }
 }
 
@@ -149,24 +159,23 @@ void ProjectExplorer::startComObjects(Project* pProject)
 
 // The devices stop first: what they have read and what waits in their links reaches the scene's objects before
 // those stop (a DLT object settles what a stream left unfinished when it stops); then the scene and the
-// simulations. Before them all, the simulations' stop() calls of a stop just before run to their end: what they
-// send reaches the devices while those still run.
+// simulations. Before them all, the simulations' stop() calls of a stop just before run to their end, side by
+// side: what they send reaches the devices while those still run.
+// Only this project's records are looked at: another project's may have been closed while a simulation was waited
+// for.
 void ProjectExplorer::stopComObjects(Project* pProject)
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopComObjects");
     if (!pProject)
         return;
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    // They run side by side, and their bound counts from here for all of them, not from each one's turn to be
-    // waited for.
-    const qint64 iWaitSinceMs = ProgramQuit::nowMs();
     for (ThreadObjectHandle handle : lHandles) {
         if (handle.m_pProject == pProject)
-            handle.waitForStopCalls(iWaitSinceMs);
+            handle.waitForStopCalls();
     }
     const auto stopHandles = [&](bool bDevices) {
         for (ThreadObjectHandle handle : lHandles) {
-            if ((handle.comObject() != nullptr) == bDevices && handle.m_pProject == pProject
+            if (handle.m_pProject == pProject && (handle.comObject() != nullptr) == bDevices
                 && handle.m_iUsageCount == 1 && !usedByAnotherProject(handle, pProject))
                 handle.stopDevice();
         }
@@ -299,9 +308,8 @@ void ProjectExplorer::stopAllComObjects()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllComObjects");
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    const qint64 iWaitSinceMs = ProgramQuit::nowMs();
     for (ThreadObjectHandle handle : lHandles)
-        handle.waitForStopCalls(iWaitSinceMs);
+        handle.waitForStopCalls();
     {
         const ComThread::StopTogether together;
         for (ThreadObjectHandle handle : lHandles) {

@@ -24,9 +24,8 @@ public:
     virtual void startSimulation() = 0;
     virtual void stopSimulation() = 0;
     // Returns once the script's stop() of every stopSimulation() so far has returned, so that what it sends reaches
-    // the devices before they stop, within the stop sequence's bound counted from iWaitSinceMs (ProgramQuit's
-    // clock; the moment the caller began to wait for all of them) or from the quit.
-    virtual void waitForStopCalls(qint64 /*iWaitSinceMs*/) {}
+    // the devices before they stop. The event loop turns meanwhile; a quit bounds the stop() calls.
+    virtual void waitForStopCalls() {}
     // Why the last open failed (the script file and the error text); empty after a successful open.
     virtual QString getErrorString() const = 0;
     // The title of the simulation's group, for reports.

@@ -78,10 +78,10 @@ void ThreadObjectHandle::stopSimulation()
         pSimObject->stopSimulation();
 }
 
-void ThreadObjectHandle::waitForStopCalls(qint64 iWaitSinceMs)
+void ThreadObjectHandle::waitForStopCalls()
 {
     if (SimObjectInterface* pSimObject = simObject())
-        pSimObject->waitForStopCalls(iWaitSinceMs);
+        pSimObject->waitForStopCalls();
 }
 
 QString ThreadObjectHandle::getErrorString() const

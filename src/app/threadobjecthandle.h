@@ -29,14 +29,15 @@ public:
     // False without an object or with an empty settings file or item name; else the object's open under the
     // item name.
     bool open();
+    // A simulation's close and stop turn the event loop until its script has returned (SimThread).
     void close();
     void startDevice();
     void stopDevice();
     void startSimulation();
     void stopSimulation();
-    // A simulation: returns once the stop() it was asked for has returned; nothing for a device.
-    // iWaitSinceMs: when the caller began to wait for every stop() of the close or stop, one bound for all.
-    void waitForStopCalls(qint64 iWaitSinceMs);
+    // A simulation: returns once the stop() it was asked for has returned; nothing for a device. The event loop
+    // turns meanwhile, and other projects' commands may change the registry.
+    void waitForStopCalls();
     // The device or simulation object's error text; empty for anything else.
     QString getErrorString() const;
     // The project a simulation object was created for; null for a device object.

@@ -170,6 +170,9 @@ QString ComThread::getErrorString() const
 
 void ComThread::startDevice()
 {
+    m_bStopped = false;
+    if (!m_lWaiting.isEmpty() && !held())
+        waitingTimer()->start();
     Q_EMIT signalStartDevice();
 }
 
@@ -199,6 +202,10 @@ void ComThread::stopDevice()
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice");
     if (m_pComDevice)
         m_pComDevice->cancelRead();
+    // What the driver reads after the stop has come too late: it waits here until the close drops it, counted. The
+    // event loop may turn before the close (a script's disconnect() that sleeps, a simulation's that the close waits
+    // for), and the receivers are still wired then.
+    m_bStopped = m_pComDevice != nullptr;
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on. Nor
     // while a stop of it hands its rest on: that one goes on with it.
@@ -413,9 +420,6 @@ qint64 ComThread::dropRest()
 void ComThread::endStop(qint64 iDropped, qint64 iMs, int iTurns)
 {
     m_bStopping = false;
-    // What the driver read after the stop waits for its turn like any other message.
-    if (!m_lWaiting.isEmpty() && !held())
-        waitingTimer()->start();
     if (iDropped > 0) {
         qWarning().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, %3 bytes of them "
                                                "dropped: handing on the rest took the bound of %4 ms (%5 ms, %6 turns)")
@@ -472,7 +476,7 @@ void ComThread::receiveMessage(const Message& msg)
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
     ++m_uAppended;
-    if (held() || m_bClosing)
+    if (held() || m_bClosing || m_bStopped)
         return;
     if (bNow)
         deliverWaiting();
@@ -566,7 +570,7 @@ void ComThread::adaptPortionBytes(const Message& msg, qint64 iNs)
 
 void ComThread::relayPeerChanged()
 {
-    if (!m_lWaiting.isEmpty() || m_bClosing) {
+    if (!m_lWaiting.isEmpty() || m_bClosing || m_bStopped) {
         appendEnd({Message(), true});
         return;
     }
@@ -575,7 +579,7 @@ void ComThread::relayPeerChanged()
 
 void ComThread::relayLinkEnded()
 {
-    if (!m_lWaiting.isEmpty() || m_bClosing) {
+    if (!m_lWaiting.isEmpty() || m_bClosing || m_bStopped) {
         appendEnd({Message(), false, true});
         return;
     }
@@ -605,8 +609,8 @@ QTimer* ComThread::waitingTimer()
 
 void ComThread::deliverWaiting()
 {
-    // A stop hands its rest on itself, in its own turns.
-    if (m_bStopping)
+    // A stop hands its rest on itself, in its own turns; a stopped device nothing more.
+    if (m_bStopping || m_bStopped)
         return;
     // A quit's stop goes first; what waits here is handed on after it, or as this device's own rest.
     if (m_turn.waits()) {

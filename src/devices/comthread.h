@@ -38,7 +38,8 @@ public:
     // Opens the driver with the settings of group strKey; blocks until the worker has tried.
     bool open(const QString& strKey);
     // Closes the driver; blocks until the worker has done it. What the driver handed over and the receivers have
-    // not had (read after a stop, or held) goes no further, counted in a line.
+    // not had (read after a stop, or held) goes no further, counted in a line. From a stop (stopDevice) until the
+    // device starts again or closes, nothing more reaches the receivers, however often the event loop turns.
     void close();
     QString getErrorString() const;
     // Worker side of the hand-shake: lets the waiting caller go on (once per start-up, open and close).
@@ -224,6 +225,8 @@ private:
     bool m_bStopping = false;
     // While the close takes in what is still on its way from the driver: it only waits, to be dropped.
     bool m_bClosing = false;
+    // From the stop until the device starts again: what comes only waits.
+    bool m_bStopped = false;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn;
     qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;

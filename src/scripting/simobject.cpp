@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
+#include "scene/configitem.h"
 #include "scripting/simthread.h"
 #include "scripting/simtypescript.h"
 
@@ -33,7 +34,7 @@ SimObject::SimObject(Project* pProject, const QString& strSettingsFile, const QS
                               + QStringLiteral(", m_strKey=") + strKey;
     if (!readSettings())
         return;
-    m_pThread = new SimThread(strSettingsFile, strKey, m_eSimType, m_strFileName);
+    m_pThread = new SimThread(pProject, strSettingsFile, strKey, m_eSimType, m_strFileName);
     connect(m_pThread, &SimThread::signalCommandReceived, this, &SimObject::slotCommandReceived);
     connect(m_pThread, &SimThread::signalMessageReceived, this, &SimObject::receiveMessage);
     connect(m_pThread, &SimThread::signalResponseReceived, this, &SimObject::slotResponseReceived);
@@ -156,10 +157,10 @@ void SimObject::stopSimulation()
     m_pThread->stopSimulation();
 }
 
-void SimObject::waitForStopCalls(qint64 iWaitSinceMs)
+void SimObject::waitForStopCalls()
 {
     if (m_pThread && m_bIsOpen)
-        m_pThread->waitForStopCalls(iWaitSinceMs);
+        m_pThread->waitForStopCalls();
 }
 
 void SimObject::startRead()
@@ -229,6 +230,7 @@ CallbackHost* SimObject::bindScriptHost(ConfigItem* pConfigItem)
     if (!pScript)
         return nullptr;
     pScript->bindConfigItem(pConfigItem);
+    m_pThread->setSceneObject(pConfigItem);
     return pScript;
 }
 

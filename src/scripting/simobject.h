@@ -57,7 +57,7 @@ public Q_SLOTS:
     void stopDevice() override;
     void startSimulation() override;
     void stopSimulation() override;
-    void waitForStopCalls(qint64 iWaitSinceMs) override;
+    void waitForStopCalls() override;
     void startRead();
     void stopRead();
     void pause();

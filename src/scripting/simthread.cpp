@@ -2,7 +2,10 @@
 // messages on their way to it.
 #include "scripting/simthread.h"
 
+#include "app/globals.h"
 #include "app/programquit.h"
+#include "app/runcontrol.h"
+#include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
 #include "scripting/simtypescript.h"
@@ -24,14 +27,62 @@ QMutex& holdsMutex()
     return mutex;
 }
 
+// The GUI thread's wait for a simulation's stop sequence, as a running call of the simulation's project and scene
+// object: the project's later commands, a delete of the object and a close of its window wait for it; other
+// projects' commands do not. One outside any command, where nothing holds the project's commands, holds every
+// command until it has ended, as a device stop's turns do. No command ends it: the call it waits for runs to its
+// end, and only the quit's bound ends that.
+class WaitForStopSequence : public RunningScriptCalls::Host
+{
+public:
+    WaitForStopSequence(const Project* pProject, QObject* pObject)
+        : m_pProject(pProject)
+        , m_pObject(pObject)
+        , m_bOfACommand(RunControl::commandRuns())
+    {
+        RunningScriptCalls::enter(this);
+    }
+    ~WaitForStopSequence() override { RunningScriptCalls::leave(this); }
+    WaitForStopSequence(const WaitForStopSequence&) = delete;
+    WaitForStopSequence& operator=(const WaitForStopSequence&) = delete;
+    void stopCall() override {}
+    const Project* hostProject() const override { return m_pProject; }
+    const QObject* hostObject() const override { return m_pObject.data(); }
+    bool runsStopSequence() const override { return true; }
+    bool holdsEveryCommand() const override { return !m_bOfACommand; }
+
+private:
+    const Project* const m_pProject;
+    const QPointer<QObject> m_pObject;
+    const bool m_bOfACommand;
+};
+
+// GUI thread: since when (ProgramQuit's clock) the program's close waits for the command running now where no
+// question can come (a daemon); -1 while none does. That close is the quit, which begins once the command has
+// returned: the stop sequence the command waits for has the quit's bound from then on.
+qint64 quitWaitsSinceMs()
+{
+    static qint64 s_iSinceMs = -1;
+    bool bCloses = false;
+    // A null project asks for the program's close only.
+    if (!g_bDaemon || !RunControl::inEffect(nullptr, &bCloses)) {
+        s_iSinceMs = -1;
+        return -1;
+    }
+    if (s_iSinceMs < 0)
+        s_iSinceMs = ProgramQuit::nowMs();
+    return s_iSinceMs;
+}
+
 } // namespace
 
-SimThread::SimThread(const QString& strSettingsFile, const QString& strKey, int eSimType,
+SimThread::SimThread(const Project* pProject, const QString& strSettingsFile, const QString& strKey, int eSimType,
                      const QString& strSimulation)
     : m_strSettingsFile(strSettingsFile)
     , m_strKey(strKey)
     , m_eSimType(eSimType)
     , m_strSimulation(strSimulation)
+    , m_pProject(pProject)
 {
     qDebug().noquote() << QStringLiteral("SimThread::SimThread: strSettingsFile=") + strSettingsFile
                               + QStringLiteral(", strKey=") + strKey + QStringLiteral(", eSimType=")
@@ -94,6 +145,12 @@ void SimThread::releaseCaller()
 {
     markHandOver(&m_semWaitForComplete);
     m_semWaitForComplete.release();
+    wakeWaiter();
+}
+
+void SimThread::wakeWaiter()
+{
+    QMetaObject::invokeMethod(this, []() {}, Qt::QueuedConnection);
 }
 
 void SimThread::waitForWorker()
@@ -102,9 +159,25 @@ void SimThread::waitForWorker()
     markTakeOver(&m_semWaitForComplete);
 }
 
+void SimThread::waitTurning(const std::function<bool()>& fnDone)
+{
+    const WaitForStopSequence wait(m_pProject, m_pSceneObject);
+    // User input is taken too, as during a panel's sleep: the call may take as long as its script makes it, and the
+    // windows stay usable meanwhile. What the input asks for is ordered all the same (see the class comment).
+    // A worker that has ended answers no more; its end wakes this loop too.
+    while (!fnDone() && isRunning() && !isFinished()) {
+        if (const qint64 iQuitSinceMs = quitWaitsSinceMs(); iQuitSinceMs >= 0) {
+            if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
+                pScript->m_script.m_watchdog.noteWaitedFor(iQuitSinceMs);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
 void SimThread::waitForLastWords()
 {
-    waitForWorker();
+    waitTurning([this]() { return m_semWaitForComplete.tryAcquire(); });
+    markTakeOver(&m_semWaitForComplete);
     // What the simulation wrote up to the end of the request (a disconnect() or stop() that logs) reaches the
     // scene now, before the caller goes on to unwire or close it.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -154,7 +227,7 @@ void SimThread::close()
         // Queued like every request: the reset deletes the worker's timers, which only the worker may do.
         markHandOver(this);
         Q_EMIT signalClose();
-        interruptBusyCall(true);
+        interruptBusyCall();
         qDebug().noquote() << QStringLiteral("SimThread::close: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -168,28 +241,20 @@ void SimThread::interrupt()
         pScript->interrupt();
 }
 
-void SimThread::interruptBusyCall(bool bWaitedFor)
+void SimThread::interruptBusyCall()
 {
     auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType);
-    if (!pScript)
-        return;
-    if (bWaitedFor)
-        pScript->m_script.m_watchdog.noteWaitedFor();
-    if (ProgramQuit::isQuitting())
+    if (pScript && ProgramQuit::isQuitting())
         pScript->m_script.m_watchdog.interruptUnlessStopSequence();
 }
 
-void SimThread::waitForStopCalls(qint64 iWaitSinceMs)
+void SimThread::waitForStopCalls()
 {
     if (m_iStopCallsPending.load() <= 0)
         return;
     qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls:") << m_strKey;
-    if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
-        pScript->m_script.m_watchdog.noteWaitedFor(iWaitSinceMs);
-    // In slices: a worker that has ended runs no stop() any more.
-    while (m_iStopCallsPending.load() > 0 && isRunning() && !isFinished())
-        m_semStopCallsDone.tryAcquire(1, 20);
-    markTakeOver(&m_semStopCallsDone);
+    waitTurning([this]() { return m_iStopCallsPending.load() <= 0; });
+    markTakeOver(&m_iStopCallsPending);
     // What stop() sent until it returned goes on into the scene now, before the devices stop.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     qDebug().noquote() << QStringLiteral("SimThread::waitForStopCalls: finished");
@@ -197,9 +262,9 @@ void SimThread::waitForStopCalls(qint64 iWaitSinceMs)
 
 void SimThread::stopCallDone()
 {
-    markHandOver(&m_semStopCallsDone);
+    markHandOver(&m_iStopCallsPending);
     if (m_iStopCallsPending.fetch_sub(1) == 1)
-        m_semStopCallsDone.release();
+        wakeWaiter();
 }
 
 void SimThread::startDevice()
@@ -218,7 +283,7 @@ void SimThread::stopDevice()
     if (m_pSimType) {
         markHandOver(this);
         Q_EMIT signalStopDevice();
-        interruptBusyCall(true);
+        interruptBusyCall();
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
         waitForLastWords();
     }
@@ -239,7 +304,7 @@ void SimThread::stopSimulation()
         m_iStopCallsPending.fetch_add(1);
     markHandOver(this);
     Q_EMIT signalStopSimulation();
-    interruptBusyCall(false);
+    interruptBusyCall();
 }
 
 void SimThread::startRead()

@@ -17,18 +17,27 @@
 #include <functional>
 
 class ComThread;
+class Project;
 class SimType;
 
 // The worker thread of a simulated device. run() creates the simulation type in the worker, so the simulation
 // script and its engine live there. The GUI side drives it with queued signals and, for open, close and the
 // device start and stop, waits on a semaphore that the type releases when it has finished the request.
+//
+// The waits for the stop sequence (the script's stop() and disconnect(), and the close after them) turn the GUI
+// thread's event loop, as a panel's sleeping stop() does: other projects, their commands and every window go on
+// meanwhile. Such a call runs to its end; only a quit bounds it (ProgramQuit). Meanwhile the wait counts as a
+// running call of the simulation's project and scene object (RunningScriptCalls): the project's further commands
+// wait for it in the run-control queue, and a delete of the scene object or a close of its window waits too.
 class SimThread : public Thread
 {
     Q_OBJECT
 
 public:
-    // Returns once run() has made the simulation type, or found it cannot.
-    SimThread(const QString& strSettingsFile, const QString& strKey, int eSimType, const QString& strSimulation);
+    // Returns once run() has made the simulation type, or found it cannot. pProject: the project the simulation
+    // runs for (identity only).
+    SimThread(const Project* pProject, const QString& strSettingsFile, const QString& strKey, int eSimType,
+              const QString& strSimulation);
     ~SimThread() override;
 
     // The type's own open result; false without a running type.
@@ -40,10 +49,10 @@ public:
     // Any thread: a script call running in the worker ends at once, and waits in it (sleep, programs) end.
     void interrupt();
     // GUI thread: returns once the stop() of every stopSimulation() so far has returned, so that what it sends
-    // reaches the scene and the devices before they stop. It runs to its end within the stop sequence's bound
-    // (ProgramQuit::s_iStopSequenceBoundMs from its start or iWaitSinceMs, when the caller began to wait for the
-    // stop() calls of all simulations side by side), and is ended then.
-    void waitForStopCalls(qint64 iWaitSinceMs);
+    // reaches the scene and the devices before they stop.
+    void waitForStopCalls();
+    // GUI thread: the scene object the simulation's script is bound to; its delete waits for the waits above.
+    void setSceneObject(QObject* pObject) { m_pSceneObject = pObject; }
     // Worker: the stop() of a stopSimulation() has returned.
     void stopCallDone();
     // Worker: a message handed over, of cost iCost, has been taken by the simulation (or dropped by it).
@@ -131,10 +140,14 @@ private:
     void waitForRoom();
     // GUI thread, with a stop or close of the simulation on its way. A running script call is not cut while it
     // computes (its watchdog ends it only past its answer time, as any call): cut anywhere else, it would leave the
-    // simulation's own state half updated for its next start; the command ends it at its next wait. At a quit it ends at once, unless it is the stop sequence's own (a
-    // stop() or disconnect() asked for before), which the request then waits for.
-    // bWaitedFor: the GUI thread is to wait for the stop sequence, whose calls then get the quit's bound.
-    void interruptBusyCall(bool bWaitedFor);
+    // simulation's own state half updated for its next start; the command ends it at its next wait. At a quit it
+    // ends at once, unless it is the stop sequence's own (a stop() or disconnect() asked for before), which the
+    // request then waits for.
+    void interruptBusyCall();
+    // GUI thread: turns the event loop until fnDone() holds or the worker has ended (see the class comment).
+    void waitTurning(const std::function<bool()>& fnDone);
+    // Worker: the GUI thread's wait looks again.
+    void wakeWaiter();
     // GUI thread: mMsg waits for the worker, in order. bHeld: its sender is held while it waits (a device).
     void handOver(Message mMsg, qint64 iCost, bool bHeld);
     // Worker: what never reached the simulation goes with the thread, counted.
@@ -176,9 +189,10 @@ private:
     QList<Input> m_lInput;     // guarded by m_mutexInput
     bool m_bTakeQueued = false; // guarded by m_mutexInput: a takeInput is queued or runs
     QSemaphore m_semRoom{0};
-    // stopSimulation() requests whose stop() has not returned yet, and a release once none is left.
+    // stopSimulation() requests whose stop() has not returned yet.
     std::atomic<int> m_iStopCallsPending{0};
-    QSemaphore m_semStopCallsDone{0};
+    const Project* m_pProject = nullptr; // not owned
+    QPointer<QObject> m_pSceneObject;    // GUI thread
     std::atomic<bool> m_bWaitingForRoom{false};
     struct RoomWaiter
     {

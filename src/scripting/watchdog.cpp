@@ -179,10 +179,10 @@ void Watchdog::stopArmedCall()
 
 bool Watchdog::mustEndNow() const
 {
-    // The GUI thread waits for the stop sequence (a Stop, disconnect or close): it is held meanwhile, so the call gets
-    // the quit's bound then too.
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs,
-                                    m_bHostIsGuiThread || m_iWaitedForSinceMs >= 0);
+    // The quit may wait for the stop sequence before it begins (a daemon's close behind the command that waits for
+    // the call): the call gets the quit's bound from then. Only a call in the GUI thread keeps its event loop from
+    // reading a signal: the thread turns its loop while it waits for a simulation.
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs, m_bHostIsGuiThread);
 }
 
 void Watchdog::run()

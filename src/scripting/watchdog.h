@@ -31,7 +31,8 @@ class Script;
 // When the program quits (ProgramQuit), the watchdog ends the armed call at once, and every call armed afterwards,
 // whatever its thread: the check that follows the quit does it, within a twentieth of the interval. A call of the
 // stop sequence (the script's stop() or disconnect() that its host is asked for) is let run, its sleeps included,
-// until it has had the stop sequence's bound at a quit, or while the GUI thread waits for it.
+// until it has had the stop sequence's bound at a quit, or since a daemon's quit waits for it (the command that waits
+// for the call holds the quit's begin). Outside a quit it runs to its end.
 class Watchdog : public Thread
 {
     Q_OBJECT
@@ -67,9 +68,9 @@ public:
     void interruptUnlessStopSequence();
     // Host thread, around a call of the stop sequence (the outermost call only).
     void setStopSequence(bool bStopSequence);
-    // Any thread: the GUI thread waits for the stop sequence from iSinceMs on (ProgramQuit's clock; -1: now); each
-    // of its calls is ended once it has run the quit's bound (ProgramQuit::s_iStopSequenceBoundMs) since its start or
-    // then, whichever is later.
+    // Any thread: the quit waits for the stop sequence from iSinceMs on (ProgramQuit's clock; -1: now), though it
+    // has not begun yet; each of its calls is ended once it has run the quit's bound
+    // (ProgramQuit::s_iStopSequenceBoundMs) since its start or then, whichever is later.
     void noteWaitedFor(qint64 iSinceMs = -1);
     // Host thread: a new run begins (connect() or start()); nothing waits for its stop sequence yet.
     void clearWaitedFor();
@@ -96,7 +97,7 @@ private:
     // Under m_mutex, with a call armed: ends it, and the host sees it as stopped on purpose (sleeps return).
     void stopArmedCall();
     // Under m_mutex: the armed call is to end, the program quitting (ProgramQuit::mustEndCall) or the stop
-    // sequence's call having run its bound while the GUI thread waits for it.
+    // sequence's call having run its bound while the quit waits for it.
     bool mustEndNow() const;
     int checkPeriod() const;
     // Watchdog thread, under m_mutex while a call is armed (the host thread cannot end meanwhile): the CPU time the
@@ -112,7 +113,7 @@ private:
     bool m_bWaiting = false;          // guarded by m_mutex
     bool m_bStopSequence = false;     // the armed call is the stop sequence's; guarded by m_mutex
     qint64 m_iStopSequenceSinceMs = 0; // when it began, ProgramQuit's clock; guarded by m_mutex
-    qint64 m_iWaitedForSinceMs = -1;   // since when the GUI thread waits for the stop sequence; guarded by m_mutex
+    qint64 m_iWaitedForSinceMs = -1;   // since when the quit waits for the stop sequence; guarded by m_mutex
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
     pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex
