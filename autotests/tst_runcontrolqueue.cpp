@@ -305,6 +305,8 @@ void TestRunControlQueue::signalBoundsTheStopOfACommandThatRuns()
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(!whatOf(notesOf(dir.path(), QStringLiteral("P"))).contains(strCut), baOutput.right(3000).constData());
     QVERIFY2(baOutput.contains("the stop sequence has run its bound at a quit"), baOutput.right(3000).constData());
+}
+
 void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits_data()
 {
     QTest::addColumn<QByteArray>("baCommands"); // what the control panel gives "waiting"

@@ -101,8 +101,7 @@ qint64 ProgramQuit::nowMs()
     return monotonicMs();
 }
 
-bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
-                              bool bHoldsGuiThread)
+bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, bool bHoldsGuiThread)
 {
     const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
     // A busy call in the GUI thread keeps its event loop from reading the signal, and so from asking its question;
@@ -114,17 +113,13 @@ bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, q
                    && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
                    && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
     }
-    // The stop sequence's bound runs from the earlier of the quit and a wait for it, and never before its call began.
-    qint64 iHeldSince = iQuitSince;
-    if (iWaitedForSinceMs >= 0 && (iHeldSince < 0 || iWaitedForSinceMs < iHeldSince))
-        iHeldSince = iWaitedForSinceMs;
-    return iHeldSince >= 0 && monotonicMs() - qMax(iHeldSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
+    // The stop sequence's bound runs from the quit, and never before its call began.
+    return iQuitSince >= 0 && monotonicMs() - qMax(iQuitSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
 }
 
 const char* ProgramQuit::endReason(bool bStopSequence)
 {
     if (bStopSequence)
-        return isQuitting() ? "the stop sequence has run its bound at a quit"
-                            : "the stop sequence has run its bound while the program waits for it";
+        return "the stop sequence has run its bound at a quit";
     return isQuitting() ? "the program quits" : "a quit signal waits to be read";
 }

@@ -54,10 +54,8 @@ public:
     // Whether a running call must end now: every call at a quit, and a call that holds the GUI thread
     // (bHoldsGuiThread: it runs there, or the GUI thread waits for it) while a signal waits to be read there; a call
     // of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once it has run its bound since then and
-    // since the quit began, or since the GUI thread began to wait for it (iWaitedForSinceMs; -1: nothing waits),
-    // whichever came first.
-    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, qint64 iWaitedForSinceMs,
-                            bool bHoldsGuiThread);
+    // since the quit began.
+    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, bool bHoldsGuiThread);
     // Why mustEndCall() holds, for the log: the quit, a signal not read yet, or the stop sequence's bound.
     static const char* endReason(bool bStopSequence);
 };

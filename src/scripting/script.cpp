@@ -205,7 +205,6 @@ void Script::setGlobalObject(QObject* pObject, const QString& strName)
 void Script::startDevice()
 {
     qDebug().noquote() << QStringLiteral("Script::startDevice:") << m_strTitle;
-    m_watchdog.clearWaitedFor();
     if (m_pEngine) {
         qDebug().noquote() << QStringLiteral("Script::startDevice: execute connect");
         bool bError = false;
@@ -230,7 +229,6 @@ void Script::stopDevice()
 void Script::startSimulation()
 {
     qDebug().noquote() << QStringLiteral("Script::startSimulation");
-    m_watchdog.clearWaitedFor();
     if (m_pEngine)
         callWatched(QStringLiteral("start"), QJSValueList());
     qDebug().noquote() << QStringLiteral("Script::startSimulation: finished");

@@ -2,7 +2,6 @@
 // messages on their way to it.
 #include "scripting/simthread.h"
 
-#include "app/globals.h"
 #include "app/programquit.h"
 #include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
@@ -56,23 +55,6 @@ private:
     const QPointer<QObject> m_pObject;
     const bool m_bOfACommand;
 };
-
-// GUI thread: since when (ProgramQuit's clock) the program's close waits for the command running now where no
-// question can come (a daemon); -1 while none does. That close is the quit, which begins once the command has
-// returned: the stop sequence the command waits for has the quit's bound from then on.
-qint64 quitWaitsSinceMs()
-{
-    static qint64 s_iSinceMs = -1;
-    bool bCloses = false;
-    // A null project asks for the program's close only.
-    if (!g_bDaemon || !RunControl::inEffect(nullptr, &bCloses)) {
-        s_iSinceMs = -1;
-        return -1;
-    }
-    if (s_iSinceMs < 0)
-        s_iSinceMs = ProgramQuit::nowMs();
-    return s_iSinceMs;
-}
 
 } // namespace
 
@@ -164,14 +146,10 @@ void SimThread::waitTurning(const std::function<bool()>& fnDone)
     const WaitForStopSequence wait(m_pProject, m_pSceneObject);
     // User input is taken too, as during a panel's sleep: the call may take as long as its script makes it, and the
     // windows stay usable meanwhile. What the input asks for is ordered all the same (see the class comment).
-    // A worker that has ended answers no more; its end wakes this loop too.
-    while (!fnDone() && isRunning() && !isFinished()) {
-        if (const qint64 iQuitSinceMs = quitWaitsSinceMs(); iQuitSinceMs >= 0) {
-            if (auto* pScript = qobject_cast<SimTypeScript*>(m_pSimType))
-                pScript->m_script.m_watchdog.noteWaitedFor(iQuitSinceMs);
-        }
+    // A worker that has ended answers no more; its end wakes this loop too. Only a quit bounds the call: a daemon's
+    // begins when its signal is read, whatever command runs then.
+    while (!fnDone() && isRunning() && !isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
 }
 
 void SimThread::waitForLastWords()

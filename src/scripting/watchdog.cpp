@@ -149,19 +149,6 @@ void Watchdog::interruptUnlessStopSequence()
     stopArmedCall();
 }
 
-void Watchdog::noteWaitedFor(qint64 iSinceMs)
-{
-    QMutexLocker locker(&m_mutex);
-    if (m_iWaitedForSinceMs < 0)
-        m_iWaitedForSinceMs = iSinceMs >= 0 ? iSinceMs : ProgramQuit::nowMs();
-}
-
-void Watchdog::clearWaitedFor()
-{
-    QMutexLocker locker(&m_mutex);
-    m_iWaitedForSinceMs = -1;
-}
-
 void Watchdog::setStopSequence(bool bStopSequence)
 {
     QMutexLocker locker(&m_mutex);
@@ -179,10 +166,9 @@ void Watchdog::stopArmedCall()
 
 bool Watchdog::mustEndNow() const
 {
-    // The quit may wait for the stop sequence before it begins (a daemon's close behind the command that waits for
-    // the call): the call gets the quit's bound from then. Only a call in the GUI thread keeps its event loop from
-    // reading a signal: the thread turns its loop while it waits for a simulation.
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_iWaitedForSinceMs, m_bHostIsGuiThread);
+    // Only a call in the GUI thread keeps its event loop from reading a signal: the thread turns its loop while it
+    // waits for a simulation.
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_bHostIsGuiThread);
 }
 
 void Watchdog::run()

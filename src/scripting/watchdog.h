@@ -68,12 +68,6 @@ public:
     void interruptUnlessStopSequence();
     // Host thread, around a call of the stop sequence (the outermost call only).
     void setStopSequence(bool bStopSequence);
-    // Any thread: the quit waits for the stop sequence from iSinceMs on (ProgramQuit's clock; -1: now), though it
-    // has not begun yet; each of its calls is ended once it has run the quit's bound
-    // (ProgramQuit::s_iStopSequenceBoundMs) since its start or then, whichever is later.
-    void noteWaitedFor(qint64 iSinceMs = -1);
-    // Host thread: a new run begins (connect() or start()); nothing waits for its stop sequence yet.
-    void clearWaitedFor();
 
     Script* m_pScript = nullptr; // the guarded host; not owned
     QTimer* m_pTimer = nullptr;  // exists while run() executes; lives in this thread
@@ -113,7 +107,6 @@ private:
     bool m_bWaiting = false;          // guarded by m_mutex
     bool m_bStopSequence = false;     // the armed call is the stop sequence's; guarded by m_mutex
     qint64 m_iStopSequenceSinceMs = 0; // when it began, ProgramQuit's clock; guarded by m_mutex
-    qint64 m_iWaitedForSinceMs = -1;   // since when the quit waits for the stop sequence; guarded by m_mutex
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
     pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex
