@@ -414,7 +414,11 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
     const qint64 iEnd = timeOf(lSimulation, strEnd);
     QVERIFY(iBegin > 0 && iEnd >= iBegin);
     const QFileInfo done(dir.filePath(QStringLiteral("done-%1").arg(iCommandMs)));
-    QVERIFY2(done.lastModified().toMSecsSinceEpoch() >= iEnd, "the command returned before the function had");
+    // A file's time stamp comes from the kernel's coarse clock, up to a tick behind the script's Date.now(); a command
+    // that did not wait would return seconds early.
+    constexpr qint64 kCoarseClockMs = 20;
+    QVERIFY2(done.lastModified().toMSecsSinceEpoch() >= iEnd - kCoarseClockMs,
+             "the command returned before the function had");
     // Another project's Stop, given once the function had begun, was taken while it slept.
     const qint64 iOtherStop = timeOf(lOther, QStringLiteral("stop"));
     QVERIFY2(iOtherStop >= iBegin && iOtherStop < iEnd,

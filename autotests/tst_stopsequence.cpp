@@ -325,7 +325,7 @@ private Q_SLOTS:
         QList<QDateTime> lCuts;
         for (const QByteArray& baLine : baProgramLog.split('\n')) {
             QVERIFY2(!baLine.contains("the program quits, interrupt"), baLine.constData());
-            if (baLine.contains("the stop sequence has run its bound while the program waits for it, interrupt"))
+            if (baLine.contains("the stop sequence has run its bound at a quit, interrupt"))
                 lCuts.append(QDateTime::fromString(QString::fromLatin1(baLine.left(23)),
                                                    QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz")));
         }

@@ -127,7 +127,7 @@ void SimObject::close()
     qDebug().noquote() << QStringLiteral("SimObject::close: try to close ReadThread") << m_strKey;
     m_pThread->close();
     m_bIsOpen = false;
-    m_bSimulationStarted = false;
+    m_eSimulation = Simulation::Opened;
     qDebug().noquote() << QStringLiteral("SimObject::close: ReadThread closed") << m_strKey;
 }
 
@@ -145,14 +145,14 @@ void SimObject::stopDevice()
 
 void SimObject::startSimulation()
 {
-    if (!m_pThread || !m_bIsOpen || std::exchange(m_bSimulationStarted, true))
+    if (!m_pThread || !m_bIsOpen || std::exchange(m_eSimulation, Simulation::Started) == Simulation::Started)
         return;
     m_pThread->startSimulation();
 }
 
 void SimObject::stopSimulation()
 {
-    if (!m_pThread || !m_bIsOpen || !std::exchange(m_bSimulationStarted, false))
+    if (!m_pThread || !m_bIsOpen || std::exchange(m_eSimulation, Simulation::Stopped) == Simulation::Stopped)
         return;
     m_pThread->stopSimulation();
 }

@@ -40,10 +40,12 @@ public:
     QString m_strFileName;
     SimThread* m_pThread = nullptr; // owned
     bool m_bIsOpen = false;
-    // Its simulation runs: started and not stopped since it was opened. A start while it runs, or a stop while it does
-    // not, leaves it as it is: its script's start() or stop() runs once per change (a project's Start after its
-    // devices were opened anew starts only the simulations that are new).
-    bool m_bSimulationStarted = false;
+    // Whether its simulation was last started or stopped since it was opened. A start of a started simulation, or a
+    // stop of a stopped one, leaves it as it is: its script's start() or stop() runs once per change (a project's
+    // Start after its devices were opened anew starts only the simulations that are new). A stop of one never
+    // started still reaches it: it ends a call that sleeps.
+    enum class Simulation : quint8 { Opened, Started, Stopped };
+    Simulation m_eSimulation = Simulation::Opened;
 
 Q_SIGNALS:
     void signalVCommand(Message mMsg);
