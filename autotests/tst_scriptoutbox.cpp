@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -278,6 +279,46 @@ private Q_SLOTS:
                                   QStringLiteral("count"), QString()));
         QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
         pScript->setOutbox(nullptr);
+    }
+
+    // A panel's call has no outbox: it sends straight to a slower simulation and, past its bound, waits in its
+    // send, turning the event loop. Here every turn holds until the simulation has made room, so that each wait
+    // finds the room come while the events ran: the call goes on from there, and everything arrives in order.
+    void callWithoutAnOutboxGoesOnWhenRoomComesDuringItsEvents()
+    {
+        constexpr int kMessages = 1000;
+        auto pSim = openSimulation(1);
+        QVERIFY(pSim && pSim->m_pThread);
+        const QList<QPointer<SimThread>> lSim{pSim->m_pThread};
+        ScriptRig rig;
+        Script* pScript = rig.open("var done = false;\n"
+                                   "function start() {\n"
+                                   "  for (var i = 1; i <= " + QByteArray::number(kMessages) + "; ++i)"
+                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
+                                   "  done = true;\n"
+                                   "}\n");
+        QVERIFY(rig.m_bOpened);
+        QObject::connect(pScript, &Script::message, pSim.get(), [&](const Message& mMsg) { pSim->sendMessage(mMsg); });
+        int iRoomDuringEvents = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&]() {
+            if (SimThread::haveRoom(lSim))
+                return;
+            QElapsedTimer clock;
+            clock.start();
+            while (!SimThread::haveRoom(lSim) && !clock.hasExpired(30000))
+                QThread::msleep(1);
+            ++iRoomDuringEvents;
+        });
+        turns.start(0);
+        pScript->startSimulation();
+        turns.stop();
+        QCOMPARE(rig.global(QStringLiteral("done")), QStringLiteral("true"));
+        QVERIFY(iRoomDuringEvents > 0);
+        QSignalSpy spy(pSim.get(), &SimObject::signalVMessage);
+        pSim->sendMessage(Message(QStringLiteral("Bench"), QString(), QDateTime::currentDateTime(),
+                                  QStringLiteral("count"), QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
     }
 
     // A call sends 1,200 messages through the outbox to a simulation that works 5 ms on each, started from the

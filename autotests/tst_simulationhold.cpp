@@ -126,7 +126,9 @@ private Q_SLOTS:
         const QByteArray baOutput = program.readAll();
         QVERIFY2(!fileIn(QStringLiteral("cut")) && !baOutput.contains("Runtime timeout"),
                  "a call of the sender was ended while it waited for room");
-        QCOMPARE(taken(), QStringLiteral("taken-true"));
+        QVERIFY2(taken() == QStringLiteral("taken-true"),
+                 qPrintable(QStringLiteral("the simulation took its lines: \"%1\"; the program wrote:\n%2")
+                                .arg(taken(), QString::fromLocal8Bit(baOutput.right(20000)))));
         const int iGap = numberInFileName(dir.path(), QStringLiteral("gap-"));
         qInfo().noquote() << QStringLiteral("the other panel's 50 ms timer waited at most %1 ms").arg(iGap);
         QVERIFY2(iGap >= 0 && iGap <= 500, qPrintable(QStringLiteral("the other panel's timer waited %1 ms").arg(iGap)));

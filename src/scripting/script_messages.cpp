@@ -114,7 +114,11 @@ void Script::sendWaitingForRoom(const std::function<void()>& fnSend)
     const auto fnOutboxHasRoom = [this, bOutboxFull]() { return !bOutboxFull || m_pOutbox->hasRoom(); };
     while (!(SimThread::haveRoom(lFull) && fnOutboxHasRoom()) && !waitsEnd()) {
         pumpEvents();
-        SimThread::waitForRoom(SimThread::haveRoom(lFull) ? m_pOutbox->waitsFor() : lFull, s_iRoomPollMs);
+        // The simulations may have made room while the events ran: wait only for what still has none.
+        if (!SimThread::haveRoom(lFull))
+            SimThread::waitForRoom(lFull, s_iRoomPollMs);
+        else if (!fnOutboxHasRoom())
+            SimThread::waitForRoom(m_pOutbox->waitsFor(), s_iRoomPollMs);
     }
     m_watchdog.setWaiting(bWasWaiting);
 }
