@@ -117,15 +117,16 @@ void QuitOnSignal::slotSignalArrived()
     // A second signal since the last cancelled close quits, as does one that comes while a box waits. A first one
     // asks for the close sequence, whose save questions may still be cancelled: the quit begins only once they
     // are answered, and scripts run as usual until then.
+    // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
+    // now, as it would for the window's close button, or the request could not go out. Stopped before the quit
+    // is noted, so that its watchdog, in a thread of its own, does not end it as one the quit cut.
+    RunningScriptCalls::stopAll();
     const bool bSecond = ProgramQuit::takeSignal() > 1;
     if (bSecond || bBoxWaits)
         ProgramQuit::force();
     // The close it asks for goes to the head of the run-control queue at once: no command that waits, or is given
     // meanwhile, begins before it has run or been cancelled.
     RunControl::quitAsked();
-    // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
-    // now, as it would for the window's close button, or the request could not go out.
-    RunningScriptCalls::stopAll();
     if (bSecond || bBoxWaits) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting%2")
                                   .arg(int(c))
