@@ -123,16 +123,21 @@ private:
         return pDevice;
     }
 
-    // A script whose start() sends iMessages numbered messages of about 200 characters through outbox, and then
-    // sets "done".
+    // A script whose start() sends iMessages numbered messages of about 200 characters, and then sets "done".
+    static QByteArray burstScript(int iMessages)
+    {
+        return "var done = false;\n"
+               "function start() {\n"
+               "  for (var i = 1; i <= " + QByteArray::number(iMessages) + "; ++i)"
+               " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
+               "  done = true;\n"
+               "}\n";
+    }
+
+    // The same script, sending through outbox.
     static Script* openBurst(ScriptRig& rig, ScriptOutbox& outbox, int iMessages)
     {
-        Script* pScript = rig.open("var done = false;\n"
-                                   "function start() {\n"
-                                   "  for (var i = 1; i <= " + QByteArray::number(iMessages) + "; ++i)"
-                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
-                                   "  done = true;\n"
-                                   "}\n");
+        Script* pScript = rig.open(burstScript(iMessages));
         QObject::connect(pScript, &Script::message, &outbox,
                          [&outbox](const Message& mMsg) { outbox.append(ScriptOutbox::Kind::Message, mMsg); });
         pScript->setOutbox(&outbox);
@@ -291,12 +296,7 @@ private Q_SLOTS:
         QVERIFY(pSim && pSim->m_pThread);
         const QList<QPointer<SimThread>> lSim{pSim->m_pThread};
         ScriptRig rig;
-        Script* pScript = rig.open("var done = false;\n"
-                                   "function start() {\n"
-                                   "  for (var i = 1; i <= " + QByteArray::number(kMessages) + "; ++i)"
-                                   " so.sendMessage(i + ' ' + new Array(196).join('x'));\n"
-                                   "  done = true;\n"
-                                   "}\n");
+        Script* pScript = rig.open(burstScript(kMessages));
         QVERIFY(rig.m_bOpened);
         QObject::connect(pScript, &Script::message, pSim.get(), [&](const Message& mMsg) { pSim->sendMessage(mMsg); });
         int iRoomDuringEvents = 0;
