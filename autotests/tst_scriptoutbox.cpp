@@ -342,20 +342,24 @@ private Q_SLOTS:
         const ReceiveBudget& budget = pSim->m_pThread->m_budget;
         const ReceiveBudget& heldBudget = pSim->m_pThread->m_heldBudget;
         const qint64 iCost = ReceiveBudget::costOf(numbered(kMessages));
+        // What waits in the outbox, at each message's own cost: the lower numbers are shorter.
+        qint64 iInOutbox = 0;
         qint64 iMostWaiting = 0;
-        ScriptOutbox* pOutbox = nullptr;
         const auto noteWaiting = [&]() {
-            iMostWaiting = qMax(iMostWaiting, pOutbox->waiting() * iCost + budget.inFlight() + heldBudget.inFlight());
+            iMostWaiting = qMax(iMostWaiting, iInOutbox + budget.inFlight() + heldBudget.inFlight());
         };
         ScriptOutbox outbox([&](ScriptOutbox::Kind, const Message& mMsg) {
+            iInOutbox -= ReceiveBudget::costOf(mMsg);
             pSim->sendMessage(mMsg);
             noteWaiting();
         });
-        pOutbox = &outbox;
         ScriptRig rig;
         Script* pScript = openBurst(rig, outbox, kMessages);
         QVERIFY(rig.m_bOpened);
-        QObject::connect(pScript, &Script::message, &outbox, noteWaiting);
+        QObject::connect(pScript, &Script::message, &outbox, [&](const Message& mMsg) {
+            iInOutbox += ReceiveBudget::costOf(mMsg);
+            noteWaiting();
+        });
 
         bool bStarted = false;
         bool bInDelivery = false;
@@ -389,6 +393,7 @@ private Q_SLOTS:
                                   QStringLiteral("count"), QString()));
         QTRY_COMPARE_WITH_TIMEOUT(answer(spy), QStringLiteral("%1 true").arg(kMessages), 60000);
         const qint64 iBound = 2 * (ReceiveBudget::s_iDefaultLimit + iCost);
+        qInfo().noquote() << QStringLiteral("at most %1 of %2 bytes waited").arg(iMostWaiting).arg(iBound);
         QVERIFY2(iMostWaiting <= iBound, qPrintable(QStringLiteral("%1 > %2 bytes").arg(iMostWaiting).arg(iBound)));
         QCOMPARE(g_iDropped.load(), 0);
         pScript->setOutbox(nullptr);
