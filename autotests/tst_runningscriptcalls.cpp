@@ -10,6 +10,7 @@
 #include "programfixture.h"
 #include "testfiles.h"
 
+#include "app/programquit.h"
 #include "app/quitonsignal.h"
 #include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
@@ -21,6 +22,7 @@
 #include "scripting/script.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPointer>
 #include <QtTest>
@@ -189,6 +191,44 @@ private Q_SLOTS:
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);
             QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
         }
+    }
+
+    // A signal to a daemon stops the GUI thread's running call before the quit is noted: a watchdog, in a thread
+    // of its own, that looked in between would end the call itself, as one the quit cut. Seen from the dialog the
+    // call holds open, which the stop closes: the quit has not begun yet then.
+    void signalStopsTheCallBeforeTheQuitBegins()
+    {
+        ProgramQuit::setSignalMayAsk(false);
+        m_pProject = openTestProject("function connect() { so.timerStartSingle(so.timerCreate('waiter', ''), 0); }\n"
+                                     "function waiter() {\n"
+                                     "  so.getProjectExplorer().slotSaveProjectAs();\n"
+                                     "  so.fileOpen(so.projectDir() + '/woke', 'w');\n"
+                                     "}\n");
+        QVERIFY(m_pProject);
+        QuitOnSignal quitOnSignal;
+        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                &MainWindow::slotQuitWithoutSaving);
+        bool bClosed = false;
+        bool bQuittingAtTheClose = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&]() {
+            auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!pDialog)
+                return;
+            poll.stop();
+            connect(pDialog, &QDialog::finished, this, [&]() {
+                bClosed = true;
+                bQuittingAtTheClose = ProgramQuit::isQuitting();
+            });
+            ::raise(SIGTERM);
+        });
+        poll.start(5);
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        QTRY_VERIFY(bClosed);
+        QVERIFY2(!bQuittingAtTheClose, "the quit was noted before the call was stopped");
+        QTRY_VERIFY(!RunningScriptCalls::any());
+        QVERIFY(!QFile::exists(file(QStringLiteral("woke"))));
+        QTRY_VERIFY(ProgramQuit::isQuitting());
     }
 
     // The project's Stop is given while a call of its test object computes (here at the call's trace, as a script
