@@ -1,4 +1,6 @@
 #include "devicetestsupport.h"
+#include "virtualcanpeer.h"
+
 #include "devices/comdevicecan.h"
 #include "devices/comthread.h"
 
@@ -143,12 +145,8 @@ private Q_SLOTS:
         m_uExtendedId = 0x01000000 | (uRandom & 0x00FFFFFF);
         m_cNonce = char(uRandom >> 24);
 
-        QString strError;
-        m_pPeer.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), QStringLiteral("can0"), &strError));
-        QVERIFY2(m_pPeer, qPrintable(strError));
-        m_pPeer->setConfigurationParameter(QCanBusDevice::CanFdKey, QVariant(true));
-        QVERIFY(m_pPeer->connectDevice());
-        QTRY_COMPARE(m_pPeer->state(), QCanBusDevice::ConnectedState);
+        m_pPeer = connectedVirtualCanPeer(QStringLiteral("can0"), true);
+        QVERIFY(m_pPeer);
     }
 
     void cleanupTestCase()

@@ -3,6 +3,7 @@
 
 #include "programfixture.h"
 #include "testconfigitem.h"
+#include "virtualcanpeer.h"
 
 #include "app/globals.h"
 #include "app/mainwindow.h"
@@ -268,17 +269,8 @@ private:
     // The test's own bus device on can0; with bCanFd it also takes CAN FD frames.
     bool connectPeer(bool bCanFd)
     {
-        QString strError;
-        m_pPeer.reset(QCanBus::instance()->createDevice(QStringLiteral("virtualcan"), QStringLiteral("can0"), &strError));
-        if (!m_pPeer) {
-            qWarning() << strError;
-            return false;
-        }
-        if (bCanFd)
-            m_pPeer->setConfigurationParameter(QCanBusDevice::CanFdKey, true);
-        if (!m_pPeer->connectDevice())
-            return false;
-        return QTest::qWaitFor([this]() { return m_pPeer->state() == QCanBusDevice::ConnectedState; }, 5000);
+        m_pPeer = connectedVirtualCanPeer(QStringLiteral("can0"), bCanFd);
+        return m_pPeer != nullptr;
     }
 
     ConfigItem* item(const QString& strKey) const
