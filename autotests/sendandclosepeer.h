@@ -44,8 +44,9 @@ public:
         // then, and loses the rest.
         ResetsOnceTakenIn,
         // Sends only its greeting (the first iGreeting bytes) first and idles a moment once the receiver has read
-        // it; then the rest at once, and a reset right after the last send (SO_LINGER 0): what the receiver's kernel
-        // has not taken by then is thrown away with this side's kernel, however fast the receiver reads.
+        // it; then the rest at once, and a reset (SO_LINGER 0) as soon as its kernel has sent the rest on
+        // (waitUntilPassedOn): what the receiver's kernel has no room for by then is thrown away with this side's
+        // kernel, however fast the receiver reads.
         GreetsThenResetsAfterABurst
     };
     static constexpr int s_iTakenInBoundMs = 8000;
@@ -212,6 +213,9 @@ private:
         std::this_thread::sleep_for(std::chrono::milliseconds(s_iIdleMs));
         m_iReceiversBuffer = receiverState().iReceiveBuffer;
         bSentAll = bSentAll && sendAll(iConnection, m_baData.mid(m_iGreeting));
+        // The send returns once this side's kernel holds the rest, not once it has sent it: on a busy machine the
+        // last segment may still wait there, and the reset would throw it away whatever room the receiver has.
+        waitUntilPassedOn(iConnection);
         const linger reset{1, 0};
         ::setsockopt(iConnection, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
         m_iConnection = -1;
