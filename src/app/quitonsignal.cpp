@@ -114,13 +114,13 @@ void QuitOnSignal::slotSignalArrived()
     // second one does. Asked first: stopping a script call closes the boxes above it.
     const bool bBoxWaits =
         qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
-    // A second signal since the last cancelled close quits, as does one that comes while a box waits. A first one
-    // asks for the close sequence, whose save questions may still be cancelled: the quit begins only once they
-    // are answered, and scripts run as usual until then.
     // A script that sleeps or runs a program in this thread pumps the events that brought this: its call is to end
     // now, as it would for the window's close button, or the request could not go out. Stopped before the quit
     // is noted, so that its watchdog, in a thread of its own, does not end it as one the quit cut.
     RunningScriptCalls::stopAll();
+    // A second signal since the last cancelled close quits, as does one that comes while a box waits. A first one
+    // asks for the close sequence, whose save questions may still be cancelled: the quit begins only once they
+    // are answered, and scripts run as usual until then.
     const bool bSecond = ProgramQuit::takeSignal() > 1;
     if (bSecond || bBoxWaits)
         ProgramQuit::force();
