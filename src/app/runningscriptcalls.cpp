@@ -139,6 +139,19 @@ void RunningScriptCalls::enter(Host* pHost)
     t_lRunning.append(pHost);
 }
 
+RunningScriptCalls::StopSequenceWait::StopSequenceWait(const Project* pProject, QObject* pObject)
+    : m_pProject(pProject)
+    , m_pObject(pObject)
+    , m_bOfACommand(RunControl::commandRuns())
+{
+    enter(this);
+}
+
+RunningScriptCalls::StopSequenceWait::~StopSequenceWait()
+{
+    leave(this);
+}
+
 void RunningScriptCalls::leave(Host* pHost)
 {
     t_lRunning.removeOne(pHost);

@@ -2,6 +2,8 @@
 // Every thread that runs script hosts (the GUI thread, each simulation's worker) has its own record.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 class Project;
@@ -62,6 +64,29 @@ public:
     // Host thread: the outermost call of pHost starts or has returned.
     static void enter(Host* pHost);
     static void leave(Host* pHost);
+
+    // While it lives, the event loop turns inside a stop sequence that must run to its end (a device's hand-over,
+    // a simulation's stop() or disconnect()): a running call of pProject and pObject, which no command ends. The
+    // commands that concern them wait for it, other projects' go on. One outside any command, where nothing holds
+    // the project's commands, holds every command until it has ended.
+    class StopSequenceWait : public Host
+    {
+    public:
+        explicit StopSequenceWait(const Project* pProject = nullptr, QObject* pObject = nullptr);
+        ~StopSequenceWait() override;
+        StopSequenceWait(const StopSequenceWait&) = delete;
+        StopSequenceWait& operator=(const StopSequenceWait&) = delete;
+        void stopCall() override {}
+        const Project* hostProject() const override { return m_pProject; }
+        const QObject* hostObject() const override { return m_pObject.data(); }
+        bool runsStopSequence() const override { return true; }
+        bool holdsEveryCommand() const override { return !m_bOfACommand; }
+
+    private:
+        const Project* const m_pProject;
+        const QPointer<QObject> m_pObject;
+        const bool m_bOfACommand;
+    };
 
     // Whether a call of any host of this thread is on the stack.
     static bool any();

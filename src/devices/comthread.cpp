@@ -3,7 +3,6 @@
 #include "devices/comthread.h"
 
 #include "app/programquit.h"
-#include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comdevice.h"
@@ -223,31 +222,6 @@ void ComThread::stopDevice()
 
 namespace {
 
-// Between the turns of a stop's hand-over the event loop runs. The stop of a project command is that command's:
-// the run-control queue holds the project's later commands and the quit until it has returned, and other
-// projects' commands go on. A stop outside any command (a script's, a link's end) holds every command until it
-// has ended, as a running script call does.
-class TurnsOfAStop : public RunningScriptCalls::Host
-{
-public:
-    TurnsOfAStop()
-        : m_bOfACommand(RunControl::commandRuns())
-    {
-        RunningScriptCalls::enter(this);
-    }
-    ~TurnsOfAStop() override { RunningScriptCalls::leave(this); }
-    TurnsOfAStop(const TurnsOfAStop&) = delete;
-    TurnsOfAStop& operator=(const TurnsOfAStop&) = delete;
-    void stopCall() override {}
-    const Project* hostProject() const override { return nullptr; }
-    const QObject* hostObject() const override { return nullptr; }
-    bool runsStopSequence() const override { return true; }
-    bool holdsEveryCommand() const override { return !m_bOfACommand; }
-
-private:
-    const bool m_bOfACommand;
-};
-
 ComThread::HandOverBound* g_pHandOverBound = nullptr;
 
 } // namespace
@@ -342,7 +316,9 @@ void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
     int iTurns = 1;
     bool bBoundSpent = false;
     {
-        const TurnsOfAStop turns;
+        // The event loop runs between the turns. The stop of a project command is that command's: the queue holds
+        // the project's later commands and the quit until it has returned. One outside any command holds them all.
+        const RunningScriptCalls::StopSequenceWait turns;
         const TurnBudget stops;
         TurnBudget::First first(stops, ProgramQuit::isQuitting());
         while (restWaits()) {

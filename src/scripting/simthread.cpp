@@ -3,7 +3,6 @@
 #include "scripting/simthread.h"
 
 #include "app/programquit.h"
-#include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
 #include "app/threadsanitizer.h"
 #include "devices/comthread.h"
@@ -25,36 +24,6 @@ QMutex& holdsMutex()
     static QMutex mutex;
     return mutex;
 }
-
-// The GUI thread's wait for a simulation's stop sequence, as a running call of the simulation's project and scene
-// object: the project's later commands, a delete of the object and a close of its window wait for it; other
-// projects' commands do not. One outside any command, where nothing holds the project's commands, holds every
-// command until it has ended, as a device stop's turns do. No command ends it: the call it waits for runs to its
-// end, and only the quit's bound ends that.
-class WaitForStopSequence : public RunningScriptCalls::Host
-{
-public:
-    WaitForStopSequence(const Project* pProject, QObject* pObject)
-        : m_pProject(pProject)
-        , m_pObject(pObject)
-        , m_bOfACommand(RunControl::commandRuns())
-    {
-        RunningScriptCalls::enter(this);
-    }
-    ~WaitForStopSequence() override { RunningScriptCalls::leave(this); }
-    WaitForStopSequence(const WaitForStopSequence&) = delete;
-    WaitForStopSequence& operator=(const WaitForStopSequence&) = delete;
-    void stopCall() override {}
-    const Project* hostProject() const override { return m_pProject; }
-    const QObject* hostObject() const override { return m_pObject.data(); }
-    bool runsStopSequence() const override { return true; }
-    bool holdsEveryCommand() const override { return !m_bOfACommand; }
-
-private:
-    const Project* const m_pProject;
-    const QPointer<QObject> m_pObject;
-    const bool m_bOfACommand;
-};
 
 } // namespace
 
@@ -143,7 +112,7 @@ void SimThread::waitForWorker()
 
 void SimThread::waitTurning(const std::function<bool()>& fnDone)
 {
-    const WaitForStopSequence wait(m_pProject, m_pSceneObject);
+    const RunningScriptCalls::StopSequenceWait wait(m_pProject, m_pSceneObject);
     // User input is taken too, as during a panel's sleep: the call may take as long as its script makes it, and the
     // windows stay usable meanwhile. What the input asks for is ordered all the same (see the class comment).
     // A worker that has ended answers no more; its end wakes this loop too. Only a quit bounds the call: a daemon's
