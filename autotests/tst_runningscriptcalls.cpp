@@ -20,6 +20,7 @@
 #include "tests/configitemtestobject.h"
 #include "tests/test.h"
 #include "scripting/script.h"
+#include "scripting/simobject.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -651,6 +652,82 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file(QStringLiteral("started"))));
         QVERIFY(m_pProject->m_bStarted);
         QVERIFY(!pOther->m_bStarted);
+        explorer()->stopAllScriptObjects();
+        explorer()->disconnectAllProjects();
+        QTRY_VERIFY(!RunControl::busy(nullptr));
+    }
+
+    // A command of all projects acts on each project as its own command would: a project that is already connected
+    // (ConnectAll) or started (StartAll) is left as it is, while its window's call and its simulation's start() wait
+    // for the test's cue. Nobody's connect() or start() runs again, no call is cut; the other project gets the
+    // command.
+    void allProjectsCommandLeavesAProjectInItsStateAlone_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("ConnectAll") << QStringLiteral("ConnectAll");
+        QTest::newRow("StartAll") << QStringLiteral("StartAll");
+    }
+
+    void allProjectsCommandLeavesAProjectInItsStateAlone()
+    {
+        QFETCH(QString, command);
+        // Numbered across the scripts' instances (a Connect makes new ones); each waits in a loop of sleeps until
+        // the file "go" is there (bounded: the window's call runs under the test's own waits).
+        const QByteArray baCommon = "function mark(name) {\n"
+                                    "  var d = so.projectDir() + '/', n = 1;\n"
+                                    "  while (so.fileExists(d + name + '-' + n)) ++n;\n"
+                                    "  so.fileOpen(d + name + '-' + n, 'w');\n"
+                                    "}\n"
+                                    "function waitForCue() {\n"
+                                    "  for (var t = Date.now(); !so.fileExists(so.projectDir() + '/go') && Date.now() - t < 20000;)\n"
+                                    "    so.sleep(20);\n"
+                                    "}\n";
+        writeAll(file(QStringLiteral("bench.js")),
+                 baCommon + "function connect() { mark('connect'); }\n"
+                            "function start() { mark('start'); so.timerStartSingle(so.timerCreate('waiter', ''), 0); }\n"
+                            "function waiter() { mark('waiting'); waitForCue(); mark('woke'); }\n");
+        writeAll(file(QStringLiteral("sim.js")),
+                 baCommon + "function connect() { mark('sim-connect'); }\n"
+                            "function start() { mark('sim-waiting'); waitForCue(); mark('sim-started'); }\n");
+        writeAll(file(QStringLiteral("bench.vop")),
+                 "[ConfigItem1]\nActive=true\nItemName=TestObject1\nItemType=TestObject\nTitle=Bench\n\n"
+                 "[ConfigItem2]\nActive=true\nItemName=SimObject1\nItemType=SimObject\nTitle=Sim\n\n"
+                 "[Project]\nProjectName=bench\n\n"
+                 "[SimObject1]\nActive=true\nFileName=sim.js\nSimObjectType=Script\nTitle=Sim\n\n"
+                 "[TestObject1]\nActive=true\nScriptFileName=bench.js\nTitle=Bench\n");
+        Project::s_pfnCreateSimObject = &SimObject::create;
+        const auto noSimulations = qScopeGuard([]() { Project::s_pfnCreateSimObject = nullptr; });
+        m_pProject = explorer()->openProject(file(QStringLiteral("bench.vop")));
+        QVERIFY(m_pProject);
+        Project* pOther = openTestProject("", "other");
+        QVERIFY(pOther);
+        const bool bStartAll = command == QLatin1String("StartAll");
+        QCOMPARE(explorer()->connectProject(m_pProject), 1);
+        if (bStartAll)
+            QCOMPARE(explorer()->connectProject(pOther), 2);
+        explorer()->startProject(m_pProject);
+        bool bGiven = false;
+        whenWaiting([&]() {
+            whenWaiting([&]() {
+                if (bStartAll)
+                    explorer()->startAllScriptObjects();
+                else
+                    explorer()->connectAllProjects();
+                writeAll(file(QStringLiteral("go")), "");
+                bGiven = true;
+            }, QStringLiteral("sim-waiting-1"));
+        }, QStringLiteral("waiting-1"));
+        QTRY_VERIFY(bGiven);
+        QTRY_VERIFY(!RunControl::busy(nullptr));
+        QVERIFY2(QTest::qWaitFor([&]() { return QFile::exists(file(QStringLiteral("woke-1"))); }),
+                 "the window's call was cut");
+        QVERIFY2(QTest::qWaitFor([&]() { return QFile::exists(file(QStringLiteral("sim-started-1"))); }),
+                 "the simulation's start() was cut");
+        QVERIFY(m_pProject->m_bConnected && m_pProject->m_bStarted);
+        QVERIFY(pOther->m_bConnected);
+        QCOMPARE(pOther->m_bStarted, bStartAll);
+        for (const char* pszAgain : {"connect-2", "sim-connect-2", "start-2", "sim-waiting-2"})
+            QVERIFY2(!QFile::exists(file(QString::fromLatin1(pszAgain))), pszAgain);
         explorer()->stopAllScriptObjects();
         explorer()->disconnectAllProjects();
         QTRY_VERIFY(!RunControl::busy(nullptr));

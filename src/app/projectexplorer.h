@@ -85,7 +85,6 @@ public:
     // The steps of the run controls on the registry of thread objects (the all-project and the one-project
     // forms); the one-project forms act only on the records of that project.
     void openComObjects();
-    void startAllComObjects();
     void stopAllComObjects();
     void closeAllComObjects();
     void startComObjects(Project* pProject);

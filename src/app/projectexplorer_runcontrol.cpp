@@ -250,17 +250,25 @@ void ProjectExplorer::connectAllProjects()
     giveAllProjectsCommand(RunControl::Kind::ConnectAll, &ProjectExplorer::runConnectAll);
 }
 
+// Each project as its own Connect would: one already connected is left as it is (its devices are not started again,
+// which would throw away what they have read, and its simulations' connect() does not run again). The others all
+// open first, then wire their objects, then start: a device one of them shares with another is open before either
+// starts.
 void ProjectExplorer::runConnectAll()
 {
+    QList<Project*> lConnecting;
     for (Project* pProject : std::as_const(m_lProjects)) {
         if (!pProject->m_bConnected)
-            pProject->readSettings();
+            lConnecting.append(pProject);
     }
+    for (Project* pProject : std::as_const(lConnecting))
+        pProject->readSettings();
     openComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
+    for (Project* pProject : std::as_const(lConnecting))
         pProject->connectConfigItems();
-    startAllComObjects();
-    for (Project* pProject : std::as_const(m_lProjects))
+    for (Project* pProject : std::as_const(lConnecting))
+        startComObjects(pProject);
+    for (Project* pProject : std::as_const(lConnecting))
         setConnected(pProject, true);
 }
 
@@ -293,16 +301,6 @@ void ProjectExplorer::openComObjects()
     }
 }
 
-void ProjectExplorer::startAllComObjects()
-{
-    qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllComObjects");
-    const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
-    for (ThreadObjectHandle handle : lHandles)
-        handle.startDevice();
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->startDevice();
-}
-
 // In the order of stopComObjects.
 void ProjectExplorer::stopAllComObjects()
 {
@@ -317,8 +315,10 @@ void ProjectExplorer::stopAllComObjects()
                 handle.stopDevice();
         }
     }
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->stopDevice();
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (pProject->m_bConnected)
+            pProject->stopDevice();
+    }
     for (ThreadObjectHandle handle : lHandles) {
         if (!handle.comObject())
             handle.stopDevice();
@@ -345,14 +345,18 @@ void ProjectExplorer::startAllScriptObjects()
     giveAllProjectsCommand(RunControl::Kind::StartAll, &ProjectExplorer::runStartAll);
 }
 
+// Each project as its own Start would: a simulation starts once per change, and a started project's windows do
+// not start again (a panel's start() would set its timers a second time).
 void ProjectExplorer::runStartAll()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::startAllScriptObjects");
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles)
         handle.startSimulation();
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->startSimulation();
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (!pProject->m_bStarted)
+            pProject->startSimulation();
+    }
 }
 
 void ProjectExplorer::stopAllScriptObjects()
@@ -360,11 +364,14 @@ void ProjectExplorer::stopAllScriptObjects()
     giveAllProjectsCommand(RunControl::Kind::StopAll, &ProjectExplorer::runStopAll);
 }
 
+// Each project as its own Stop would: the windows of a project that is not started are not stopped again.
 void ProjectExplorer::runStopAll()
 {
     qDebug().noquote() << QStringLiteral("ProjectExplorer::stopAllScriptObjects");
-    for (Project* pProject : std::as_const(m_lProjects))
-        pProject->stopSimulation();
+    for (Project* pProject : std::as_const(m_lProjects)) {
+        if (pProject->m_bStarted)
+            pProject->stopSimulation();
+    }
     const QList<ThreadObjectHandle> lHandles = g_lThreadObjectHandles;
     for (ThreadObjectHandle handle : lHandles)
         handle.stopSimulation();

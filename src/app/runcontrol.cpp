@@ -16,6 +16,35 @@
 
 namespace {
 
+// A ConnectAll or StartAll acts on each project as that project's own Connect or Start would: one it finds already
+// connected or started it leaves as it is, its calls undisturbed. Decided the first time a project is looked at:
+// from then until the command has run nothing else changes a project (it holds every command after it, and it is
+// looked at only once those before it have finished).
+class LeftAsItIs
+{
+public:
+    explicit LeftAsItIs(RunControl::Kind eKind)
+        : m_eKind(eKind)
+    {
+    }
+
+    bool contains(const Project* pProject)
+    {
+        if (!pProject)
+            return false;
+        auto it = m_hDecided.constFind(pProject);
+        if (it == m_hDecided.constEnd()) {
+            it = m_hDecided.insert(pProject, m_eKind == RunControl::Kind::StartAll ? RunControl::isStarted(pProject)
+                                                                                   : RunControl::isConnected(pProject));
+        }
+        return it.value();
+    }
+
+private:
+    const RunControl::Kind m_eKind;
+    QHash<const Project*, bool> m_hDecided;
+};
+
 struct Entry
 {
     RunControl::Kind eKind = RunControl::Kind::Open;
@@ -26,6 +55,7 @@ struct Entry
     bool bRunning = false;
     bool bAskedAgain = false; // a quit: asked for again while it ran (a second signal during its question)
     bool bEndedCalls = false; // it waited for calls of its hosts and ended them: they keep input until it has run
+    std::shared_ptr<LeftAsItIs> pLeftAsItIs; // a ConnectAll or StartAll
 };
 
 using EntryPointer = std::shared_ptr<Entry>;
@@ -99,7 +129,8 @@ State stateOfRunning(const Project* pProject, bool bConnection)
 // Connect of one that counts as connected (a double click, a script that gives it twice). When it runs, what it
 // would start or connect runs already, and it does nothing (nobody's start() or connect() runs again). A Stop or
 // Disconnect ends the calls at their waits whatever the state, even where it has nothing else to do: that is how a
-// loop a script runs in a project that was never started is stopped.
+// loop a script runs in a project that was never started is stopped. A command of all projects decides this for
+// each project (leavesAsItIs).
 bool disturbsNoCall(const Entry& entry)
 {
     switch (entry.eKind) {
@@ -109,13 +140,21 @@ bool disturbsNoCall(const Entry& entry)
     }
 }
 
-// The script calls a command waits for: its project's, or every project's; a device stop's turns outside any
-// command hold it too.
+// Whether a command of all projects leaves pProject as it is.
+bool leavesAsItIs(const Entry& entry, const Project* pProject)
+{
+    return entry.pLeftAsItIs && entry.pLeftAsItIs->contains(pProject);
+}
+
+// The script calls a command waits for: its project's, or every project's but those a command of all projects
+// leaves as they are; a device stop's turns outside any command hold it too.
 RunningScriptCalls::Scope callScope(const Entry& entry)
 {
     RunningScriptCalls::Scope scope;
     scope.pProject = entry.pProject;
     scope.bKeepInput = entry.eKind != RunControl::Kind::Close;
+    if (entry.pLeftAsItIs)
+        scope.fnSpares = [pLeft = entry.pLeftAsItIs](const Project* pProject) { return pLeft->contains(pProject); };
     return scope;
 }
 
@@ -287,6 +326,8 @@ bool RunControl::give(Kind eKind, Project* pProject, std::function<void()> fnRun
     pEntry->pProject = pProject;
     pEntry->pTarget = pProject;
     pEntry->fnRun = std::move(fnRun);
+    if (eKind == Kind::ConnectAll || eKind == Kind::StartAll)
+        pEntry->pLeftAsItIs = std::make_shared<LeftAsItIs>(eKind);
     t_lEntries.append(pEntry);
     const Turn turn = turnOf(t_lEntries.size() - 1);
     if (turn == Turn::Now) {
@@ -442,13 +483,13 @@ bool RunControl::inEffect(const Project* pProject, bool* pbCloses)
         // they take their input as usual.
         if (entry.bRunning) {
             *pbCloses = entry.bEndedCalls && entry.eKind == Kind::Close;
-            return entry.bEndedCalls;
+            return entry.bEndedCalls && !leavesAsItIs(entry, pProject);
         }
         const Turn turn = turnOf(i);
         const bool bWaitsForCalls = turn == Turn::WaitsForCalls
                                     || (turn == Turn::WaitsForCommand
                                         && RunningScriptCalls::anyRunningFor(callScope(entry)));
-        if ((bWaitsForCalls || turn == Turn::Now) && !disturbsNoCall(entry)) {
+        if ((bWaitsForCalls || turn == Turn::Now) && !disturbsNoCall(entry) && !leavesAsItIs(entry, pProject)) {
             *pbCloses = entry.eKind == Kind::Close;
             return true;
         }

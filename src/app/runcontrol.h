@@ -27,7 +27,9 @@ class Project;
 //   for Connect and Disconnect) does nothing to it when it runs: nobody's start(), stop(), connect() or
 //   disconnect() runs again (the commands and the simulations check that themselves). Such a Start or Connect
 //   disturbs no call either; a Stop or Disconnect still ends the project's calls at their waits, which is how a
-//   script's loop in a project that was never started is stopped.
+//   script's loop in a project that was never started is stopped. A command of all projects acts on each project
+//   as that project's own command would: a ConnectAll leaves a connected project, a StartAll a started one, and
+//   their calls, as they are.
 // - A command that runs when it is given returns its result; one that has to wait returns as if nothing had been
 //   done yet (the caller reads the project's state as the queue has run it so far).
 // - The program's close or quit goes to the head: from the moment it is asked for (a quit signal read, the window's

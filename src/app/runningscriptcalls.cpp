@@ -125,6 +125,8 @@ bool RunningScriptCalls::Scope::concerns(const Host* pAsked) const
 {
     if (pAsked->holdsEveryCommand())
         return false;
+    if (fnSpares && fnSpares(pAsked->hostProject()))
+        return false;
     if (pHost)
         return pAsked == pHost;
     if (pObject)

@@ -55,6 +55,9 @@ public:
         // waits, and what waits for them is kept for after it. Otherwise they are closing: their calls are cut, and
         // what waits is dropped.
         bool bKeepInput = false;
+        // Projects the command leaves as they are (a command of all projects on one already in the state it makes):
+        // their hosts are neither waited for nor stopped.
+        std::function<bool(const Project*)> fnSpares = nullptr;
         // Whether the command waits for pHost: the hosts it concerns, and a host that holds every command.
         bool covers(const Host* pHost) const;
         // Whether the command concerns pHost itself.
