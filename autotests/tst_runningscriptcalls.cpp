@@ -735,9 +735,23 @@ private Q_SLOTS:
 
     // A signal that comes while the close's save question waits ends the program without saving: the commands that
     // waited behind the question (another project's Connect and Start) never run, not even while the question's
-    // loop ends and the quit is handed on.
+    // loop ends and the quit is handed on, whichever path asked for the close (the window's close or a first
+    // signal). The quit's hand-over is held back until the queue has had every chance to run what waits.
+    void signalDuringTheQuestionRunsNothingThatWaits_data()
+    {
+        QTest::addColumn<int>("iFirstSignal"); // 0: the window's close
+        QTest::newRow("window's close, then SIGTERM") << 0;
+        QTest::newRow("SIGINT, then SIGTERM") << int(SIGINT);
+        QTest::newRow("SIGTERM, then SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP, then SIGTERM") << int(SIGHUP);
+    }
+
     void signalDuringTheQuestionRunsNothingThatWaits()
     {
+        QFETCH(int, iFirstSignal);
+        // In the window a first signal asks the save question.
+        ProgramQuit::setSignalMayAsk(true);
+        const auto restore = qScopeGuard([]() { ProgramQuit::setSignalMayAsk(false); });
         // Its device's program says when the project connects: a script's call would be cut at the quit anyway.
         writeAll(file(QStringLiteral("launch.sh")), "touch '" + QFile::encodeName(file(QStringLiteral("connected"))) + "'\n");
         writeAll(file(QStringLiteral("launching.vop")),
@@ -754,8 +768,10 @@ private Q_SLOTS:
         QVERIFY(markChanged(pOther));
         QuitOnSignal quitOnSignal;
         connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
-        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
-                &MainWindow::slotQuitWithoutSaving);
+        const auto listenForTheQuit = [&]() {
+            connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                    &MainWindow::slotQuitWithoutSaving);
+        };
         bool bAsked = false;
         static std::function<QMessageBox::StandardButton()> s_fnAnswer;
         ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return s_fnAnswer(); };
@@ -769,9 +785,21 @@ private Q_SLOTS:
             QTimer::singleShot(50, []() { ::raise(SIGTERM); });
             return QMessageBox::StandardButton(box.exec());
         };
-        m_pMainWindow->slotExit();
+        if (iFirstSignal == 0) {
+            m_pMainWindow->slotExit();
+        } else {
+            ::raise(iFirstSignal);
+            QTRY_VERIFY(bAsked);
+        }
         QVERIFY(bAsked);
+        // The question is gone and the second signal's quit waits to be handed on: nothing that waited may run
+        // meanwhile, however many passes of the event loop go by.
+        QTest::qWait(300);
+        const bool bRanMeanwhile = QFile::exists(file(QStringLiteral("connected"))) || !pProject
+                                   || pProject->m_bConnected;
+        listenForTheQuit();
         QTRY_VERIFY(!pProject);
+        QVERIFY2(!bRanMeanwhile, "a command that waited ran before the quit");
         // Time for the program a wrongly opened device would have started.
         QTest::qWait(300);
         QVERIFY(!QFile::exists(file(QStringLiteral("connected"))));

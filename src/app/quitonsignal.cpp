@@ -125,8 +125,10 @@ void QuitOnSignal::slotSignalArrived()
     if (bSecond || bBoxWaits)
         ProgramQuit::force();
     // The close it asks for goes to the head of the run-control queue at once: no command that waits, or is given
-    // meanwhile, begins before it has run or been cancelled.
-    RunControl::quitAsked();
+    // meanwhile, begins before it has run or been cancelled. One request is handed on for any number of signals
+    // read before it goes out.
+    if (m_eRequest == Request::None)
+        RunControl::quitAsked();
     if (bSecond || bBoxWaits) {
         qDebug().noquote() << QStringLiteral("QuitOnSignal::slotSignalArrived: signal %1, quitting%2")
                                   .arg(int(c))

@@ -53,7 +53,7 @@ struct Entry
     std::function<void()> fnRun;
     bool bQuit = false;
     bool bRunning = false;
-    bool bAskedAgain = false; // a quit: asked for again while it ran (a second signal during its question)
+    int iUndelivered = 0;     // a quit: requests a signal asked for that have not been handed on yet
     bool bEndedCalls = false; // it waited for calls of its hosts and ended them: they keep input until it has run
     std::shared_ptr<LeftAsItIs> pLeftAsItIs; // a ConnectAll or StartAll
 };
@@ -215,6 +215,14 @@ void finish(const EntryPointer& pEntry)
     RunningScriptCalls::resumeKeptInput();
 }
 
+// Whether the quit still holds the queue: it runs, waits for its turn, or a request a signal asked for (a first
+// one's close, a second one's quit) has not been handed on yet. Whichever path delivered a quit before it, the
+// queue stays held until every request asked for has run or been cancelled.
+bool quitHolds(const Entry& quit)
+{
+    return quit.bRunning || quit.fnRun || quit.iUndelivered > 0;
+}
+
 void runEntry(const EntryPointer& pEntry)
 {
     pEntry->bRunning = true;
@@ -264,7 +272,7 @@ void pump()
         if (!fnRetry)
             return;
         fnRetry();
-        if (t_lEntries.contains(pEntry) && !pEntry->bRunning && !pEntry->fnRun)
+        if (t_lEntries.contains(pEntry) && !quitHolds(*pEntry))
             finish(pEntry);
         schedulePump();
         return;
@@ -347,7 +355,6 @@ bool RunControl::quitTurn(std::function<void()> fnRetry)
     const EntryPointer pQuit = quitEntry();
     if (pQuit->bRunning) {
         pQuit->fnRun = std::move(fnRetry);
-        pQuit->bAskedAgain = true;
         return false;
     }
     if (turnOf(0) == Turn::Now)
@@ -363,11 +370,9 @@ void RunControl::quitAsked()
 {
     if (!isGuiThread())
         return;
-    // Asked during the quit's own question: the quit it asks for comes right after it, and nothing that waits runs
-    // between them, while the question's loop ends and the request is handed on.
-    const EntryPointer pQuit = quitEntry();
-    if (pQuit->bRunning)
-        pQuit->bAskedAgain = true;
+    // Also asked during the quit's own question: the quit it asks for comes right after it, and nothing that waits
+    // runs between them, while the question's loop ends and the request is handed on.
+    ++quitEntry()->iUndelivered;
 }
 
 void RunControl::quitDelivered()
@@ -375,7 +380,11 @@ void RunControl::quitDelivered()
     if (!isGuiThread() || t_lEntries.isEmpty())
         return;
     const EntryPointer pQuit = t_lEntries.constFirst();
-    if (pQuit->bQuit && !pQuit->bRunning && !pQuit->fnRun)
+    if (!pQuit->bQuit)
+        return;
+    if (pQuit->iUndelivered > 0)
+        --pQuit->iUndelivered;
+    if (!quitHolds(*pQuit))
         finish(pQuit);
 }
 
@@ -398,7 +407,8 @@ RunControl::QuitRuns::~QuitRuns()
         return;
     const EntryPointer pQuit = t_lEntries.constFirst();
     pQuit->bRunning = false;
-    if (std::exchange(pQuit->bAskedAgain, false)) {
+    // Asked again meanwhile (a second signal during its question, a retry of the close): that request runs next.
+    if (quitHolds(*pQuit)) {
         schedulePump();
         return;
     }

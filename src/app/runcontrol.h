@@ -56,11 +56,12 @@ public:
     // runs it now, inside a QuitRuns. Otherwise the running calls are ended and fnRetry runs once the command
     // running now and every script call have returned.
     static bool quitTurn(std::function<void()> fnRetry);
-    // A quit signal has been read: nothing else begins until the close it asks for has run or been cancelled. Read
-    // during the quit's own question, it holds the queue until the quit it asks for has run.
+    // A quit signal has been read and a request (a close, or a quit without saving) is to be handed on: nothing
+    // else begins until it has run or been cancelled. Once per request handed on, also during the quit's own
+    // question: the quit it asks for then comes right after that one, whatever path delivered the first.
     static void quitAsked();
-    // The close or quit the signal asked for has been handed on: unless it runs or waits for its turn now (nobody
-    // took it up), the queue goes on.
+    // A request the signal asked for has been handed on: once no request waits to be handed on, and no quit runs or
+    // waits for its turn (nobody took it up, or it was cancelled), the queue goes on.
     static void quitDelivered();
     // While it lives the quit runs: its question, then the close of every project. Its end lets the queue go on (a
     // cancelled question), or runs the quit asked for meanwhile (a second signal).
