@@ -348,14 +348,16 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
     const QByteArray baDir = QFile::encodeName(dir.path());
     const QString strWaiting = dir.filePath(QStringLiteral("waiting.vop"));
     writeAppendingLogProject(strWaiting, QStringLiteral("waiting"));
+    // The cue for the other project's Stop comes after the function's first note, right before its sleep: a Stop
+    // it lets run can come no earlier than that note, however the threads are scheduled.
     const QByteArray baBegun = "so.fileClose(so.fileOpen('" + baDir + "/stopping', 'w'));";
     addSimulation(strWaiting, 1, QStringLiteral("Sim"),
                   noter(dir.path(), "S") +
                       "function connect() { note('connect'); }\n"
                       "function start() { note('start'); }\n"
-                      "function stop() { " + baBegun + " note('stop'); so.sleep(" + QByteArray::number(iStopSleepMs) +
+                      "function stop() { note('stop'); " + baBegun + " so.sleep(" + QByteArray::number(iStopSleepMs) +
                       "); note('stopped'); }\n"
-                      "function disconnect() { " + baBegun + " note('disconnect'); so.sleep(" +
+                      "function disconnect() { note('disconnect'); " + baBegun + " so.sleep(" +
                       QByteArray::number(iDisconnectSleepMs) + "); note('disconnected'); }\n",
                   {QStringLiteral("ConfigItem3")});
     const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
