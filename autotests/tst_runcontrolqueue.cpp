@@ -423,9 +423,10 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
              "the command returned before the function had");
     // Another project's Stop, given once the function had begun, was taken while it slept.
     const qint64 iOtherStop = timeOf(lOther, QStringLiteral("stop"));
-    const QString strOtherStop = QStringLiteral("the other project's stop() ran %1 ms after the sleep began, which lasted %2 ms")
-                                     .arg(iOtherStop < 0 ? -1 : iOtherStop - iBegin)
-                                     .arg(iEnd - iBegin);
+    const QString strOtherStop =
+        QStringLiteral("the other project's stop() ran %1 ms after the sleep began, which lasted %2 ms")
+            .arg(iOtherStop < 0 ? -1 : iOtherStop - iBegin)
+            .arg(iEnd - iBegin);
     qInfo().noquote() << strOtherStop;
     QVERIFY2(iOtherStop >= iBegin && iOtherStop < iEnd, qPrintable(strOtherStop));
     // The other project's timer went on through the sleep: no pause near its length between two ticks around it.
