@@ -348,14 +348,16 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
     const QByteArray baDir = QFile::encodeName(dir.path());
     const QString strWaiting = dir.filePath(QStringLiteral("waiting.vop"));
     writeAppendingLogProject(strWaiting, QStringLiteral("waiting"));
+    // The cue for the other project's Stop comes after the function's first note, right before its sleep: a Stop
+    // it lets run can come no earlier than that note, however the threads are scheduled.
     const QByteArray baBegun = "so.fileClose(so.fileOpen('" + baDir + "/stopping', 'w'));";
     addSimulation(strWaiting, 1, QStringLiteral("Sim"),
                   noter(dir.path(), "S") +
                       "function connect() { note('connect'); }\n"
                       "function start() { note('start'); }\n"
-                      "function stop() { " + baBegun + " note('stop'); so.sleep(" + QByteArray::number(iStopSleepMs) +
+                      "function stop() { note('stop'); " + baBegun + " so.sleep(" + QByteArray::number(iStopSleepMs) +
                       "); note('stopped'); }\n"
-                      "function disconnect() { " + baBegun + " note('disconnect'); so.sleep(" +
+                      "function disconnect() { note('disconnect'); " + baBegun + " so.sleep(" +
                       QByteArray::number(iDisconnectSleepMs) + "); note('disconnected'); }\n",
                   {QStringLiteral("ConfigItem3")});
     const QString strTrigger = dir.filePath(QStringLiteral("trigger"));
@@ -421,10 +423,12 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
              "the command returned before the function had");
     // Another project's Stop, given once the function had begun, was taken while it slept.
     const qint64 iOtherStop = timeOf(lOther, QStringLiteral("stop"));
-    QVERIFY2(iOtherStop >= iBegin && iOtherStop < iEnd,
-             qPrintable(QStringLiteral("the other project's stop() ran %1 ms after the sleep began, which lasted %2 ms")
-                            .arg(iOtherStop < 0 ? -1 : iOtherStop - iBegin)
-                            .arg(iEnd - iBegin)));
+    const QString strOtherStop =
+        QStringLiteral("the other project's stop() ran %1 ms after the sleep began, which lasted %2 ms")
+            .arg(iOtherStop < 0 ? -1 : iOtherStop - iBegin)
+            .arg(iEnd - iBegin);
+    qInfo().noquote() << strOtherStop;
+    QVERIFY2(iOtherStop >= iBegin && iOtherStop < iEnd, qPrintable(strOtherStop));
     // The other project's timer went on through the sleep: no pause near its length between two ticks around it.
     qint64 iLongestGapMs = -1;
     qint64 iPrevious = -1;

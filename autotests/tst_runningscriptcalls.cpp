@@ -14,6 +14,7 @@
 #include "app/quitonsignal.h"
 #include "app/runcontrol.h"
 #include "app/runningscriptcalls.h"
+#include "app/treewidgetitem.h"
 #include "scene/childwindowconfigviewer.h"
 #include "scene/configitem.h"
 #include "tests/childwindowtestobject.h"
@@ -599,6 +600,50 @@ private Q_SLOTS:
         QCOMPARE(pAction->text(), (bStart ? QStringLiteral("Stop ") : QStringLiteral("Disconnect "))
                                       + m_pProject->m_strProjectName);
         explorer()->stopProject(m_pProject);
+        QTRY_VERIFY(explorer()->disconnectProject(m_pProject) == 0);
+    }
+
+    // A user selects the project in the explorer while its Start's start() sleeps: the run controls show the
+    // project as the queue has run that Start (started), not as its flags say until start() returns. The button
+    // reads "Stop" and gives the Stop, which ends the start() at its sleep and leaves the project stopped.
+    void selectedDuringItsStartGivesStop()
+    {
+        m_pProject = openTestProject("function mark(name) { so.fileOpen(so.projectDir() + '/' + name, 'w'); }\n"
+                                     "function start() { mark('starting'); so.sleep(10000); mark('started'); }\n");
+        QVERIFY(m_pProject);
+        m_pMainWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pMainWindow.get()));
+        QTreeWidgetItem* pRow = nullptr;
+        for (int i = 0; i < explorer()->topLevelItemCount() && !pRow; ++i) {
+            auto* pItem = dynamic_cast<TreeWidgetItem*>(explorer()->topLevelItem(i));
+            if (pItem && pItem->m_pProject == m_pProject)
+                pRow = pItem;
+        }
+        QVERIFY(pRow);
+        const QPoint rowCentre = explorer()->visualItemRect(pRow).center();
+        QVERIFY(explorer()->viewport()->rect().contains(rowCentre));
+        const auto clickRow = [&]() {
+            QTest::mouseClick(explorer()->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre);
+        };
+        QAction* pStart = m_pMainWindow->m_pActionStart;
+        clickRow();
+        m_pMainWindow->m_pActionConnect->trigger();
+        QVERIFY(m_pProject->m_bConnected);
+        QString strShown;
+        bool bWhileAsleep = false;
+        whenWaiting([&]() {
+            clickRow();
+            strShown = pStart->text();
+            bWhileAsleep = !QFile::exists(file(QStringLiteral("started")));
+            pStart->trigger();
+        }, QStringLiteral("starting"));
+        pStart->trigger();
+        QTRY_VERIFY(!strShown.isEmpty());
+        QVERIFY2(bWhileAsleep, "the start() had returned before the click: the machine was too slow for the row");
+        QCOMPARE(strShown, QStringLiteral("Stop ") + m_pProject->m_strProjectName);
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(!m_pProject->m_bStarted);
+        QVERIFY(!QFile::exists(file(QStringLiteral("started"))));
         QTRY_VERIFY(explorer()->disconnectProject(m_pProject) == 0);
     }
 
