@@ -394,10 +394,9 @@ private Q_SLOTS:
 
     // At a quit the stop hands on what the driver reads after it too, behind the rest and in order, while the bound
     // has time: a serial port's tail that the peer writes while the rest is being handed on reaches the receivers
-    // before the stop returns, and nothing is dropped; what it reads after the stop has ended goes on as the event
-    // loop turns. Once the bound has cut, nothing more reaches them however often the event loop turns (it would
-    // follow a gap): what waited at the cut is counted in the stop's line, what the driver reads after it in the
-    // close's.
+    // before the stop returns, and nothing of it is dropped. Once the bound has cut, what waited is counted in the
+    // stop's line. Once the stop has ended nothing more reaches the receivers however often the event loop turns
+    // (after a cut it would follow a gap): the close counts it.
     void tailReadAfterTheStopGoesOnUntilTheBoundCuts_data()
     {
         QTest::addColumn<bool>("bCut");
@@ -479,23 +478,17 @@ private Q_SLOTS:
                                                      .arg(baRest.size() + baTail.size() - baReceived.size())),
                      qPrintable(lStopLines.first()));
         }
-        // What the peer writes now, after the stop has ended, reaches the driver: after a cut it stays there, and the
-        // close counts it.
+        // What the peer writes after the stop has ended reaches the driver, and stays there; the close counts it.
         const QByteArray baHandedOn = baReceived;
         const QByteArray baAfter("written after the stop\n");
         QVERIFY(readByTheDriver(baAfter));
-        if (bCut) {
-            QTest::qWait(50);
-            QCOMPARE(baReceived, baHandedOn);
-        } else {
-            QTRY_COMPARE(baReceived, baHandedOn + baAfter);
-        }
+        QTest::qWait(50);
+        QCOMPARE(baReceived, baHandedOn);
         thread.close();
-        const QStringList lDropped = log.lines().filter(QStringLiteral("dropped: the device closed"));
-        QCOMPARE(lDropped, bCut ? QStringList{QStringLiteral("ComThread::close: ComDevice5: %1 bytes taken in after the "
-                                                             "stop or held, dropped: the device closed")
-                                                  .arg(baAfter.size())}
-                                : QStringList());
+        QCOMPARE(log.lines().filter(QStringLiteral("dropped: the device closed")),
+                 QStringList{QStringLiteral("ComThread::close: ComDevice5: %1 bytes taken in after the stop or held, "
+                                            "dropped: the device closed")
+                                 .arg(baAfter.size())});
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     }
 

@@ -169,6 +169,7 @@ QString ComThread::getErrorString() const
 
 void ComThread::startDevice()
 {
+    m_bStopped = false;
     m_bCut = false;
     if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
@@ -201,6 +202,11 @@ void ComThread::stopDevice()
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice");
     if (m_pComDevice)
         m_pComDevice->cancelRead();
+    // What the driver reads after the stop goes on only as part of the stop's hand-over: once that has ended it
+    // waits here until the close drops it, counted. The event loop may turn before the close (a script's
+    // disconnect() that sleeps, a simulation's that the close waits for), when the receivers have stopped or a
+    // bound has cut what came before it.
+    m_bStopped = m_pComDevice != nullptr;
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on. Nor
     // while a stop of it hands its rest on: that one goes on with it. Nor after a cut: nothing more goes on.
@@ -273,6 +279,10 @@ public:
         return iSpentMs >= ComThread::s_iHandOverBoundMs;
     }
 
+    // Whether what the drivers read after the stop may still be taken in: until the bound cuts, or without one
+    // while the hand-over has run for less than it.
+    bool timeLeft() { return bounded() ? !spent() : m_clock.elapsed() < ComThread::s_iHandOverBoundMs; }
+
 private:
     bool m_bBound;
     QElapsedTimer m_clock;
@@ -295,10 +305,10 @@ private:
 // Devices stopped together hand their rests on a portion each in turn, so that a bound that cuts leaves each of
 // them the same share. A quit's hand-overs have one bound for all of them, however many devices and projects, and
 // so has a stop of several devices; what the bound cuts off is counted per device.
-// Under a bound, what the drivers read after the stop goes on behind the rest, in order, until the bound cuts: the
-// hand-over ends once they have taken in nothing more (a serial port's tail that only reached the driver after the
-// stop). From a cut on nothing more of the device reaches the receivers: what came after the cut would leave a gap.
-// Without a bound the stop ends with the rest, and what comes after it goes on as the event loop turns.
+// What the drivers read after the stop goes on behind the rest, in order (a serial port's tail that reached the
+// driver only then), until they have taken in nothing more or the bound cuts; a stop without a bound takes it in
+// only while it has run for less than one, but hands on whole what it has taken in. Nothing that comes later
+// reaches the receivers: they stop after the devices, and after a cut it would follow a gap.
 void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
 {
     QElapsedTimer clock;
@@ -343,7 +353,7 @@ void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
             bBoundSpent = bBoundSpent || bound.spent();
-            if (bBoundSpent || !bound.bounded() || !takeRestsIn(lStopping))
+            if (bBoundSpent || !bound.timeLeft() || !takeRestsIn(lStopping))
                 break;
         }
     }
@@ -426,9 +436,6 @@ void ComThread::endStop(bool bCut, qint64 iMs, int iTurns)
     const qint64 iDropped = bCut ? dropRest() : 0;
     m_bStopping = false;
     m_bCut = bCut;
-    // What the driver reads after the stop waits for its turn like any other message, unless the bound has cut.
-    if (!bCut && !m_lWaiting.isEmpty() && !held())
-        waitingTimer()->start();
     if (iDropped > 0) {
         qWarning().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, %3 bytes of them "
                                                "dropped: handing on the rest took the bound of %4 ms (%5 ms, %6 turns)")
@@ -485,7 +492,7 @@ void ComThread::receiveMessage(const Message& msg)
     const bool bNow = m_lWaiting.isEmpty() && !m_turn.spent(s_iTurnBudgetMs);
     m_lWaiting.append({msg});
     ++m_uAppended;
-    if (held() || m_bClosing || m_bCut)
+    if (held() || m_bClosing || m_bStopped)
         return;
     if (bNow)
         deliverWaiting();
@@ -579,7 +586,7 @@ void ComThread::adaptPortionBytes(const Message& msg, qint64 iNs)
 
 void ComThread::relayPeerChanged()
 {
-    if (!m_lWaiting.isEmpty() || m_bClosing || m_bCut) {
+    if (!m_lWaiting.isEmpty() || m_bClosing || m_bStopped) {
         appendEnd({Message(), true});
         return;
     }
@@ -588,7 +595,7 @@ void ComThread::relayPeerChanged()
 
 void ComThread::relayLinkEnded()
 {
-    if (!m_lWaiting.isEmpty() || m_bClosing || m_bCut) {
+    if (!m_lWaiting.isEmpty() || m_bClosing || m_bStopped) {
         appendEnd({Message(), false, true});
         return;
     }
@@ -618,8 +625,8 @@ QTimer* ComThread::waitingTimer()
 
 void ComThread::deliverWaiting()
 {
-    // A stop hands its rest on itself, in its own turns; a device cut by a stop's bound nothing more.
-    if (m_bStopping || m_bCut)
+    // A stop hands its rest on itself, in its own turns; a stopped device nothing more.
+    if (m_bStopping || m_bStopped)
         return;
     // A quit's stop goes first; what waits here is handed on after it, or as this device's own rest.
     if (m_turn.waits()) {
