@@ -9,7 +9,9 @@
 //   log file holds lines 1 .. k, whole, in order, none doubled, and every byte the device had taken in by then (the
 //   program logs the count at the stop): nothing of the link is drained, nothing taken in is lost.
 // - SIGTERM after a serial peer has written everything and fallen silent: what waits in the port's own queue has
-//   reached the port, and reaches the log file with the rest (at most 64 KiB of it, read once at the stop).
+//   reached the port, and reaches the log file with the rest (at most 64 KiB of it, read at the stop), also what the
+//   driver reads of it only after the stop, while the quit's bound has time. Every byte the peer wrote is in the
+//   log file or in a drop line: of the stop (a cut) or of the close (what the driver read after the hand-over).
 // - SIGTERM during a disconnect's hand-over: the quit waits for the stop, and the log file holds what it holds
 //   after a disconnect.
 // - Stop (the run control's): the simulation ends and no longer holds the device, which goes on into the log file.
@@ -155,6 +157,13 @@ inline qint64 bytesOfLines(const QList<int>& lNumbers, int iWidth = 0, int iLine
     for (const int iNumber : lNumbers)
         iBytes += iNumber == iLines + 1 && iWidth > 0 ? 4 : iWidth > 0 ? iWidth : QByteArray::number(iNumber).size() + 1;
     return iBytes;
+}
+
+// The bytes of the lines "1" .. "iLines" and of the "END" after them (numbered iLines + 1) among lNumbers.
+inline qint64 bytesOfLinesAndEnd(const QList<int>& lNumbers, int iLines)
+{
+    const qint64 iEnds = lNumbers.count(iLines + 1);
+    return bytesOfLines(lNumbers) - iEnds * (QByteArray::number(iLines + 1).size() + 1) + iEnds * 4;
 }
 
 // The program's reports of what it dropped (the information lines, on its standard output, written to
@@ -571,26 +580,39 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
     const int iAtLeast = bPeerEnds || (bAfterThePeer && iDropped == 0) ? iCount
                          : bDlt || bTakenIn                              ? 1
                                                                          : kFloodLinesBeforeTheEnd;
+    if (bAfterThePeer) {
+        // All the peer wrote had reached the port before SIGTERM: the device takes it all in, at the stop or after
+        // it, and every byte is in the log file or in a drop line, of the stop or of the close.
+        const qint64 iLogged = bytesOfLinesAndEnd(lNumbers, iLines);
+        const qint64 iClosed = droppedAtTheClose(strProgramLog);
+        QVERIFY2(iLogged + iDropped + iUnframed + iClosed == baData.size(),
+                 qPrintable(QStringLiteral("%1 bytes written, %2 in the log file, %3 dropped at the stop, %4 at the "
+                                           "close")
+                                .arg(baData.size())
+                                .arg(iLogged)
+                                .arg(iDropped + iUnframed)
+                                .arg(iClosed)));
+    }
+    // After a silent peer, a stop that dropped nothing had the time for everything: the close dropped none of it.
     const QString strDifference =
         differenceFromCount(lNumbers, iAtLeast, !bPeerEnds && (!bAfterThePeer || iDropped > 0));
     QVERIFY2(strDifference.isEmpty(), qPrintable(strDifference + QStringLiteral(", the log file ends: ")
-                                                 + QString::fromUtf8(readAll(strLog).right(300))));
+                                                 + QString::fromUtf8(readAll(strLog).right(300))
+                                                 + QStringLiteral("; drops: ")
+                                                 + dropLines(strProgramLog).join(QLatin1Char('\n'))));
     // The stand-in cap is real: the kernel held the program's connection to it.
     if (bPausedBurst && iCap > 0)
         QCOMPARE(pPeer->receiversBuffer(), 2 * iCap);
     if ((bFlood && !bRunStop) || (bAfterThePeer && iDropped > 0)) {
-        // Every byte the device had taken in at the stop is in the log file or counted as dropped, the last line
-        // without its end too, which the close drops; a serial port that the peer had written everything to has
-        // taken it all in.
+        // Every byte the device had taken in by the end of the stop is in the log file or counted as dropped, the
+        // last line without its end too, which the close drops.
         const qint64 iTakenIn = takenInAtTheStop(strProgramLog);
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
-        if (bAfterThePeer)
-            QCOMPARE(iTakenIn, qint64(baData.size()));
-        const qint64 iAccounted = bytesOfLines(lNumbers) + iDropped + iUnframed;
-        QVERIFY2(iAccounted == iTakenIn,
+        const qint64 iLogged = bAfterThePeer ? bytesOfLinesAndEnd(lNumbers, iLines) : bytesOfLines(lNumbers);
+        QVERIFY2(iLogged + iDropped + iUnframed == iTakenIn,
                  qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped")
                                 .arg(iTakenIn)
-                                .arg(bytesOfLines(lNumbers))
+                                .arg(iLogged)
                                 .arg(iDropped + iUnframed)));
     }
     if (bTakenIn) {

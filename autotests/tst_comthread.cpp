@@ -1,4 +1,5 @@
 #include "devicetestsupport.h"
+#include "inthreadof.h"
 #include "devices/comdevice.h"
 #include "devices/comthread.h"
 #include "app/programquit.h"
@@ -389,6 +390,106 @@ private Q_SLOTS:
             QCOMPARE(lThreads.at(i)->m_receiveBudget.inFlight(), qint64(0));
             lThreads.at(i)->resumeDelivery(&iHolder);
         }
+    }
+
+    // At a quit the stop hands on what the driver reads after it too, behind the rest and in order, while the bound
+    // has time: a serial port's tail that the peer writes while the rest is being handed on reaches the receivers
+    // before the stop returns, and nothing of it is dropped. Once the bound has cut, what waited is counted in the
+    // stop's line. Once the stop has ended nothing more reaches the receivers however often the event loop turns
+    // (after a cut it would follow a gap): the close counts it.
+    void tailReadAfterTheStopGoesOnUntilTheBoundCuts_data()
+    {
+        QTest::addColumn<bool>("bCut");
+        QTest::newRow("the bound has time") << false;
+        QTest::newRow("the bound has cut") << true;
+    }
+
+    void tailReadAfterTheStopGoesOnUntilTheBoundCuts()
+    {
+        QFETCH(bool, bCut);
+        constexpr int kMessages = 20;
+        constexpr int kReceiverMs = 20;
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        if (bCut)
+            ComThread::s_iHandOverBoundMs = 5 * kReceiverMs;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
+        QVERIFY(thread.open(QStringLiteral("ComDevice5")));
+        thread.startDevice();
+        // The driver has read and handed over baData once the receive budget holds it and its read step has ended.
+        const auto readByTheDriver = [&thread, &pty](const QByteArray& baData) {
+            const qint64 iBefore = thread.m_receiveBudget.inFlight();
+            if (!pty.put(baData))
+                return false;
+            QDeadlineTimer deadline(30000);
+            while (thread.m_receiveBudget.inFlight() < iBefore + baData.size() + ReceiveBudget::s_iMessageOverhead) {
+                if (deadline.hasExpired())
+                    return false;
+                QThread::msleep(1);
+            }
+            inThreadOf(thread.m_pComDevice, []() {});
+            return true;
+        };
+        const int iHolder = 0;
+        holdMessages(thread, &iHolder, 'r', kMessages);
+        QByteArray baRest;
+        for (int i = 0; i < kMessages; ++i)
+            baRest += 'r' + QByteArray::number(i);
+        const QByteArray baTail("tail read after the stop\n");
+        QByteArray baReceived;
+        int iPortions = 0;
+        bool bTailRead = false;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            baReceived += msg.m_baPayload;
+            // The peer writes the tail while the rest's first portion is being handed on.
+            if (++iPortions == 1)
+                bTailRead = readByTheDriver(baTail);
+            if (bCut)
+                busyFor(kReceiverMs);
+        });
+        const LogCapture log;
+        ProgramQuit::begin();
+        const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+        thread.stopDevice();
+        QVERIFY2(bTailRead, "the driver did not read the tail");
+        thread.resumeDelivery(&iHolder);
+        const QStringList lStopLines = log.lines().filter(QStringLiteral("ComThread::stopDevice: ComDevice5: "));
+        QCOMPARE(lStopLines.size(), 1);
+        if (!bCut) {
+            QCOMPARE(baReceived, baRest + baTail);
+            QVERIFY2(lStopLines.first().contains(QStringLiteral("%1 bytes taken in, all handed on")
+                                                     .arg(baRest.size() + baTail.size())),
+                     qPrintable(lStopLines.first()));
+        } else {
+            QVERIFY2(baReceived.size() < baRest.size() && baRest.startsWith(baReceived), baReceived.constData());
+            QVERIFY2(lStopLines.first().contains(QStringLiteral("%1 bytes taken in, %2 bytes of them dropped")
+                                                     .arg(baRest.size() + baTail.size())
+                                                     .arg(baRest.size() + baTail.size() - baReceived.size())),
+                     qPrintable(lStopLines.first()));
+        }
+        // What the peer writes after the stop has ended reaches the driver, and stays there; the close counts it.
+        const QByteArray baHandedOn = baReceived;
+        const QByteArray baAfter("written after the stop\n");
+        QVERIFY(readByTheDriver(baAfter));
+        QTest::qWait(50);
+        QCOMPARE(baReceived, baHandedOn);
+        thread.close();
+        QCOMPARE(log.lines().filter(QStringLiteral("dropped: the device closed")),
+                 QStringList{QStringLiteral("ComThread::close: ComDevice5: %1 bytes taken in after the stop or held, "
+                                            "dropped: the device closed")
+                                 .arg(baAfter.size())});
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     }
 
     // What the driver handed over after the device's stop (a stop hands on only what was taken in when it came), or

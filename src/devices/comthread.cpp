@@ -170,6 +170,7 @@ QString ComThread::getErrorString() const
 void ComThread::startDevice()
 {
     m_bStopped = false;
+    m_bCut = false;
     if (!m_lWaiting.isEmpty() && !held())
         waitingTimer()->start();
     Q_EMIT signalStartDevice();
@@ -201,14 +202,15 @@ void ComThread::stopDevice()
     qDebug().noquote() << QStringLiteral("ComThread::stopDevice");
     if (m_pComDevice)
         m_pComDevice->cancelRead();
-    // What the driver reads after the stop has come too late: it waits here until the close drops it, counted. The
-    // event loop may turn before the close (a script's disconnect() that sleeps, a simulation's that the close waits
-    // for), and the receivers are still wired then.
+    // What the driver reads after the stop goes on only as part of the stop's hand-over: once that has ended it
+    // waits here until the close drops it, counted. The event loop may turn before the close (a script's
+    // disconnect() that sleeps, a simulation's that the close waits for), when the receivers have stopped or a
+    // bound has cut what came before it.
     m_bStopped = m_pComDevice != nullptr;
     Q_EMIT signalStopDevice();
     // Not from inside a delivery of this device: what waits would overtake the message being handed on. Nor
-    // while a stop of it hands its rest on: that one goes on with it.
-    const bool bRest = m_pComDevice && delivering() != this && !m_bStopping;
+    // while a stop of it hands its rest on: that one goes on with it. Nor after a cut: nothing more goes on.
+    const bool bRest = m_pComDevice && delivering() != this && !m_bStopping && !m_bCut;
     // Its stop ends once the rest is handed on (endStop).
     if (bRest && g_pStopTogether) {
         if (!g_pStopTogether->m_lThreads.contains(this))
@@ -260,15 +262,26 @@ public:
     HandOverClock(const HandOverClock&) = delete;
     HandOverClock& operator=(const HandOverClock&) = delete;
 
-    bool spent()
+    bool bounded()
     {
         if (!m_bBound && ProgramQuit::isQuitting()) {
             m_clock.start();
             m_bBound = true;
         }
-        const qint64 iSpentMs = (g_pHandOverBound ? g_pHandOverBound->m_iSpentMs : 0) + m_clock.elapsed();
-        return m_bBound && iSpentMs >= ComThread::s_iHandOverBoundMs;
+        return m_bBound;
     }
+
+    bool spent()
+    {
+        if (!bounded())
+            return false;
+        const qint64 iSpentMs = (g_pHandOverBound ? g_pHandOverBound->m_iSpentMs : 0) + m_clock.elapsed();
+        return iSpentMs >= ComThread::s_iHandOverBoundMs;
+    }
+
+    // Whether what the drivers read after the stop may still be taken in: until the bound cuts, or without one
+    // while the hand-over has run for less than it.
+    bool timeLeft() { return bounded() ? !spent() : m_clock.elapsed() < ComThread::s_iHandOverBoundMs; }
 
 private:
     bool m_bBound;
@@ -282,8 +295,8 @@ private:
 // (a connection's own buffer or a serial port's input queue, at most 64 KiB), what it has handed over to this
 // thread and what waits here: the receive budget bounds the last two (128 KiB and the cost of one chunk), so the
 // stop takes the receivers' time for a few hundred KiB at most. What waits in the link itself (a socket's or a
-// pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep the
-// stop, and a quit, going for as long as it sends.
+// pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep a
+// stop without a bound going for as long as it sends.
 // The rest goes on in turns of s_iTurnBudgetMs, with the event loop turning between them (user input excepted),
 // so that windows are drawn and other devices go on meanwhile. The stop's turns come first: work that the turn
 // budget slices (other devices, views inserting what they got) does its least between them, so the stop takes the
@@ -292,19 +305,20 @@ private:
 // Devices stopped together hand their rests on a portion each in turn, so that a bound that cuts leaves each of
 // them the same share. A quit's hand-overs have one bound for all of them, however many devices and projects, and
 // so has a stop of several devices; what the bound cuts off is counted per device.
+// What the drivers read after the stop goes on behind the rest, in order (a serial port's tail that reached the
+// driver only then), until they have taken in nothing more or the bound cuts; a stop without a bound takes it in
+// only while it has run for less than one, but hands on whole what it has taken in. Nothing that comes later
+// reaches the receivers: they stop after the devices, and after a cut it would follow a gap.
 void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
 {
     QElapsedTimer clock;
     clock.start();
     QList<QPointer<ComThread>> lStopping;
     for (const QPointer<ComThread>& pThread : lThreads) {
-        if (pThread && pThread->m_pComDevice && !pThread->m_bStopping) {
-            pThread->askForRest();
+        if (pThread && pThread->m_pComDevice && !pThread->m_bStopping && !pThread->m_bCut)
             lStopping.append(pThread);
-        }
     }
-    for (const QPointer<ComThread>& pThread : std::as_const(lStopping))
-        pThread->takeRestIn();
+    takeRestsIn(lStopping);
     HandOverClock bound(lStopping.size() > 1);
     // Inside another device's delivery the event loop must not turn: that device's next portion would overtake
     // the one its receivers are taking.
@@ -321,27 +335,48 @@ void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
         const RunningScriptCalls::StopSequenceWait turns;
         const TurnBudget stops;
         TurnBudget::First first(stops, ProgramQuit::isQuitting());
-        while (restWaits()) {
-            QElapsedTimer turn;
-            turn.start();
-            do {
-                for (const QPointer<ComThread>& pThread : std::as_const(lStopping)) {
-                    if (pThread && pThread->restWaiting() > 0)
-                        pThread->deliverNext();
-                }
-                bBoundSpent = bound.spent();
-            } while (restWaits() && !bBoundSpent && (!bInTurns || turn.elapsed() < s_iTurnBudgetMs));
-            if (!restWaits() || bBoundSpent)
+        for (;;) {
+            while (restWaits()) {
+                QElapsedTimer turn;
+                turn.start();
+                do {
+                    for (const QPointer<ComThread>& pThread : std::as_const(lStopping)) {
+                        if (pThread && pThread->restWaiting() > 0)
+                            pThread->deliverNext();
+                    }
+                    bBoundSpent = bound.spent();
+                } while (restWaits() && !bBoundSpent && (!bInTurns || turn.elapsed() < s_iTurnBudgetMs));
+                if (!restWaits() || bBoundSpent)
+                    break;
+                ++iTurns;
+                first.setOthersWait(ProgramQuit::isQuitting());
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+            bBoundSpent = bBoundSpent || bound.spent();
+            if (bBoundSpent || !bound.timeLeft() || !takeRestsIn(lStopping))
                 break;
-            ++iTurns;
-            first.setOthersWait(ProgramQuit::isQuitting());
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
     for (const QPointer<ComThread>& pThread : std::as_const(lStopping)) {
         if (pThread)
-            pThread->endStop(bBoundSpent ? pThread->dropRest() : 0, clock.elapsed(), iTurns);
+            pThread->endStop(bBoundSpent, clock.elapsed(), iTurns);
     }
+}
+
+bool ComThread::takeRestsIn(const QList<QPointer<ComThread>>& lStopping)
+{
+    for (const QPointer<ComThread>& pThread : lStopping) {
+        if (pThread)
+            pThread->askForRest();
+    }
+    bool bRest = false;
+    for (const QPointer<ComThread>& pThread : lStopping) {
+        if (pThread) {
+            pThread->takeRestIn();
+            bRest = bRest || pThread->restWaiting() > 0;
+        }
+    }
+    return bRest;
 }
 
 void ComThread::askForRest()
@@ -359,8 +394,8 @@ void ComThread::askForRest()
 void ComThread::takeRestIn()
 {
     waitForWorker();
-    // The driver's messages wait in this thread's queue, behind the stop. Only what waits now is the rest: what the
-    // driver reads after the stop has come too late.
+    // The driver's messages wait in this thread's queue, behind the stop. What waits now is the rest so far: what
+    // the driver reads later is the next look's, or goes on after the stop.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     m_bStopping = true;
     m_uRestEnd = m_uAppended;
@@ -369,6 +404,9 @@ void ComThread::takeRestIn()
 
 qint64 ComThread::dropRest()
 {
+    // What the driver read after the rest would follow the cut: it goes too, counted with the rest.
+    m_uRestEnd = m_uAppended;
+    m_iRestTakenIn = m_iTakenIn;
     qint64 iDropped = 0;
     bool bCut = false;
     for (qsizetype i = restWaiting(); i > 0; --i) {
@@ -393,9 +431,11 @@ qint64 ComThread::dropRest()
     return iDropped;
 }
 
-void ComThread::endStop(qint64 iDropped, qint64 iMs, int iTurns)
+void ComThread::endStop(bool bCut, qint64 iMs, int iTurns)
 {
+    const qint64 iDropped = bCut ? dropRest() : 0;
     m_bStopping = false;
+    m_bCut = bCut;
     if (iDropped > 0) {
         qWarning().noquote() << QStringLiteral("ComThread::stopDevice: %1: %2 bytes taken in, %3 bytes of them "
                                                "dropped: handing on the rest took the bound of %4 ms (%5 ms, %6 turns)")

@@ -38,8 +38,9 @@ public:
     // Opens the driver with the settings of group strKey; blocks until the worker has tried.
     bool open(const QString& strKey);
     // Closes the driver; blocks until the worker has done it. What the driver handed over and the receivers have
-    // not had (read after a stop, or held) goes no further, counted in a line. From a stop (stopDevice) until the
-    // device starts again or closes, nothing more reaches the receivers, however often the event loop turns.
+    // not had (read after a stop, or held) goes no further, counted in a line. From the end of a stop's hand-over
+    // (stopDevice) until the device starts again or closes, nothing more reaches the receivers, however often the
+    // event loop turns.
     void close();
     QString getErrorString() const;
     // Worker side of the hand-shake: lets the waiting caller go on (once per start-up, open and close).
@@ -193,16 +194,20 @@ private:
     // Whether a holder keeps what waits from the receivers now.
     bool held() const;
     // The devices stop: what each has taken in reaches its receivers before this returns, in turns of the event
-    // loop that they share; what waits in their links stays there.
+    // loop that they share, and what they read after the stop too, until the bound cuts. What waits in their links
+    // stays there.
     static void deliverRests(const QList<QPointer<ComThread>>& lThreads);
+    // Asks the drivers for what they have taken in and marks it as their rests; true when any of them waits.
+    static bool takeRestsIn(const QList<QPointer<ComThread>>& lStopping);
     // Asks the driver to hand over what it has taken in; takeRestIn() waits for it and marks the rest.
     void askForRest();
     void takeRestIn();
     // Entries of m_lWaiting that belong to the rest of the stop running now (the first ones).
     qsizetype restWaiting() const { return m_lWaiting.size() - qsizetype(m_uAppended - m_uRestEnd); }
-    // The bound was spent: what is left of the rest goes no further; returns its bytes.
+    // The bound was spent: what is left of the rest, and what came after it, goes no further; returns its bytes.
     qint64 dropRest();
-    void endStop(qint64 iDropped, qint64 iMs, int iTurns);
+    // bCut: the bound was spent, and what is left is dropped.
+    void endStop(bool bCut, qint64 iMs, int iTurns);
     // The device has closed: drops what waits here or is still on its way from the driver.
     void dropWhatWaitsAtTheClose();
     // Sizes the next portion by what msg cost the receivers (iNs).
@@ -225,8 +230,11 @@ private:
     bool m_bStopping = false;
     // While the close takes in what is still on its way from the driver: it only waits, to be dropped.
     bool m_bClosing = false;
-    // From the stop until the device starts again: what comes only waits.
+    // From the stop until the device starts again: what comes only waits, to be dropped, but what the stop's
+    // hand-over takes in.
     bool m_bStopped = false;
+    // From a cut by a stop's bound until the device starts again: a second stop hands nothing on either.
+    bool m_bCut = false;
     QTimer* m_pWaitingTimer = nullptr;
     TurnBudget m_turn;
     qsizetype m_iPortionBytes = ReceivedPortions::s_iPortionBytes;
