@@ -111,15 +111,16 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        // A quit asked the program's event loop to end: one turn of it takes that back.
-        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(0); });
-        QCoreApplication::exec();
-        // A row that failed may have left its stop() waiting, and its answer to the question refers to it.
-        writeAll(file(QStringLiteral("release")), "go");
-        QTRY_VERIFY(!RunControl::busy(nullptr));
+        // A row that failed may have left an answer to the question that refers to its own variables, its stop()
+        // waiting and a command behind it.
         ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) {
             return QMessageBox::Discard;
         };
+        writeAll(file(QStringLiteral("release")), "go");
+        // A quit asked the program's event loop to end: one turn of it takes that back.
+        QTimer::singleShot(0, qApp, []() { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
         QVERIFY(closeMainWindow());
         ProgramQuit::setSignalMayAsk(false);
         QVERIFY(leaveProgram());
@@ -219,9 +220,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bAsked, kQuestionBoundMs);
         QVERIFY2(!bReleasedBeforeTheQuestion, "the close waited until the stop() returned by itself");
         QVERIFY2(bCutBeforeTheQuestion, qPrintable(lastLines()));
-        QCOMPARE(linesWith(QStringLiteral("the stop sequence has run its bound while the window's close waits for it")), 1);
+        QCOMPARE(linesWith(QStringLiteral("its bound while the window's close waits for it, interrupt")), 1);
         // While the close waited the status bar said for what; when it went on, it no longer did.
-        QCOMPARE(lShownBeforeTheQuestion.value(0), QStringLiteral("The close waits up to 3 s for the stop() or disconnect() of s"));
+        QCOMPARE(lShownBeforeTheQuestion.value(0),
+                 QStringLiteral("The close waits up to 3 s for the stop() or disconnect() of s"));
         QVERIFY(strShownAtTheQuestion.isEmpty());
         if (!bCancel) {
             QTRY_VERIFY(!pProject);

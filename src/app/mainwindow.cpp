@@ -247,7 +247,7 @@ void MainWindow::noteCloseWaits()
     const QString strText = QStringLiteral("The close waits up to %1 s for the stop() or disconnect() of %2")
                                 .arg(ProgramQuit::s_iStopSequenceBoundMs / 1000)
                                 .arg(lNames.join(QStringLiteral(", ")));
-    qInfo().noquote() << QStringLiteral("MainWindow::closeEvent:") << strText;
+    qDebug().noquote() << QStringLiteral("MainWindow::closeEvent:") << strText;
     m_statusBar.showMessage(strText);
     m_bShowsCloseWait = true;
 }
