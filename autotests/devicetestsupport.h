@@ -5,6 +5,7 @@
 
 #include "app/message.h"
 #include "app/settings.h"
+#include "logcapture.h"
 #include "processruns.h"
 
 #include <QCoreApplication>
@@ -252,47 +253,6 @@ inline quint16 freeUdpPort()
     QUdpSocket socket;
     return socket.bind(QHostAddress(QHostAddress::LocalHost), 0) ? socket.localPort() : 0;
 }
-
-// Keeps every log line written while it exists, from any thread.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList lines()
-    {
-        QMutexLocker locker(&mutex());
-        return store();
-    }
-    static void clear()
-    {
-        QMutexLocker locker(&mutex());
-        store().clear();
-    }
-
-private:
-    static QMutex& mutex()
-    {
-        static QMutex s_mutex;
-        return s_mutex;
-    }
-    static QStringList& store()
-    {
-        static QStringList s_lLines;
-        return s_lLines;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& strMessage)
-    {
-        QMutexLocker locker(&mutex());
-        store().append(strMessage);
-    }
-
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A test function that this test program runs again in a private network namespace of its own (needs root,
 // unshare and ip), after the shell commands strSetup. The run inside sees inPrivateNetworkNamespace().

@@ -11,6 +11,7 @@
 #include "app/programquit.h"
 #include "app/projectexplorer.h"
 #include "app/runcontrol.h"
+#include "app/runningscriptcalls.h"
 #include "app/settings.h"
 #include "app/subwindow.h"
 #include "devices/pcaplibrary.h"
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -196,14 +199,18 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
 {
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent");
     // The close goes to the head of the run-control queue: it waits for the command running now and for every
-    // script call (which end now), and comes again once they have returned.
+    // script call (which end now, but a stop() or disconnect(), which has the quit's bound), and comes again once
+    // they have returned.
     if (!RunControl::quitTurn([pThis = QPointer<MainWindow>(this)]() {
             if (pThis)
                 pThis->slotExit();
         })) {
+        noteCloseWaits();
         pEvent->ignore();
         return;
     }
+    if (std::exchange(m_bShowsCloseWait, false))
+        m_statusBar.clearMessage();
     // Nothing else runs while it asks; a Cancel lets the commands that wait go on in order.
     const RunControl::QuitRuns quitRuns;
     const bool bSaved = !m_pProjectExplorer || m_pProjectExplorer->saveProjects();
@@ -223,6 +230,26 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     }
     writeSettings();
     pEvent->accept();
+}
+
+void MainWindow::noteCloseWaits()
+{
+    // A stop() or disconnect() that never returns would hold the close for ever: it runs to its end, but no longer
+    // than a quit would let it, counted from the first time the close was asked for.
+    ProgramQuit::noteCloseWaits();
+    QStringList lNames;
+    for (const Project* pProject : RunningScriptCalls::stopSequenceProjects()) {
+        if (!lNames.contains(pProject->m_strProjectName))
+            lNames.append(pProject->m_strProjectName);
+    }
+    if (lNames.isEmpty())
+        return;
+    const QString strText = QStringLiteral("The close waits up to %1 s for the stop() or disconnect() of %2")
+                                .arg(ProgramQuit::s_iStopSequenceBoundMs / 1000)
+                                .arg(lNames.join(QStringLiteral(", ")));
+    qDebug().noquote() << QStringLiteral("MainWindow::closeEvent:") << strText;
+    m_statusBar.showMessage(strText);
+    m_bShowsCloseWait = true;
 }
 
 void MainWindow::slotExit()

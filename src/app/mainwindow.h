@@ -97,6 +97,10 @@ protected:
 private:
     // The program's exit code once the window has closed (a project of the command line was missing).
     int m_iExitCode = 0;
+    // The status bar tells what the close waits for.
+    bool m_bShowsCloseWait = false;
+    // The close has to wait: the stop sequence it waits for gets its bound from now, and the status bar names it.
+    void noteCloseWaits();
     // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
     QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected);
     // Runs a project file dialog modally; empty when the user chose none.

@@ -10,6 +10,8 @@ namespace {
 // Monotonic milliseconds when the quit began; -1 while the program does not quit.
 std::atomic<qint64> g_iQuitSinceMs{-1};
 static_assert(std::atomic<qint64>::is_always_lock_free, "the signal handler may only use lock-free atomics");
+// Monotonic milliseconds when the window's close began to wait for what runs; -1 while none waits.
+std::atomic<qint64> g_iCloseWaitsSinceMs{-1};
 // Signals noted since the program began or the last cancelled close, and those the GUI thread has not read yet.
 std::atomic<int> g_iSignals{0};
 std::atomic<int> g_iUnreadSignals{0};
@@ -29,10 +31,26 @@ qint64 monotonicMs()
     return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
-void noteQuit()
+void noteFirst(std::atomic<qint64>& iSinceMs)
 {
     qint64 iExpected = -1;
-    g_iQuitSinceMs.compare_exchange_strong(iExpected, monotonicMs());
+    iSinceMs.compare_exchange_strong(iExpected, monotonicMs());
+}
+
+void noteQuit()
+{
+    noteFirst(g_iQuitSinceMs);
+}
+
+// Since when the stop sequence is bounded: the quit or the window's close that waits, whichever came first; -1 when
+// neither.
+qint64 stopSequenceBoundSince()
+{
+    const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
+    const qint64 iCloseSince = g_iCloseWaitsSinceMs.load(std::memory_order_relaxed);
+    if (iQuitSince < 0 || iCloseSince < 0)
+        return qMax(iQuitSince, iCloseSince);
+    return qMin(iQuitSince, iCloseSince);
 }
 
 } // namespace
@@ -70,11 +88,17 @@ void ProgramQuit::force()
     noteQuit();
 }
 
+void ProgramQuit::noteCloseWaits()
+{
+    noteFirst(g_iCloseWaitsSinceMs);
+}
+
 void ProgramQuit::cancel()
 {
     if (g_bForced.load())
         return;
     g_iQuitSinceMs.store(-1);
+    g_iCloseWaitsSinceMs.store(-1);
     g_iSignals.store(0);
 }
 
@@ -82,6 +106,7 @@ void ProgramQuit::reset()
 {
     g_bForced.store(false);
     g_iQuitSinceMs.store(-1);
+    g_iCloseWaitsSinceMs.store(-1);
     g_iSignals.store(0);
     g_iUnreadSignals.store(0);
 }
@@ -113,13 +138,16 @@ bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, b
                    && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
                    && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
     }
-    // The stop sequence's bound runs from the quit, and never before its call began.
-    return iQuitSince >= 0 && monotonicMs() - qMax(iQuitSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
+    // The stop sequence's bound runs from the quit or the close that waits for it, and never before its call began.
+    const qint64 iBoundSince = stopSequenceBoundSince();
+    return iBoundSince >= 0 && monotonicMs() - qMax(iBoundSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
 }
 
 const char* ProgramQuit::endReason(bool bStopSequence)
 {
-    if (bStopSequence)
-        return "the stop sequence has run its bound at a quit";
+    if (bStopSequence) {
+        return isQuitting() ? "the stop sequence has run its bound at a quit"
+                            : "the stop sequence has run its bound while the window's close waits for it";
+    }
     return isQuitting() ? "the program quits" : "a quit signal waits to be read";
 }

@@ -13,6 +13,12 @@
 // stop() calls of all simulations run side by side, so whatever the scripts do the close sequence gets the threads
 // back within that bound for them, and within it again for each disconnect() that itself still sleeps.
 //
+// The window's close (its close button, File > Exit, a quit signal read there) that has to wait for the command or
+// the calls running then bounds the stop sequence the same way before its question is asked: a stop() or
+// disconnect() running then, or begun while it waits, ends at most s_iStopSequenceBoundMs after the close was asked
+// for or after its own start, whichever is later, so that a call that never returns cannot hold the close. Other
+// calls are not cut by it (the close ends them at their waits). A cancelled question takes that back too.
+//
 // A first signal is no quit yet: while its save question waits, scripts and devices run as usual, and a Cancel
 // leaves nothing changed. Where no question can come (a daemon), the quit begins as soon as the signal is read, so a
 // call that keeps the GUI thread's event loop from reading it for a while (s_iUnreadSignalGraceMs) ends then: one
@@ -39,8 +45,10 @@ public:
     static void begin();
     // GUI thread: a quit that no question can cancel (a signal while a box waits).
     static void force();
-    // GUI thread: the close was cancelled (a save question answered with Cancel): the program goes on, and the next
-    // signal is a first one again. A forced quit stays.
+    // GUI thread: the window's close waits for the command or calls running now. The earliest counts.
+    static void noteCloseWaits();
+    // GUI thread: the close was cancelled (a save question answered with Cancel): the program goes on, the stop
+    // sequence is no longer bounded, and the next signal is a first one again. A forced quit stays.
     static void cancel();
     // GUI thread: the quit is over (a main window made afresh in the same process starts with scripts that run).
     static void reset();
@@ -54,8 +62,9 @@ public:
     // Whether a running call must end now: every call at a quit, and a call that holds the GUI thread
     // (bHoldsGuiThread: it runs there, or the GUI thread waits for it) while a signal waits to be read there; a call
     // of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once it has run its bound since then and
-    // since the quit began.
+    // since the quit began or the window's close began to wait, whichever was first.
     static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, bool bHoldsGuiThread);
-    // Why mustEndCall() holds, for the log: the quit, a signal not read yet, or the stop sequence's bound.
+    // Why mustEndCall() holds, for the log: the quit, a signal not read yet, or the stop sequence's bound at a quit or
+    // while the window's close waits.
     static const char* endReason(bool bStopSequence);
 };

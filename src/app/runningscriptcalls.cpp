@@ -169,6 +169,17 @@ bool RunningScriptCalls::any()
     return !t_lRunning.isEmpty();
 }
 
+QList<const Project*> RunningScriptCalls::stopSequenceProjects()
+{
+    QList<const Project*> lProjects;
+    for (const Host* pHost : std::as_const(t_lRunning)) {
+        const Project* pProject = pHost->hostProject();
+        if (pHost->runsStopSequence() && pProject && !lProjects.contains(pProject))
+            lProjects.append(pProject);
+    }
+    return lProjects;
+}
+
 void RunningScriptCalls::stopAll()
 {
     const QList<Host*> lRunning = t_lRunning;

@@ -2,6 +2,7 @@
 // Every thread that runs script hosts (the GUI thread, each simulation's worker) has its own record.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -93,6 +94,10 @@ public:
 
     // Whether a call of any host of this thread is on the stack.
     static bool any();
+    // The projects whose stop sequence runs in this thread (a script's stop() or disconnect(), or the wait for a
+    // simulation's), each once, in the order the calls began; a device's stop that no project's command runs is
+    // left out.
+    static QList<const Project*> stopSequenceProjects();
     // Stops every running call of this thread (the program is to end), but a stop sequence's, which its watchdog
     // bounds.
     static void stopAll();
