@@ -279,9 +279,9 @@ public:
         return iSpentMs >= ComThread::s_iHandOverBoundMs;
     }
 
-    // Whether what the drivers read after the stop may still be taken in: until the bound cuts, or without one
-    // while the hand-over has run for less than it.
-    bool timeLeft() { return bounded() ? !spent() : m_clock.elapsed() < ComThread::s_iHandOverBoundMs; }
+    // Whether what the drivers read after the stop may still be taken in: under a bound, until it cuts. A stop
+    // without one takes in its rest only, and drains no link that is still open.
+    bool timeLeft() { return bounded() && !spent(); }
 
 private:
     bool m_bBound;
@@ -295,8 +295,8 @@ private:
 // (a connection's own buffer or a serial port's input queue, at most 64 KiB), what it has handed over to this
 // thread and what waits here: the receive budget bounds the last two (128 KiB and the cost of one chunk), so the
 // stop takes the receivers' time for a few hundred KiB at most. What waits in the link itself (a socket's or a
-// pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep a
-// stop without a bound going for as long as it sends.
+// pipe's kernel buffer) has not been received and stays there: a link that never pauses would otherwise keep the
+// stop going for as long as it sends.
 // The rest goes on in turns of s_iTurnBudgetMs, with the event loop turning between them (user input excepted),
 // so that windows are drawn and other devices go on meanwhile. The stop's turns come first: work that the turn
 // budget slices (other devices, views inserting what they got) does its least between them, so the stop takes the
@@ -305,10 +305,11 @@ private:
 // Devices stopped together hand their rests on a portion each in turn, so that a bound that cuts leaves each of
 // them the same share. A quit's hand-overs have one bound for all of them, however many devices and projects, and
 // so has a stop of several devices; what the bound cuts off is counted per device.
-// What the drivers read after the stop goes on behind the rest, in order (a serial port's tail that reached the
-// driver only then), until they have taken in nothing more or the bound cuts; a stop without a bound takes it in
-// only while it has run for less than one, but hands on whole what it has taken in. Nothing that comes later
-// reaches the receivers: they stop after the devices, and after a cut it would follow a gap.
+// Under a bound (a quit, or several devices stopped together) what the drivers read after the stop goes on behind
+// the rest, in order (a serial port's tail that reached the driver only then), until they have taken in nothing
+// more or the bound cuts: the bound keeps a link that never pauses from holding the quit. A stop of one device
+// outside a quit hands on its rest only. Nothing that comes later reaches the receivers: they stop after the
+// devices, and after a cut it would follow a gap.
 void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
 {
     QElapsedTimer clock;
