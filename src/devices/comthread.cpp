@@ -279,10 +279,6 @@ public:
         return iSpentMs >= ComThread::s_iHandOverBoundMs;
     }
 
-    // Whether what the drivers read after the stop may still be taken in: under a bound, until it cuts. A stop
-    // without one takes in its rest only, and drains no link that is still open.
-    bool timeLeft() { return bounded() && !spent(); }
-
 private:
     bool m_bBound;
     QElapsedTimer m_clock;
@@ -353,8 +349,10 @@ void ComThread::deliverRests(const QList<QPointer<ComThread>>& lThreads)
                 first.setOthersWait(ProgramQuit::isQuitting());
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
+            // What the drivers read meanwhile is taken in only under a bound, until it cuts: a stop without one
+            // hands on its rest only, and drains no link that is still open.
             bBoundSpent = bBoundSpent || bound.spent();
-            if (bBoundSpent || !bound.timeLeft() || !takeRestsIn(lStopping))
+            if (bBoundSpent || !bound.bounded() || !takeRestsIn(lStopping))
                 break;
         }
     }
