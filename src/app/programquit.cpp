@@ -126,7 +126,7 @@ qint64 ProgramQuit::nowMs()
     return monotonicMs();
 }
 
-bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, bool bHoldsGuiThread)
+bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceAskedMs, bool bHoldsGuiThread)
 {
     const qint64 iQuitSince = g_iQuitSinceMs.load(std::memory_order_relaxed);
     // A busy call in the GUI thread keeps its event loop from reading the signal, and so from asking its question;
@@ -138,9 +138,10 @@ bool ProgramQuit::mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, b
                    && g_iUnreadSignals.load(std::memory_order_relaxed) > 0
                    && monotonicMs() - g_iLastSignalMs.load(std::memory_order_relaxed) >= s_iUnreadSignalGraceMs);
     }
-    // The stop sequence's bound runs from the quit or the close that waits for it, and never before its call began.
+    // The stop sequence's bound runs from the quit or the close that waits for it, and never before its call was
+    // asked for: a call that waited behind a stuck one has no bound of its own.
     const qint64 iBoundSince = stopSequenceBoundSince();
-    return iBoundSince >= 0 && monotonicMs() - qMax(iBoundSince, iStopSequenceSinceMs) >= s_iStopSequenceBoundMs;
+    return iBoundSince >= 0 && monotonicMs() - qMax(iBoundSince, iStopSequenceAskedMs) >= s_iStopSequenceBoundMs;
 }
 
 const char* ProgramQuit::endReason(bool bStopSequence)

@@ -9,15 +9,17 @@
 // script call in every thread is interrupted as soon as its host's watchdog sees it (within a twentieth of its
 // interval), and every call that begins is interrupted at once, except the calls the stop sequence makes itself (a
 // script's stop() and disconnect() its owner asked for): each of those runs to its end, sleeps included, for at most
-// s_iStopSequenceBoundMs counted from its start or the quit's, whichever is later, and is interrupted then. The
-// stop() calls of all simulations run side by side, so whatever the scripts do the close sequence gets the threads
-// back within that bound for them, and within it again for each disconnect() that itself still sleeps.
+// s_iStopSequenceBoundMs counted from the moment it was asked for or the quit's, whichever is later, and is
+// interrupted then. A call asked for before the quit (one that waited in a simulation's worker behind a stop() that
+// does not return) counts from the quit: the quit has one bound for all of them, however many wait. The stop()
+// calls the close sequence asks for run side by side, so whatever the scripts do it gets the threads back within
+// that bound for them, and within it again for each disconnect() it asks for afterwards that itself still sleeps.
 //
 // The window's close (its close button, File > Exit, a quit signal read there) that has to wait for the command or
 // the calls running then bounds the stop sequence the same way before its question is asked: a stop() or
-// disconnect() running then, or begun while it waits, ends at most s_iStopSequenceBoundMs after the close was asked
-// for or after its own start, whichever is later, so that a call that never returns cannot hold the close. Other
-// calls are not cut by it (the close ends them at their waits). A cancelled question takes that back too.
+// disconnect() asked for before it ends at most s_iStopSequenceBoundMs after the close was asked for, one asked for
+// while it waits at most that long after it was asked for, so that a call that never returns cannot hold the close.
+// Other calls are not cut by it (the close ends them at their waits). A cancelled question takes that back too.
 //
 // A first signal is no quit yet: while its save question waits, scripts and devices run as usual, and a Cancel
 // leaves nothing changed. Where no question can come (a daemon), the quit begins as soon as the signal is read, so a
@@ -61,9 +63,9 @@ public:
     static qint64 nowMs();
     // Whether a running call must end now: every call at a quit, and a call that holds the GUI thread
     // (bHoldsGuiThread: it runs there, or the GUI thread waits for it) while a signal waits to be read there; a call
-    // of the stop sequence that began at iStopSequenceSinceMs (nowMs()) once it has run its bound since then and
-    // since the quit began or the window's close began to wait, whichever was first.
-    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceSinceMs, bool bHoldsGuiThread);
+    // of the stop sequence asked for at iStopSequenceAskedMs (nowMs()) once its bound has run since then and since
+    // the quit began or the window's close began to wait, whichever was first.
+    static bool mustEndCall(bool bStopSequence, qint64 iStopSequenceAskedMs, bool bHoldsGuiThread);
     // Why mustEndCall() holds, for the log: the quit, a signal not read yet, or the stop sequence's bound at a quit or
     // while the window's close waits.
     static const char* endReason(bool bStopSequence);

@@ -7,6 +7,7 @@
 #include "app/programquit.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
+#include "app/runcontrol.h"
 #include "app/settings.h"
 #include "app/threadsanitizer.h"
 #include "devices/receivebudget.h"
@@ -217,11 +218,11 @@ void Script::startDevice()
     qDebug().noquote() << QStringLiteral("Script::startDevice: connected:") << m_strTitle;
 }
 
-void Script::stopDevice()
+void Script::stopDevice(qint64 iAskedMs)
 {
     qDebug().noquote() << QStringLiteral("Script::stopDevice");
     if (m_pEngine)
-        callStopSequence(QStringLiteral("disconnect"));
+        callStopSequence(QStringLiteral("disconnect"), iAskedMs);
     qDebug().noquote() << QStringLiteral("Script::stopDevice: finished");
     reset();
 }
@@ -234,25 +235,25 @@ void Script::startSimulation()
     qDebug().noquote() << QStringLiteral("Script::startSimulation: finished");
 }
 
-void Script::stopSimulation()
+void Script::stopSimulation(qint64 iAskedMs)
 {
     qDebug().noquote() << QStringLiteral("Script::stopSimulation");
     if (m_pEngine)
-        callStopSequence(QStringLiteral("stop"));
+        callStopSequence(QStringLiteral("stop"), iAskedMs);
     qDebug().noquote() << QStringLiteral("Script::stopSimulation: finished");
 }
 
-void Script::callStopSequence(const QString& strFunction)
+void Script::callStopSequence(const QString& strFunction, qint64 iAskedMs)
 {
     // Called from inside another call (a script that stops its own project) it is part of that call.
     const bool bOuter = m_iCallDepth == 0;
     if (bOuter) {
         m_bStopSequence = true;
-        m_watchdog.setStopSequence(true);
+        m_watchdog.setStopSequence(true, iAskedMs < 0 ? ProgramQuit::nowMs() : iAskedMs);
     }
     callWatched(strFunction, QJSValueList());
     if (bOuter) {
-        m_watchdog.setStopSequence(false);
+        m_watchdog.setStopSequence(false, -1);
         m_bStopSequence = false;
     }
 }
@@ -743,8 +744,15 @@ void Script::closeLogger(int exitCode)
 
 void Script::finishCloseLogger(int exitCode)
 {
+    // The program ends: this is its quit, not a command that waits for its turn. It goes to the head of the
+    // run-control queue, and its one bound counts from here for every stop() and disconnect() it waits for, also
+    // one that never returns and those that waited behind it.
+    ProgramQuit::begin();
+    RunControl::dropWaiting();
+    if (!RunControl::quitTurn([exitCode]() { finishCloseLogger(exitCode); }))
+        return;
+    const RunControl::QuitRuns quitRuns;
     if (g_pProjectExplorer) {
-        // The program ends: this is its quit, not a command that waits for its turn.
         g_pProjectExplorer->runStopAll();
         g_pProjectExplorer->runDisconnectAll();
     }

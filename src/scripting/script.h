@@ -64,9 +64,11 @@ public:
     void readSettings(const QString& strSettingsFile, const QString& strKey, const QString& strProjectPath);
     bool open(QObject* pObject, const QString& strObjectName);
     void startDevice();
-    void stopDevice();
+    // iAskedMs: when the owner asked for the call (ProgramQuit's clock), -1 for now: a stop() or disconnect() that
+    // waited in a worker behind another call has no bound of its own at a quit.
+    void stopDevice(qint64 iAskedMs = -1);
     void startSimulation();
-    void stopSimulation();
+    void stopSimulation(qint64 iAskedMs = -1);
     void reset();
     void setGlobalObject(QObject* pObject, const QString& strName);
     // Host thread: from now on counts and finds read this copy of the scene, not the bound object's live
@@ -283,7 +285,7 @@ private:
                         bool bReport = true);
     QJSValue globalFunction(const QString& strName) const;
     // A call of the stop sequence: runs to its end, sleeps included; at a quit within the stop sequence's bound.
-    void callStopSequence(const QString& strFunction);
+    void callStopSequence(const QString& strFunction, qint64 iAskedMs);
     QString positionOf(const QString& strWhere) const;
     // Leaves one level of watched calls; true when the watchdog ended the call.
     bool leaveWatchdog();

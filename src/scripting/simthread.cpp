@@ -229,7 +229,7 @@ void SimThread::stopDevice()
     qDebug().noquote() << QStringLiteral("SimThread::stopDevice");
     if (m_pSimType) {
         markHandOver(this);
-        Q_EMIT signalStopDevice();
+        Q_EMIT signalStopDevice(ProgramQuit::nowMs());
         interruptBusyCall();
         qDebug().noquote() << QStringLiteral("SimThread::stopDevice: try m_semWaitForComplete.acquire()");
         waitForLastWords();
@@ -250,7 +250,7 @@ void SimThread::stopSimulation()
     if (m_pSimType)
         m_iStopCallsPending.fetch_add(1);
     markHandOver(this);
-    Q_EMIT signalStopSimulation();
+    Q_EMIT signalStopSimulation(ProgramQuit::nowMs());
     interruptBusyCall();
 }
 

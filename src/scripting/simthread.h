@@ -107,9 +107,10 @@ Q_SIGNALS:
     void signalOpen(QString strName);
     void signalClose();
     void signalStartDevice();
-    void signalStopDevice();
+    // When the stop was asked for (ProgramQuit's clock): it may run only after the calls queued before it.
+    void signalStopDevice(qint64 iAskedMs);
     void signalStartSimulation();
-    void signalStopSimulation();
+    void signalStopSimulation(qint64 iAskedMs);
     void signalStartRead();
     void signalStopRead();
     void signalPause();

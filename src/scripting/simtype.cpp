@@ -42,7 +42,7 @@ void SimType::slotStartSimulation()
     qDebug().noquote() << QStringLiteral("SimType::slotStartSimulation");
 }
 
-void SimType::slotStopSimulation()
+void SimType::slotStopSimulation(qint64)
 {
     m_eRequestedState = 1;
 }

@@ -48,9 +48,10 @@ public Q_SLOTS:
     virtual void slotClose();
     virtual void slotReadSettings(QString strKey);
     virtual void slotStartDevice() = 0;
-    virtual void slotStopDevice() = 0;
+    // iAskedMs: when the owner asked for the stop (ProgramQuit's clock); it may run later, behind another call.
+    virtual void slotStopDevice(qint64 iAskedMs) = 0;
     virtual void slotStartSimulation();
-    virtual void slotStopSimulation();
+    virtual void slotStopSimulation(qint64 iAskedMs);
     virtual void slotStartRead(int iDelayMs);
     virtual void slotStartRead() = 0;
     virtual void slotStopRead();

@@ -189,13 +189,13 @@ void SimTypeScript::slotStartDevice()
     });
 }
 
-void SimTypeScript::slotStopDevice()
+void SimTypeScript::slotStopDevice(qint64 iAskedMs)
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice");
-    runCommand([this]() {
+    runCommand([this, iAskedMs]() {
         setStopped(true);
-        m_script.stopDevice();
+        m_script.stopDevice(iAskedMs);
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopDevice: finished");
         release();
     });
@@ -219,13 +219,13 @@ void SimTypeScript::slotStartSimulation()
     runCommand(fnStart);
 }
 
-void SimTypeScript::slotStopSimulation()
+void SimTypeScript::slotStopSimulation(qint64 iAskedMs)
 {
     markTakeOver(m_pThread);
     qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation");
-    runCommand([this]() {
+    runCommand([this, iAskedMs]() {
         m_bSimulationRuns = false;
-        m_script.stopSimulation();
+        m_script.stopSimulation(iAskedMs);
         qDebug().noquote() << QStringLiteral("SimTypeScript::slotStopSimulation: finished");
         if (m_pThread)
             m_pThread->stopCallDone();

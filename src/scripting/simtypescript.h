@@ -53,9 +53,9 @@ public Q_SLOTS:
     void slotOpen(QString strKey) override;
     void slotClose() override;
     void slotStartDevice() override;
-    void slotStopDevice() override;
+    void slotStopDevice(qint64 iAskedMs) override;
     void slotStartSimulation() override;
-    void slotStopSimulation() override;
+    void slotStopSimulation(qint64 iAskedMs) override;
     void slotStartRead(int iDelayMs) override;
     void slotStartRead() override;
     void processCommand(Message mMsg) override;

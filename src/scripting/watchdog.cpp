@@ -60,8 +60,9 @@ void Watchdog::arm(QJSEngine* pEngine)
         m_bHostIsGuiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
         bStartChecking = !m_bChecking;
         m_bChecking = true;
-        // A call that begins while the program quits ends at once.
-        if (!m_bFired && m_pEngine && ProgramQuit::isQuitting() && mustEndNow()) {
+        // A call that begins while the program quits ends at once; so does a call of the stop sequence that waited
+        // behind another until its bound had run, also while the window's close waits for it: none of its code runs.
+        if (!m_bFired && m_pEngine && (ProgramQuit::isQuitting() || m_bStopSequence) && mustEndNow()) {
             qDebug().noquote() << QStringLiteral("Watchdog::arm: %1, interrupt")
                                       .arg(QLatin1String(ProgramQuit::endReason(m_bStopSequence)));
             stopArmedCall();
@@ -149,11 +150,11 @@ void Watchdog::interruptUnlessStopSequence()
     stopArmedCall();
 }
 
-void Watchdog::setStopSequence(bool bStopSequence)
+void Watchdog::setStopSequence(bool bStopSequence, qint64 iAskedMs)
 {
     QMutexLocker locker(&m_mutex);
     m_bStopSequence = bStopSequence;
-    m_iStopSequenceSinceMs = ProgramQuit::nowMs();
+    m_iStopSequenceAskedMs = iAskedMs;
 }
 
 void Watchdog::stopArmedCall()
@@ -168,7 +169,7 @@ bool Watchdog::mustEndNow() const
 {
     // Only a call in the GUI thread keeps its event loop from reading a signal: the thread turns its loop while it
     // waits for a simulation.
-    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceSinceMs, m_bHostIsGuiThread);
+    return ProgramQuit::mustEndCall(m_bStopSequence, m_iStopSequenceAskedMs, m_bHostIsGuiThread);
 }
 
 void Watchdog::run()

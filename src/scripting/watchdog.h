@@ -66,8 +66,9 @@ public:
     // Any thread: ends the armed call at once unless it is a call of the stop sequence (a stop or close of the
     // host is on its way, which runs once the call has returned); the host sees the call as stopped.
     void interruptUnlessStopSequence();
-    // Host thread, around a call of the stop sequence (the outermost call only).
-    void setStopSequence(bool bStopSequence);
+    // Host thread, around a call of the stop sequence (the outermost call only), asked for at iAskedMs
+    // (ProgramQuit's clock): a call that waited behind another is bounded from when it was asked for.
+    void setStopSequence(bool bStopSequence, qint64 iAskedMs);
 
     Script* m_pScript = nullptr; // the guarded host; not owned
     QTimer* m_pTimer = nullptr;  // exists while run() executes; lives in this thread
@@ -106,7 +107,7 @@ private:
     bool m_bFired = false;            // the armed call was interrupted; guarded by m_mutex
     bool m_bWaiting = false;          // guarded by m_mutex
     bool m_bStopSequence = false;     // the armed call is the stop sequence's; guarded by m_mutex
-    qint64 m_iStopSequenceSinceMs = 0; // when it began, ProgramQuit's clock; guarded by m_mutex
+    qint64 m_iStopSequenceAskedMs = 0; // when it was asked for, ProgramQuit's clock; guarded by m_mutex
     qint64 m_iAskedAt = -1;           // when the host thread was asked whether it waits; guarded by m_mutex
     qint64 m_iAskedCpuMs = -1;        // the host thread's CPU time then; guarded by m_mutex
     pthread_t m_hostThread{};         // the thread of the armed call; guarded by m_mutex
