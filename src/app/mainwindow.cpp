@@ -223,7 +223,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     // From here the program quits: every script call ends at once, the stop sequence's within its bound.
     ProgramQuit::begin();
     RunControl::dropWaiting();
-    if (m_pProjectExplorer && !closeProjects()) {
+    if (m_pProjectExplorer && !closeProjectsSayingWhatWaits()) {
         ProgramQuit::cancel();
         pEvent->ignore();
         return;
@@ -232,21 +232,45 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
     pEvent->accept();
 }
 
+bool MainWindow::closeProjectsSayingWhatWaits()
+{
+    // Closing a project may wait for a stop() or disconnect() that a Stop before the close left running, within
+    // the quit's bound: the status bar says so while it does, as it does while the close waits for its turn.
+    QTimer watch;
+    watch.callOnTimeout(this, &MainWindow::showCloseWait);
+    watch.start(kCloseWaitWatchMs);
+    const bool bClosed = closeProjects();
+    watch.stop();
+    if (std::exchange(m_bShowsCloseWait, false))
+        m_statusBar.clearMessage();
+    return bClosed;
+}
+
 void MainWindow::noteCloseWaits()
 {
     // A stop() or disconnect() that never returns would hold the close for ever: it runs to its end, but no longer
     // than a quit would let it, counted from the first time the close was asked for.
     ProgramQuit::noteCloseWaits();
+    showCloseWait();
+}
+
+void MainWindow::showCloseWait()
+{
     QStringList lNames;
     for (const Project* pProject : RunningScriptCalls::stopSequenceProjects()) {
         if (!lNames.contains(pProject->m_strProjectName))
             lNames.append(pProject->m_strProjectName);
     }
-    if (lNames.isEmpty())
+    if (lNames.isEmpty()) {
+        if (std::exchange(m_bShowsCloseWait, false))
+            m_statusBar.clearMessage();
         return;
+    }
     const QString strText = QStringLiteral("The close waits up to %1 s for the stop() or disconnect() of %2")
                                 .arg(ProgramQuit::s_iStopSequenceBoundMs / 1000)
                                 .arg(lNames.join(QStringLiteral(", ")));
+    if (m_bShowsCloseWait && m_statusBar.currentMessage() == strText)
+        return;
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent:") << strText;
     m_statusBar.showMessage(strText);
     m_bShowsCloseWait = true;

@@ -101,6 +101,12 @@ private:
     bool m_bShowsCloseWait = false;
     // The close has to wait: the stop sequence it waits for gets its bound from now, and the status bar names it.
     void noteCloseWaits();
+    // The status bar names the projects whose stop() or disconnect() the close waits for now, or says nothing.
+    void showCloseWait();
+    // How soon the status bar names a stop() or disconnect() that the close of the projects waits for.
+    static constexpr int kCloseWaitWatchMs = 100;
+    // The close of every project once the quit has begun; false when one refused.
+    bool closeProjectsSayingWhatWaits();
     // Runs a file chooser modally; returns the chosen file, or an empty text when the user chose none.
     QString chooseFile(const QString& strCaption, const QString& strFilter, const QString& strPreselected);
     // Runs a project file dialog modally; empty when the user chose none.
