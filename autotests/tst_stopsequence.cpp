@@ -2,8 +2,8 @@
 // to the windowed program (the window's close sequence), another project's panel closing it, Stop. What the
 // stop() writes after its sleep reaches the log, what it sends reaches the device's peer, and the program ends.
 // Only a quit bounds such a call: the stop() calls of several simulations share one bound then, also when the quit
-// comes while a close waits for them, and each call of the stop sequence (stop(), then disconnect()) gets the bound
-// from its own start.
+// comes while a close waits for them, and each call the quit's stop sequence asks for (stop(), then disconnect())
+// gets the bound from when it was asked for. A daemon's closing call is such a quit too.
 
 #include "loopbacklistener.h"
 #include "programboundtest.h"
@@ -393,6 +393,53 @@ private Q_SLOTS:
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(linesOfA(QStringLiteral("last-stop")) == 1, readAll(strLog).right(500).constData());
         QVERIFY2(linesOfA(QStringLiteral("last-disconnect")) == 1, readAll(strLog).right(500).constData());
+    }
+
+    // A daemon's closing call (so.closeLogger(0), the way an unattended run ends itself) while a simulation's or a
+    // panel's stop() never returns: the call ends the program as a quit does, within the quit's bound. Without that
+    // bound its Stop All waits for the stop() for ever, and only a signal ends the program.
+    void closingCallEndsTheProgramBehindAStopThatNeverReturns_data()
+    {
+        QTest::addColumn<bool>("bSimulationSticks"); // else the panel's stop() never returns
+        QTest::newRow("a simulation's stop() never returns, a panel closes") << true;
+        QTest::newRow("a panel's stop() never returns, a simulation closes") << false;
+    }
+
+    void closingCallEndsTheProgramBehindAStopThatNeverReturns()
+    {
+        QFETCH(bool, bSimulationSticks);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString strProject = dir.filePath(QStringLiteral("sim.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("sim")}});
+        const QByteArray baSticks = "function stop() {\n"
+                                    "  so.fileClose(so.fileOpen(so.projectDir() + '/stopping', 'w'));\n"
+                                    "  for (;;) so.sleep(100);\n"
+                                    "}\n";
+        const QByteArray baCloses = "function start() { so.timerStartSingle(so.timerCreate('bye', ''), 500); }\n"
+                                    "function bye() { so.closeLogger(0); }\n";
+        addSimulation(strProject, 1, QStringLiteral("A"), bSimulationSticks ? baSticks : baCloses, {});
+        writePanel(strProject, 2, QStringLiteral("P"), QStringLiteral("p.js"));
+        writeAll(dir.filePath(QStringLiteral("p.js")), bSimulationSticks ? baCloses : baSticks);
+        QProcess program;
+        QVERIFY(startProgram(program, strProject));
+        QByteArray baOutput;
+        const bool bEnded = waitUntil([&]() {
+            baOutput += program.readAll();
+            return program.state() == QProcess::NotRunning;
+        }, rowBound(kSigtermBoundMs));
+        if (!bEnded) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        baOutput += program.readAll();
+        QVERIFY2(bEnded, baOutput.right(1500).constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // It did wait behind the stop(), and cut it at the quit's bound.
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("stopping"))));
+        QVERIFY2(baOutput.contains("the stop sequence has run its bound at a quit, interrupt"),
+                 baOutput.right(1500).constData());
     }
 };
 

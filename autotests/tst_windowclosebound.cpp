@@ -18,6 +18,7 @@
 #include "scripting/simobject.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStatusBar>
 #include <QtTest>
@@ -48,6 +49,10 @@ const QByteArray g_baScript = "var dir = so.projectDir() + '/';\n"
 
 // Far beyond the bound, so that a cut is told from a release whatever the load; and far inside the row's waits.
 constexpr int kReleaseAfterMs = 20000;
+// A close that comes once the stop() has run longer than the bound.
+constexpr int kLateCloseMs = 3500;
+// What the test's clock and the program's may differ by.
+constexpr int kClockSlackMs = 100;
 constexpr int kQuestionBoundMs = 60000;
 
 int linesWith(const QString& strText)
@@ -132,12 +137,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bSimulation"); // else a panel
         QTest::addColumn<QString>("strWay");   // "close", "exit", "signal"
         QTest::addColumn<bool>("bCancel");     // the save question's answer, else Discard
+        QTest::addColumn<int>("iIntoTheStopMs"); // how long the stop() has run when the close comes
         for (const bool bSimulation : {true, false}) {
             const char* pszHost = bSimulation ? "simulation" : "panel";
-            QTest::addRow("%s, window close", pszHost) << bSimulation << QStringLiteral("close") << false;
-            QTest::addRow("%s, File > Exit", pszHost) << bSimulation << QStringLiteral("exit") << false;
-            QTest::addRow("%s, SIGTERM", pszHost) << bSimulation << QStringLiteral("signal") << false;
-            QTest::addRow("%s, window close, cancelled", pszHost) << bSimulation << QStringLiteral("close") << true;
+            QTest::addRow("%s, window close", pszHost) << bSimulation << QStringLiteral("close") << false << 0;
+            QTest::addRow("%s, File > Exit", pszHost) << bSimulation << QStringLiteral("exit") << false << 0;
+            QTest::addRow("%s, SIGTERM", pszHost) << bSimulation << QStringLiteral("signal") << false << 0;
+            QTest::addRow("%s, window close, cancelled", pszHost) << bSimulation << QStringLiteral("close") << true << 0;
+            // The bound counts from the close, not from the stop()'s start: it is not cut at once.
+            QTest::addRow("%s, window close 3.5 s into the stop()", pszHost)
+                << bSimulation << QStringLiteral("close") << false << kLateCloseMs;
         }
     }
 
@@ -146,6 +155,7 @@ private Q_SLOTS:
         QFETCH(bool, bSimulation);
         QFETCH(QString, strWay);
         QFETCH(bool, bCancel);
+        QFETCH(int, iIntoTheStopMs);
         LogCapture log;
         m_pProject = openProject(bSimulation);
         QVERIFY(m_pProject);
@@ -170,6 +180,8 @@ private Q_SLOTS:
 
         // What the question finds when it comes: whether the stop() was cut, and what the status bar says.
         bool bAsked = false;
+        QElapsedTimer sinceTheClose;
+        qint64 iQuestionAfterTheCloseMs = -1;
         bool bCutBeforeTheQuestion = false;
         bool bReleasedBeforeTheQuestion = false;
         QString strShownAtTheQuestion;
@@ -178,6 +190,7 @@ private Q_SLOTS:
         ProjectExplorer::s_pfnSaveQuestion = [](QWidget*, const QString&, const QString&) { return s_fnAnswer(); };
         s_fnAnswer = [&]() {
             bAsked = true;
+            iQuestionAfterTheCloseMs = sinceTheClose.elapsed();
             bCutBeforeTheQuestion = linesWith(QStringLiteral("Script: call stopped: stop()")) == 1;
             bReleasedBeforeTheQuestion = QFile::exists(file(QStringLiteral("released")));
             strShownAtTheQuestion = m_pMainWindow->m_statusBar.currentMessage();
@@ -191,12 +204,14 @@ private Q_SLOTS:
         // The close once the window's thread waits for the stop(): a simulation's, in the Disconnect given when the
         // stop() has begun; a panel's, in its Stop, with the Disconnect waiting behind it.
         bool bClosed = false;
+        QElapsedTimer sinceTheStop;
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&]() {
-            if (!RunningScriptCalls::any())
+            if (!RunningScriptCalls::any() || sinceTheStop.elapsed() < iIntoTheStopMs)
                 return;
             closer.stop();
             QVERIFY(RunControl::busy(m_pProject));
+            sinceTheClose.start();
             if (strWay == QLatin1String("close"))
                 m_pMainWindow->close();
             else if (strWay == QLatin1String("exit"))
@@ -210,6 +225,7 @@ private Q_SLOTS:
             if (!QFile::exists(file(QStringLiteral("stopping-1"))))
                 return;
             stopping.stop();
+            sinceTheStop.start();
             release.start(kReleaseAfterMs);
             closer.start(5);
             explorer()->disconnectProject(m_pProject);
@@ -221,6 +237,9 @@ private Q_SLOTS:
         QVERIFY2(!bReleasedBeforeTheQuestion, "the close waited until the stop() returned by itself");
         QVERIFY2(bCutBeforeTheQuestion, qPrintable(lastLines()));
         QCOMPARE(linesWith(QStringLiteral("its bound while the window's close waits for it, interrupt")), 1);
+        // The cut came a bound after the close, however long the stop() had run before it; only load makes it later.
+        QVERIFY2(iQuestionAfterTheCloseMs >= ProgramQuit::s_iStopSequenceBoundMs - kClockSlackMs,
+                 qPrintable(QStringLiteral("the question came %1 ms after the close").arg(iQuestionAfterTheCloseMs)));
         // While the close waited the status bar said for what; when it went on, it no longer did.
         QCOMPARE(lShownBeforeTheQuestion.value(0),
                  QStringLiteral("The close waits up to 3 s for the stop() or disconnect() of s"));
@@ -248,6 +267,86 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file(QStringLiteral("stopping-2"))));
         QVERIFY2(QFile::exists(file(QStringLiteral("stopped-2"))), "the cancelled close still bounded a later stop()");
         QCOMPARE(linesWith(QStringLiteral("Script: call stopped: stop()")), 1);
+    }
+
+    // The user finds the project stuck in a stop() that never returns, and gives Start and Stop again three times
+    // on the tool bar: each start() and stop() waits in the simulation's worker behind the stuck call. Then the
+    // close: its one bound, counted from the quit, cuts the stuck stop(), and every call that waited behind it ends
+    // before any of its code runs; none gets a bound of its own. While the close waits, the status bar says for
+    // what, and no longer once it has ended.
+    void callsQueuedBehindAStuckStopShareTheQuitsBound_data()
+    {
+        QTest::addColumn<QString>("strWay"); // "close", "exit", "signal"
+        QTest::addColumn<bool>("bMayAsk");   // a window's quit signal asks the save question, a daemon's does not
+        QTest::newRow("window close") << QStringLiteral("close") << true;
+        QTest::newRow("File > Exit") << QStringLiteral("exit") << true;
+        QTest::newRow("SIGTERM") << QStringLiteral("signal") << true;
+        QTest::newRow("SIGTERM, no question can come") << QStringLiteral("signal") << false;
+    }
+
+    void callsQueuedBehindAStuckStopShareTheQuitsBound()
+    {
+        QFETCH(QString, strWay);
+        QFETCH(bool, bMayAsk);
+        ProgramQuit::setSignalMayAsk(bMayAsk);
+        LogCapture log;
+        const QByteArray baScript = "var dir = so.projectDir() + '/', starts = 0, stops = 0;\n"
+                                    "function mark(name) { so.fileClose(so.fileOpen(dir + name, 'w')); }\n"
+                                    "function start() { mark('started-' + ++starts); }\n"
+                                    "function stop() {\n"
+                                    "  mark('stopping-' + ++stops);\n"
+                                    "  while (!so.fileExists(dir + 'release')) so.sleep(100);\n"
+                                    "  mark('released-' + stops);\n"
+                                    "}\n";
+        const QString strProject = file(QStringLiteral("s.vop"));
+        writeGroup(strProject, QStringLiteral("Project"), {{QStringLiteral("ProjectName"), QStringLiteral("s")}});
+        addSimulation(strProject, 1, QStringLiteral("S"), baScript, {});
+        m_pProject = explorer()->openProject(strProject);
+        QVERIFY(m_pProject);
+        QPointer<Project> pProject(m_pProject);
+        m_pMainWindow->slotProjectClicked(m_pProject);
+        QAction* pConnect = m_pMainWindow->m_pActionConnect;
+        QAction* pStart = m_pMainWindow->m_pActionStart;
+        pConnect->trigger();
+        QTRY_VERIFY(!RunControl::busy(m_pProject) && m_pProject->m_bConnected);
+        pStart->trigger();
+        QTRY_VERIFY(QFile::exists(file(QStringLiteral("started-1"))));
+        // Stop; the stop() sticks. Then Start and Stop three times, as the button offers them.
+        pStart->trigger();
+        QTRY_VERIFY(QFile::exists(file(QStringLiteral("stopping-1"))));
+        for (int i = 0; i < 6; ++i) {
+            QTRY_VERIFY(!RunControl::busy(m_pProject));
+            QCOMPARE(m_pProject->m_bStarted, i % 2 == 1);
+            pStart->trigger();
+        }
+        QTRY_VERIFY(!RunControl::busy(m_pProject));
+        QVERIFY(!m_pProject->m_bStarted);
+
+        QuitOnSignal quitOnSignal;
+        connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
+        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                &MainWindow::slotQuitWithoutSaving);
+        QStringList lShown;
+        connect(&m_pMainWindow->m_statusBar, &QStatusBar::messageChanged, this,
+                [&](const QString& strText) { lShown.append(strText); });
+        QTimer release;
+        release.setSingleShot(true);
+        connect(&release, &QTimer::timeout, this, [&]() { writeAll(file(QStringLiteral("release")), "go"); });
+        release.start(kReleaseAfterMs);
+        if (strWay == QLatin1String("close"))
+            m_pMainWindow->close();
+        else if (strWay == QLatin1String("exit"))
+            m_pMainWindow->findChild<QAction*>(QStringLiteral("actionExit"))->trigger();
+        else
+            ::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!pProject, kQuestionBoundMs);
+        QVERIFY2(!QFile::exists(file(QStringLiteral("released-1"))), "the close waited until the stop() returned");
+        // Nothing that waited behind the stuck call ran any of its code.
+        for (const QString& strMark : {QStringLiteral("started-2"), QStringLiteral("stopping-2"),
+                                       QStringLiteral("stopping-3"), QStringLiteral("stopping-4")})
+            QVERIFY2(!QFile::exists(file(strMark)), qPrintable(strMark + QStringLiteral(" ran at the quit\n") + lastLines()));
+        QCOMPARE(lShown.value(0), QStringLiteral("The close waits up to 3 s for the stop() or disconnect() of s"));
+        QVERIFY2(lShown.constLast().isEmpty(), qPrintable(lShown.join(QLatin1Char('|'))));
     }
 };
 
