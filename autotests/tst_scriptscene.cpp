@@ -7,8 +7,10 @@
 #include "testconfigitem.h"
 
 #include "app/globals.h"
+#include "app/programquit.h"
 #include "app/project.h"
 #include "app/projectexplorer.h"
+#include "app/runcontrol.h"
 #include "app/threadobjecthandle.h"
 #include "devices/devicetype.h"
 #include "scene/callbackhost.h"
@@ -113,6 +115,9 @@ void TestScriptScene::cleanup()
         QVERIFY(m_pExplorer->closeProjects());
     m_pExplorer.reset();
     QVERIFY(g_lThreadObjectHandles.isEmpty());
+    // A closing call's quit is over, as when a main window goes.
+    ProgramQuit::reset();
+    RunControl::reset();
     m_lKinds.clear();
     QVERIFY(QDir::setCurrent(m_strSavedCurrent));
     m_pDir.reset();
