@@ -79,6 +79,27 @@ class TestWindowCloseBound : public QObject, public ProgramFixture
 private:
     Project* m_pProject = nullptr;
 
+    // A quit signal closes the window as the program wires it, and every text the status bar shows is kept.
+    void watchTheQuit(QuitOnSignal& quitOnSignal, QStringList* plShown)
+    {
+        connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
+        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
+                &MainWindow::slotQuitWithoutSaving);
+        connect(&m_pMainWindow->m_statusBar, &QStatusBar::messageChanged, this,
+                [plShown](const QString& strText) { plShown->append(strText); });
+    }
+
+    // The close the way a user or a service manager asks for it: "close", "exit" (File > Exit) or "signal".
+    void closeBy(const QString& strWay)
+    {
+        if (strWay == QLatin1String("close"))
+            m_pMainWindow->close();
+        else if (strWay == QLatin1String("exit"))
+            m_pMainWindow->findChild<QAction*>(QStringLiteral("actionExit"))->trigger();
+        else
+            ::raise(SIGTERM);
+    }
+
     QString file(const QString& strName) const { return m_pDir->filePath(strName); }
     ProjectExplorer* explorer() const { return m_pMainWindow->m_pProjectExplorer; }
 
@@ -171,12 +192,8 @@ private Q_SLOTS:
         projectFile.close();
 
         QuitOnSignal quitOnSignal;
-        connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
-        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
-                &MainWindow::slotQuitWithoutSaving);
         QStringList lShown;
-        connect(&m_pMainWindow->m_statusBar, &QStatusBar::messageChanged, this,
-                [&](const QString& strText) { lShown.append(strText); });
+        watchTheQuit(quitOnSignal, &lShown);
 
         // What the question finds when it comes: whether the stop() was cut, and what the status bar says.
         bool bAsked = false;
@@ -212,12 +229,7 @@ private Q_SLOTS:
             closer.stop();
             QVERIFY(RunControl::busy(m_pProject));
             sinceTheClose.start();
-            if (strWay == QLatin1String("close"))
-                m_pMainWindow->close();
-            else if (strWay == QLatin1String("exit"))
-                m_pMainWindow->findChild<QAction*>(QStringLiteral("actionExit"))->trigger();
-            else
-                ::raise(SIGTERM);
+            closeBy(strWay);
             bClosed = true;
         });
         QTimer stopping;
@@ -323,22 +335,13 @@ private Q_SLOTS:
         QVERIFY(!m_pProject->m_bStarted);
 
         QuitOnSignal quitOnSignal;
-        connect(&quitOnSignal, &QuitOnSignal::signalCloseRequested, m_pMainWindow.get(), &MainWindow::slotExit);
-        connect(&quitOnSignal, &QuitOnSignal::signalQuitRequested, m_pMainWindow.get(),
-                &MainWindow::slotQuitWithoutSaving);
         QStringList lShown;
-        connect(&m_pMainWindow->m_statusBar, &QStatusBar::messageChanged, this,
-                [&](const QString& strText) { lShown.append(strText); });
+        watchTheQuit(quitOnSignal, &lShown);
         QTimer release;
         release.setSingleShot(true);
         connect(&release, &QTimer::timeout, this, [&]() { writeAll(file(QStringLiteral("release")), "go"); });
         release.start(kReleaseAfterMs);
-        if (strWay == QLatin1String("close"))
-            m_pMainWindow->close();
-        else if (strWay == QLatin1String("exit"))
-            m_pMainWindow->findChild<QAction*>(QStringLiteral("actionExit"))->trigger();
-        else
-            ::raise(SIGTERM);
+        closeBy(strWay);
         QTRY_VERIFY_WITH_TIMEOUT(!pProject, kQuestionBoundMs);
         QVERIFY2(!QFile::exists(file(QStringLiteral("released-1"))), "the close waited until the stop() returned");
         // Nothing that waited behind the stuck call ran any of its code.
