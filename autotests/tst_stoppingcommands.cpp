@@ -291,7 +291,8 @@ private Q_SLOTS:
         const QString strTrigger = file(QStringLiteral("trigger"));
         const QString strControl = writeControlPanel(
             m_pDir->path(), strTarget, strTrigger,
-            bToolBarStarts ? "pe.disconnectProject(p);" : "pe.disconnectProject(p); pe.connectProject(p); pe.startProject(p);");
+            bToolBarStarts ? "pe.disconnectProject(p);"
+                           : "pe.disconnectProject(p); pe.connectProject(p); pe.startProject(p);");
         writeGroup(strControl, QStringLiteral("UserInterface1"),
                    {{QStringLiteral("UserInterfaceFileName"), QStringLiteral("panel.ui")}});
         m_pMainWindow = std::make_unique<MainWindow>(QStringList{QStringLiteral("--start:") + strControl});
@@ -351,7 +352,8 @@ private Q_SLOTS:
         QFETCH(bool, bFromSimulation);
         g_bDaemon = true;
         // The host that closes looks for the cue file "close" on a timer of its own.
-        const QByteArray baStartCloser = "closer = so.timerCreate('closeWhenCued', ''); so.timerStartCyclic(closer, 20);";
+        const QByteArray baStartCloser = "closer = so.timerCreate('closeWhenCued', ''); "
+                                         "so.timerStartCyclic(closer, 20);";
         const QByteArray baCloser = "var closer = -1;\n"
                                     "function closeWhenCued() {\n"
                                     "  if (!so.fileExists(dir + 'close')) return;\n"
@@ -395,7 +397,9 @@ private Q_SLOTS:
         // Bounded, so that a loop the command does not end ends by itself within the row's waits.
         const QString strProject = writeProject(
             QStringLiteral("L"), noting(QStringLiteral("L-panel.log"))
-                                     + "function start() { note('start'); so.timerStartSingle(so.timerCreate('loop', ''), 0); }\n"
+                                     + "function start() {\n"
+                                       "  note('start'); so.timerStartSingle(so.timerCreate('loop', ''), 0);\n"
+                                       "}\n"
                                        "function loop() {\n"
                                        "  for (var i = 0; i < 60; ++i) { so.sleep(50); note('tick'); }\n"
                                        "  note('loop ended');\n"
