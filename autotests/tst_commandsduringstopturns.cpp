@@ -430,8 +430,8 @@ private Q_SLOTS:
         const qsizetype iStopBegin = lineWith(lLines, QStringLiteral("ProjectExplorer::stopComObjects"));
         const qsizetype iClose = lineWith(lLines, QStringLiteral("ProjectExplorer::slotCloseProject"), iStopBegin);
         QVERIFY2(iClose > iStopBegin && iClose < iStopEnd, "the close was not asked for during the stop's turns");
-        QVERIFY2(lineWith(lLines, QStringLiteral("ProjectExplorer::stopScriptObjects"), iStopBegin) > iStopEnd
-                     && lineWith(lLines, QStringLiteral("Project::~Project"), iStopBegin) > iStopEnd,
+        // The Disconnect stopped the started project before its devices: the close has nothing left to stop.
+        QVERIFY2(lineWith(lLines, QStringLiteral("Project::~Project"), iStopBegin) > iStopEnd,
                  "the close ran inside the stop");
         const QString strNotWhole = logFileNotWhole(strLog, running.strProgramLog);
         QVERIFY2(strNotWhole.isEmpty(), qPrintable(strNotWhole));

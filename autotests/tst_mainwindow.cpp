@@ -527,7 +527,9 @@ void TestMainWindow::runControlsFollowTheCurrentProject()
     QVERIFY(window.m_pActionConnectAll->isEnabled());
     window.m_pActionConnectAll->trigger();
     QVERIFY(!pAlpha->m_bConnected);
-    QCOMPARE(pConnect->text(), QStringLiteral("Connect"));
+    // The controls show what DisconnectAll has made of the current project.
+    QCOMPARE(pConnect->text(), QStringLiteral("Connect alpha"));
+    QVERIFY(pConnect->isEnabled() && !pStart->isEnabled());
 
     QVERIFY(window.m_pProjectExplorer->closeProjects());
     QCOMPARE(window.m_pCurrentProject, nullptr);

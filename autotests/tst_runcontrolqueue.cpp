@@ -145,12 +145,12 @@ void TestRunControlQueue::commandsDuringAStopRunInOrder_data()
     QTest::newRow("Stop, Stop") << QStringList{QStringLiteral("stopProject"), QStringLiteral("stopProject")}
                                 << QStringLiteral("connect start stop stopped")
                                 << QStringLiteral("connect start stop stopped");
-    // A disconnect of a started project stops its devices: the panel's disconnect() runs, the simulation is closed
-    // and made anew at the Connect, which connects it again.
+    // A disconnect of a started project stops it first, as its Stop would, then its devices: the panel's
+    // disconnect() runs, the simulation is closed and made anew at the Connect, which connects it again.
     QTest::newRow("Disconnect, Connect")
         << QStringList{QStringLiteral("disconnectProject"), QStringLiteral("connectProject")}
-        << QStringLiteral("connect start disconnect disconnected connect")
-        << QStringLiteral("connect start disconnect disconnected connect");
+        << QStringLiteral("connect start stop stopped disconnect disconnected connect")
+        << QStringLiteral("connect start stop stopped disconnect disconnected connect");
 }
 
 namespace {
@@ -316,7 +316,8 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits_da
     QTest::addColumn<QString>("strBegin");
     QTest::addColumn<QString>("strEnd");
     QTest::addColumn<QString>("strNotes"); // the simulation's notes, in order
-    const QString strDisconnected = QStringLiteral("connect start disconnect disconnected");
+    // The Disconnect of the started project stops it first.
+    const QString strDisconnected = QStringLiteral("connect start stop stopped disconnect disconnected");
     QTest::newRow("disconnect() sleeps 2 s") << QByteArray("pe.disconnectProject(p);") << 0 << 2000
                                              << QStringLiteral("disconnect") << QStringLiteral("disconnected")
                                              << strDisconnected;
@@ -355,8 +356,9 @@ void TestRunControlQueue::otherProjectsGoOnWhileASimulationsStopSequenceWaits()
                   noter(dir.path(), "S") +
                       "function connect() { note('connect'); }\n"
                       "function start() { note('start'); }\n"
-                      "function stop() { note('stop'); " + baBegun + " so.sleep(" + QByteArray::number(iStopSleepMs) +
-                      "); note('stopped'); }\n"
+                      // A Disconnect's stop() that does not sleep gives no cue: the disconnect() after it does.
+                      "function stop() { note('stop'); " + (iStopSleepMs > 0 ? baBegun : QByteArray()) + " so.sleep("
+                      + QByteArray::number(iStopSleepMs) + "); note('stopped'); }\n"
                       "function disconnect() { note('disconnect'); " + baBegun + " so.sleep(" +
                       QByteArray::number(iDisconnectSleepMs) + "); note('disconnected'); }\n",
                   {QStringLiteral("ConfigItem3")});

@@ -344,7 +344,8 @@ private Q_SLOTS:
     }
 
     // A Stop or Disconnect while a test's function sleeps: the test gets no verdict its code would give after the
-    // sleep (a Stop ends it stopped, state 8), and the next test's function does not run.
+    // sleep (a Stop ends it stopped, state 8, and so does the Disconnect of the started project, which stops it
+    // first), and the next test's function does not run.
     void testStoppedInItsWait_data()
     {
         QTest::addColumn<QString>("way");
@@ -385,8 +386,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file(QStringLiteral("next-ran"))));
         QCOMPARE(pBench->m_lTests.size(), 2);
         QCOMPARE(pBench->m_lTests.at(0)->m_strTestName, QStringLiteral("Sleeper"));
-        // A Disconnect leaves the test object's states as they are (its tests no longer run): never a verdict.
-        QCOMPARE(pBench->m_lTests.at(0)->getState(), way == QLatin1String("stop") ? 8 : 2);
+        QCOMPARE(pBench->m_lTests.at(0)->getState(), 8);
         QVERIFY(pBench->m_lTests.at(0)->m_lPassedEvents.isEmpty());
         if (m_pProject->m_bConnected)
             QVERIFY(explorer()->disconnectProject(m_pProject) == 0);

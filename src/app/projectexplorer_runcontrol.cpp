@@ -133,8 +133,12 @@ int ProjectExplorer::disconnectProject(Project* pProject)
     return connectedProjects();
 }
 
+// A started project stops first, as its own Stop would: disconnecting takes its windows' and simulations' work
+// away, and a project still counted as started would not start them again.
 void ProjectExplorer::runDisconnect(Project* pProject)
 {
+    if (pProject->m_bStarted)
+        runStop(pProject);
     if (!pProject->m_bConnected)
         return;
     stopComObjects(pProject);
@@ -240,8 +244,11 @@ void ProjectExplorer::runStop(Project* pProject)
 void ProjectExplorer::giveAllProjectsCommand(RunControl::Kind eKind, void (ProjectExplorer::*pfnRun)())
 {
     RunControl::give(eKind, nullptr, [pThis = QPointer<ProjectExplorer>(this), pfnRun]() {
-        if (pThis)
-            (pThis.data()->*pfnRun)();
+        if (!pThis)
+            return;
+        (pThis.data()->*pfnRun)();
+        // The run controls show what it has made of the project they act on.
+        Q_EMIT pThis->signalProjectClicked(pThis->currentProjectOfMainWindow());
     });
 }
 
@@ -277,8 +284,14 @@ void ProjectExplorer::disconnectAllProjects()
     giveAllProjectsCommand(RunControl::Kind::DisconnectAll, &ProjectExplorer::runDisconnectAll);
 }
 
+// Each project as its own Disconnect would: a started one stops first.
 void ProjectExplorer::runDisconnectAll()
 {
+    const QList<Project*> lProjects = m_lProjects;
+    for (Project* pProject : lProjects) {
+        if (m_lProjects.contains(pProject) && pProject->m_bStarted)
+            runStop(pProject);
+    }
     stopAllComObjects();
     for (Project* pProject : std::as_const(m_lProjects))
         pProject->disconnectConfigItems();

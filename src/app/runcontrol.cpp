@@ -95,17 +95,20 @@ bool concerns(const Entry& entry, const Project* pProject)
 // The state a command makes of the projects it concerns.
 enum class State { Unchanged, Connected, Started, Stopped, Disconnected };
 
-State stateMadeBy(RunControl::Kind eKind)
+// In the aspect bConnection (connected) or not (started). A Disconnect stops a started project first, as its Stop
+// would: it makes it stopped as well as disconnected, and never leaves it counted as started without its windows'
+// work.
+State stateMadeBy(RunControl::Kind eKind, bool bConnection)
 {
     switch (eKind) {
     case RunControl::Kind::Connect:
-    case RunControl::Kind::ConnectAll: return State::Connected;
+    case RunControl::Kind::ConnectAll: return bConnection ? State::Connected : State::Unchanged;
     case RunControl::Kind::Start:
-    case RunControl::Kind::StartAll: return State::Started;
+    case RunControl::Kind::StartAll: return bConnection ? State::Unchanged : State::Started;
     case RunControl::Kind::Stop:
-    case RunControl::Kind::StopAll: return State::Stopped;
+    case RunControl::Kind::StopAll: return bConnection ? State::Unchanged : State::Stopped;
     case RunControl::Kind::Disconnect:
-    case RunControl::Kind::DisconnectAll: return State::Disconnected;
+    case RunControl::Kind::DisconnectAll: return bConnection ? State::Disconnected : State::Stopped;
     default: return State::Unchanged;
     }
 }
@@ -117,9 +120,8 @@ State stateOfRunning(const Project* pProject, bool bConnection)
     for (const EntryPointer& pEntry : std::as_const(t_lEntries)) {
         if (!pEntry->bRunning || !concerns(*pEntry, pProject))
             continue;
-        const State state = stateMadeBy(pEntry->eKind);
-        if (bConnection ? state == State::Connected || state == State::Disconnected
-                        : state == State::Started || state == State::Stopped)
+        const State state = stateMadeBy(pEntry->eKind, bConnection);
+        if (state != State::Unchanged)
             return state;
     }
     return State::Unchanged;

@@ -30,6 +30,10 @@ class Project;
 //   script's loop in a project that was never started is stopped. A command of all projects acts on each project
 //   as that project's own command would: a ConnectAll leaves a connected project, a StartAll a started one, and
 //   their calls, as they are.
+// - No command leaves a project half started. A Disconnect (also one of all projects, a script's, the daemon's
+//   closing call) of a started project stops it first, as its own Stop would: its windows' and simulations' stop()
+//   run once, then it is disconnected. From the moment it runs it counts as stopped as well as disconnected, so a
+//   later Start starts it again. A Stop just before it leaves nothing for it to stop.
 // - A command that runs when it is given returns its result; one that has to wait returns as if nothing had been
 //   done yet (the caller reads the project's state as the queue has run it so far).
 // - The program's close or quit goes to the head: from the moment it is asked for (a quit signal read, the window's
