@@ -492,6 +492,95 @@ private Q_SLOTS:
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     }
 
+    // A link whose tail reaches the driver piece by piece while the quit's stop hands on (a serial port's queue
+    // that the kernel refills, a program that writes on in bursts): each piece comes only once the one before has
+    // reached the receivers, so the driver delivers it in a look of its own after the stop. While the bound has time
+    // the stop looks again after every piece, and everything reaches the receivers before it returns; nothing is
+    // left for the close to drop.
+    void tailInSeveralPiecesReachesTheReceiversWhileTheBoundHasTime_data()
+    {
+        QTest::addColumn<bool>("bSerial");
+        QTest::newRow("serial") << true;
+        QTest::newRow("process") << false;
+    }
+
+    void tailInSeveralPiecesReachesTheReceiversWhileTheBoundHasTime()
+    {
+        QFETCH(bool, bSerial);
+        constexpr int kPieces = 5;
+        // Time for every look, however slow the machine: the bound only tells where a stop may end at the latest.
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        ComThread::s_iHandOverBoundMs = 600000;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        const QString strKey = bSerial ? QStringLiteral("ComDevice5") : QStringLiteral("ComDevice3");
+        ComThread thread(m_strProject, strKey, bSerial ? DT_RS232 : DT_PROCESS, QString());
+        QVERIFY(thread.open(strKey));
+        thread.startDevice();
+        // The peer writes baPiece (the port's far end, or cat, which echoes what the device sends it); true once the
+        // driver has read it and handed it over.
+        const auto readByTheDriver = [&](const QByteArray& baPiece) {
+            const qint64 iBefore = thread.m_receiveBudget.inFlight();
+            if (bSerial) {
+                if (!pty.put(baPiece))
+                    return false;
+            } else {
+                thread.slotSendMessage(bytesMessage(baPiece));
+            }
+            QDeadlineTimer deadline(30000);
+            while (thread.m_receiveBudget.inFlight() < iBefore + baPiece.size() + ReceiveBudget::s_iMessageOverhead) {
+                if (deadline.hasExpired())
+                    return false;
+                QThread::msleep(1);
+            }
+            inThreadOf(thread.m_pComDevice, []() {});
+            return true;
+        };
+        const auto piece = [](int i) { return QByteArray("piece ") + QByteArray::number(i) + '\n'; };
+        QByteArray baWritten;
+        QByteArray baReceived;
+        bool bPiecesRead = true;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            baReceived += msg.m_baPayload;
+            // The next piece comes once the last has reached the receivers.
+            const int iNext = int(baWritten.count('\n'));
+            if (baReceived == baWritten && iNext < kPieces) {
+                baWritten += piece(iNext);
+                bPiecesRead = readByTheDriver(piece(iNext)) && bPiecesRead;
+            }
+        });
+        // The first piece waits, held, when the quit comes.
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        baWritten = piece(0);
+        QVERIFY(readByTheDriver(baWritten));
+        const LogCapture log;
+        ProgramQuit::begin();
+        const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+        thread.stopDevice();
+        thread.resumeDelivery(&iHolder);
+        QVERIFY2(bPiecesRead, "the driver did not read a piece");
+        QCOMPARE(baWritten.count('\n'), kPieces);
+        QCOMPARE(baReceived, baWritten);
+        const QStringList lStopLines = log.lines().filter(QStringLiteral("ComThread::stopDevice: %1: ").arg(strKey));
+        QCOMPARE(lStopLines.size(), 1);
+        QVERIFY2(lStopLines.first().contains(QStringLiteral("%1 bytes taken in, all handed on").arg(baWritten.size())),
+                 qPrintable(lStopLines.first()));
+        thread.close();
+        QCOMPARE(log.lines().filter(QStringLiteral("dropped: the device closed")), QStringList());
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+    }
+
     // What the driver handed over after the device's stop (a stop hands on only what was taken in when it came), or
     // what a holder kept, goes no further at the close: it is dropped and counted in a line, the receive budget
     // gets it back, and none of it reaches the receivers, neither during the close nor afterwards. Before, it went
