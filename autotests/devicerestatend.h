@@ -203,19 +203,21 @@ inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strK
     return iBytes;
 }
 
-// What the device's close dropped of what its driver had read (after the last stop, or held), and what its
-// connection held of what it had read from the link, as the program logs them.
+// What the device's close dropped of what its driver had read (after the last stop, or held), what its connection
+// held of what it had read from the link, and what a serial port had received and nobody read (a quit's bound cut
+// the stop), as the program logs them.
 inline qint64 droppedAtTheClose(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
     const QRegularExpression reDropped(
         QStringLiteral("(ComThread::close: %1: (\\d+) bytes taken in after the stop or held, dropped"
-                       "|ComDeviceSocket::close: %1: the connection held (\\d+) byte\\(s\\) read from the link, dropped)")
+                       "|ComDeviceSocket::close: %1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
+                       "|ComDeviceRs232::close: %1: (\\d+) byte\\(s\\) the port had received and were not read, dropped)")
             .arg(strKey));
     qint64 iBytes = 0;
     auto it = reDropped.globalMatch(QString::fromUtf8(programReports(strProgramLog)));
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong();
+        iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong() + match.captured(4).toLongLong();
     }
     return iBytes;
 }
@@ -639,7 +641,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         // from the link and held.
         const bool bReadAfterTheStop = (strLine.contains(QLatin1String("ComThread::close: ComDevice1: "))
                                         && strLine.contains(QLatin1String("dropped: the device closed")))
-                                       || strLine.contains(QLatin1String("ComDeviceSocket::close: ComDevice1: the connection held"));
+                                       || strLine.contains(QLatin1String("ComDeviceSocket::close: ComDevice1: the connection held"))
+                                       || strLine.contains(QLatin1String("ComDeviceRs232::close: ComDevice1: "));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));

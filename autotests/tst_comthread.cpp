@@ -623,6 +623,54 @@ private Q_SLOTS:
         QCOMPARE(iReceived, 0);
     }
 
+    // A serial port that a holder kept full when the device closes: what the driver read waits and is counted in
+    // the thread's close line, what the port had received and nobody read in the driver's; every byte the peer
+    // wrote is in one of them. Before, the port's share went with its close unseen.
+    void closeOfAFullPortCountsWhatItHeld()
+    {
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
+        QVERIFY(thread.open(QStringLiteral("ComDevice5")));
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        thread.startDevice();
+        // The driver reads until the receive budget is full; the rest stays in the port.
+        qint64 iWritten = 0;
+        const QByteArray baBlock(1024, 'x');
+        QDeadlineTimer deadline(30000);
+        while (!thread.m_receiveBudget.full() && !deadline.hasExpired()) {
+            if (pty.put(baBlock))
+                iWritten += baBlock.size();
+        }
+        QVERIFY2(thread.m_receiveBudget.full(), "the driver did not fill its receive budget");
+        const QByteArray baInPort(2048, 'y');
+        QVERIFY(pty.put(baInPort));
+        iWritten += baInPort.size();
+        inThreadOf(thread.m_pComDevice, []() {});
+        const LogCapture log;
+        thread.close();
+        static const QRegularExpression reDropped(QStringLiteral("(\\d+) byte"));
+        const QStringList lDropLines = log.lines().filter(QStringLiteral("dropped: the device closed"));
+        qint64 iDropped = 0;
+        for (const QString& strLine : lDropLines)
+            iDropped += reDropped.match(strLine).captured(1).toLongLong();
+        QVERIFY2(lDropLines.filter(QStringLiteral("ComDeviceRs232::close: ComDevice5: ")).size() == 1,
+                 qPrintable(lDropLines.join(QLatin1Char('\n'))));
+        QCOMPARE(iDropped, iWritten);
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+        thread.resumeDelivery(&iHolder);
+    }
+
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order
     // and before what came after it; the receive budget gets back all the driver counted. Raw blocks stay whole.
     void chunkIsHandedOnInPortions()
