@@ -671,6 +671,109 @@ private Q_SLOTS:
         thread.resumeDelivery(&iHolder);
     }
 
+    // A quit that comes while a holder (a slow simulation) keeps a serial device's receive budget full and the port
+    // full behind it, and the receivers are slow during the hand-over, so that the bound cuts with most of the rest
+    // still waiting: every byte the peer wrote reaches the receivers, in order, or is counted in a drop line of the
+    // stop or of the close. The holder holds again at each portion and lets go from the event loop, as a simulation
+    // does; the device stops alone or together with others, as a quit stops it.
+    void quitOfAFullSerialDeviceCountsEveryByte_data()
+    {
+        QTest::addColumn<bool>("bTogether");
+        QTest::newRow("stopped alone") << false;
+        QTest::newRow("stopped together") << true;
+    }
+
+    void quitOfAFullSerialDeviceCountsEveryByte()
+    {
+        QFETCH(bool, bTogether);
+        constexpr int kReceiverMs = 2;
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        ComThread::s_iHandOverBoundMs = 100;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
+        QVERIFY(thread.open(QStringLiteral("ComDevice5")));
+        // Portions end at a line's end, as a framing receiver cuts them.
+        thread.m_fnPortionEnd = [](const QByteArray& baChunk, qsizetype iFrom) {
+            const qsizetype iEnd = baChunk.indexOf('\n', iFrom + 32);
+            return iEnd < 0 ? baChunk.size() : iEnd + 1;
+        };
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        thread.startDevice();
+        // Numbered lines until the receive budget is full and the port takes no more for a while.
+        QByteArray baLines;
+        for (int i = 1; baLines.size() < 512 * 1024; ++i)
+            baLines += QByteArray::number(i) + '\n';
+        qint64 iWritten = 0;
+        int iRefused = 0;
+        QDeadlineTimer deadline(30000);
+        while ((!thread.m_receiveBudget.full() || iRefused < 20) && !deadline.hasExpired()) {
+            const qint64 iTaken = pty.offer(baLines.mid(iWritten, 4096));
+            iWritten += iTaken;
+            iRefused = iTaken > 0 ? 0 : iRefused + 1;
+            if (iTaken == 0)
+                QThread::msleep(5);
+        }
+        QVERIFY2(thread.m_receiveBudget.full() && iRefused >= 20, "the receive budget and the port did not fill");
+        inThreadOf(thread.m_pComDevice, []() {});
+        const QByteArray baWritten = baLines.left(iWritten);
+        QByteArray baReceived;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            baReceived += msg.m_baPayload;
+            busyFor(kReceiverMs);
+            thread.holdDelivery(&iHolder);
+            QMetaObject::invokeMethod(&thread, [&thread, &iHolder]() { thread.resumeDelivery(&iHolder); },
+                                      Qt::QueuedConnection);
+        });
+        const LogCapture log;
+        {
+            const ComThread::HandOverBound bound;
+            ProgramQuit::begin();
+            const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+            if (bTogether) {
+                const ComThread::StopTogether together;
+                thread.stopDevice();
+            } else {
+                thread.stopDevice();
+            }
+            QCoreApplication::processEvents();
+            thread.resumeDelivery(&iHolder);
+            thread.close();
+        }
+        static const QRegularExpression reStopDropped(QStringLiteral("ComThread::stopDevice: ComDevice5: \\d+ bytes "
+                                                                     "taken in, (\\d+) bytes of them dropped"));
+        static const QRegularExpression reCloseDropped(QStringLiteral("(\\d+) byte"));
+        const QStringList lStopLines = log.lines().filter(QStringLiteral("ComThread::stopDevice: ComDevice5: "));
+        const QStringList lCloseLines = log.lines().filter(QStringLiteral("dropped: the device closed"));
+        qint64 iDropped = 0;
+        for (const QString& strLine : lStopLines)
+            iDropped += reStopDropped.match(strLine).captured(1).toLongLong();
+        for (const QString& strLine : lCloseLines)
+            iDropped += reCloseDropped.match(strLine).captured(1).toLongLong();
+        const QString strLines = (lStopLines + lCloseLines).join(QLatin1Char('\n'));
+        QVERIFY2(lStopLines.size() == 1 && lStopLines.first().contains(QStringLiteral(" dropped: ")),
+                 qPrintable(strLines));
+        QVERIFY2(baWritten.startsWith(baReceived), qPrintable(strLines));
+        QVERIFY2(baReceived.size() + iDropped == baWritten.size(),
+                 qPrintable(QStringLiteral("%1 bytes written, %2 received, %3 dropped:\n%4")
+                                .arg(baWritten.size())
+                                .arg(baReceived.size())
+                                .arg(iDropped)
+                                .arg(strLines)));
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+    }
+
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order
     // and before what came after it; the receive budget gets back all the driver counted. Raw blocks stay whole.
     void chunkIsHandedOnInPortions()
