@@ -191,7 +191,9 @@ inline qint64 takenInAtTheStop(const QString& strProgramLog, const QString& strK
     return iBytes;
 }
 
-// What the device's (last) stop dropped of its rest because the hand-over took its bound, as the program logs it.
+// What the device's stops dropped of their rests because a hand-over took its bound, as the program logs them: a
+// quit may log more than one stop of the device (a disconnect's, then the quit's), and every cut counts. (What a
+// stop logs as taken in counts from the device's start, so the last stop's figure holds the earlier ones.)
 inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
     const QRegularExpression reDropped(
@@ -199,23 +201,59 @@ inline qint64 droppedAtTheStop(const QString& strProgramLog, const QString& strK
     qint64 iBytes = 0;
     auto it = reDropped.globalMatch(QString::fromUtf8(readAll(strProgramLog)));
     while (it.hasNext())
-        iBytes = it.next().captured(2).toLongLong();
+        iBytes += it.next().captured(2).toLongLong();
     return iBytes;
 }
 
-// What the device's close dropped of what its driver had read (after the last stop, or held), and what its
-// connection held of what it had read from the link, as the program logs them.
+// The program's lines of the device's stops and close and of its object's unfinished lines: where the bytes went.
+inline QStringList stopAndCloseLines(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
+{
+    QStringList lLines;
+    for (const QByteArray& baLine : programReports(strProgramLog).split('\n')) {
+        const QString strLine = QString::fromUtf8(baLine);
+        if (strLine.contains(QStringLiteral("ComThread::stopDevice: %1: ").arg(strKey))
+            || strLine.contains(QStringLiteral("close: %1: ").arg(strKey))
+            || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
+            || strLine.contains(QLatin1String("QuitOnSignal::")))
+            lLines.append(strLine);
+    }
+    return lLines;
+}
+
+// The runs of record numbers in lNumbers as "first-last", in the file's order (at most iMost of them): where a
+// log file has gaps, or begins late.
+inline QString numberRuns(const QList<int>& lNumbers, int iMost = 12)
+{
+    QStringList lRuns;
+    qsizetype i = 0;
+    while (i < lNumbers.size() && lRuns.size() < iMost) {
+        qsizetype j = i;
+        while (j + 1 < lNumbers.size() && lNumbers.at(j + 1) == lNumbers.at(j) + 1)
+            ++j;
+        lRuns.append(i == j ? QString::number(lNumbers.at(i))
+                            : QStringLiteral("%1-%2").arg(lNumbers.at(i)).arg(lNumbers.at(j)));
+        i = j + 1;
+    }
+    if (i < lNumbers.size())
+        lRuns.append(QStringLiteral("..."));
+    return lRuns.join(QStringLiteral(", "));
+}
+
+// What the device's close dropped of what its driver had read (after the last stop, or held), what its connection
+// held of what it had read from the link, and what a serial port had received and nobody read (a quit's bound cut
+// the stop), as the program logs them.
 inline qint64 droppedAtTheClose(const QString& strProgramLog, const QString& strKey = QStringLiteral("ComDevice1"))
 {
     const QRegularExpression reDropped(
         QStringLiteral("(ComThread::close: %1: (\\d+) bytes taken in after the stop or held, dropped"
-                       "|ComDeviceSocket::close: %1: the connection held (\\d+) byte\\(s\\) read from the link, dropped)")
+                       "|ComDeviceSocket::close: %1: the connection held (\\d+) byte\\(s\\) read from the link, dropped"
+                       "|ComDeviceRs232::close: %1: (\\d+) byte\\(s\\) the port had received and were not read, dropped)")
             .arg(strKey));
     qint64 iBytes = 0;
     auto it = reDropped.globalMatch(QString::fromUtf8(programReports(strProgramLog)));
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong();
+        iBytes += match.captured(2).toLongLong() + match.captured(3).toLongLong() + match.captured(4).toLongLong();
     }
     return iBytes;
 }
@@ -524,7 +562,10 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
                                     .arg(baData.size())));
         }
     }
+    // The records in the log file when the end came: what the stop's hand-over added follows them.
+    qsizetype iRecordsAtTheEnd = -1;
     if (!bPeerEnds) {
+        iRecordsAtTheEnd = records().size();
         QElapsedTimer clock;
         clock.start();
         if (bSigtermDuringDisconnect) {
@@ -587,11 +628,15 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         const qint64 iClosed = droppedAtTheClose(strProgramLog);
         QVERIFY2(iLogged + iDropped + iUnframed + iClosed == baData.size(),
                  qPrintable(QStringLiteral("%1 bytes written, %2 in the log file, %3 dropped at the stop, %4 at the "
-                                           "close")
+                                           "close; records in the log file: %5 (%6 of them before the end); the "
+                                           "program's lines:\n%7")
                                 .arg(baData.size())
                                 .arg(iLogged)
                                 .arg(iDropped + iUnframed)
-                                .arg(iClosed)));
+                                .arg(iClosed)
+                                .arg(numberRuns(lNumbers))
+                                .arg(iRecordsAtTheEnd)
+                                .arg(stopAndCloseLines(strProgramLog).join(QLatin1Char('\n')))));
     }
     // After a silent peer, a stop that dropped nothing had the time for everything: the close dropped none of it.
     const QString strDifference =
@@ -610,10 +655,13 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
         const qint64 iLogged = bAfterThePeer ? bytesOfLinesAndEnd(lNumbers, iLines) : bytesOfLines(lNumbers);
         QVERIFY2(iLogged + iDropped + iUnframed == iTakenIn,
-                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped")
+                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped; records in the log "
+                                           "file: %4; the program's lines:\n%5")
                                 .arg(iTakenIn)
                                 .arg(iLogged)
-                                .arg(iDropped + iUnframed)));
+                                .arg(iDropped + iUnframed)
+                                .arg(numberRuns(lNumbers))
+                                .arg(stopAndCloseLines(strProgramLog).join(QLatin1Char('\n')))));
     }
     if (bTakenIn) {
         // Every byte the device took from the kernel (all the peer sent) is in the log file or in a drop line: of
@@ -639,7 +687,8 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         // from the link and held.
         const bool bReadAfterTheStop = (strLine.contains(QLatin1String("ComThread::close: ComDevice1: "))
                                         && strLine.contains(QLatin1String("dropped: the device closed")))
-                                       || strLine.contains(QLatin1String("ComDeviceSocket::close: ComDevice1: the connection held"));
+                                       || strLine.contains(QLatin1String("ComDeviceSocket::close: ComDevice1: the connection held"))
+                                       || strLine.contains(QLatin1String("ComDeviceRs232::close: ComDevice1: "));
         const bool bCutAtTheQuit = iDropped > 0 && (strLine.contains(QLatin1String("ComThread::stopDevice: ComDevice1: "))
                                                     || strLine.contains(QLatin1String("MessageCollector::dropUnframed"))
                                                     || (bDlt && strLine.contains(QLatin1String("DLT"))));

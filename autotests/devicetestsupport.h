@@ -152,6 +152,13 @@ public:
         return iDone == baData.size();
     }
 
+    // Writes what the driver's side takes now, without waiting; returns how much of baData that was.
+    qint64 offer(const QByteArray& baData)
+    {
+        const ssize_t iWritten = ::write(m_iFd, baData.constData(), size_t(baData.size()));
+        return iWritten > 0 ? qint64(iWritten) : 0;
+    }
+
     // The settings in force on the driver's end (a pseudo-terminal's master reports those of its slave).
     termios attributes() const
     {

@@ -492,6 +492,95 @@ private Q_SLOTS:
         QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     }
 
+    // A link whose tail reaches the driver piece by piece while the quit's stop hands on (a serial port's queue
+    // that the kernel refills, a program that writes on in bursts): each piece comes only once the one before has
+    // reached the receivers, so the driver delivers it in a look of its own after the stop. While the bound has time
+    // the stop looks again after every piece, and everything reaches the receivers before it returns; nothing is
+    // left for the close to drop.
+    void tailInSeveralPiecesReachesTheReceiversWhileTheBoundHasTime_data()
+    {
+        QTest::addColumn<bool>("bSerial");
+        QTest::newRow("serial") << true;
+        QTest::newRow("process") << false;
+    }
+
+    void tailInSeveralPiecesReachesTheReceiversWhileTheBoundHasTime()
+    {
+        QFETCH(bool, bSerial);
+        constexpr int kPieces = 5;
+        // Time for every look, however slow the machine: the bound only tells where a stop may end at the latest.
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        ComThread::s_iHandOverBoundMs = 600000;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        const QString strKey = bSerial ? QStringLiteral("ComDevice5") : QStringLiteral("ComDevice3");
+        ComThread thread(m_strProject, strKey, bSerial ? DT_RS232 : DT_PROCESS, QString());
+        QVERIFY(thread.open(strKey));
+        thread.startDevice();
+        // The peer writes baPiece (the port's far end, or cat, which echoes what the device sends it); true once the
+        // driver has read it and handed it over.
+        const auto readByTheDriver = [&](const QByteArray& baPiece) {
+            const qint64 iBefore = thread.m_receiveBudget.inFlight();
+            if (bSerial) {
+                if (!pty.put(baPiece))
+                    return false;
+            } else {
+                thread.slotSendMessage(bytesMessage(baPiece));
+            }
+            QDeadlineTimer deadline(30000);
+            while (thread.m_receiveBudget.inFlight() < iBefore + baPiece.size() + ReceiveBudget::s_iMessageOverhead) {
+                if (deadline.hasExpired())
+                    return false;
+                QThread::msleep(1);
+            }
+            inThreadOf(thread.m_pComDevice, []() {});
+            return true;
+        };
+        const auto piece = [](int i) { return QByteArray("piece ") + QByteArray::number(i) + '\n'; };
+        QByteArray baWritten;
+        QByteArray baReceived;
+        bool bPiecesRead = true;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            baReceived += msg.m_baPayload;
+            // The next piece comes once the last has reached the receivers.
+            const int iNext = int(baWritten.count('\n'));
+            if (baReceived == baWritten && iNext < kPieces) {
+                baWritten += piece(iNext);
+                bPiecesRead = readByTheDriver(piece(iNext)) && bPiecesRead;
+            }
+        });
+        // The first piece waits, held, when the quit comes.
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        baWritten = piece(0);
+        QVERIFY(readByTheDriver(baWritten));
+        const LogCapture log;
+        ProgramQuit::begin();
+        const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+        thread.stopDevice();
+        thread.resumeDelivery(&iHolder);
+        QVERIFY2(bPiecesRead, "the driver did not read a piece");
+        QCOMPARE(baWritten.count('\n'), kPieces);
+        QCOMPARE(baReceived, baWritten);
+        const QStringList lStopLines = log.lines().filter(QStringLiteral("ComThread::stopDevice: %1: ").arg(strKey));
+        QCOMPARE(lStopLines.size(), 1);
+        QVERIFY2(lStopLines.first().contains(QStringLiteral("%1 bytes taken in, all handed on").arg(baWritten.size())),
+                 qPrintable(lStopLines.first()));
+        thread.close();
+        QCOMPARE(log.lines().filter(QStringLiteral("dropped: the device closed")), QStringList());
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+    }
+
     // What the driver handed over after the device's stop (a stop hands on only what was taken in when it came), or
     // what a holder kept, goes no further at the close: it is dropped and counted in a line, the receive budget
     // gets it back, and none of it reaches the receivers, neither during the close nor afterwards. Before, it went
@@ -532,6 +621,157 @@ private Q_SLOTS:
         thread.resumeDelivery(&iHolder);
         QTest::qWait(50);
         QCOMPARE(iReceived, 0);
+    }
+
+    // A serial port that a holder kept full when the device closes: what the driver read waits and is counted in
+    // the thread's close line, what the port had received and nobody read in the driver's; every byte the peer
+    // wrote is in one of them. Before, the port's share went with its close unseen.
+    void closeOfAFullPortCountsWhatItHeld()
+    {
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
+        QVERIFY(thread.open(QStringLiteral("ComDevice5")));
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        thread.startDevice();
+        // The driver reads until the receive budget is full; the rest stays in the port.
+        qint64 iWritten = 0;
+        const QByteArray baBlock(1024, 'x');
+        QDeadlineTimer deadline(30000);
+        while (!thread.m_receiveBudget.full() && !deadline.hasExpired()) {
+            if (pty.put(baBlock))
+                iWritten += baBlock.size();
+        }
+        QVERIFY2(thread.m_receiveBudget.full(), "the driver did not fill its receive budget");
+        const QByteArray baInPort(2048, 'y');
+        QVERIFY(pty.put(baInPort));
+        iWritten += baInPort.size();
+        inThreadOf(thread.m_pComDevice, []() {});
+        const LogCapture log;
+        thread.close();
+        static const QRegularExpression reDropped(QStringLiteral("(\\d+) byte"));
+        const QStringList lDropLines = log.lines().filter(QStringLiteral("dropped: the device closed"));
+        qint64 iDropped = 0;
+        for (const QString& strLine : lDropLines)
+            iDropped += reDropped.match(strLine).captured(1).toLongLong();
+        QVERIFY2(lDropLines.filter(QStringLiteral("ComDeviceRs232::close: ComDevice5: ")).size() == 1,
+                 qPrintable(lDropLines.join(QLatin1Char('\n'))));
+        QCOMPARE(iDropped, iWritten);
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
+        thread.resumeDelivery(&iHolder);
+    }
+
+    // A quit that comes while a holder (a slow simulation) keeps a serial device's receive budget full and the port
+    // full behind it, and the receivers are slow during the hand-over, so that the bound cuts with most of the rest
+    // still waiting: every byte the peer wrote reaches the receivers, in order, or is counted in a drop line of the
+    // stop or of the close. The holder holds again at each portion and lets go from the event loop, as a simulation
+    // does; the device stops alone or together with others, as a quit stops it.
+    void quitOfAFullSerialDeviceCountsEveryByte_data()
+    {
+        QTest::addColumn<bool>("bTogether");
+        QTest::newRow("stopped alone") << false;
+        QTest::newRow("stopped together") << true;
+    }
+
+    void quitOfAFullSerialDeviceCountsEveryByte()
+    {
+        QFETCH(bool, bTogether);
+        constexpr int kReceiverMs = 2;
+        const int iBound = ComThread::s_iHandOverBoundMs;
+        ComThread::s_iHandOverBoundMs = 100;
+        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        PtyMaster pty;
+        QVERIFY(pty.isValid());
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), pty.slave()},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
+        QVERIFY(thread.open(QStringLiteral("ComDevice5")));
+        // Portions end at a line's end, as a framing receiver cuts them.
+        thread.m_fnPortionEnd = [](const QByteArray& baChunk, qsizetype iFrom) {
+            const qsizetype iEnd = baChunk.indexOf('\n', iFrom + 32);
+            return iEnd < 0 ? baChunk.size() : iEnd + 1;
+        };
+        const int iHolder = 0;
+        thread.holdDelivery(&iHolder);
+        thread.startDevice();
+        // Numbered lines until the receive budget is full and the port takes no more for a while.
+        QByteArray baLines;
+        for (int i = 1; baLines.size() < 512 * 1024; ++i)
+            baLines += QByteArray::number(i) + '\n';
+        qint64 iWritten = 0;
+        int iRefused = 0;
+        QDeadlineTimer deadline(30000);
+        while ((!thread.m_receiveBudget.full() || iRefused < 20) && !deadline.hasExpired()) {
+            const qint64 iTaken = pty.offer(baLines.mid(iWritten, 4096));
+            iWritten += iTaken;
+            iRefused = iTaken > 0 ? 0 : iRefused + 1;
+            if (iTaken == 0)
+                QThread::msleep(5);
+        }
+        QVERIFY2(thread.m_receiveBudget.full() && iRefused >= 20, "the receive budget and the port did not fill");
+        inThreadOf(thread.m_pComDevice, []() {});
+        const QByteArray baWritten = baLines.left(iWritten);
+        QByteArray baReceived;
+        connect(&thread, &ComThread::signalMessageReceived, [&](const Message& msg) {
+            baReceived += msg.m_baPayload;
+            busyFor(kReceiverMs);
+            thread.holdDelivery(&iHolder);
+            QMetaObject::invokeMethod(&thread, [&thread, &iHolder]() { thread.resumeDelivery(&iHolder); },
+                                      Qt::QueuedConnection);
+        });
+        const LogCapture log;
+        {
+            const ComThread::HandOverBound bound;
+            ProgramQuit::begin();
+            const auto endQuit = qScopeGuard([]() { ProgramQuit::cancel(); });
+            if (bTogether) {
+                const ComThread::StopTogether together;
+                thread.stopDevice();
+            } else {
+                thread.stopDevice();
+            }
+            QCoreApplication::processEvents();
+            thread.resumeDelivery(&iHolder);
+            thread.close();
+        }
+        static const QRegularExpression reStopDropped(QStringLiteral("ComThread::stopDevice: ComDevice5: \\d+ bytes "
+                                                                     "taken in, (\\d+) bytes of them dropped"));
+        static const QRegularExpression reCloseDropped(QStringLiteral("(\\d+) byte"));
+        const QStringList lStopLines = log.lines().filter(QStringLiteral("ComThread::stopDevice: ComDevice5: "));
+        const QStringList lCloseLines = log.lines().filter(QStringLiteral("dropped: the device closed"));
+        qint64 iDropped = 0;
+        for (const QString& strLine : lStopLines)
+            iDropped += reStopDropped.match(strLine).captured(1).toLongLong();
+        for (const QString& strLine : lCloseLines)
+            iDropped += reCloseDropped.match(strLine).captured(1).toLongLong();
+        const QString strLines = (lStopLines + lCloseLines).join(QLatin1Char('\n'));
+        QVERIFY2(lStopLines.size() == 1 && lStopLines.first().contains(QStringLiteral(" dropped: ")),
+                 qPrintable(strLines));
+        QVERIFY2(baWritten.startsWith(baReceived), qPrintable(strLines));
+        QVERIFY2(baReceived.size() + iDropped == baWritten.size(),
+                 qPrintable(QStringLiteral("%1 bytes written, %2 received, %3 dropped:\n%4")
+                                .arg(baWritten.size())
+                                .arg(baReceived.size())
+                                .arg(iDropped)
+                                .arg(strLines)));
+        QCOMPARE(thread.m_receiveBudget.inFlight(), qint64(0));
     }
 
     // A chunk that its receiver may have cut goes on a portion per turn once the turn's budget is spent, in order

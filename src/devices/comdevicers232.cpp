@@ -193,6 +193,7 @@ bool ComDeviceRs232::open(QIODevice::OpenMode eOpenMode)
 
 void ComDeviceRs232::close()
 {
+    dropUnreadInput();
     m_port.close();
     m_eOpenedMode = QIODevice::NotOpen;
     m_bIsOpen = false;
@@ -241,6 +242,28 @@ void ComDeviceRs232::handOverTakenIn()
         baData.resize(qsizetype(iRead));
         deliverReceived(receivedChunk(baData));
         iLeft -= iRead;
+    }
+}
+
+// A quit's bound may cut the stop's hand-over while the port still holds what the peer wrote: those bytes have
+// reached the port, and go with its close unseen unless they are counted here.
+void ComDeviceRs232::dropUnreadInput()
+{
+    if (!m_port.isOpen() || !(m_eOpenedMode & QIODevice::ReadOnly))
+        return;
+    qint64 iDropped = 0;
+    QByteArray baData(16 * kReadChunk, Qt::Uninitialized);
+    while (iDropped < kRestLimit) {
+        const qint64 iRead = m_port.read(baData.data(), qMin<qint64>(baData.size(), kRestLimit - iDropped));
+        if (iRead <= 0)
+            break;
+        iDropped += iRead;
+    }
+    if (iDropped > 0) {
+        qWarning().noquote() << QStringLiteral("ComDeviceRs232::close: %1: %2 byte(s) the port had received and were "
+                                               "not read, dropped: the device closed")
+                                    .arg(m_strKey)
+                                    .arg(iDropped);
     }
 }
 

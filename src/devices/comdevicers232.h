@@ -61,6 +61,9 @@ public:
 private:
     bool lineSettings(TermiosPort::LineSettings* pLine, QString* pstrWhy) const;
     void refuseOpen(const QString& strText);
+    // Reads what the port has received and nobody has read (at most kRestLimit), and counts it in a drop line:
+    // closing the port throws it away.
+    void dropUnreadInput();
 
     // A failing read is logged when it starts failing, not at every poll while it goes on failing.
     int m_iLastReadError = 0;
