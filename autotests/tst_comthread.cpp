@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +72,27 @@ private:
     QTemporaryDir m_dir;
     QString m_strProject;
     QString m_strCat;
+
+    // The hand-over's bound is iMs until the returned guard goes.
+    static auto handOverBoundFor(int iMs)
+    {
+        const int iBound = std::exchange(ComThread::s_iHandOverBoundMs, iMs);
+        return qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+    }
+
+    // The serial device "ComDevice5" on the pseudo-terminal whose far end is strSlave.
+    void writeSerialDevice(const QString& strSlave)
+    {
+        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
+                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
+                    {QStringLiteral("DeviceName"), strSlave},
+                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
+                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
+                    {QStringLiteral("DataBits"), QStringLiteral("8")},
+                    {QStringLiteral("Parity"), QStringLiteral("None")},
+                    {QStringLiteral("StopBits"), QStringLiteral("1")},
+                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -340,9 +362,7 @@ private Q_SLOTS:
         QFETCH(bool, bCut);
         constexpr int kMessages = 20;
         constexpr int kReceiverMs = 20;
-        const int iBound = ComThread::s_iHandOverBoundMs;
-        ComThread::s_iHandOverBoundMs = 5 * kReceiverMs;
-        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        const auto restoreBound = handOverBoundFor(5 * kReceiverMs);
         const int iHolder = 0;
         std::vector<std::unique_ptr<ComThread>> lThreads;
         QList<QByteArray> lReceived;
@@ -409,21 +429,10 @@ private Q_SLOTS:
         QFETCH(bool, bCut);
         constexpr int kMessages = 20;
         constexpr int kReceiverMs = 20;
-        const int iBound = ComThread::s_iHandOverBoundMs;
-        if (bCut)
-            ComThread::s_iHandOverBoundMs = 5 * kReceiverMs;
-        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        const auto restoreBound = handOverBoundFor(bCut ? 5 * kReceiverMs : ComThread::s_iHandOverBoundMs);
         PtyMaster pty;
         QVERIFY(pty.isValid());
-        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
-                    {QStringLiteral("DeviceName"), pty.slave()},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                    {QStringLiteral("DataBits"), QStringLiteral("8")},
-                    {QStringLiteral("Parity"), QStringLiteral("None")},
-                    {QStringLiteral("StopBits"), QStringLiteral("1")},
-                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        writeSerialDevice(pty.slave());
         ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
         QVERIFY(thread.open(QStringLiteral("ComDevice5")));
         thread.startDevice();
@@ -509,20 +518,10 @@ private Q_SLOTS:
         QFETCH(bool, bSerial);
         constexpr int kPieces = 5;
         // Time for every look, however slow the machine: the bound only tells where a stop may end at the latest.
-        const int iBound = ComThread::s_iHandOverBoundMs;
-        ComThread::s_iHandOverBoundMs = 600000;
-        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        const auto restoreBound = handOverBoundFor(600000);
         PtyMaster pty;
         QVERIFY(pty.isValid());
-        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
-                    {QStringLiteral("DeviceName"), pty.slave()},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                    {QStringLiteral("DataBits"), QStringLiteral("8")},
-                    {QStringLiteral("Parity"), QStringLiteral("None")},
-                    {QStringLiteral("StopBits"), QStringLiteral("1")},
-                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        writeSerialDevice(pty.slave());
         const QString strKey = bSerial ? QStringLiteral("ComDevice5") : QStringLiteral("ComDevice3");
         ComThread thread(m_strProject, strKey, bSerial ? DT_RS232 : DT_PROCESS, QString());
         QVERIFY(thread.open(strKey));
@@ -630,15 +629,7 @@ private Q_SLOTS:
     {
         PtyMaster pty;
         QVERIFY(pty.isValid());
-        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
-                    {QStringLiteral("DeviceName"), pty.slave()},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                    {QStringLiteral("DataBits"), QStringLiteral("8")},
-                    {QStringLiteral("Parity"), QStringLiteral("None")},
-                    {QStringLiteral("StopBits"), QStringLiteral("1")},
-                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        writeSerialDevice(pty.slave());
         ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
         QVERIFY(thread.open(QStringLiteral("ComDevice5")));
         const int iHolder = 0;
@@ -649,13 +640,17 @@ private Q_SLOTS:
         const QByteArray baBlock(1024, 'x');
         QDeadlineTimer deadline(30000);
         while (!thread.m_receiveBudget.full() && !deadline.hasExpired()) {
-            if (pty.put(baBlock))
-                iWritten += baBlock.size();
+            // What the port takes now: once the budget is full the driver reads no more, and a write that waited
+            // for room would wait for ever.
+            const qint64 iTaken = pty.offer(baBlock);
+            iWritten += iTaken;
+            if (iTaken == 0)
+                QThread::msleep(1);
         }
         QVERIFY2(thread.m_receiveBudget.full(), "the driver did not fill its receive budget");
-        const QByteArray baInPort(2048, 'y');
-        QVERIFY(pty.put(baInPort));
-        iWritten += baInPort.size();
+        // More for the port, as much as it takes now without waiting: a port that takes none is full already of
+        // what the driver left in it.
+        iWritten += pty.offer(QByteArray(2048, 'y'));
         inThreadOf(thread.m_pComDevice, []() {});
         const LogCapture log;
         thread.close();
@@ -687,20 +682,10 @@ private Q_SLOTS:
     {
         QFETCH(bool, bTogether);
         constexpr int kReceiverMs = 2;
-        const int iBound = ComThread::s_iHandOverBoundMs;
-        ComThread::s_iHandOverBoundMs = 100;
-        const auto restoreBound = qScopeGuard([iBound]() { ComThread::s_iHandOverBoundMs = iBound; });
+        const auto restoreBound = handOverBoundFor(100);
         PtyMaster pty;
         QVERIFY(pty.isValid());
-        writeGroup(m_strProject, QStringLiteral("ComDevice5"),
-                   {{QStringLiteral("DeviceType"), QStringLiteral("RS232")},
-                    {QStringLiteral("DeviceName"), pty.slave()},
-                    {QStringLiteral("OpenMode"), QStringLiteral("ReadWrite")},
-                    {QStringLiteral("BaudRate"), QStringLiteral("115200")},
-                    {QStringLiteral("DataBits"), QStringLiteral("8")},
-                    {QStringLiteral("Parity"), QStringLiteral("None")},
-                    {QStringLiteral("StopBits"), QStringLiteral("1")},
-                    {QStringLiteral("Handshake"), QStringLiteral("None")}});
+        writeSerialDevice(pty.slave());
         ComThread thread(m_strProject, QStringLiteral("ComDevice5"), DT_RS232, QString());
         QVERIFY(thread.open(QStringLiteral("ComDevice5")));
         // Portions end at a line's end, as a framing receiver cuts them.
