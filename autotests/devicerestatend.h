@@ -239,6 +239,13 @@ inline QString numberRuns(const QList<int>& lNumbers, int iMost = 12)
     return lRuns.join(QStringLiteral(", "));
 }
 
+// For a sum that differs: the records the log file holds and the program's lines of the device's ends.
+inline QString whereTheBytesWent(const QList<int>& lNumbers, const QString& strProgramLog)
+{
+    return QStringLiteral("records in the log file: %1; the program's lines:\n%2")
+        .arg(numberRuns(lNumbers), stopAndCloseLines(strProgramLog).join(QLatin1Char('\n')));
+}
+
 // What the device's close dropped of what its driver had read (after the last stop, or held), what its connection
 // held of what it had read from the link, and what a serial port had received and nobody read (a quit's bound cut
 // the stop), as the program logs them.
@@ -628,15 +635,13 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         const qint64 iClosed = droppedAtTheClose(strProgramLog);
         QVERIFY2(iLogged + iDropped + iUnframed + iClosed == baData.size(),
                  qPrintable(QStringLiteral("%1 bytes written, %2 in the log file, %3 dropped at the stop, %4 at the "
-                                           "close; records in the log file: %5 (%6 of them before the end); the "
-                                           "program's lines:\n%7")
+                                           "close; %5 records before the end; %6")
                                 .arg(baData.size())
                                 .arg(iLogged)
                                 .arg(iDropped + iUnframed)
                                 .arg(iClosed)
-                                .arg(numberRuns(lNumbers))
                                 .arg(iRecordsAtTheEnd)
-                                .arg(stopAndCloseLines(strProgramLog).join(QLatin1Char('\n')))));
+                                .arg(whereTheBytesWent(lNumbers, strProgramLog))));
     }
     // After a silent peer, a stop that dropped nothing had the time for everything: the close dropped none of it.
     const QString strDifference =
@@ -655,13 +660,11 @@ inline void checkEveryLineReachesTheLogFile(const QString& strDevice, const QStr
         QVERIFY2(iTakenIn >= 0, "the program logged no stop");
         const qint64 iLogged = bAfterThePeer ? bytesOfLinesAndEnd(lNumbers, iLines) : bytesOfLines(lNumbers);
         QVERIFY2(iLogged + iDropped + iUnframed == iTakenIn,
-                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped; records in the log "
-                                           "file: %4; the program's lines:\n%5")
+                 qPrintable(QStringLiteral("%1 bytes taken in, %2 in the log file, %3 dropped; %4")
                                 .arg(iTakenIn)
                                 .arg(iLogged)
                                 .arg(iDropped + iUnframed)
-                                .arg(numberRuns(lNumbers))
-                                .arg(stopAndCloseLines(strProgramLog).join(QLatin1Char('\n')))));
+                                .arg(whereTheBytesWent(lNumbers, strProgramLog))));
     }
     if (bTakenIn) {
         // Every byte the device took from the kernel (all the peer sent) is in the log file or in a drop line: of

@@ -209,8 +209,7 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
         pEvent->ignore();
         return;
     }
-    if (std::exchange(m_bShowsCloseWait, false))
-        m_statusBar.clearMessage();
+    clearCloseWait();
     // Nothing else runs while it asks; a Cancel lets the commands that wait go on in order.
     const RunControl::QuitRuns quitRuns;
     const bool bSaved = !m_pProjectExplorer || m_pProjectExplorer->saveProjects();
@@ -241,8 +240,7 @@ bool MainWindow::closeProjectsSayingWhatWaits()
     watch.start(kCloseWaitWatchMs);
     const bool bClosed = closeProjects();
     watch.stop();
-    if (std::exchange(m_bShowsCloseWait, false))
-        m_statusBar.clearMessage();
+    clearCloseWait();
     return bClosed;
 }
 
@@ -262,8 +260,7 @@ void MainWindow::showCloseWait()
             lNames.append(pProject->m_strProjectName);
     }
     if (lNames.isEmpty()) {
-        if (std::exchange(m_bShowsCloseWait, false))
-            m_statusBar.clearMessage();
+        clearCloseWait();
         return;
     }
     const QString strText = QStringLiteral("The close waits up to %1 s for the stop() or disconnect() of %2")
@@ -274,6 +271,12 @@ void MainWindow::showCloseWait()
     qDebug().noquote() << QStringLiteral("MainWindow::closeEvent:") << strText;
     m_statusBar.showMessage(strText);
     m_bShowsCloseWait = true;
+}
+
+void MainWindow::clearCloseWait()
+{
+    if (std::exchange(m_bShowsCloseWait, false))
+        m_statusBar.clearMessage();
 }
 
 void MainWindow::slotExit()

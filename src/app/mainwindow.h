@@ -103,6 +103,8 @@ private:
     void noteCloseWaits();
     // The status bar names the projects whose stop() or disconnect() the close waits for now, or says nothing.
     void showCloseWait();
+    // The status bar no longer says what the close waits for.
+    void clearCloseWait();
     // How soon the status bar names a stop() or disconnect() that the close of the projects waits for.
     static constexpr int kCloseWaitWatchMs = 100;
     // The close of every project once the quit has begun; false when one refused.

@@ -220,45 +220,43 @@ void ComDeviceRs232::read()
 
 // The bytes that wait in the port's input queue when the device stops have reached the port (a receiver that
 // held the device kept them there): they are taken in now, at most kRestLimit, so that a quit or a disconnect
-// loses nothing the port had received. The read loop's wait is cancelled by then, so the port is read directly;
-// it never blocks.
+// loses nothing the port had received.
 void ComDeviceRs232::handOverTakenIn()
 {
+    if (readPortRest([this](const QByteArray& baData) { deliverReceived(receivedChunk(baData)); }) < 0) {
+        qWarning().noquote() << QStringLiteral("ComDeviceRs232::handOverTakenIn: %1: reading the port at the stop "
+                                               "failed, errno = %2 (%3): what waits in it is not taken in")
+                                    .arg(m_strDevice)
+                                    .arg(m_port.errorNumber())
+                                    .arg(m_port.errorText());
+    }
+}
+
+qint64 ComDeviceRs232::readPortRest(const std::function<void(const QByteArray&)>& fnTake)
+{
     if (!m_port.isOpen() || !(m_eOpenedMode & QIODevice::ReadOnly))
-        return;
-    qint64 iLeft = kRestLimit;
-    while (iLeft > 0) {
-        QByteArray baData(qMin(iLeft, 16 * kReadChunk), Qt::Uninitialized);
+        return 0;
+    qint64 iTaken = 0;
+    while (iTaken < kRestLimit) {
+        QByteArray baData(qMin(kRestLimit - iTaken, 16 * kReadChunk), Qt::Uninitialized);
         const qint64 iRead = m_port.read(baData.data(), baData.size());
-        if (iRead < 0) {
-            qWarning().noquote() << QStringLiteral("ComDeviceRs232::handOverTakenIn: %1: reading the port at the stop "
-                                                   "failed, errno = %2 (%3): what waits in it is not taken in")
-                                        .arg(m_strDevice)
-                                        .arg(m_port.errorNumber())
-                                        .arg(m_port.errorText());
-        }
-        if (iRead <= 0)
+        if (iRead < 0)
+            return -1;
+        if (iRead == 0)
             break;
         baData.resize(qsizetype(iRead));
-        deliverReceived(receivedChunk(baData));
-        iLeft -= iRead;
+        fnTake(baData);
+        iTaken += iRead;
     }
+    return iTaken;
 }
 
 // A quit's bound may cut the stop's hand-over while the port still holds what the peer wrote: those bytes have
 // reached the port, and go with its close unseen unless they are counted here.
 void ComDeviceRs232::dropUnreadInput()
 {
-    if (!m_port.isOpen() || !(m_eOpenedMode & QIODevice::ReadOnly))
-        return;
     qint64 iDropped = 0;
-    QByteArray baData(16 * kReadChunk, Qt::Uninitialized);
-    while (iDropped < kRestLimit) {
-        const qint64 iRead = m_port.read(baData.data(), qMin<qint64>(baData.size(), kRestLimit - iDropped));
-        if (iRead <= 0)
-            break;
-        iDropped += iRead;
-    }
+    readPortRest([&iDropped](const QByteArray& baData) { iDropped += baData.size(); });
     if (iDropped > 0) {
         qWarning().noquote() << QStringLiteral("ComDeviceRs232::close: %1: %2 byte(s) the port had received and were "
                                                "not read, dropped: the device closed")

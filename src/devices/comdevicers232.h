@@ -4,6 +4,8 @@
 #include "devices/comdevice.h"
 #include "devices/termiosport.h"
 
+#include <functional>
+
 // A serial port as a link. The port is read without blocking: the base's read loop polls it, 10 ms apart until
 // the first bytes arrive, then 0 ms after a step that brought data and up to 5 ms while the line is silent.
 // Writes take what the port's buffer holds; the base offers the rest again. "RS232_setBaudRate=" re-opens an
@@ -64,6 +66,10 @@ private:
     // Reads what the port has received and nobody has read (at most kRestLimit), and counts it in a drop line:
     // closing the port throws it away.
     void dropUnreadInput();
+    // Reads what waits in the port's input queue, at most kRestLimit, and hands it on piece by piece to fnTake. The
+    // read loop's wait is cancelled by then, so the port is read directly; it never blocks. Returns the bytes read,
+    // -1 when a read failed.
+    qint64 readPortRest(const std::function<void(const QByteArray&)>& fnTake);
 
     // A failing read is logged when it starts failing, not at every poll while it goes on failing.
     int m_iLastReadError = 0;
